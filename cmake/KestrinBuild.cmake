@@ -1,0 +1,47 @@
+# Shared build settings of every target of the project.
+
+function(kestrin_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wcast-align -Wunused -Woverloaded-virtual -Wformat=2
+    -Wno-format-nonliteral)
+  if(KESTRIN_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A deliverable shared library: only what carries the library's export macro is visible.
+function(kestrin_deliverable_library target)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  kestrin_target_defaults(${target})
+endfunction()
+
+if(KESTRIN_SANITIZE)
+  add_compile_options(-fsanitize=${KESTRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KESTRIN_SANITIZE})
+endif()
+
+# kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l])
+function(kestrin_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  kestrin_target_defaults(${name})
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok" LABELS "${T_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kestrin_add_benchmark(name SOURCES a.cpp LIBS x y): built, never run as a test.
+function(kestrin_add_benchmark name)
+  if(NOT KESTRIN_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  kestrin_target_defaults(${name})
+endfunction()

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "win32/CodePage.h"
+
+using namespace win32;
+
+TEST(CodePage, UmlautsAndEuroRoundTripThroughWindows1252) {
+    const std::wstring text = L"Grüße ÄÖÜ äöü ß € – “x”";
+    const std::string ansi = WideToAnsi(text);
+    EXPECT_EQ(static_cast<unsigned char>(ansi[2]), 0xFC);   // ü
+    EXPECT_EQ(static_cast<unsigned char>(ansi[3]), 0xDF);   // ß
+    EXPECT_NE(ansi.find('\x80'), std::string::npos);        // €
+    EXPECT_EQ(AnsiToWide(ansi), text);
+}
+
+TEST(CodePage, UnmappableCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(WideToAnsi(L"a\u0416b\U0001F600c"), "a?b?c");
+}
+
+TEST(CodePage, EveryAnsiByteMapsAndReturns) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(WideToAnsi(AnsiToWide(all)), all);
+}
+
+TEST(CodePage, Utf16leEncodesSurrogatePairsAndRoundTrips) {
+    const std::wstring text = L"Aü\U0001F600";
+    const std::string bytes = WideToUtf16le(text);
+    EXPECT_EQ(bytes, std::string("A\0\xFC\0\x3D\xD8\x00\xDE", 8));
+    EXPECT_EQ(Utf16leToWide(bytes), text);
+}
+
+TEST(CodePage, Utf16leReadsAnUnpairedSurrogateAsReplacement) {
+    EXPECT_EQ(Utf16leToWide(std::string("\x00\xD8" "A\0", 4)), L"\uFFFDA");
+}
+
+TEST(CodePage, Utf8RoundTripAndMalformedInput) {
+    const std::wstring text = L"Grüße € \U0001F600";
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
+    EXPECT_EQ(Utf8ToWide("a\xC3"), L"a\uFFFD");
+    EXPECT_EQ(Utf8ToWide("\xC0\xAF" "b"), L"\uFFFD\uFFFDb");
+    EXPECT_EQ(Utf8ToWide("\xFF"), L"\uFFFD");
+}
+
+TEST(CodePage, CaseMappingCoversTheLettersOfTheCodePage) {
+    EXPECT_EQ(LowerChar(L'Ä'), L'ä');
+    EXPECT_EQ(UpperChar(L'ö'), L'Ö');
+    EXPECT_EQ(UpperChar(L'ß'), L'ß');
+    EXPECT_EQ(LowerChar(L'×'), L'×');
+    EXPECT_EQ(LowerChar(L'Z'), L'z');
+}
