@@ -29,9 +29,17 @@ function(kestrin_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   kestrin_target_defaults(${name})
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok" LABELS "${T_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+  # The environment and the labels are set by a file of our own that ctest reads after the
+  # discovered tests: gtest_discover_tests would split a list-valued ENVIRONMENT into
+  # separate arguments, losing the second variable and every label.
+  set(settings "${CMAKE_CURRENT_BINARY_DIR}/${name}_settings.cmake")
+  file(WRITE "${settings}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT \"KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok\" LABELS \"${T_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${settings}")
 endfunction()
 
 # kestrin_add_benchmark(name SOURCES a.cpp LIBS x y): built, never run as a test.

@@ -1,0 +1,38 @@
+#pragma once
+// The one clock of the system. Every sleep and countdown goes through it so that
+// KESTRIN_WAIT_SCALE (default 1, 0 in tests) can scale them; waits for a peer keep
+// a floor of one second so that a stalled peer is still seen as stalled.
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "afx/Types.h"
+
+// Milliseconds of a steady clock. The time that scaled sleeps skipped is counted as passed,
+// so a countdown that sleeps between its looks at the tick count ends after as many looks
+// whatever the scale.
+DWORD GetTickCount();
+// Sleeps ms milliseconds times the wait scale.
+void Sleep(DWORD ms);
+
+namespace win32 {
+
+// KESTRIN_WAIT_SCALE, read at the first use: a number >= 0 (negative counts as 0); a value
+// that is not a number counts as 1.
+double WaitScale();
+// Reads KESTRIN_WAIT_SCALE again (tests that change it).
+void ResetWaitScaleForTesting();
+std::chrono::milliseconds ScaledWait(std::chrono::milliseconds wait);
+// A time-out for a peer (the back-end, a thread, an ECU): scaled, but never below one second
+// unless the unscaled time-out is itself shorter.
+std::chrono::milliseconds PeerTimeout(std::chrono::milliseconds timeout);
+
+// Wall-clock time; tests fix it so that log lines and dates are reproducible.
+std::time_t Now();
+void SetClockForTesting(std::function<std::time_t()> clock);   // empty function: the real clock
+
+// strftime in the C locale on local time; %A and %B give English names.
+std::wstring FormatLocalTime(const wchar_t* format, std::time_t when);
+
+}  // namespace win32

@@ -1,0 +1,27 @@
+#pragma once
+// File names the way the system expects them on a case-sensitive file system: wide
+// paths become native (UTF-8) paths, and a name that is not there as written is
+// looked up without regard to case, as on the file system the system was built for.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace win32 {
+
+std::filesystem::path NativePath(std::wstring_view path);
+std::wstring WidePath(const std::filesystem::path& path);
+
+// Letters compared without regard to case (the letters of Windows-1252).
+bool SameNameNoCase(std::wstring_view a, std::wstring_view b);
+// A fixed order of names: without regard to case first, then by code units.
+bool NameLessNoCase(std::wstring_view a, std::wstring_view b);
+// Matches a name against a pattern with * and ? without regard to case; a pattern
+// ending in ".*" also matches the name without any extension ("*.*" matches every name).
+bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern);
+
+// The path as it lies on disk: a component missing as written is replaced by the first
+// entry of its folder (in NameLessNoCase order) that has the same name without regard to
+// case. Components that match nothing are kept as written.
+std::filesystem::path ResolveNoCase(const std::filesystem::path& path);
+
+}  // namespace win32

@@ -1,0 +1,113 @@
+#include "win32/Clock.h"
+
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <locale.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kUnread = -1.0;
+std::atomic<double> g_scale{kUnread};
+// Milliseconds that scaled sleeps did not sleep.
+std::atomic<std::int64_t> g_skippedMs{0};
+
+double readScale() {
+    const char* text = std::getenv("KESTRIN_WAIT_SCALE");
+    if (!text || !*text) return 1.0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == text || (end && *end) || !std::isfinite(value)) return 1.0;
+    return value < 0.0 ? 0.0 : value;
+}
+
+std::chrono::milliseconds scale(std::chrono::milliseconds wait, double factor) {
+    if (wait.count() <= 0) return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::llround(static_cast<double>(wait.count()) * factor));
+}
+
+std::mutex g_clockLock;
+std::function<std::time_t()> g_testClock;
+
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+}  // namespace
+
+DWORD GetTickCount() {
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<DWORD>(static_cast<std::uint64_t>(real.count() + g_skippedMs.load()));
+}
+
+void Sleep(DWORD ms) {
+    const std::chrono::milliseconds asked(ms);
+    const auto actual = win32::ScaledWait(asked);
+    if (actual < asked) g_skippedMs += (asked - actual).count();
+    if (actual.count() > 0) std::this_thread::sleep_for(actual);
+}
+
+namespace win32 {
+
+double WaitScale() {
+    double value = g_scale.load();
+    if (value < 0.0) {
+        value = readScale();
+        g_scale.store(value);
+    }
+    return value;
+}
+
+void ResetWaitScaleForTesting() { g_scale.store(kUnread); }
+
+std::chrono::milliseconds ScaledWait(std::chrono::milliseconds wait) { return scale(wait, WaitScale()); }
+
+std::chrono::milliseconds PeerTimeout(std::chrono::milliseconds timeout) {
+    const auto floor = timeout < std::chrono::seconds(1) ? timeout : std::chrono::milliseconds(std::chrono::seconds(1));
+    const auto scaled = ScaledWait(timeout);
+    return scaled < floor ? floor : scaled;
+}
+
+std::time_t Now() {
+    std::function<std::time_t()> clock;
+    {
+        std::lock_guard lock(g_clockLock);
+        clock = g_testClock;
+    }
+    return clock ? clock() : std::time(nullptr);
+}
+
+void SetClockForTesting(std::function<std::time_t()> clock) {
+    std::lock_guard lock(g_clockLock);
+    g_testClock = std::move(clock);
+}
+
+std::wstring FormatLocalTime(const wchar_t* format, std::time_t when) {
+    if (!format || !*format) return {};
+    std::tm local{};
+    if (!localtime_r(&when, &local)) return {};
+    // The C locale for this thread only: the program's own locale settings must not
+    // change the names of days and months, and other threads keep theirs.
+    const locale_t previous = uselocale(cLocale());
+    std::wstring result;
+    for (std::size_t size = 64; size <= 65536; size *= 4) {
+        std::vector<wchar_t> buffer(size);
+        const std::size_t length = std::wcsftime(buffer.data(), buffer.size(), format, &local);
+        if (length > 0) {
+            result.assign(buffer.data(), length);
+            break;
+        }
+    }
+    uselocale(previous);
+    return result;
+}
+
+}  // namespace win32

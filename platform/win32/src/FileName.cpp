@@ -1,0 +1,105 @@
+#include "win32/FileName.h"
+
+#include <optional>
+#include <system_error>
+
+#include "win32/CodePage.h"
+
+namespace win32 {
+namespace {
+
+bool present(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// The entry of folder whose name equals name without regard to case, first in the fixed order.
+std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder, const std::wstring& name) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
+    std::optional<std::wstring> best;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::wstring candidate = WidePath(it->path().filename());
+        if (SameNameNoCase(candidate, name) && (!best || NameLessNoCase(candidate, *best))) best = candidate;
+    }
+    if (!best) return std::nullopt;
+    return NativePath(*best);
+}
+
+bool matchFrom(std::wstring_view name, std::wstring_view pattern) {
+    // Iterative match with back-tracking to the last star: linear in practice, no recursion.
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starP = std::wstring_view::npos;
+    std::size_t starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == L'?' || LowerChar(pattern[p]) == LowerChar(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::wstring_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+std::filesystem::path NativePath(std::wstring_view path) { return std::filesystem::path(WideToUtf8(path)); }
+
+std::wstring WidePath(const std::filesystem::path& path) { return Utf8ToWide(path.string()); }
+
+bool SameNameNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+    }
+    return true;
+}
+
+bool NameLessNoCase(std::wstring_view a, std::wstring_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const wchar_t x = LowerChar(a[i]);
+        const wchar_t y = LowerChar(b[i]);
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern) {
+    if (matchFrom(name, pattern)) return true;
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == L".*" && name.find(L'.') == std::wstring_view::npos) {
+        return matchFrom(name, pattern.substr(0, pattern.size() - 2));
+    }
+    return false;
+}
+
+std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
+    if (path.empty() || present(path)) return path;
+    std::filesystem::path resolved = path.root_path();
+    bool lost = false;   // below a folder that is not there, nothing can be resolved
+    for (const auto& part : path.relative_path()) {
+        if (part.empty()) continue;
+        std::filesystem::path candidate = resolved / part;
+        if (!lost && part != "." && part != ".." && !present(candidate)) {
+            if (auto found = findNoCase(resolved, WidePath(part))) {
+                candidate = resolved / *found;
+            } else {
+                lost = true;
+            }
+        }
+        resolved = std::move(candidate);
+    }
+    return resolved;
+}
+
+}  // namespace win32

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "win32/Clock.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sets KESTRIN_WAIT_SCALE (or removes it) for one test and puts the old value back.
+class WaitScaleEnv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("KESTRIN_WAIT_SCALE")) m_old = old;
+    }
+    void TearDown() override {
+        if (m_old) setenv("KESTRIN_WAIT_SCALE", m_old->c_str(), 1);
+        else unsetenv("KESTRIN_WAIT_SCALE");
+        win32::ResetWaitScaleForTesting();
+    }
+    static void Use(const char* value) {
+        if (value) setenv("KESTRIN_WAIT_SCALE", value, 1);
+        else unsetenv("KESTRIN_WAIT_SCALE");
+        win32::ResetWaitScaleForTesting();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST_F(WaitScaleEnv, ReadsTheScaleAndFallsBackOnNonsense) {
+    struct Case {
+        const char* value;
+        double scale;
+    };
+    const Case cases[] = {{"0", 0.0},   {"0.5", 0.5}, {"2", 2.0},  {" 3 ", 3.0}, {"-3", 0.0}, {"abc", 1.0},
+                          {"5x", 1.0},  {"", 1.0},    {"nan", 1.0}, {"inf", 1.0}, {nullptr, 1.0}};
+    for (const auto& c : cases) {
+        Use(c.value);
+        EXPECT_DOUBLE_EQ(win32::WaitScale(), c.scale) << (c.value ? c.value : "(unset)");
+    }
+}
+
+TEST_F(WaitScaleEnv, PeerTimeoutsKeepTheirFloorOfOneSecond) {
+    struct Case {
+        const char* scale;
+        std::chrono::milliseconds timeout;
+        std::chrono::milliseconds scaled;
+        std::chrono::milliseconds peer;
+    };
+    const Case cases[] = {
+        {"0", 30s, 0ms, 1000ms},         {"0", 500ms, 0ms, 500ms},        {"0.5", 30s, 15s, 15s},
+        {"0.5", 1500ms, 750ms, 1000ms},  {"2", 500ms, 1000ms, 1000ms},    {"2", 300ms, 600ms, 600ms},
+        {"1", 1234ms, 1234ms, 1234ms},
+    };
+    for (const auto& c : cases) {
+        Use(c.scale);
+        EXPECT_EQ(win32::ScaledWait(c.timeout), c.scaled) << c.scale << " " << c.timeout.count();
+        EXPECT_EQ(win32::PeerTimeout(c.timeout), c.peer) << c.scale << " " << c.timeout.count();
+    }
+}
+
+TEST_F(WaitScaleEnv, ScaledSleepsReturnAtOnceButTheTickCountSeesTheTimePass) {
+    Use("0");
+    const auto realStart = std::chrono::steady_clock::now();
+    const DWORD tickStart = GetTickCount();
+    for (int i = 0; i < 50; ++i) Sleep(200);   // a ten-second countdown
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, 2s);
+    EXPECT_GE(GetTickCount() - tickStart, 10000u);
+
+    Use("0.01");
+    const auto scaledStart = std::chrono::steady_clock::now();
+    Sleep(2000);
+    EXPECT_GE(std::chrono::steady_clock::now() - scaledStart, 20ms);
+}
+
+TEST(Clock, FormatsLocalTimeWithEnglishNamesWhateverTheLocale) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::setlocale(LC_ALL, "de_DE.UTF-8");   // when the machine has it; the C names must win either way
+    EXPECT_EQ(win32::FormatLocalTime(L" %A, %B %d, %Y", 0), L" Thursday, January 01, 1970");
+    EXPECT_EQ(win32::FormatLocalTime(L"%H%M%S", 3600 + 120 + 3), L"010203");
+    EXPECT_EQ(win32::FormatLocalTime(L"", 0), L"");
+    const std::wstring wide(300, L'x');
+    EXPECT_EQ(win32::FormatLocalTime((wide + L"%Y").c_str(), 0), wide + L"1970");
+    std::setlocale(LC_ALL, "C");
+    if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST(Clock, TestsCanFixTheWallClock) {
+    win32::SetClockForTesting([] { return std::time_t{86400}; });
+    EXPECT_EQ(win32::Now(), 86400);
+    win32::SetClockForTesting({});
+    EXPECT_LE(std::abs(win32::Now() - std::time(nullptr)), 2);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "win32/FileName.h"
+#include "win32/Profile.h"
+
+namespace {
+
+std::wstring wide(const std::filesystem::path& path) { return win32::WidePath(path); }
+
+std::wstring readString(const wchar_t* section, const wchar_t* key, const wchar_t* fallback, const std::wstring& file,
+                        DWORD size = 256) {
+    std::vector<wchar_t> buffer(size, L'#');
+    const DWORD length = GetPrivateProfileString(section, key, fallback, buffer.data(), size, file.c_str());
+    return std::wstring(buffer.data(), length);
+}
+
+// The zero-separated items of a list buffer.
+std::vector<std::wstring> items(const std::vector<wchar_t>& buffer, DWORD length) {
+    std::vector<std::wstring> out;
+    for (const wchar_t* at = buffer.data(); at < buffer.data() + length && *at; at += out.back().size() + 1) {
+        out.emplace_back(at);
+    }
+    return out;
+}
+
+std::vector<std::wstring> sectionAt(const wchar_t* section, DWORD occurrence, const std::wstring& file) {
+    std::vector<wchar_t> buffer(1024);
+    const DWORD length = win32::GetPrivateProfileSectionAt(section, occurrence, buffer.data(), 1024, file.c_str());
+    return items(buffer, length);
+}
+
+// Windows-1252 bytes, "\r\n" and "\n" lines mixed, two sections named Setting apart.
+const std::string kIni =
+    "; head comment\r\n"
+    "stray=before any section\r\n"
+    "[Setting]\r\n"
+    "  PathToVeldHarvelInf = C:\\Veld  \r\n"
+    "Quoted = \"a b\"\n"
+    "Single='x'\n"
+    "Eq=a=b=c\r\n"
+    "; Hidden=1\r\n"
+    "JustALine\r\n"
+    "Empty=\r\n"
+    "\r\n"
+    "[FILES]\n"
+    "DebugLevel=2\n"
+    "Word=x7\n"
+    "[ setting ]\r\n"
+    "Second=found in second\r\n"
+    "PathToVeldHarvelInf=shadowed\r\n"
+    "[\xDCmlaut]\r\n"
+    "Gr\xF6\xDF" "e=gro\xDF\r\n";
+
+class ProfileFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::wstring file = wide(dir.write("Kestrin.ini", kIni));
+};
+
+TEST_F(ProfileFile, LookupsFollowTheRulesOfTheProfileApi) {
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"Setting", L"PathToVeldHarvelInf", L"C:\\Veld"},   // trimmed, first section wins
+        {L"SETTING", L"pathtoveldharvelinf", L"C:\\Veld"},   // names without regard to case
+        {L"Setting", L"Quoted", L"a b"},                      // surrounding quotes go
+        {L"Setting", L"Single", L"x"},
+        {L"Setting", L"Eq", L"a=b=c"},                        // split at the first "="
+        {L"Setting", L"Second", L"found in second"},          // missing in the first, found in the second
+        {L"Setting", L"JustALine", L""},                      // a line without "=" is a key without value
+        {L"Setting", L"Empty", L""},
+        {L"Setting", L"; Hidden", L"dflt"},                   // comment lines are not keys
+        {L"Setting", L"stray", L"dflt"},                      // lines before the first section belong nowhere
+        {L"Setting", L"Missing", L"dflt"},
+        {L"Nowhere", L"DebugLevel", L"dflt"},
+        {L"files", L"DEBUGLEVEL", L"2"},
+        {L"\u00fcmlaut", L"GR\u00d6\u00dfE", L"gro\u00df"},   // Windows-1252 letters fold too
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readString(c.section, c.key, L"dflt", file), c.expected) << "[" << c.section << "] " << c.key;
+    }
+}
+
+TEST_F(ProfileFile, ListsSectionsInFileOrderAndEachSectionByPosition) {
+    std::vector<wchar_t> buffer(256);
+    DWORD length = GetPrivateProfileSectionNames(buffer.data(), 256, file.c_str());
+    EXPECT_EQ(items(buffer, length), (std::vector<std::wstring>{L"Setting", L"FILES", L"setting", L"\u00dcmlaut"}));
+
+    EXPECT_EQ(sectionAt(L"SETTING", 0, file),
+              (std::vector<std::wstring>{L"PathToVeldHarvelInf=C:\\Veld", L"Quoted=\"a b\"", L"Single='x'", L"Eq=a=b=c",
+                                         L"JustALine", L"Empty="}));
+    EXPECT_EQ(sectionAt(L"Setting", 1, file),
+              (std::vector<std::wstring>{L"Second=found in second", L"PathToVeldHarvelInf=shadowed"}));
+    EXPECT_TRUE(sectionAt(L"Setting", 2, file).empty());
+
+    length = GetPrivateProfileSection(L"Setting", buffer.data(), 256, file.c_str());
+    EXPECT_EQ(items(buffer, length).size(), 6u);
+
+    EXPECT_EQ(GetPrivateProfileInt(L"FILES", L"DebugLevel", 7, file.c_str()), 2u);
+    EXPECT_EQ(GetPrivateProfileInt(L"FILES", L"Word", 7, file.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileInt(L"FILES", L"Missing", 7, file.c_str()), 7u);
+    EXPECT_EQ(GetPrivateProfileInt(L"Setting", L"Empty", 7, file.c_str()), 7u);
+}
+
+TEST(Profile, BuffersAreCutWithTheDocumentedResults) {
+    TempDir dir;
+    const std::wstring file = wide(dir.write("cut.ini", "[ab]\nv=0123456789\n[cd]\nk=1\nl=2\n"));
+
+    EXPECT_EQ(readString(L"ab", L"v", L"", file, 11), L"0123456789");
+    std::vector<wchar_t> buffer(16, L'#');
+    EXPECT_EQ(GetPrivateProfileString(L"ab", L"v", L"", buffer.data(), 5, file.c_str()), 4u);   // size - 1
+    EXPECT_EQ(std::wstring(buffer.data()), L"0123");
+    EXPECT_EQ(GetPrivateProfileString(L"ab", L"none", L"long default", buffer.data(), 5, file.c_str()), 4u);
+    EXPECT_EQ(GetPrivateProfileString(L"ab", L"v", L"", buffer.data(), 0, file.c_str()), 0u);
+
+    // Names "ab" and "cd" need 2+1+2+1 characters and the closing zero.
+    EXPECT_EQ(GetPrivateProfileSectionNames(buffer.data(), 7, file.c_str()), 6u);
+    std::fill(buffer.begin(), buffer.end(), L'#');
+    EXPECT_EQ(GetPrivateProfileSectionNames(buffer.data(), 6, file.c_str()), 4u);   // size - 2
+    EXPECT_EQ(std::wstring(buffer.data(), 6), std::wstring(L"ab\0c\0\0", 6));
+
+    EXPECT_EQ(GetPrivateProfileSection(L"cd", buffer.data(), 9, file.c_str()), 8u);
+    EXPECT_EQ(GetPrivateProfileSection(L"cd", buffer.data(), 8, file.c_str()), 6u);   // size - 2
+    EXPECT_EQ(std::wstring(buffer.data(), 8), std::wstring(L"k=1\0l=\0\0", 8));
+    EXPECT_EQ(GetPrivateProfileSection(L"cd", buffer.data(), 2, file.c_str()), 0u);
+}
+
+TEST(Profile, AMissingOrUnreadableFileGivesTheDefault) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.ini");
+    for (const auto& path : {dir / "missing.ini", dir / "folder.ini", dir / "no" / "such" / "x.ini"}) {
+        EXPECT_EQ(readString(L"a", L"b", L"dflt  ", wide(path)), L"dflt") << path;   // trailing blanks cut
+        std::vector<wchar_t> buffer(8, L'#');
+        EXPECT_EQ(GetPrivateProfileSectionNames(buffer.data(), 8, wide(path).c_str()), 0u);
+        EXPECT_EQ(buffer[0], L'\0');
+        EXPECT_EQ(buffer[1], L'\0');
+    }
+    EXPECT_EQ(readString(L"a", L"b", nullptr, wide(dir / "missing.ini")), L"");
+}
+
+TEST(Profile, ReadsFilesWithAByteOrderMarkAndFindsNamesWithoutRegardToCase) {
+    TempDir dir;
+    dir.write("utf8.ini", "\xEF\xBB\xBF[S]\nk=\xE2\x82\xAC \xC3\xBC\n");
+    dir.write("utf16.ini", std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xAC\x20\r\0\n\0", 22));
+    EXPECT_EQ(readString(L"S", L"k", L"", wide(dir / "utf8.ini")), L"\u20ac \u00fc");
+    EXPECT_EQ(readString(L"S", L"k", L"", wide(dir / "utf16.ini")), L"\u20ac");
+    EXPECT_EQ(readString(L"S", L"k", L"", wide(dir / "UTF8.INI")), L"\u20ac \u00fc");
+}
+
+TEST(Profile, ReadsAFileAgainWhenItsContentChanged) {
+    TempDir dir;
+    const std::wstring file = wide(dir / "a.ini");
+    dir.write("a.ini", "[S]\nLevel=1\n");
+    ASSERT_EQ(readString(L"S", L"Level", L"", file), L"1");
+    // Same size, written at once: the time stamp alone would not tell the difference.
+    dir.write("a.ini", "[S]\nLevel=2\n");
+    EXPECT_EQ(readString(L"S", L"Level", L"", file), L"2");
+}
+
+class ProfileWrite : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::filesystem::path path = dir.write("Kestrin.mod", "; head comment\n[A]\nx=1\n\n[B]\n  y = 2 \n");
+    std::wstring file = wide(path);
+
+    std::vector<std::string> folderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+        return names;
+    }
+};
+
+TEST_F(ProfileWrite, KeepsOtherLinesAndWritesWindowsLineEnds) {
+    EXPECT_TRUE(WritePrivateProfileString(L"A", L"z", L"3", file.c_str()));        // new key at the end of its section
+    EXPECT_TRUE(WritePrivateProfileString(L"b", L"Y", L"5", file.c_str()));        // replaced, found without regard to case
+    EXPECT_TRUE(WritePrivateProfileString(L"C", L"k", L"v w", file.c_str()));      // new section at the end
+    EXPECT_EQ(TempDir::read(path), "; head comment\r\n[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\nY=5\r\n[C]\r\nk=v w\r\n");
+    EXPECT_EQ(readString(L"c", L"K", L"", file), L"v w");
+
+    EXPECT_TRUE(WritePrivateProfileString(L"A", L"x", nullptr, file.c_str()));     // deletes the key
+    EXPECT_TRUE(WritePrivateProfileString(L"B", nullptr, nullptr, file.c_str()));  // deletes the section
+    EXPECT_EQ(TempDir::read(path), "; head comment\r\n[A]\r\nz=3\r\n\r\n[C]\r\nk=v w\r\n");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"Kestrin.mod"});           // no temporary file left
+}
+
+TEST_F(ProfileWrite, ChangesTheFirstOfTwoSectionsOfOneNameAndCreatesMissingFiles) {
+    dir.write("dup.ini", "[S]\na=1\n[T]\n[S]\nb=2\n");
+    const std::wstring dup = wide(dir / "dup.ini");
+    EXPECT_TRUE(WritePrivateProfileString(L"S", L"b", L"3", dup.c_str()));    // the key lives in the second
+    EXPECT_TRUE(WritePrivateProfileString(L"S", L"c", L"4", dup.c_str()));    // a new key goes to the first
+    EXPECT_EQ(TempDir::read(dir / "dup.ini"), "[S]\r\na=1\r\nc=4\r\n[T]\r\n[S]\r\nb=3\r\n");
+
+    const std::wstring fresh = wide(dir / "new.ini");
+    EXPECT_TRUE(WritePrivateProfileString(L"ECU", L"key", L"service", fresh.c_str()));
+    EXPECT_EQ(TempDir::read(dir / "new.ini"), "[ECU]\r\nkey=service\r\n");
+    EXPECT_FALSE(WritePrivateProfileString(L"ECU", L"key", L"v", wide(dir / "no" / "x.ini").c_str()));
+}
+
+TEST_F(ProfileWrite, RefusesLineBreaksThatWouldAddLinesToTheFile) {
+    const std::string before = TempDir::read(path);
+    EXPECT_FALSE(WritePrivateProfileString(L"A", L"x", L"1\r\n[Setting]\r\nDebugLevel=4", file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString(L"A\n", L"x", L"1", file.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString(L"A", L"x\ny", L"1", file.c_str()));
+    EXPECT_EQ(TempDir::read(path), before);
+}
+
+TEST_F(ProfileWrite, KeepsTheEncodingOfTheFile) {
+    dir.write("u16.ini", std::string("\xFF\xFE[\0S\0]\0\n\0", 10));
+    const std::wstring u16 = wide(dir / "u16.ini");
+    EXPECT_TRUE(WritePrivateProfileString(L"S", L"k", L"\u20ac", u16.c_str()));
+    EXPECT_EQ(TempDir::read(dir / "u16.ini"), std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xAC\x20\r\0\n\0", 22));
+    EXPECT_EQ(readString(L"S", L"k", L"", u16), L"\u20ac");
+
+    EXPECT_TRUE(WritePrivateProfileString(L"A", L"x", L"gr\u00fc\u00df", file.c_str()));
+    EXPECT_NE(TempDir::read(path).find("x=gr\xFC\xDF\r\n"), std::string::npos);   // Windows-1252
+}
+
+}  // namespace
