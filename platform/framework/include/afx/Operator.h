@@ -1,0 +1,26 @@
+#pragma once
+// The operator at the terminal. KESTRIN_OPERATOR scripts the answers:
+//   "ok" or "cancel"   - that answer to every question;
+//   "key=1A2B"         - that answer to every question (the key-entry dialog takes the key);
+//   any other value    - a file with one answer per line, taken in order, one per question;
+//                        blank lines are passed over; when the answers run out nobody answers.
+// Without a script the question goes to the terminal when stdin is one; otherwise nobody
+// answers and the caller takes its unattended road. Questions are asked one at a time,
+// process-wide.
+#include <optional>
+#include <string>
+
+enum class OperatorQuestion {
+    Confirm,   // a wait for OK: Enter (or "ok") confirms
+    Choice,    // a message box: the answer names a button ("ok", "cancel", "yes", "no", ...)
+    Key,       // the key-entry dialog: at the terminal the typed text is the key
+};
+
+// Prints the question on stderr and returns the answer, trimmed: "ok", "cancel", "key=<key>"
+// or a button name; nullopt when nobody can answer. At the terminal an empty line answers
+// "ok" (a Choice: the empty answer, the default button), and for a Key question a typed
+// text other than those forms becomes "key=<text>".
+std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQuestion kind);
+
+// Forgets the script and its position and reads KESTRIN_OPERATOR again.
+void ResetOperatorForTesting();

@@ -1,0 +1,54 @@
+#pragma once
+// The framework's text file. In binary mode a wide text is written as UTF-16LE code
+// units without any conversion (the log file); in text mode it is written and read
+// as Windows-1252. Every write and flush holds one lock, so lines written by two
+// threads never interleave. A write or flush while the file is closed is dropped.
+#include <mutex>
+#include <cstdio>
+
+#include "afx/CString.h"
+
+class CFileException {
+public:
+    int m_cause = 0;   // errno of the failed open
+};
+
+class CStdioFile {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareDenyNone = 0x0040,
+        modeNoTruncate = 0x1000,
+        modeCreate = 0x4000,
+        typeText = 0x4000'0000,
+        typeBinary = 0x8000,
+    };
+
+    CStdioFile();
+    virtual ~CStdioFile();
+    CStdioFile(const CStdioFile&) = delete;
+    CStdioFile& operator=(const CStdioFile&) = delete;
+
+    virtual BOOL Open(LPCWSTR path, UINT flags, CFileException* error = nullptr);
+    virtual void Close();
+    bool IsOpen() const;
+    CString GetFilePath() const;
+
+    // Binary mode: UTF-16LE; text mode: Windows-1252 with "\n" written as "\r\n".
+    virtual void WriteString(LPCWSTR text);
+    // Raw bytes, as they stand.
+    virtual void Write(const void* data, UINT count);
+    // Text mode: reads one line without its line end; false at the end of the file.
+    virtual BOOL ReadString(CString& line);
+    virtual void Flush();
+    unsigned long long SeekToEnd();
+    unsigned long long GetLength() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::FILE* m_file = nullptr;
+    bool m_binary = false;
+    CString m_path;
+};

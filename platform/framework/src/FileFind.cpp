@@ -1,0 +1,119 @@
+#include "afx/FileFind.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "win32/FileName.h"
+
+namespace {
+
+struct Match {
+    std::wstring name;
+    bool directory = false;
+    unsigned long long length = 0;
+};
+
+bool hasWildcard(std::wstring_view name) { return name.find_first_of(L"*?") != std::wstring_view::npos; }
+
+}  // namespace
+
+struct CFileFind::State {
+    std::filesystem::path folder;   // absolute, as it lies on disk
+    std::vector<Match> matches;
+    std::ptrdiff_t current = -1;    // -1 until FindNextFile took the first match
+
+    const Match* at() const {
+        return current >= 0 && current < static_cast<std::ptrdiff_t>(matches.size())
+                   ? &matches[static_cast<std::size_t>(current)]
+                   : nullptr;
+    }
+};
+
+CFileFind::CFileFind() = default;
+CFileFind::~CFileFind() = default;
+
+BOOL CFileFind::FindFile(LPCWSTR pattern) {
+    Close();
+    const std::wstring text = pattern && *pattern ? pattern : L"*";
+    const auto slash = text.rfind(L'/');
+    const std::wstring name = slash == std::wstring::npos ? text : text.substr(slash + 1);
+    if (name.empty()) return FALSE;
+    std::filesystem::path folder = win32::NativePath(slash == std::wstring::npos ? std::wstring(L".")
+                                                     : slash == 0               ? std::wstring(L"/")
+                                                                                : text.substr(0, slash));
+    std::error_code ec;
+    folder = std::filesystem::absolute(folder, ec).lexically_normal();
+    if (ec) return FALSE;
+    folder = win32::ResolveNoCase(folder);
+    if (folder.has_filename() == false && folder != folder.root_path()) folder = folder.parent_path();
+
+    auto state = std::make_unique<State>();
+    state->folder = folder;
+    auto consider = [&](const std::wstring& entry, const std::filesystem::path& full) {
+        const bool matches = hasWildcard(name) ? win32::MatchesWildcard(entry, name) : win32::SameNameNoCase(entry, name);
+        if (!matches) return;
+        std::error_code statError;
+        const auto status = std::filesystem::status(full, statError);
+        Match match{entry, std::filesystem::is_directory(status), 0};
+        if (std::filesystem::is_regular_file(status)) {
+            const auto size = std::filesystem::file_size(full, statError);
+            if (!statError) match.length = size;
+        }
+        state->matches.push_back(std::move(match));
+    };
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return FALSE;
+    consider(L".", folder);
+    consider(L"..", folder.parent_path());
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        consider(win32::WidePath(it->path().filename()), it->path());
+    }
+    if (state->matches.empty()) return FALSE;
+    std::sort(state->matches.begin(), state->matches.end(),
+              [](const Match& a, const Match& b) { return win32::NameLessNoCase(a.name, b.name); });
+    m_state = std::move(state);
+    return TRUE;
+}
+
+BOOL CFileFind::FindNextFile() {
+    if (!m_state) return FALSE;
+    const auto count = static_cast<std::ptrdiff_t>(m_state->matches.size());
+    if (m_state->current + 1 < count) ++m_state->current;
+    return m_state->current + 1 < count ? TRUE : FALSE;
+}
+
+void CFileFind::Close() { m_state.reset(); }
+
+CString CFileFind::GetRoot() const { return m_state ? CString(win32::WidePath(m_state->folder)) : CString(); }
+
+CString CFileFind::GetFileName() const {
+    const Match* match = m_state ? m_state->at() : nullptr;
+    return match ? CString(match->name) : CString();
+}
+
+CString CFileFind::GetFilePath() const {
+    const Match* match = m_state ? m_state->at() : nullptr;
+    return match ? CString(win32::WidePath(m_state->folder / win32::NativePath(match->name))) : CString();
+}
+
+CString CFileFind::GetFileTitle() const {
+    CString name = GetFileName();
+    const int dot = name.ReverseFind(L'.');
+    return dot > 0 ? name.Left(dot) : name;
+}
+
+BOOL CFileFind::IsDirectory() const {
+    const Match* match = m_state ? m_state->at() : nullptr;
+    return match && match->directory ? TRUE : FALSE;
+}
+
+BOOL CFileFind::IsDots() const {
+    const Match* match = m_state ? m_state->at() : nullptr;
+    return match && match->directory && (match->name == L"." || match->name == L"..") ? TRUE : FALSE;
+}
+
+unsigned long long CFileFind::GetLength() const {
+    const Match* match = m_state ? m_state->at() : nullptr;
+    return match ? match->length : 0;
+}

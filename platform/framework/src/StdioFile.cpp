@@ -1,0 +1,177 @@
+#include "afx/StdioFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+
+namespace {
+
+struct OpenMode {
+    int flags = 0;
+    const char* stdioMode = "rb";
+};
+
+OpenMode openMode(UINT flags) {
+    const bool write = (flags & CStdioFile::modeWrite) != 0;
+    const bool readWrite = (flags & CStdioFile::modeReadWrite) != 0;
+    const bool create = (flags & CStdioFile::modeCreate) != 0;
+    const bool keep = (flags & CStdioFile::modeNoTruncate) != 0;
+    OpenMode mode;
+    mode.flags = O_CLOEXEC | (readWrite ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    if (create) mode.flags |= O_CREAT;
+    if (create && !keep) mode.flags |= O_TRUNC;
+    // A file opened to be kept is written at its end: the log file is reopened this way.
+    if (keep && (write || readWrite)) mode.flags |= O_APPEND;
+    if (readWrite) mode.stdioMode = keep ? "a+b" : "r+b";
+    else if (write) mode.stdioMode = keep ? "ab" : "wb";
+    return mode;
+}
+
+// Text mode: every "\n" becomes "\r\n", as the platform's text files have it.
+std::string toTextModeBytes(std::wstring_view text) {
+    std::string ansi = win32::WideToAnsi(text);
+    std::string out;
+    out.reserve(ansi.size() + ansi.size() / 16);
+    for (char c : ansi) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+CStdioFile::CStdioFile() = default;
+
+CStdioFile::~CStdioFile() { CStdioFile::Close(); }
+
+BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
+    Close();
+    std::lock_guard lock(m_lock);
+    if (!path || !*path) {
+        if (error) error->m_cause = ENOENT;
+        return FALSE;
+    }
+    const std::filesystem::path native = win32::ResolveNoCase(win32::NativePath(path));
+    const OpenMode mode = openMode(flags);
+    const int fd = ::open(native.c_str(), mode.flags, 0666);
+    if (fd < 0) {
+        if (error) error->m_cause = errno;
+        return FALSE;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        if (error) error->m_cause = EISDIR;
+        return FALSE;
+    }
+    m_file = ::fdopen(fd, mode.stdioMode);
+    if (!m_file) {
+        const int cause = errno;
+        ::close(fd);
+        if (error) error->m_cause = cause;
+        return FALSE;
+    }
+    m_binary = (flags & typeBinary) != 0;
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(native, ec);
+    m_path = win32::WidePath(ec ? native : absolute.lexically_normal());
+    return TRUE;
+}
+
+void CStdioFile::Close() {
+    std::lock_guard lock(m_lock);
+    if (!m_file) return;
+    std::fclose(m_file);
+    m_file = nullptr;
+}
+
+bool CStdioFile::IsOpen() const {
+    std::lock_guard lock(m_lock);
+    return m_file != nullptr;
+}
+
+CString CStdioFile::GetFilePath() const {
+    std::lock_guard lock(m_lock);
+    return m_path;
+}
+
+void CStdioFile::WriteString(LPCWSTR text) {
+    if (!text) return;
+    std::lock_guard lock(m_lock);
+    if (!m_file) return;   // a closed file drops what is written into it
+    const std::string bytes = m_binary ? win32::WideToUtf16le(text) : toTextModeBytes(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+}
+
+void CStdioFile::Write(const void* data, UINT count) {
+    if (!data || count == 0) return;
+    std::lock_guard lock(m_lock);
+    if (!m_file) return;
+    std::fwrite(data, 1, count, m_file);
+}
+
+BOOL CStdioFile::ReadString(CString& line) {
+    std::lock_guard lock(m_lock);
+    if (!m_file) return FALSE;
+    if (m_binary) {
+        // UTF-16LE code units up to "\n".
+        std::string bytes;
+        int low = 0;
+        while ((low = std::getc(m_file)) != EOF) {
+            const int high = std::getc(m_file);
+            if (high == EOF) break;
+            if (low == '\n' && high == 0) {
+                bytes += "\n";
+                bytes += '\0';
+                break;
+            }
+            bytes += static_cast<char>(low);
+            bytes += static_cast<char>(high);
+        }
+        if (bytes.empty()) return FALSE;
+        std::wstring wide = win32::Utf16leToWide(bytes);
+        if (!wide.empty() && wide.back() == L'\n') wide.pop_back();
+        if (!wide.empty() && wide.back() == L'\r') wide.pop_back();
+        line = wide;
+        return TRUE;
+    }
+    std::string bytes;
+    int c = 0;
+    bool any = false;
+    while ((c = std::getc(m_file)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        bytes += static_cast<char>(c);
+    }
+    if (!any) return FALSE;
+    if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    line = win32::AnsiToWide(bytes);
+    return TRUE;
+}
+
+void CStdioFile::Flush() {
+    std::lock_guard lock(m_lock);
+    if (m_file) std::fflush(m_file);
+}
+
+unsigned long long CStdioFile::SeekToEnd() {
+    std::lock_guard lock(m_lock);
+    if (!m_file || std::fseek(m_file, 0, SEEK_END) != 0) return 0;
+    const long position = std::ftell(m_file);
+    return position < 0 ? 0 : static_cast<unsigned long long>(position);
+}
+
+unsigned long long CStdioFile::GetLength() const {
+    std::lock_guard lock(m_lock);
+    if (!m_file) return 0;
+    std::fflush(m_file);
+    struct stat info {};
+    return ::fstat(::fileno(m_file), &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+}

@@ -1,0 +1,63 @@
+#include "afx/WinApp.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+
+namespace {
+
+std::mutex g_appLock;
+// Live application objects in the order of their construction; the last one is current.
+std::vector<CWinApp*>& liveApps() {
+    static std::vector<CWinApp*> apps;
+    return apps;
+}
+
+CString programName() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? CString(L"Kestrin") : CString(win32::WidePath(exe.stem()));
+}
+
+}  // namespace
+
+CWinApp::CWinApp(LPCWSTR appName) : m_pszAppName(appName && *appName ? CString(appName) : programName()) {
+    std::lock_guard lock(g_appLock);
+    liveApps().push_back(this);
+}
+
+CWinApp::~CWinApp() {
+    std::lock_guard lock(g_appLock);
+    auto& apps = liveApps();
+    apps.erase(std::remove(apps.begin(), apps.end(), this), apps.end());
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::ExitInstance() { return 0; }
+
+CWinApp* AfxGetApp() {
+    std::lock_guard lock(g_appLock);
+    const auto& apps = liveApps();
+    return apps.empty() ? nullptr : apps.back();
+}
+
+int AfxWinMain(int argc, char** argv) {
+    CWinApp* app = AfxGetApp();
+    if (!app) return -1;
+    std::wstring commandLine;
+    for (int i = 1; i < argc && argv && argv[i]; ++i) {
+        if (i > 1) commandLine += L' ';
+        commandLine += win32::Utf8ToWide(argv[i]);
+    }
+    app->m_lpCmdLine = commandLine;
+    // The result of InitInstance does not matter: the job is done inside it either way.
+    app->InitInstance();
+    return app->ExitInstance();
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "TempDir.h"
+#include "afx/MessageBox.h"
+#include "afx/Operator.h"
+#include "afx/WinApp.h"
+
+namespace {
+
+// Chooses the operator for one test and puts the one of the test run back afterwards.
+class OperatorScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("KESTRIN_OPERATOR")) m_old = old;
+    }
+    void TearDown() override {
+        if (m_old) setenv("KESTRIN_OPERATOR", m_old->c_str(), 1);
+        else unsetenv("KESTRIN_OPERATOR");
+        ResetOperatorForTesting();
+    }
+    static void Use(const char* value) {
+        if (value) setenv("KESTRIN_OPERATOR", value, 1);
+        else unsetenv("KESTRIN_OPERATOR");
+        ResetOperatorForTesting();
+    }
+    // Nobody at a terminal, whoever runs the tests.
+    static void NoTerminal() { ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr); }
+
+    TempDir dir;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+struct BoxCase {
+    const char* script;
+    UINT type;
+    int expected;
+};
+
+TEST_F(OperatorScript, ScriptedAnswersPressTheButtonTheyName) {
+    NoTerminal();
+    const BoxCase cases[] = {
+        {"ok", MB_OK, IDOK},
+        {"ok", MB_OKCANCEL | MB_DEFBUTTON2, IDOK},
+        {"OK", MB_YESNO, IDYES},
+        {"ok", MB_YESNOCANCEL, IDYES},
+        {"ok", MB_RETRYCANCEL | MB_ICONERROR, IDRETRY},
+        {"ok", MB_ABORTRETRYIGNORE, IDABORT},
+        {"cancel", MB_OKCANCEL, IDCANCEL},
+        {"cancel", MB_YESNO, IDNO},
+        {"cancel", MB_YESNOCANCEL, IDCANCEL},
+        {"cancel", MB_RETRYCANCEL, IDCANCEL},
+        {"cancel", MB_OK | MB_ICONERROR, IDOK},                      // the only button
+        {"cancel", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},    // nothing to cancel: the default
+        {"key=1A2B", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},         // not an answer for a box: the default
+        {"key=1A2B", MB_YESNO, IDYES},
+    };
+    for (const auto& c : cases) {
+        Use(c.script);
+        EXPECT_EQ(MessageBox(0, L"Text\r\nsecond line", L"Caption", c.type), c.expected) << c.script << " " << c.type;
+    }
+}
+
+TEST_F(OperatorScript, NobodyAnsweringTakesTheDefaultButton) {
+    NoTerminal();
+    Use(nullptr);
+    const BoxCase cases[] = {
+        {nullptr, MB_OKCANCEL, IDOK},
+        {nullptr, MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {nullptr, MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {nullptr, MB_OK | MB_DEFBUTTON2, IDOK},
+        {nullptr, MB_YESNOCANCEL, IDYES},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageBox(0, L"t", L"c", c.type), c.expected) << c.type;
+    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::nullopt);
+    EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::nullopt);
+
+    Use((dir / "no-such-answers.txt").c_str());   // a script that cannot be read answers nothing
+    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::nullopt);
+}
+
+TEST_F(OperatorScript, AnAnswerFileIsTakenInOrderAndThenNobodyAnswers) {
+    NoTerminal();
+    Use(dir.write("answers.txt", "cancel\n\n  Yes \r\nKEY=9f9F\nno\n").c_str());
+    EXPECT_EQ(AfxMessageBox(L"first", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBox(0, L"second", L"c", MB_YESNO | MB_DEFBUTTON2), IDYES);
+    EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::optional<std::wstring>(L"key=9f9F"));
+    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"no"));
+    EXPECT_EQ(MessageBox(0, L"after the end", L"c", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::nullopt);
+
+    ResetOperatorForTesting();   // read again from its start
+    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"cancel"));
+}
+
+TEST_F(OperatorScript, FixedAnswersNeverRunOut) {
+    Use("key=1A2B");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::optional<std::wstring>(L"key=1A2B"));
+    }
+}
+
+}  // namespace

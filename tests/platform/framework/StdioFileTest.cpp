@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "afx/StdioFile.h"
+#include "win32/FileName.h"
+
+namespace {
+
+constexpr UINT kCreateBinary = CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::shareDenyNone |
+                               CStdioFile::typeBinary;
+
+class StdioFileFolder : public ::testing::Test {
+protected:
+    std::wstring path(const char* name) const { return win32::WidePath(dir / name); }
+    TempDir dir;
+};
+
+TEST_F(StdioFileFolder, BinaryModeWritesWideTextAsUtf16le) {
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(path("log.log").c_str(), kCreateBinary));
+    const unsigned char bom[] = {0xFF, 0xFE};
+    file.Write(bom, sizeof bom);
+    file.WriteString(L"A\u00fc\u20ac\U0001F600\r\n");
+    file.Flush();
+    EXPECT_EQ(file.GetLength(), 16u);
+    file.Close();
+    EXPECT_EQ(TempDir::read(dir / "log.log"),
+              std::string("\xFF\xFE" "A\0" "\xFC\0" "\xAC\x20" "\x3D\xD8\x00\xDE" "\r\0\n\0", 16));
+}
+
+TEST_F(StdioFileFolder, TextModeWritesWindows1252WithCrLfAndReadsLinesBack) {
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(path("t.txt").c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeText));
+    file.WriteString(L"Gr\u00fc\u00dfe\nx\u20ac");
+    file.Close();
+    EXPECT_EQ(TempDir::read(dir / "t.txt"), "Gr\xFC\xDF" "e\r\nx\x80");
+
+    dir.write("in.txt", "a\r\n\nb\nlast");
+    ASSERT_TRUE(file.Open(path("IN.TXT").c_str(), CStdioFile::modeRead | CStdioFile::typeText));
+    std::vector<std::wstring> lines;
+    CString line;
+    while (file.ReadString(line)) lines.push_back(line.str());
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"a", L"", L"b", L"last"}));
+    EXPECT_FALSE(file.ReadString(line));
+}
+
+TEST_F(StdioFileFolder, CreateTruncatesAndNoTruncateAppends) {
+    dir.write("f.log", "old content");
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(path("f.log").c_str(), kCreateBinary | CStdioFile::modeNoTruncate));
+    EXPECT_EQ(file.SeekToEnd(), 11u);
+    file.Write("+1", 2);
+    file.Close();
+    EXPECT_EQ(TempDir::read(dir / "f.log"), "old content+1");
+
+    // Reopened without a seek: what is written still goes to the end.
+    ASSERT_TRUE(file.Open(path("f.log").c_str(), kCreateBinary | CStdioFile::modeNoTruncate));
+    file.Write("+2", 2);
+    file.Close();
+    EXPECT_EQ(TempDir::read(dir / "f.log"), "old content+1+2");
+
+    ASSERT_TRUE(file.Open(path("f.log").c_str(), kCreateBinary));
+    file.Write("new", 3);
+    file.Close();
+    EXPECT_EQ(TempDir::read(dir / "f.log"), "new");
+
+    ASSERT_TRUE(file.Open(path("created.log").c_str(), kCreateBinary | CStdioFile::modeNoTruncate));
+    EXPECT_EQ(file.GetFilePath(), CString(path("created.log")));
+}
+
+TEST_F(StdioFileFolder, WritesWhileClosedAreDroppedAndCloseIsIdempotent) {
+    CStdioFile never;
+    never.WriteString(L"dropped\r\n");
+    never.Write("x", 1);
+    never.Flush();
+    never.Close();
+    CString line;
+    EXPECT_FALSE(never.ReadString(line));
+    EXPECT_EQ(never.SeekToEnd(), 0u);
+
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(path("c.log").c_str(), kCreateBinary));
+    file.WriteString(L"kept\r\n");
+    file.Close();
+    file.WriteString(L"dropped\r\n");
+    file.Flush();
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(TempDir::read(dir / "c.log"), std::string("k\0e\0p\0t\0\r\0\n\0", 12));
+}
+
+TEST_F(StdioFileFolder, AFailedOpenReportsTheCauseAndLeavesTheFileClosed) {
+    struct Case {
+        std::wstring path;
+        UINT flags;
+        int cause;
+    };
+    std::filesystem::create_directory(dir / "folder");
+    const Case cases[] = {
+        {path("no/such/x.log"), kCreateBinary, ENOENT},
+        {path("missing.txt"), CStdioFile::modeRead, ENOENT},
+        {path("folder"), kCreateBinary, EISDIR},
+        {path("folder"), CStdioFile::modeRead, EISDIR},
+    };
+    for (const auto& c : cases) {
+        CStdioFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(c.path.c_str(), c.flags, &error)) << c.path;
+        EXPECT_EQ(error.m_cause, c.cause) << c.path;
+        EXPECT_FALSE(file.IsOpen());
+        file.WriteString(L"dropped");
+    }
+}
+
+}  // namespace
