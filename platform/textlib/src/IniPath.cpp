@@ -1,0 +1,43 @@
+#include "IniPath.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "win32/FileName.h"
+#include "win32/Profile.h"
+
+namespace textlib {
+
+namespace {
+
+constexpr DWORD kValueChars = 1024;
+constexpr const wchar_t* kDefaultThesaurusName = L"Kestrin.thes";
+
+}  // namespace
+
+std::filesystem::path ResolveIniPath(std::wstring value, const std::filesystem::path& baseFolder) {
+    if (value.empty()) return {};
+    std::replace(value.begin(), value.end(), L'\\', L'/');
+    if (value.size() >= 2 && value[1] == L':') {
+        value.erase(0, 2);
+        if (value.empty() || value.front() != L'/') value.insert(value.begin(), L'/');
+    }
+    std::filesystem::path path = win32::NativePath(value);
+    if (path.is_relative()) path = baseFolder / path;
+    return path.lexically_normal();
+}
+
+std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* section, const wchar_t* key) {
+    std::vector<wchar_t> buffer(kValueChars, L'\0');
+    GetPrivateProfileString(section, key, L"", buffer.data(), kValueChars, iniPath.c_str());
+    return std::wstring(buffer.data());
+}
+
+std::filesystem::path ThesaurusFileOf(const std::wstring& iniPath) {
+    const std::filesystem::path iniFolder = win32::NativePath(iniPath).parent_path();
+    std::wstring value = ReadIniString(iniPath, L"FILES", L"ThesaurusFile");
+    if (value.empty()) value = kDefaultThesaurusName;
+    return win32::ResolveNoCase(ResolveIniPath(value, iniFolder));
+}
+
+}  // namespace textlib

@@ -1,0 +1,52 @@
+#include "ThesaurusStore.h"
+
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+namespace textlib {
+
+namespace {
+
+struct LoadedFile {
+    std::filesystem::file_time_type writeTime;
+    std::uintmax_t size = 0;
+    std::shared_ptr<const ThesaurusTable> table;
+};
+
+struct Store {
+    std::mutex mutex;
+    std::map<std::filesystem::path, LoadedFile> files;
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+}  // namespace
+
+std::shared_ptr<const ThesaurusTable> OpenThesaurus(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path key = std::filesystem::weakly_canonical(file, error);
+    if (error) return nullptr;
+    const auto writeTime = std::filesystem::last_write_time(key, error);
+    if (error) return nullptr;
+    const auto size = std::filesystem::file_size(key, error);
+    if (error) return nullptr;
+
+    Store& store = TheStore();
+    const std::lock_guard lock(store.mutex);
+    const auto it = store.files.find(key);
+    if (it != store.files.end() && it->second.writeTime == writeTime && it->second.size == size) {
+        return it->second.table;
+    }
+    std::optional<ThesaurusTable> table = ThesaurusTable::Read(key, std::cerr);
+    if (!table) return nullptr;
+    auto shared = std::make_shared<const ThesaurusTable>(std::move(*table));
+    store.files[key] = LoadedFile{writeTime, size, shared};
+    return shared;
+}
+
+}  // namespace textlib
