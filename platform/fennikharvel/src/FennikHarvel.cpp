@@ -1,0 +1,266 @@
+#include "fennikharvel/FennikHarvel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "win32/Clock.h"
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+#include "win32/Profile.h"
+
+namespace {
+
+using Fields = std::vector<std::pair<std::wstring, std::optional<std::wstring>>>;
+
+struct Report {
+    bool created = false;
+    std::filesystem::path outbox;
+    CStdioFile* log = nullptr;
+    Fields library;
+    std::optional<Fields> data;
+};
+
+std::mutex& reportLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+Report& report() {
+    static Report current;
+    return current;
+}
+
+void writeLog(CStdioFile* log, const std::wstring& line) {
+    if (!log) return;
+    log->WriteString((line + L"\r\n").c_str());
+    log->Flush();
+}
+
+std::wstring normalised(std::wstring path) {
+    for (auto& ch : path) {
+        if (ch == L'\\') ch = L'/';
+    }
+    return path;
+}
+
+std::filesystem::path outboxFolder(const CString* programFolder, const CString* appIniPath, const CStdioFile* log) {
+    const std::filesystem::path program = win32::NativePath(programFolder ? normalised(programFolder->str()) : L"");
+    if (appIniPath && !appIniPath->IsEmpty()) {
+        wchar_t value[1024] = {};
+        GetPrivateProfileString(L"FennikHarvel", L"OutboxFolder", L"", value, 1024, appIniPath->GetString());
+        if (value[0] != L'\0') {
+            const std::filesystem::path configured = win32::NativePath(normalised(value));
+            return configured.is_absolute() ? configured : program / configured;
+        }
+    }
+    const CString logPath = log ? log->GetFilePath() : CString();
+    if (!logPath.IsEmpty()) return win32::NativePath(logPath.str()).parent_path() / "Outbox";
+    return program / "Outbox";
+}
+
+std::wstring number(int value) { return std::to_wstring(value); }
+
+std::optional<std::wstring> text(const CString* value) {
+    if (!value) return std::nullopt;
+    return value->str();
+}
+
+// Characters that XML 1.0 cannot carry at all become "?"; line breaks and tabs are kept as
+// character references, so that a value comes back exactly as it was given.
+std::string escaped(std::wstring_view value) {
+    std::wstring out;
+    for (wchar_t ch : value) {
+        switch (ch) {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"': out += L"&quot;"; break;
+        case L'\t': out += L"&#9;"; break;
+        case L'\n': out += L"&#10;"; break;
+        case L'\r': out += L"&#13;"; break;
+        default:
+            if (ch < 0x20 || ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+                out += L'?';
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return win32::WideToUtf8(out);
+}
+
+void appendFields(std::string& xml, const char* element, const Fields& fields) {
+    xml += "  <";
+    xml += element;
+    xml += ">\n";
+    for (const auto& [name, value] : fields) {
+        if (!value) continue;   // a null attachment is not part of the report
+        const std::string tag = win32::WideToUtf8(name);
+        xml += "    <" + tag + ">" + escaped(*value) + "</" + tag + ">\n";
+    }
+    xml += "  </";
+    xml += element;
+    xml += ">\n";
+}
+
+std::string document(const Report& current) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RueckDoku>\n";
+    appendFields(xml, "Library", current.library);
+    appendFields(xml, "Data", *current.data);
+    xml += "</RueckDoku>\n";
+    return xml;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes the bytes under a hidden temporary name and links them into place under a name of
+// their own, so that the outbox never shows half a report and no report replaces another.
+std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox, const std::string& bytes) {
+    static std::atomic<unsigned> sequence{0};
+    const std::string stamp = win32::WideToUtf8(win32::FormatLocalTime(L"%Y%m%d-%H%M%S", win32::Now()));
+    const std::string process = std::to_string(::getpid());
+
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = outbox / (".report-" + process + "-" + std::to_string(sequence.fetch_add(1)) + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return std::nullopt;
+    }
+    if (fd < 0) return std::nullopt;
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+
+    std::optional<std::filesystem::path> target;
+    for (int attempt = 0; ok && !target && attempt < 1000; ++attempt) {
+        char counter[16];
+        std::snprintf(counter, sizeof counter, "%06u", sequence.fetch_add(1));
+        const std::filesystem::path name = outbox / ("RueckDoku-" + stamp + "-" + process + "-" + counter + ".xml");
+        if (::link(temp.c_str(), name.c_str()) == 0) {
+            target = name;
+        } else if (errno != EEXIST) {
+            ok = false;
+        }
+    }
+    ::unlink(temp.c_str());
+    if (target) syncFolder(outbox);
+    return target;
+}
+
+}  // namespace
+
+extern "C" {
+
+int FENNIKHARVELCreateDLL(const CString* programFolder, const CString* appIniPath, CStdioFile* logFile, int flag4,
+                          int debugLevel, int testing, int flag7, int euroVi, int epa10, int euroMot4) {
+    std::lock_guard lock(reportLock());
+    Report& current = report();
+    current = Report{};
+    const std::filesystem::path outbox = outboxFolder(programFolder, appIniPath, logFile);
+    std::error_code ec;
+    std::filesystem::create_directories(outbox, ec);
+    if (!std::filesystem::is_directory(outbox, ec)) {
+        writeLog(logFile, L"FennikHarvel: the outbox " + win32::WidePath(outbox) + L" cannot be made");
+        return 0;
+    }
+    current.created = true;
+    current.outbox = outbox;
+    current.log = logFile;
+    current.library = {
+        {L"ProgramFolder", text(programFolder)},
+        {L"AppIniPath", text(appIniPath)},
+        {L"Flag4", number(flag4)},
+        {L"DebugLevel", number(debugLevel)},
+        {L"Testing", number(testing)},
+        {L"Flag7", number(flag7)},
+        {L"EuroVI", number(euroVi)},
+        {L"EPA10", number(epa10)},
+        {L"EUROMOT4", number(euroMot4)},
+    };
+    return 1;
+}
+
+int FENNIKHARVELCreateXMLData(const CString* runtimeVersion, const CString* variant, const CString* returnCode,
+                              const CString* fin, const CString* flashStatus, const CString* version,
+                              int dataHistory, const CString* partNumber, const CString* dataKind,
+                              const CString* failed, const CString* ticketNumber, int online,
+                              const CString* jobKind, const CString* xmlBase64, const CString* logBase64) {
+    std::lock_guard lock(reportLock());
+    Report& current = report();
+    if (!current.created) return 0;
+    for (const CString* required : {runtimeVersion, variant, returnCode, fin, flashStatus, version, partNumber,
+                                    dataKind, failed, ticketNumber, jobKind}) {
+        if (!required) return 0;
+    }
+    current.data = Fields{
+        {L"RuntimeVersion", text(runtimeVersion)},
+        {L"Variant", text(variant)},
+        {L"ReturnCode", text(returnCode)},
+        {L"FIN", text(fin)},
+        {L"FlashStatus", text(flashStatus)},
+        {L"Version", text(version)},
+        {L"DataHistory", number(dataHistory)},
+        {L"PartNumber", text(partNumber)},
+        {L"DataKind", text(dataKind)},
+        {L"Failed", text(failed)},
+        {L"TicketNumber", text(ticketNumber)},
+        {L"Online", number(online)},
+        {L"JobKind", text(jobKind)},
+        {L"XmlBase64", text(xmlBase64)},
+        {L"LogBase64", text(logBase64)},
+    };
+    return 1;
+}
+
+int FENNIKHARVELSendXMLDataToDBL() {
+    std::lock_guard lock(reportLock());
+    Report& current = report();
+    if (!current.created || !current.data) return -1;
+    const auto written = publish(current.outbox, document(current));
+    if (!written) {
+        writeLog(current.log, L"FennikHarvel: the report cannot be written into " + win32::WidePath(current.outbox));
+        return -1;
+    }
+    writeLog(current.log, L"FennikHarvel: report " + win32::WidePath(*written));
+    current.data.reset();
+    return 0;
+}
+
+int FENNIKHARVELDestroyDLL() {
+    std::lock_guard lock(reportLock());
+    Report& current = report();
+    const bool created = current.created;
+    current = Report{};
+    return created ? 1 : 0;
+}
+
+}
