@@ -1,0 +1,5 @@
+#include "ecudata/CommonData.h"
+
+CCommonData::CCommonData() : m_strClassName(L"CCommonData") {}
+
+CCommonData::~CCommonData() = default;

@@ -1,0 +1,129 @@
+// The log file of the job: UTF-16LE with a byte-order mark, one flushed line per write,
+// so that the file is complete on disk whenever the return documentation reads it.
+#include <filesystem>
+#include <system_error>
+
+#include "afx/MessageBox.h"
+#include "ecudata/CommonData.h"
+#include "shell/KestrinApp.h"
+#include "shell/MessageText.h"
+#include "win32/Clock.h"
+#include "win32/VersionInfo.h"
+
+namespace {
+
+constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+
+void ShowLogFileError() {
+    CString text;
+    FormatMessageText(&text, L"@64569");
+    AfxMessageBox(text, MB_ICONERROR);
+}
+
+CString ProgramFileName(const CString& exePath) {
+    int slash = exePath.ReverseFind(L'/');
+    int backslash = exePath.ReverseFind(L'\\');
+    return exePath.Mid((slash > backslash ? slash : backslash) + 1);
+}
+
+}  // namespace
+
+int CCommonData::WriteLog(CStdioFile* logFile, int level, CString className, CString methodName, CString message) {
+    const CString time(win32::FormatLocalTime(L"%H%M%S", win32::Now()));
+    const int debugLevel = KestrinApp()->m_nDebugLevel;
+    CString line;
+    switch (debugLevel) {
+    case 1:
+    case 2:
+        if (level <= debugLevel) line.Format(L"%s:%s\r\n", time.GetString(), message.GetString());
+        break;
+    case 3:
+        line.Format(L"%s:%s:%s\r\n", time.GetString(), methodName.GetString(), message.GetString());
+        break;
+    case 4:
+        line.Format(L"%s:%s::%s:%s\r\n", time.GetString(), className.GetString(), methodName.GetString(),
+                    message.GetString());
+        break;
+    default:
+        break;
+    }
+    if (!line.IsEmpty()) logFile->WriteString(line);
+    logFile->Flush();
+    return 1;
+}
+
+void CCommonData::BackupLogFile() {
+    m_strLogBackupPath = m_strLogFilePath.Left(m_strLogFilePath.GetLength() - 3) + L"old";
+    const std::filesystem::path from(m_strLogFilePath.str());
+    std::error_code ignored;
+    if (std::filesystem::exists(from, ignored)) {
+        std::filesystem::rename(from, std::filesystem::path(m_strLogBackupPath.str()), ignored);
+    }
+}
+
+int CCommonData::OpenLogFile(CStdioFile* logFile) {
+    if (!logFile->Open(m_strLogFilePath, CStdioFile::modeCreate | CStdioFile::modeWrite |
+                                             CStdioFile::shareDenyNone | CStdioFile::typeBinary)) {
+        ShowLogFileError();
+        return 0;
+    }
+    logFile->Write(kByteOrderMark, sizeof kByteOrderMark);
+    logFile->Flush();
+    WriteLogHeader(logFile);
+    logFile->Flush();
+    return 1;
+}
+
+int CCommonData::WriteLogHeader(CStdioFile* logFile) {
+    CString fileVersion;
+    CString companyName;
+    CString productName;
+    ReadProgramVersionInfo(fileVersion, companyName, productName);
+
+    CString displayName;
+    FormatMessageText(&displayName, L"@36606");
+    CString title;
+    FormatMessageText(&title, L"@102514", displayName);
+    logFile->WriteString(title + L" (" + ProgramFileName(KestrinApp()->m_sExePath) + L")\r\n");
+
+    CString versionLine;
+    FormatMessageText(&versionLine, L"@1662", fileVersion);
+    logFile->WriteString(versionLine + L"\r\n");
+
+    logFile->WriteString(companyName + L"\r\n");
+
+    CString dateLine;
+    FormatMessageText(&dateLine, L"@5689");
+    logFile->WriteString(dateLine + CString(win32::FormatLocalTime(L" %A, %B %d, %Y", win32::Now())) + L"\r\n");
+
+    logFile->WriteString(L" \r\n");
+    logFile->Flush();
+    return 1;
+}
+
+void CCommonData::ReadProgramVersionInfo(CString& fileVersion, CString& companyName, CString& productName) {
+    const std::wstring block = L"\\StringFileInfo\\040904b0\\";
+    std::wstring value;
+    if (win32::QueryProgramVersionValue(block + L"FileVersion", value)) fileVersion = value;
+    if (win32::QueryProgramVersionValue(block + L"CompanyName", value)) companyName = value;
+    if (win32::QueryProgramVersionValue(block + L"ProductName", value)) productName = value;
+}
+
+int CCommonData::ReopenLogFile(CStdioFile* logFile) {
+    if (!logFile->Open(m_strLogFilePath, CStdioFile::modeCreate | CStdioFile::modeNoTruncate |
+                                             CStdioFile::modeWrite | CStdioFile::shareDenyNone |
+                                             CStdioFile::typeBinary)) {
+        ShowLogFileError();
+        return 0;
+    }
+    logFile->SeekToEnd();
+    return 1;
+}
+
+int CCommonData::CloseAndCopyLogFile(CStdioFile* logFile) {
+    if (logFile->IsOpen()) {
+        logFile->Flush();
+        logFile->Close();
+    }
+    return 1;
+}

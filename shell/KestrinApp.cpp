@@ -1,0 +1,26 @@
+#include "shell/KestrinApp.h"
+
+#include <cwchar>
+
+#include "shell/CatalogueTable.h"
+#include "textlib/Glossik.h"
+
+CKestrinApp theApp;
+
+CKestrinApp::CKestrinApp() : CWinApp(L"Kestrin") {}
+
+CKestrinApp::~CKestrinApp() {
+    delete m_psLogBase64;
+    delete m_psXmlBase64;
+}
+
+wchar_t* CKestrinApp::LoadCatalogueText(wchar_t* buffer, int row) {
+    constexpr std::size_t kLimit = 1023;   // characters including the terminating zero
+    const wchar_t* text = FindCatalogueRow(row);
+    std::size_t length = text ? std::wcslen(text) : 0;
+    if (length > kLimit - 1) length = kLimit - 1;
+    if (text) std::wmemcpy(buffer, text, length);
+    buffer[length] = L'\0';
+    glossik::TransformString(m_hThesaurus, buffer);
+    return buffer;
+}

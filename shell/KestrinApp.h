@@ -1,0 +1,159 @@
+#pragma once
+// The program's application object: at the same time the context of the one job that a
+// process runs. Every part of the program reads and writes its members directly.
+#include "Properties.h"
+#include "afx/CString.h"
+#include "afx/Collections.h"
+#include "afx/StdioFile.h"
+#include "afx/WinApp.h"
+#include "ecudata/DCFlashData.h"
+#include "ecudata/SGIdBlock.h"
+#include "emission/EngineIdentData.h"
+#include "shell/Tools.h"
+
+class CSgCom25;
+class ComParameterArray;
+
+class CKestrinApp : public CWinApp {
+public:
+    CKestrinApp();
+    ~CKestrinApp() override;
+
+    // Loads a catalogue row into the buffer (at most 1022 characters; empty when the row
+    // does not exist) and lets the thesaurus turn a thesaurus row into its text.
+    wchar_t* LoadCatalogueText(wchar_t* buffer, int row);
+
+    // Command line (CommandLine.cpp). ExtractCmdLine takes the positional values: 1, or 0
+    // when the job must end (a refused line has then ended it with its return documentation).
+    // The readers take one option each: 1 when it was found and used.
+    int ExtractCmdLine();
+    void ReadTestingAndZkbFlags();
+    void ReadEmissionFlags();
+    // The communication-parameter list of the upper-case line; false without one.
+    bool GetComParameterText(CString* value) const;
+    int Is_SG_QZSach();
+    int IsDCFlashSG();
+    int IsSetFINWORM();
+    int bReloadOriginalSupplierConfiguration();
+    int bConfigurationCRC();
+    int bNoHWCheck();
+    int bRueckDokuDisabled();
+    int IsSetDORVEXFirmware();
+    int IsSetDriverType();
+    int IsSetBaudrate();
+    int IsInitJob();
+    int IsResetJob();
+    int No_KL15();
+    int IsModeOption();
+    int IsFileNameSet();
+    int IsTransferPathSet();
+
+    // Return documentation (ReturnDocumentation.cpp). The first report goes without
+    // attachments, the second with the base64 copies; 1 when sent or switched off.
+    int MakeRueckDoku(int failed, CString partNumber, CString version, CString fin, CString variant);
+    int MakeRueckDoku(int failed, CString partNumber, CString version, CString fin, CString variant,
+                      CString* xmlBase64, CString* logBase64);
+    // The second report with the base64 copy of this job's log.
+    void FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant);
+    // A failed job's end: the return code, the first report, the operator's OK when the
+    // status dialog is up, the second report.
+    void EndJobOnFailure(const CString& returnCode, const CString& partNumberText, const CString& version,
+                         const CString& fin, const CString& variant);
+    // "A" and the part number of -s:, or empty.
+    CString PartNumberText() const;
+    // The base64 copy of the ANSI text of a UTF-16 file (Base64.cpp); null on failure. A stale
+    // companion file is deleted. Both texts may become the full paths found.
+    CString* EncodeFileBase64(CString* path, CString* companionName);
+
+    CDCFlashData m_FlashData;
+    CSGIdBlock m_IdBlock;
+    EngineIdentData m_EngineIdent;
+    CTools m_Tools;
+    CString m_sClassName;
+    CString m_sExePath;
+    CString m_sAppIniPath;
+    CString m_sLogFilePath;
+    CString m_sLogFolder;
+    CString m_sLogFileName;
+    CString m_sModFilePath;
+    CString m_sProgramFolder;
+    CString m_sTempPath;
+    CString m_sDataPath;
+    CString m_sCbfPath;
+    CString m_sCbfVariantPath;
+    CString m_sCcfPath;
+    CString m_sCbfFile;
+    CString m_sCcfFile;
+    CString m_sParaListFile;
+    CString m_sCodFileName;
+    CString m_sUnpackFolder;
+    CString m_sDataFileName;
+    CString m_sWorkingDir;
+    CString m_sReturnCode;
+    CString m_sRuntimeVersion;
+    CString m_sTicketNumber;
+    CString m_sDataHistory;
+    CString m_sVin;
+    CString m_sEcuName;
+    int m_nPin = 0;
+    CString m_sZkbReserved;
+    CString m_sPreService;
+    CString m_sZkbValue1;
+    CString m_sZkbValue2;
+    CString m_sPostService;
+    CString m_sInitJob;
+    CString m_sResetJob;
+    CString m_sResetPrepValue;
+    int m_nDebugLevel = 3;
+    BYTE m_bSubstitutePartNumber = 0;
+    CString m_asSubstitution[2];
+    CString m_sMessage;
+    BYTE m_bSourceCd = 0;
+    BYTE m_bSourceUsb = 1;
+    BYTE m_bModOption = 0;
+    wchar_t m_szDriveRoot[4] = {};
+    CString m_sDataSourceText;
+    int m_nTavloLogLevel = 0;
+    int m_hTavlo = 0;
+    int m_hThesaurus = 0;
+    wchar_t m_szCatalogueText[1024] = {};
+    int m_bOnline = 0;
+    int m_bParaListUncoded = 0;
+    int m_bCodFileSet = 0;
+    int m_bTransferPathSet = 0;
+    int m_bNoKl15 = 0;
+    int m_bDcFlash = 0;
+    int m_bSetFinWorm = 0;
+    int m_bReloadSupplierConfig = 0;
+    int m_bConfigurationCrc = 0;
+    int m_bNoHwCheck = 0;
+    int m_bRueckDokuDisabled = 0;
+    int m_bMhdCheck = 0;
+    int m_nFirmware = 0;
+    int m_nDriverType = 0;
+    int m_nFinWormValue = 0;
+    CSgCom25* m_pSession = nullptr;
+    CStdioFile m_LogFile;
+    CString m_sCatalogueRow;
+    int m_nBaudrate = 0;
+    CString m_sVeldIniPath;
+    CString m_OnlinePARFile;
+    int m_bTesting = 0;
+    int m_bZkb = 0;
+    CProperties m_Properties;
+    CString m_sLastStatusText;
+    int m_bLogByVeldIni = 0;
+    int m_bEpa10 = 0;
+    int m_bEuroVi = 0;
+    int m_bEuroMot4 = 0;
+    ComParameterArray* m_pComParameters = nullptr;
+    CString* m_psLogBase64 = nullptr;
+    CString* m_psXmlBase64 = nullptr;
+    CString m_sPartNumberText;
+    int m_bWordalCreated = 0;
+};
+
+// The one application object of the program.
+extern CKestrinApp theApp;
+
+inline CKestrinApp* KestrinApp() { return static_cast<CKestrinApp*>(AfxGetApp()); }

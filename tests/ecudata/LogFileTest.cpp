@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "TempDir.h"
+#include "TestThesaurus.h"
+#include "shell/KestrinApp.h"
+#include "win32/Clock.h"
+#include "win32/CodePage.h"
+#include "win32/VersionInfo.h"
+
+namespace {
+
+constexpr const char* kThesaurus =
+    "102514\t%1% Protokoll\n"
+    "36606\tKestrin\n"
+    "1662\tVersion %1%\n"
+    "5689\tDatum:\n"
+    "64569\tDie Protokolldatei konnte nicht angelegt werden.\n";
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        std::tm when{};
+        when.tm_year = 2026 - 1900;
+        when.tm_mon = 2;
+        when.tm_mday = 5;
+        when.tm_hour = 14;
+        when.tm_min = 7;
+        when.tm_sec = 9;
+        const std::time_t fixed = timegm(&when);
+        win32::SetClockForTesting([fixed] { return fixed; });
+        ASSERT_TRUE(m_thesaurus.ready());
+        theApp.m_sExePath = L"/opt/kestrin/Kestrin";
+        m_savedLevel = theApp.m_nDebugLevel;
+        m_engine.m_strLogFilePath = CString((m_dir / "job.log").wstring());
+    }
+    void TearDown() override {
+        m_file.Close();
+        theApp.m_nDebugLevel = m_savedLevel;
+        win32::SetClockForTesting({});
+    }
+
+    static std::string Utf16(const std::wstring& text) { return win32::WideToUtf16le(text); }
+
+    std::string ExpectedHeader() const {
+        std::wstring version;
+        std::wstring company;
+        win32::QueryProgramVersionValue(L"\\StringFileInfo\\040904b0\\FileVersion", version);
+        win32::QueryProgramVersionValue(L"\\StringFileInfo\\040904b0\\CompanyName", company);
+        return std::string("\xFF\xFE") +
+               Utf16(L"Kestrin Protokoll (Kestrin)\r\n"
+                     L"Version " + version + L"\r\n" +
+                     company + L"\r\n"
+                     L"Datum: Thursday, March 05, 2026\r\n"
+                     L" \r\n");
+    }
+
+    TempDir m_dir;
+    TestThesaurus m_thesaurus{m_dir, kThesaurus};
+    CDCFlashData m_engine;
+    CStdioFile m_file;
+    int m_savedLevel = 3;
+};
+
+struct LevelCase {
+    int debugLevel;
+    std::wstring lines;
+};
+
+class LogFileLevels : public LogFileTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LogFileLevels, GoldenFileAtEachDebugLevel) {
+    theApp.m_nDebugLevel = GetParam().debugLevel;
+    ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);
+    for (int level = 1; level <= 3; ++level) {
+        m_engine.WriteLog(&m_file, level, L"CKestrinApp", L"DoParaDCFlash()", FormatText(L"Zeile %d", level));
+    }
+    m_file.Close();
+    EXPECT_EQ(TempDir::read(m_dir / "job.log"), ExpectedHeader() + Utf16(GetParam().lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DebugLevels, LogFileLevels,
+    ::testing::Values(
+        LevelCase{0, L""},
+        LevelCase{1, L"140709:Zeile 1\r\n"},
+        LevelCase{2, L"140709:Zeile 1\r\n140709:Zeile 2\r\n"},
+        LevelCase{3, L"140709:DoParaDCFlash():Zeile 1\r\n140709:DoParaDCFlash():Zeile 2\r\n"
+                     L"140709:DoParaDCFlash():Zeile 3\r\n"},
+        LevelCase{4, L"140709:CKestrinApp::DoParaDCFlash():Zeile 1\r\n140709:CKestrinApp::DoParaDCFlash():Zeile 2\r\n"
+                     L"140709:CKestrinApp::DoParaDCFlash():Zeile 3\r\n"},
+        LevelCase{5, L""}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return "Level" + std::to_string(info.param.debugLevel); });
+
+TEST_F(LogFileTest, WriteWhileClosedIsDroppedAndLaterLinesStillLand) {
+    theApp.m_nDebugLevel = 1;
+    EXPECT_EQ(m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"vor dem Öffnen"), 1);
+    ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);
+    m_engine.CloseAndCopyLogFile(&m_file);
+    EXPECT_EQ(m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"geschlossen"), 1);
+    EXPECT_EQ(m_engine.CloseAndCopyLogFile(&m_file), 1);
+    ASSERT_EQ(m_engine.ReopenLogFile(&m_file), 1);
+    m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"wieder offen");
+    m_file.Close();
+    EXPECT_EQ(TempDir::read(m_dir / "job.log"), ExpectedHeader() + Utf16(L"140709:wieder offen\r\n"));
+}
+
+TEST_F(LogFileTest, BackupReplacesTheOlderBackupAndTheNewLogStartsFresh) {
+    m_dir.write("job.log", "previous job");
+    m_dir.write("job.old", "job before that");
+    m_engine.BackupLogFile();
+    EXPECT_EQ(m_engine.m_strLogBackupPath, CString((m_dir / "job.old").wstring()));
+    EXPECT_EQ(TempDir::read(m_dir / "job.old"), "previous job");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "job.log"));
+    ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);
+    m_file.Close();
+    EXPECT_EQ(TempDir::read(m_dir / "job.log"), ExpectedHeader());
+}
+
+TEST_F(LogFileTest, BackupWithoutAnExistingLogLeavesTheOldBackupAlone) {
+    m_dir.write("job.old", "kept");
+    m_engine.BackupLogFile();
+    EXPECT_EQ(TempDir::read(m_dir / "job.old"), "kept");
+}
+
+TEST_F(LogFileTest, ReopenAppendsWithoutASecondByteOrderMark) {
+    theApp.m_nDebugLevel = 1;
+    ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);
+    m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"eins");
+    m_engine.CloseAndCopyLogFile(&m_file);
+    ASSERT_EQ(m_engine.ReopenLogFile(&m_file), 1);
+    m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"zwei");
+    m_file.Close();
+    const std::string bytes = TempDir::read(m_dir / "job.log");
+    EXPECT_EQ(bytes, ExpectedHeader() + Utf16(L"140709:eins\r\n140709:zwei\r\n"));
+    EXPECT_EQ(bytes.find("\xFF\xFE", 2), std::string::npos);
+}
+
+TEST_F(LogFileTest, UnwritableFolderFailsWithItsMessageBoxNotACrash) {
+    m_engine.m_strLogFilePath = CString((m_dir / "missing-folder/job.log").wstring());
+    EXPECT_EQ(m_engine.OpenLogFile(&m_file), 0);
+    EXPECT_FALSE(m_file.IsOpen());
+    EXPECT_EQ(m_engine.ReopenLogFile(&m_file), 0);
+    EXPECT_EQ(m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"ins Leere"), 1);
+}
+
+}  // namespace
