@@ -31,7 +31,8 @@ void BM_PropertiesLoad(benchmark::State& state) {
     for (auto _ : state) {
         CProperties properties;
         properties.Load(path);
-        benchmark::DoNotOptimize(properties.GetValue(L"Jz", L"Key99"));
+        // The last key of the last section: the whole file was loaded.
+        if (properties.GetValue(L"Jz", L"Key99") == CString(L"ERROR")) state.SkipWithError("the file was not loaded whole");
         properties.Free();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "afx/MessageBox.h"
 #include "afx/Operator.h"
@@ -15,17 +16,12 @@ namespace {
 // Chooses the operator for one test and puts the one of the test run back afterwards.
 class OperatorScript : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("KESTRIN_OPERATOR")) m_old = old;
-    }
     void TearDown() override {
-        if (m_old) setenv("KESTRIN_OPERATOR", m_old->c_str(), 1);
-        else unsetenv("KESTRIN_OPERATOR");
+        m_env.reset();
         ResetOperatorForTesting();
     }
-    static void Use(const char* value) {
-        if (value) setenv("KESTRIN_OPERATOR", value, 1);
-        else unsetenv("KESTRIN_OPERATOR");
+    void Use(const char* value) {
+        m_env->Set(value);
         ResetOperatorForTesting();
     }
     // Nobody at a terminal, whoever runs the tests.
@@ -34,7 +30,7 @@ protected:
     TempDir dir;
 
 private:
-    std::optional<std::string> m_old;
+    std::optional<ScopedEnv> m_env{std::in_place, "KESTRIN_OPERATOR"};
 };
 
 struct BoxCase {

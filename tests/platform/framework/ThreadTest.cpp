@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "afx/Operator.h"
 #include "afx/StdioFile.h"
@@ -120,8 +122,8 @@ TEST(OperatorThreads, EachScriptedAnswerGoesToExactlyOneQuestion) {
     TempDir dir;
     std::string answers;
     for (int i = 0; i < 200; ++i) answers += "key=" + std::to_string(i) + "\n";
-    const std::string old = std::getenv("KESTRIN_OPERATOR") ? std::getenv("KESTRIN_OPERATOR") : "";
-    setenv("KESTRIN_OPERATOR", dir.write("answers.txt", answers).c_str(), 1);
+    std::optional<ScopedEnv> env{std::in_place, "KESTRIN_OPERATOR"};
+    env->Set(dir.write("answers.txt", answers).c_str());
     ResetOperatorForTesting();
 
     std::mutex lock;
@@ -137,7 +139,7 @@ TEST(OperatorThreads, EachScriptedAnswerGoesToExactlyOneQuestion) {
     std::thread b(asker);
     a.join();
     b.join();
-    setenv("KESTRIN_OPERATOR", old.c_str(), 1);
+    env.reset();
     ResetOperatorForTesting();
 
     EXPECT_EQ(seen.count(L"none"), 40u);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "win32/Clock.h"
 
 using namespace std::chrono_literals;
@@ -15,22 +16,17 @@ namespace {
 // Sets KESTRIN_WAIT_SCALE (or removes it) for one test and puts the old value back.
 class WaitScaleEnv : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("KESTRIN_WAIT_SCALE")) m_old = old;
-    }
     void TearDown() override {
-        if (m_old) setenv("KESTRIN_WAIT_SCALE", m_old->c_str(), 1);
-        else unsetenv("KESTRIN_WAIT_SCALE");
+        m_env.reset();
         win32::ResetWaitScaleForTesting();
     }
-    static void Use(const char* value) {
-        if (value) setenv("KESTRIN_WAIT_SCALE", value, 1);
-        else unsetenv("KESTRIN_WAIT_SCALE");
+    void Use(const char* value) {
+        m_env->Set(value);
         win32::ResetWaitScaleForTesting();
     }
 
 private:
-    std::optional<std::string> m_old;
+    std::optional<ScopedEnv> m_env{std::in_place, "KESTRIN_WAIT_SCALE"};
 };
 
 TEST_F(WaitScaleEnv, ReadsTheScaleAndFallsBackOnNonsense) {
@@ -80,9 +76,8 @@ TEST_F(WaitScaleEnv, ScaledSleepsReturnAtOnceButTheTickCountSeesTheTimePass) {
 }
 
 TEST(Clock, FormatsLocalTimeWithEnglishNamesWhateverTheLocale) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string savedTz = oldTz ? oldTz : "";
-    setenv("TZ", "UTC", 1);
+    std::optional<ScopedEnv> tz{std::in_place, "TZ"};
+    tz->Set("UTC");
     tzset();
     std::setlocale(LC_ALL, "de_DE.UTF-8");   // when the machine has it; the C names must win either way
     EXPECT_EQ(win32::FormatLocalTime(L" %A, %B %d, %Y", 0), L" Thursday, January 01, 1970");
@@ -91,8 +86,7 @@ TEST(Clock, FormatsLocalTimeWithEnglishNamesWhateverTheLocale) {
     const std::wstring wide(300, L'x');
     EXPECT_EQ(win32::FormatLocalTime((wide + L"%Y").c_str(), 0), wide + L"1970");
     std::setlocale(LC_ALL, "C");
-    if (oldTz) setenv("TZ", savedTz.c_str(), 1);
-    else unsetenv("TZ");
+    tz.reset();
     tzset();
 }
 
