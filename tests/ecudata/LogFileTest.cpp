@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{4, L"140709:CKestrinApp::DoParaDCFlash():Zeile 1\r\n140709:CKestrinApp::DoParaDCFlash():Zeile 2\r\n"
                      L"140709:CKestrinApp::DoParaDCFlash():Zeile 3\r\n"},
         LevelCase{5, L""}),
-    [](const ::testing::TestParamInfo<LevelCase>& info) { return "Level" + std::to_string(info.param.debugLevel); });
+    [](const ::testing::TestParamInfo<LevelCase>& param) { return "Level" + std::to_string(param.param.debugLevel); });
 
 TEST_F(LogFileTest, WriteWhileClosedIsDroppedAndLaterLinesStillLand) {
     theApp.m_nDebugLevel = 1;
