@@ -109,17 +109,23 @@ private:
     friend void ::ResetOperatorForTesting();
 };
 
+Operator& theOperator() {
+    static Operator instance;
+    return instance;
+}
+
 // Built when the library is loaded, so a relative answer file is taken from the folder
 // the program was started in, whatever folder it changes to later.
-Operator g_operator;
+[[maybe_unused]] const bool g_operatorLoaded = (theOperator(), true);
 
 }  // namespace
 
 std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQuestion kind) {
-    return g_operator.Ask(question, kind);
+    return theOperator().Ask(question, kind);
 }
 
 void ResetOperatorForTesting() {
-    std::lock_guard lock(g_operator.m_lock);
-    g_operator.Load();
+    Operator& state = theOperator();
+    std::lock_guard lock(state.m_lock);
+    state.Load();
 }
