@@ -1,0 +1,94 @@
+#pragma once
+// Dialogs. DoModal makes the dialog from its template on the calling thread, runs that
+// thread's message loop until EndDialog and then destroys the window. Enter presses OK and
+// Esc Cancel, unless PreTranslateMessage drops the key. The dialog draws itself on the
+// terminal whenever it paints (TerminalView.h).
+//
+// The operator: when the dialog's OK button is shown (ShowWindow), the operator is asked
+// (Operator.h) on a thread of its own, so the dialog keeps working meanwhile. Any answer
+// presses OK, when the button is still shown then: the dialog offers nothing else. When
+// nobody can answer, OnNoOperator decides.
+#include <memory>
+#include <vector>
+
+#include "afx/MessageBox.h"
+#include "afx/TerminalView.h"
+#include "afx/Wnd.h"
+
+constexpr int IDC_STATIC = -1;
+
+struct DialogItem {
+    int id = IDC_STATIC;
+    ControlKind kind = ControlKind::Static;
+    CString text;
+    CRect rect;
+    bool visible = true;
+    UINT bitmap = 0;
+};
+
+struct DialogTemplate {
+    CString caption;
+    CRect rect;
+    std::vector<DialogItem> items;
+};
+
+class CDialog;
+
+class CDataExchange {
+public:
+    CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CDialog* m_pDlgWnd;
+    BOOL m_bSaveAndValidate;
+};
+
+// Binds a control object to the dialog's control of that id (once).
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+// Copies a text into the control (FALSE) or out of it (TRUE).
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+
+class CDialog : public CWnd {
+public:
+    explicit CDialog(DialogTemplate dialogTemplate, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    // IDOK, IDCANCEL or what EndDialog was given; -1 when the dialog cannot be made.
+    virtual INT_PTR DoModal();
+    void EndDialog(int result);
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    // The control of that id; null for none.
+    CWnd* GetDlgItem(int id);
+    // What the dialog shows now.
+    DialogPicture Picture() const;
+
+    virtual BOOL OnInitDialog();
+
+protected:
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange* dx);
+    // The OK button is shown and nobody can answer: by default the dialog waits on.
+    virtual void OnNoOperator();
+    // Asks the operator for OK unless a question is still open.
+    void AskOperatorForOk();
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+    // Enter and Esc of the dialog; other keys go nowhere.
+    BOOL IsDialogMessage(MSG* msg);
+
+private:
+    friend class CWnd;
+    friend void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+    WindowState* ControlState(int id);
+    void ControlShown(int id);
+
+    DialogTemplate m_template;
+    std::vector<std::unique_ptr<WindowState>> m_controls;
+    std::vector<std::unique_ptr<CWnd>> m_items;
+    bool m_bModal = false;
+    int m_nModalResult = -1;
+    bool m_bOperatorAsked = false;
+    CTerminalView m_view;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// Windows of the framework. A window object owns an HWND of the win32 window table and
+// routes its messages to virtual handlers. The controls of a dialog are parts of the
+// dialog (data that it draws), not windows of their own: a control object is bound to its
+// dialog and its control id, and every change to it makes the dialog paint again.
+#include "afx/CString.h"
+#include "afx/WinThread.h"
+#include "win32/Window.h"
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOW = 5;
+
+struct CRect {
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+enum class ControlKind { Window, Button, Static, Picture, Progress, Frame };
+
+// What a window or a control shows.
+struct WindowState {
+    ControlKind kind = ControlKind::Window;
+    int id = 0;
+    bool visible = true;
+    CString text;
+    CRect rect;
+    int rangeLower = 0;    // progress bar
+    int rangeUpper = 100;
+    int position = 0;
+    UINT bitmap = 0;       // picture: the bitmap resource it shows (0: none)
+};
+
+class CDialog;
+class CDataExchange;
+
+class CWnd : public CObject {
+public:
+    CWnd();
+    ~CWnd() override;
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    int GetDlgCtrlID() const { return m_pState->id; }
+
+    BOOL ShowWindow(int command);
+    BOOL IsWindowVisible() const;
+    void SetWindowText(LPCWSTR text);
+    void GetWindowText(CString& text) const;
+    BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    void GetWindowRect(CRect* rect) const;
+
+    // Marks the window for painting; UpdateWindow paints a marked window at once,
+    // RedrawWindow marks and paints.
+    void Invalidate(BOOL erase = TRUE);
+    void UpdateWindow();
+    BOOL RedrawWindow();
+
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse);
+    BOOL KillTimer(UINT_PTR id);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL DestroyWindow();
+
+    // Looks at a message of this window before it is dispatched; TRUE drops it.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+
+    HWND m_hWnd = 0;
+
+protected:
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The message being handled, passed to DefWindowProc.
+    LRESULT Default();
+
+    virtual void OnTimer(UINT_PTR id);
+    virtual void OnClose();
+    virtual void OnPaint();
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual void OnDestroy();
+
+    // Makes m_hWnd, a window of the calling thread whose procedure is WindowProc.
+    BOOL CreateThreadWindow();
+    // A control object: its state lives in the dialog, which paints it.
+    void BindToControl(CDialog* dialog, WindowState* state);
+
+    WindowState* m_pState;
+
+private:
+    friend class CDialog;
+    friend void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+    void StateChanged();
+
+    WindowState m_ownState;
+    CDialog* m_pDialog = nullptr;
+    MSG m_currentMessage;
+};
+
+class CButton : public CWnd {};
+
+class CStatic : public CWnd {
+public:
+    // The picture shows the bitmap resource; it keeps the id, so no bitmap is ever released.
+    UINT SetBitmap(UINT bitmap);
+    UINT GetBitmap() const;
+};
+
+class CProgressCtrl : public CWnd {
+public:
+    void SetRange(short lower, short upper);
+    void GetRange(int& lower, int& upper) const;
+    int SetPos(int position);
+    int GetPos() const;
+};

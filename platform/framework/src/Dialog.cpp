@@ -1,0 +1,201 @@
+#include "afx/Dialog.h"
+
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "afx/Operator.h"
+
+namespace {
+
+// The operator's answer to the dialog's question, posted back to the dialog's thread:
+// wParam 1 answered, 0 nobody can answer. A framework message below WM_USER, where the
+// system's own messages never go.
+constexpr UINT kOperatorAnswered = 0x0370;
+
+std::unique_ptr<CWnd> controlObject(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Button: return std::make_unique<CButton>();
+    case ControlKind::Static:
+    case ControlKind::Picture: return std::make_unique<CStatic>();
+    case ControlKind::Progress: return std::make_unique<CProgressCtrl>();
+    default: return std::make_unique<CWnd>();
+    }
+}
+
+}  // namespace
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    CDialog* dialog = dx->m_pDlgWnd;
+    WindowState* state = dialog->ControlState(id);
+    if (state && control.m_pState != state) control.BindToControl(dialog, state);
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+    CWnd* control = dx->m_pDlgWnd->GetDlgItem(id);
+    if (!control) return;
+    if (dx->m_bSaveAndValidate) {
+        control->GetWindowText(value);
+    } else {
+        control->SetWindowText(value);
+    }
+}
+
+CDialog::CDialog(DialogTemplate dialogTemplate, CWnd* /*parent*/) : m_template(std::move(dialogTemplate)) {
+    m_pState->text = m_template.caption;
+    m_pState->rect = m_template.rect;
+    for (const DialogItem& item : m_template.items) {
+        auto state = std::make_unique<WindowState>();
+        state->kind = item.kind;
+        state->id = item.id;
+        state->visible = item.visible;
+        state->text = item.text;
+        state->rect = item.rect;
+        state->bitmap = item.bitmap;
+        auto object = controlObject(item.kind);
+        object->BindToControl(this, state.get());
+        m_controls.push_back(std::move(state));
+        m_items.push_back(std::move(object));
+    }
+}
+
+CDialog::~CDialog() {
+    if (m_hWnd) ::DestroyWindow(m_hWnd);
+    m_hWnd = 0;
+}
+
+WindowState* CDialog::ControlState(int id) {
+    if (id == IDC_STATIC) return nullptr;
+    for (auto& state : m_controls) {
+        if (state->id == id) return state.get();
+    }
+    return nullptr;
+}
+
+CWnd* CDialog::GetDlgItem(int id) {
+    if (id == IDC_STATIC) return nullptr;
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        if (m_controls[i]->id == id) return m_items[i].get();
+    }
+    return nullptr;
+}
+
+DialogPicture CDialog::Picture() const {
+    DialogPicture picture;
+    picture.caption = m_pState->text;
+    for (const auto& state : m_controls) picture.controls.push_back(*state);
+    return picture;
+}
+
+INT_PTR CDialog::DoModal() {
+    if (!CreateThreadWindow()) return -1;
+    m_bModal = true;
+    m_nModalResult = -1;
+    OnInitDialog();
+    Invalidate();
+    MSG msg;
+    while (m_bModal) {
+        ::GetMessage(&msg, 0, 0, 0);
+        const bool mine = msg.hwnd == m_hWnd;
+        if (mine && (PreTranslateMessage(&msg) || IsDialogMessage(&msg))) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+    m_view.Interrupt();
+    DestroyWindow();
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    m_bModal = false;
+    // The loop may be waiting inside GetMessage (a sent message ended the dialog).
+    PostMessage(WM_NULL);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::DoDataExchange(CDataExchange* /*dx*/) {}
+
+void CDialog::OnNoOperator() {}
+
+void CDialog::ControlShown(int id) {
+    if (id == IDOK) AskOperatorForOk();
+}
+
+void CDialog::AskOperatorForOk() {
+    if (m_bOperatorAsked || !m_hWnd) return;
+    m_bOperatorAsked = true;
+    m_view.Interrupt();
+    const HWND window = m_hWnd;
+    const std::wstring question = L"[" + m_pState->text.str() + L"] OK?";
+    try {
+        std::thread([window, question] {
+            const bool answered = AskOperator(question, OperatorQuestion::Confirm).has_value();
+            ::PostMessage(window, kOperatorAnswered, answered ? 1 : 0, 0);
+        }).detach();
+    } catch (const std::exception&) {
+        // No thread for the question: nobody can answer it.
+        ::PostMessage(window, kOperatorAnswered, 0, 0);
+    }
+}
+
+BOOL CDialog::IsDialogMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN) return FALSE;
+    if (msg->wParam == VK_RETURN) SendMessage(WM_COMMAND, IDOK, 0);
+    if (msg->wParam == VK_ESCAPE) SendMessage(WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kOperatorAnswered) return CWnd::WindowProc(message, wParam, lParam);
+    m_bOperatorAsked = false;
+    // An answer that comes after the button was hidden again presses nothing.
+    CWnd* ok = GetDlgItem(IDOK);
+    if (!ok || !ok->IsWindowVisible()) return 0;
+    if (wParam) {
+        SendMessage(WM_COMMAND, IDOK, 0);
+    } else {
+        OnNoOperator();
+    }
+    return 0;
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        m_view.Draw(Picture());
+        ::ValidateRect(m_hWnd, nullptr);
+        return 0;
+    case WM_CLOSE:
+        SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM /*lParam*/) {
+    switch (static_cast<int>(wParam & 0xFFFF)) {
+    case IDOK: OnOK(); return TRUE;
+    case IDCANCEL: OnCancel(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+void CDialog::OnDestroy() { m_bModal = false; }

@@ -1,0 +1,150 @@
+#include "afx/TerminalView.h"
+
+#include <unistd.h>
+
+#include "afx/MessageBox.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+constexpr int kBarWidth = 25;
+
+// Texts come from the job (ECU answers among them): control characters must not reach
+// the terminal as commands.
+std::wstring printable(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t ch : text) {
+        const bool control = ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F);
+        out += control ? (ch == L'\t' ? L' ' : L'?') : ch;
+    }
+    return out;
+}
+
+// "\r\n", "\n" and "\r" end a line.
+std::vector<std::wstring> linesOf(const CString& text) {
+    std::vector<std::wstring> lines(1);
+    const std::wstring& s = text.str();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == L'\r' || s[i] == L'\n') {
+            if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += s[i];
+        }
+    }
+    for (auto& line : lines) line = printable(line);
+    return lines;
+}
+
+std::wstring bar(const WindowState& control) {
+    const int span = control.rangeUpper - control.rangeLower;
+    int filled = span > 0 ? (control.position - control.rangeLower) * kBarWidth / span : 0;
+    if (filled < 0) filled = 0;
+    if (filled > kBarWidth) filled = kBarWidth;
+    return L"[" + std::wstring(static_cast<std::size_t>(filled), L'#') +
+           std::wstring(static_cast<std::size_t>(kBarWidth - filled), L'.') + L"] " +
+           std::to_wstring(control.position) + L"/" + std::to_wstring(control.rangeUpper);
+}
+
+std::wstring button(const WindowState& control) {
+    std::wstring label = printable(control.text.str());
+    if (label.empty()) label = control.id == IDOK ? L"OK" : L"?";
+    return L"[ " + label + L" ]" + (control.id == IDOK ? L" <Enter>" : L"");
+}
+
+std::wstring spinner(const WindowState& control) {
+    static constexpr wchar_t kFrames[] = L"-\\|/";
+    return std::wstring(L"(") + kFrames[control.bitmap % 4] + L") #" + std::to_wstring(control.bitmap);
+}
+
+void append(std::wstring& line, const std::wstring& part) {
+    if (part.empty()) return;
+    if (!line.empty()) line += L"  ";
+    line += part;
+}
+
+}  // namespace
+
+CTerminalView::CTerminalView() : CTerminalView(stderr, ::isatty(STDERR_FILENO) != 0) {}
+
+CTerminalView::CTerminalView(std::FILE* out, bool terminal) : m_out(out), m_terminal(terminal) {}
+
+void CTerminalView::Write(const std::wstring& text) {
+    const std::string bytes = win32::WideToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), m_out);
+    std::fflush(m_out);
+}
+
+void CTerminalView::Interrupt() {
+    if (m_liveOpen) Write(L"\n");
+    m_liveOpen = false;
+    m_live.clear();
+}
+
+void CTerminalView::Draw(const DialogPicture& picture) {
+    std::vector<std::wstring> texts;
+    std::wstring live;       // everything, for the terminal
+    std::wstring plainKey;   // what is worth a plain line
+    std::wstring plainLive;
+    for (const WindowState& control : picture.controls) {
+        if (!control.visible) continue;
+        switch (control.kind) {
+        case ControlKind::Static:
+            if (!control.text.IsEmpty()) {
+                for (auto& line : linesOf(control.text)) texts.push_back(std::move(line));
+            }
+            break;
+        case ControlKind::Picture:
+            if (control.bitmap != 0) append(live, spinner(control));
+            break;
+        case ControlKind::Progress: {
+            const std::wstring drawn = bar(control);
+            append(live, drawn);
+            append(plainLive, drawn);
+            append(plainKey, control.position >= control.rangeUpper ? L"bar-end" : L"bar");
+            break;
+        }
+        case ControlKind::Button:
+            append(live, button(control));
+            append(plainLive, button(control));
+            append(plainKey, button(control));
+            break;
+        default:
+            break;
+        }
+    }
+
+    const bool captionChanged = !m_drawn || picture.caption != m_caption;
+    const bool textsChanged = !m_drawn || texts != m_texts;
+    if (m_terminal) {
+        if (captionChanged || textsChanged) {
+            std::wstring block = m_liveOpen ? L"\n" : L"";
+            block += L"+-- " + printable(picture.caption.str()) + L" --\n";
+            for (const auto& line : texts) block += L"| " + line + L"\n";
+            Write(block);
+            m_liveOpen = false;
+            m_live.clear();
+        }
+        if (!live.empty() && (live != m_live || !m_liveOpen)) {
+            Write(L"\r\x1b[2K| " + live);
+            m_liveOpen = true;
+        } else if (live.empty() && m_liveOpen) {
+            Write(L"\r\x1b[2K");   // the cursor stays on the emptied line
+            m_liveOpen = false;
+        }
+        m_live = live;
+    } else {
+        std::wstring lines;
+        if (captionChanged) lines += L"== " + printable(picture.caption.str()) + L" ==\n";
+        if (textsChanged) {
+            for (const auto& line : texts) lines += L"| " + line + L"\n";
+        }
+        if (plainKey != m_plainKey && !plainLive.empty()) lines += L"| " + plainLive + L"\n";
+        if (!lines.empty()) Write(lines);
+        m_plainKey = plainKey;
+    }
+    m_drawn = true;
+    m_caption = picture.caption;
+    m_texts = std::move(texts);
+}

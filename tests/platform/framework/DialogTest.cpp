@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "DialogThread.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "Watchdog.h"
+#include "afx/Dialog.h"
+#include "afx/Operator.h"
+#include "afx/TerminalView.h"
+#include "afx/WinThread.h"
+#include "win32/CodePage.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kText = 100;
+constexpr int kBar = 101;
+constexpr int kPicture = 102;
+
+DialogTemplate probeTemplate() {
+    DialogTemplate t;
+    t.caption = L"Probe";
+    t.rect = CRect{0, 0, 200, 100};
+    t.items = {
+        {IDOK, ControlKind::Button, L"OK", CRect{}, false, 0},
+        {kText, ControlKind::Static, L"Static", CRect{}, true, 0},
+        {kBar, ControlKind::Progress, L"", CRect{}, false, 0},
+        {kPicture, ControlKind::Picture, L"", CRect{}, true, 7},
+    };
+    return t;
+}
+
+class ProbeDialog : public CDialog {
+public:
+    ProbeDialog() : CDialog(probeTemplate()) {}
+
+    CButton m_ok;
+    CProgressCtrl m_bar;
+    CString m_text = L"first text";
+    int m_noOperator = 0;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Control(dx, IDOK, m_ok);
+        DDX_Control(dx, kBar, m_bar);
+        DDX_Text(dx, kText, m_text);
+    }
+    void OnNoOperator() override { ++m_noOperator; }
+};
+
+// Chooses the operator for one test and puts the one of the test run back afterwards.
+class DialogWithOperator : public ::testing::Test {
+protected:
+    void TearDown() override {
+        m_env.reset();
+        ResetOperatorForTesting();
+    }
+    void Use(const char* value) {
+        m_env->Set(value);
+        ResetOperatorForTesting();
+    }
+
+    TempDir dir;
+
+private:
+    std::optional<ScopedEnv> m_env{std::in_place, "KESTRIN_OPERATOR"};
+};
+
+struct EndCase {
+    const char* name;
+    std::function<void(DialogThread<ProbeDialog>&)> act;
+    INT_PTR expected;
+};
+
+TEST(Dialog, EndsWithTheResultOfItsButtonOrKey) {
+    Watchdog watchdog;
+    const EndCase cases[] = {
+        {"OK button", [](auto& d) { SendMessage(d.hwnd(), WM_COMMAND, IDOK, 0); }, IDOK},
+        {"Enter", [](auto& d) { PostMessage(d.hwnd(), WM_KEYDOWN, VK_RETURN, 0); }, IDOK},
+        {"Esc", [](auto& d) { PostMessage(d.hwnd(), WM_KEYDOWN, VK_ESCAPE, 0); }, IDCANCEL},
+        {"close", [](auto& d) { PostMessage(d.hwnd(), WM_CLOSE, 0, 0); }, IDCANCEL},
+        // Ended inside a sent message, while the loop waits for posted ones.
+        {"EndDialog", [](auto& d) { d.Run([](ProbeDialog& dialog) { dialog.EndDialog(7); }); }, 7},
+    };
+    for (const auto& c : cases) {
+        DialogThread<ProbeDialog> dialog;
+        c.act(dialog);
+        EXPECT_EQ(dialog.Result(), std::optional<INT_PTR>(c.expected)) << c.name;
+        EXPECT_FALSE(IsWindow(dialog.hwnd())) << c.name << ": the window goes with the dialog";
+    }
+}
+
+TEST(Dialog, AnyOtherKeyLeavesItOpen) {
+    Watchdog watchdog;
+    DialogThread<ProbeDialog> dialog;
+    PostMessage(dialog.hwnd(), WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(dialog.Result(100ms), std::nullopt);
+}
+
+TEST(Dialog, BindsControlsAndExchangesTextsWithItsMembers) {
+    ProbeDialog dialog;
+    dialog.UpdateData(FALSE);
+    CString shown;
+    dialog.GetDlgItem(kText)->GetWindowText(shown);
+    EXPECT_EQ(shown, CString(L"first text"));
+
+    dialog.m_ok.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(dialog.GetDlgItem(IDOK)->IsWindowVisible()) << "the member is the dialog's control";
+    dialog.m_bar.SetRange(0, 50);
+    dialog.m_bar.SetPos(80);
+    EXPECT_EQ(dialog.m_bar.GetPos(), 50) << "a position beyond the range is held at its end";
+
+    dialog.GetDlgItem(kText)->SetWindowText(L"typed");
+    dialog.UpdateData(TRUE);
+    EXPECT_EQ(dialog.m_text, CString(L"typed"));
+
+    const DialogPicture picture = dialog.Picture();
+    EXPECT_EQ(picture.caption, CString(L"Probe"));
+    ASSERT_EQ(picture.controls.size(), 4u);
+    EXPECT_EQ(picture.controls[3].bitmap, 7u);
+}
+
+TEST_F(DialogWithOperator, ShowingTheOkButtonAsksTheOperatorAndAnyAnswerPressesOk) {
+    Watchdog watchdog;
+    for (const char* script : {"ok", "cancel"}) {
+        Use(script);
+        DialogThread<ProbeDialog> dialog;
+        dialog.Run([](ProbeDialog& d) { d.m_ok.ShowWindow(SW_SHOW); });
+        EXPECT_EQ(dialog.Result(), std::optional<INT_PTR>(IDOK)) << script;
+    }
+}
+
+TEST_F(DialogWithOperator, NobodyToAnswerIsLeftToTheDialogAndPressesNothing) {
+    Watchdog watchdog;
+    Use(dir.write("no-answers.txt", "\n").c_str());   // a script whose answers have run out
+    DialogThread<ProbeDialog> dialog;
+    dialog.Run([](ProbeDialog& d) { d.m_ok.ShowWindow(SW_SHOW); });
+    int heard = 0;
+    for (auto start = std::chrono::steady_clock::now(); heard == 0 && std::chrono::steady_clock::now() - start < 10s;) {
+        std::this_thread::sleep_for(1ms);
+        dialog.Run([&heard](ProbeDialog& d) { heard = d.m_noOperator; });
+    }
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(dialog.Result(50ms), std::nullopt) << "the dialog is still open";
+}
+
+// A thread object that tells the test what became of it.
+class ProbeThread : public CWinThread {
+    DECLARE_DYNCREATE(ProbeThread)
+public:
+    ~ProbeThread() override { s_deleted->set_value(); }
+    BOOL InitInstance() override {
+        s_ranOn = std::this_thread::get_id();
+        return FALSE;
+    }
+    int ExitInstance() override {
+        s_exited = true;
+        return CWinThread::ExitInstance();
+    }
+
+    static inline std::promise<void>* s_deleted = nullptr;
+    static inline std::thread::id s_ranOn;
+    static inline bool s_exited = false;
+};
+
+IMPLEMENT_DYNCREATE(ProbeThread, CWinThread)
+
+TEST(WinThread, RunsOnItsOwnThreadEndsThroughExitInstanceAndDeletesItself) {
+    Watchdog watchdog;
+    std::promise<void> deleted;
+    ProbeThread::s_deleted = &deleted;
+    ASSERT_NE(AfxBeginThread(RUNTIME_CLASS(ProbeThread), THREAD_PRIORITY_NORMAL, 0, 0), nullptr);
+    ASSERT_EQ(deleted.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_NE(ProbeThread::s_ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(ProbeThread::s_exited);
+    EXPECT_EQ(AfxBeginThread(nullptr), nullptr);
+}
+
+std::string drawn(bool terminal, const std::vector<DialogPicture>& pictures) {
+    std::FILE* out = std::tmpfile();
+    {
+        CTerminalView view(out, terminal);
+        for (const auto& picture : pictures) view.Draw(picture);
+    }
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::getc(out); c != EOF; c = std::getc(out)) text += static_cast<char>(c);
+    std::fclose(out);
+    return text;
+}
+
+struct Frames {
+    std::vector<DialogPicture> pictures;
+    DialogPicture current;
+    Frames() {
+        current.caption = L"Probe";
+        current.controls = {
+            WindowState{ControlKind::Static, kText, true, L"Bitte warten...", {}, 0, 100, 0, 0},
+            WindowState{ControlKind::Picture, kPicture, true, L"", {}, 0, 100, 0, 147},
+            WindowState{ControlKind::Progress, kBar, false, L"", {}, 0, 50, 0, 0},
+            WindowState{ControlKind::Button, IDOK, false, L"OK", {}, 0, 100, 0, 0},
+        };
+    }
+    Frames& then(const std::function<void(DialogPicture&)>& change) {
+        pictures.push_back(current);
+        change(current);
+        return *this;
+    }
+    std::vector<DialogPicture> done() {
+        pictures.push_back(current);
+        return pictures;
+    }
+};
+
+std::vector<DialogPicture> aJob() {
+    return Frames()
+        .then([](auto& p) { p.controls[1].bitmap = 148; })
+        .then([](auto& p) { p.controls[1].bitmap = 149; })
+        .then([](auto& p) {
+            p.controls[1].visible = false;
+            p.controls[2].visible = true;
+        })
+        .then([](auto& p) { p.controls[2].position = 10; })
+        .then([](auto& p) { p.controls[2].position = 50; })
+        .then([](auto& p) {
+            p.controls[2].visible = false;
+            p.controls[0].text = L"Zündung einschalten.\n\x1b[2J";
+            p.controls[3].visible = true;
+        })
+        .done();
+}
+
+TEST(TerminalView, PlainOutputShowsWhatChangedForTheOperatorButNoAnimation) {
+    const std::string text = drawn(false, aJob());
+    EXPECT_EQ(text,
+              "== Probe ==\n"
+              "| Bitte warten...\n"
+              "| [.........................] 0/50\n"
+              "| [#########################] 50/50\n"
+              "| Zündung einschalten.\n"
+              "| ?[2J\n"
+              "| [ OK ] <Enter>\n");
+}
+
+TEST(TerminalView, OnATerminalTheLiveLineFollowsEveryFrameInPlace) {
+    const std::string text = drawn(true, aJob());
+    EXPECT_NE(text.find("| (/) #147"), std::string::npos);
+    EXPECT_NE(text.find("\r\x1b[2K| (-) #148"), std::string::npos);
+    EXPECT_NE(text.find("\r\x1b[2K| [#####....................] 10/50"), std::string::npos);
+    EXPECT_NE(text.find("| [ OK ] <Enter>"), std::string::npos);
+    EXPECT_EQ(text.find("\x1b[2J"), std::string::npos) << "a text cannot command the terminal";
+}
+
+}  // namespace
