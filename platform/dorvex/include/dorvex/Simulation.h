@@ -1,0 +1,78 @@
+#pragma once
+// Test access to the simulated runtime: reset the simulated world, start it from
+// description files, inject faults and read the call trace.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dorvex/Types.h"
+
+namespace dorvex::sim {
+
+enum class FaultKind {
+    GlobalError,     // the call fails with a global error
+    ChannelError,    // ... with an error of the call's channel (else global)
+    VarcodingError,  // ... with an error of the call's varcoding (else channel, else global)
+    Nothing,         // the call does nothing and returns its empty value, without an error
+    Fatal,           // the fatal-error callback is called inside the call
+};
+
+// Takes the n-th call of a function, counted from when the fault was armed, and
+// with everyCall also each later one. Texts are narrow (Windows-1252).
+struct Fault {
+    std::string function{};
+    unsigned call = 1;
+    bool everyCall = false;
+    FaultKind kind = FaultKind::GlobalError;
+    std::uint16_t number = 0;
+    std::string text{};
+    // Arguments of the fatal-error callback.
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    std::string file{};
+    std::int32_t line = 0;
+};
+
+struct TraceEntry {
+    std::string function;
+    std::string arguments;
+    std::string result;   // "fault: ..." when a fault took the call
+};
+
+// Forgets everything: runtime and communication, handles, loaded descriptions,
+// ECU states, faults, trace, call counts and every registered callback.
+void Reset();
+
+// Constructs the runtime and its communication layer from the given files the way
+// the libraries do (driver code 4, no construction callback, cable check off).
+// On failure returns false and, when given, the runtime's error text.
+bool Start(const std::vector<std::filesystem::path>& gatewayFiles,
+           const std::vector<std::filesystem::path>& ecuFiles,
+           const std::filesystem::path& driverFile, std::string* error = nullptr);
+
+// Throws std::invalid_argument for a function the runtime does not have.
+void InjectFault(const Fault& fault);
+void ClearFaults();
+
+std::vector<TraceEntry> Trace();
+void ClearTrace();
+unsigned CallCount(std::string_view function);
+bool IsRuntimeFunction(std::string_view function);
+
+bool RuntimeConstructed();
+bool CommunicationConstructed();
+std::size_t OpenChannelCount();
+
+// The settings that the construction callback left on the interface node of a card.
+struct NodeSettings {
+    std::string firmwareName;
+    std::int32_t loadMode = 0;
+    std::int32_t resetMode = 0;
+    std::int32_t enabled = 1;
+};
+std::optional<NodeSettings> CardNodeSettings(std::uint32_t cardId);
+
+}  // namespace dorvex::sim

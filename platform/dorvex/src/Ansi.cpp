@@ -1,0 +1,23 @@
+#include "Ansi.h"
+
+#include "win32/CodePage.h"
+
+namespace dorvex {
+
+std::string Utf8ToAnsi(std::string_view utf8) { return win32::WideToAnsi(win32::Utf8ToWide(utf8)); }
+
+std::string AnsiToUtf8(std::string_view ansi) { return win32::WideToUtf8(win32::AnsiToWide(ansi)); }
+
+std::filesystem::path PathFromAnsi(std::string_view ansi) { return std::filesystem::path(AnsiToUtf8(ansi)); }
+
+std::string PathToAnsi(const std::filesystem::path& path) { return Utf8ToAnsi(path.string()); }
+
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
+}
+
+}  // namespace dorvex

@@ -1,0 +1,18 @@
+#pragma once
+// The runtime speaks Windows-1252; its description files are UTF-8 JSON and the
+// file system takes UTF-8 paths.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace dorvex {
+
+std::string Utf8ToAnsi(std::string_view utf8);
+std::string AnsiToUtf8(std::string_view ansi);
+std::filesystem::path PathFromAnsi(std::string_view ansi);
+std::string PathToAnsi(const std::filesystem::path& path);
+
+// Names of ECUs and resources are matched without regard to the case of ASCII letters.
+std::string NameKey(std::string_view name);
+
+}  // namespace dorvex

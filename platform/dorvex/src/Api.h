@@ -1,0 +1,22 @@
+#pragma once
+// Shared shape of the exported functions.
+#include <string>
+
+#include "Args.h"
+#include "Call.h"
+#include "Runtime.h"
+
+namespace dorvex {
+
+// A function this runtime does not offer: the clean global error and the empty value.
+template <class T>
+T NotSupported(const char* function, std::string arguments, CallContext context = {}) {
+    Call call(function, std::move(arguments), context);
+    if (!call.Intercepted()) WithState([&](State& state) { RaiseNotSupported(state, function); });
+    return call.Finish(T{});
+}
+
+// The error handle that an error source names (see Errors.h).
+inline DorvexErrorHandle SourceHandle(const DorvexErrorHandle* source) { return source ? *source : 0; }
+
+}  // namespace dorvex

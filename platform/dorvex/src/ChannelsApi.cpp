@@ -1,0 +1,192 @@
+// ECU channels and their communication parameters.
+#include "Ansi.h"
+#include "Api.h"
+#include "dorvex/Channels.h"
+
+using namespace dorvex;
+
+namespace {
+
+// A parameter that every channel knows, whatever its ECU describes.
+constexpr const char* kInitType = "CP_INITTYPE";
+
+const EcuDescription& EcuOf(State& state, const Channel& channel) {
+    return state.session->ecus.at(channel.ecuKey).description;
+}
+
+// An ECU answers while it is present and the ignition of the interface is on.
+bool EcuAnswers(State& state, const Channel& channel) {
+    if (!EcuOf(state, channel).present || state.communication->cards.empty()) return false;
+    return state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now());
+}
+
+template <class Work>
+int16_t OnChannel(const char* function, Args args, DorvexHandle channel, Work work) {
+    Call call(function, args, {channel});
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        Channel* found = RequireChannel(state, channel);
+        return found ? work(state, *found) : 0;
+    }));
+}
+
+}  // namespace
+
+extern "C" {
+
+DorvexHandle CMOpenChannel(const char* ecuName, DorvexHandle resource, int32_t reserved1, int32_t timeoutMs,
+                           int32_t reserved2, DorvexErrorHandle* errorHandle) {
+    Call call("CMOpenChannel", Args()("ecuName", ecuName)("resource", resource)("timeoutMs", timeoutMs),
+              {0, 0, errorHandle});
+    (void)reserved1, (void)reserved2;
+    if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
+    return call.Finish(WithState([&](State& state) -> DorvexHandle {
+        Communication* communication = RequireCommunication(state);
+        if (!communication || !RequireArgument(state, ecuName, "ECU name")) return 0;
+        auto found = state.session->resources.find(resource);
+        if (found == state.session->resources.end()) {
+            RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no resource " + std::to_string(resource));
+            return 0;
+        }
+        const Resource& wanted = found->second;
+        if (NameKey(ecuName) != wanted.ecuKey) {
+            RaiseGlobal(state, DORVEX_E_UNKNOWN_ECU,
+                        "the resource " + std::to_string(resource) + " does not belong to the ECU " + ecuName);
+            return 0;
+        }
+        for (const auto& [handle, open] : communication->channels) {
+            if (open.resource == resource) {
+                RaiseGlobal(state, DORVEX_E_RESOURCE_BUSY,
+                            "the resource " + std::to_string(resource) + " is in use by channel " + std::to_string(handle));
+                return 0;
+            }
+        }
+        if (static_cast<std::int32_t>(communication->channels.size()) >= state.session->channelCapacity) {
+            RaiseGlobal(state, DORVEX_E_NO_FREE_CHANNEL, "no free channel");
+            return 0;
+        }
+        Channel channel;
+        channel.resource = resource;
+        channel.ecuKey = wanted.ecuKey;
+        channel.timeoutMs = timeoutMs;
+        channel.comParams[kInitType] = 1;
+        for (const auto& [name, value] : state.session->ecus.at(wanted.ecuKey).description.comParams) {
+            channel.comParams[name] = value;
+        }
+        const DorvexHandle handle = state.NewHandle();
+        channel.errors = state.errors.Create(state.NewHandle());
+        communication->channels[handle] = std::move(channel);
+        return handle;
+    }));
+}
+
+int16_t CMInitChannel(DorvexHandle channel) {
+    return OnChannel("CMInitChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
+        const EcuDescription& ecu = EcuOf(state, c);
+        if (!EcuAnswers(state, c)) {
+            RaiseChannel(state, c, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer");
+            return 0;
+        }
+        if (ecu.initType != 0 && c.comParams[kInitType] != ecu.initType) {
+            RaiseChannel(state, c, DORVEX_E_INIT_TYPE,
+                         "the ECU " + ecu.name + " refuses the initialisation type " +
+                             std::to_string(c.comParams[kInitType]));
+            return 0;
+        }
+        c.initialised = true;
+        const std::string& reported = state.ecuStates[c.ecuKey].variant;
+        for (std::size_t i = 0; i < ecu.variants.size(); ++i) {
+            if (ecu.variants[i].name == reported) c.variant = i;
+        }
+        return 1;
+    });
+}
+
+int16_t CMExitChannel(DorvexHandle channel) {
+    return OnChannel("CMExitChannel", Args()("channel", channel), channel, [](State&, Channel& c) -> int16_t {
+        c.initialised = false;
+        return 1;
+    });
+}
+
+int16_t CMCloseChannel(DorvexHandle channel) {
+    return OnChannel("CMCloseChannel", Args()("channel", channel), channel, [&](State& state, Channel& c) -> int16_t {
+        state.errors.Remove(c.errors);
+        std::erase_if(state.communication->varcodings, [&](const auto& entry) {
+            if (entry.second.channel != channel) return false;
+            state.errors.Remove(entry.second.errors);
+            return true;
+        });
+        state.communication->channels.erase(channel);
+        return 1;
+    });
+}
+
+int16_t CMPrepareChannel(DorvexHandle channel) {
+    return OnChannel("CMPrepareChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
+        if (c.initialised) return 1;
+        RaiseChannel(state, c, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
+        return 0;
+    });
+}
+
+int16_t CCGetComParameter(DorvexHandle channel, const char* name, int32_t* value, int32_t mode) {
+    return OnChannel("CCGetComParameter", Args()("channel", channel)("name", name)("mode", mode), channel,
+                     [&](State& state, Channel& c) -> int16_t {
+                         if (!RequireArgument(state, name, "parameter name") || !RequireArgument(state, value, "value")) {
+                             return 0;
+                         }
+                         auto it = c.comParams.find(name);
+                         if (it == c.comParams.end()) {
+                             RaiseChannel(state, c, DORVEX_E_UNKNOWN_COMPARAM,
+                                          std::string("unknown communication parameter ") + name);
+                             return 0;
+                         }
+                         *value = it->second;
+                         return 1;
+                     });
+}
+
+int16_t CCSetComParameter(DorvexHandle channel, const char* name, const int32_t* value, int32_t count, int32_t kind) {
+    return OnChannel("CCSetComParameter",
+                     Args()("channel", channel)("name", name)("value", value ? *value : 0)("count", count)("kind", kind),
+                     channel, [&](State& state, Channel& c) -> int16_t {
+                         if (!RequireArgument(state, name, "parameter name") || !RequireArgument(state, value, "value")) {
+                             return 0;
+                         }
+                         if (count < 1) {
+                             RaiseGlobal(state, DORVEX_E_ARGUMENT, "no value to set");
+                             return 0;
+                         }
+                         auto it = c.comParams.find(name);
+                         if (it == c.comParams.end()) {
+                             RaiseChannel(state, c, DORVEX_E_UNKNOWN_COMPARAM,
+                                          std::string("unknown communication parameter ") + name);
+                             return 0;
+                         }
+                         it->second = *value;
+                         return 1;
+                     });
+}
+
+int16_t CHBusInfo(DorvexHandle channel, int32_t* connector, int32_t* gateway, int32_t* member) {
+    return OnChannel("CHBusInfo", Args()("channel", channel), channel, [&](State& state, Channel& c) -> int16_t {
+        const EcuDescription& ecu = EcuOf(state, c);
+        const std::int32_t driverType = state.session->resources.at(c.resource).description.driverType;
+        if (connector) *connector = driverType;
+        if (gateway) *gateway = ecu.gatewayDriverType.value_or(driverType);
+        if (member) *member = ecu.memberDriverType.value_or(driverType);
+        return 1;
+    });
+}
+
+DorvexHandle CHECUHandle(DorvexHandle channel) {
+    Call call("CHECUHandle", Args()("channel", channel), {channel});
+    if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
+    return call.Finish(WithState([&](State& state) -> DorvexHandle {
+        Channel* found = RequireChannel(state, channel);
+        return found ? state.session->ecus.at(found->ecuKey).handle : 0;
+    }));
+}
+
+}  // extern "C"

@@ -1,0 +1,70 @@
+#pragma once
+// What the runtime reads from its description files. Texts are held in Windows-1252,
+// as the runtime hands them out.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "IgnitionScript.h"
+#include "dorvex/Simulation.h"
+
+namespace dorvex {
+
+struct ResourceDescription {
+    std::uint16_t pin = 0;           // diagnostic pin (the resource number)
+    std::int32_t driverType = 0;     // the resource code
+};
+
+struct VariantDescription {
+    std::string name;
+    std::string partNumber;          // empty: not available
+    std::int32_t zgs = 0;
+};
+
+// One ECU, as an ECU description file (CBF) describes it.
+struct EcuDescription {
+    std::string file;                // the path as the runtime was given it
+    std::string name;
+    std::string longName;
+    bool present = true;             // answers on the bus
+    std::int32_t initType = 0;       // the only CP_INITTYPE it accepts; 0 accepts any
+    std::string variant;             // the variant it reports
+    std::vector<ResourceDescription> resources;
+    std::map<std::string, std::int32_t> comParams;
+    std::vector<VariantDescription> variants;
+    std::optional<std::int32_t> gatewayDriverType;
+    std::optional<std::int32_t> memberDriverType;
+};
+
+struct CardDescription {
+    std::uint32_t id = 1;
+    std::string bootName = "DVXSlave";
+    std::string hardwareName = "Dorvex Interface";
+    std::uint16_t firmwareVersion = 1;
+    std::uint16_t firmwareRevision = 0;
+    std::vector<IgnitionStep> ignition;   // empty: always on
+};
+
+// The vehicle interface, as the driver file describes it.
+struct InterfaceDescription {
+    std::vector<std::int32_t> driverCodes;   // empty: serves every driver
+    std::uint16_t cable = 1;                 // cable type; 0 = no cable
+    std::vector<CardDescription> cards;
+};
+
+struct RuntimeInfo {
+    std::int32_t version = 0;
+    std::string compilationDate;
+};
+
+struct DescriptionFile {
+    std::optional<EcuDescription> ecu;
+    std::optional<InterfaceDescription> interfaceDescription;
+    std::optional<std::int32_t> version;
+    std::optional<std::string> compilationDate;
+    std::vector<sim::Fault> faults;
+};
+
+}  // namespace dorvex

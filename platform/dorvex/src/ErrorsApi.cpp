@@ -1,0 +1,124 @@
+// The error stores and the fatal error.
+#include "Api.h"
+#include "dorvex/Errors.h"
+
+using namespace dorvex;
+
+namespace {
+
+DorvexErrorHandle ChannelStore(State& state, DorvexHandle channel) {
+    Channel* found = RequireChannel(state, channel);
+    return found ? found->errors : 0;
+}
+
+DorvexErrorHandle VarcodingStore(State& state, DorvexHandle varcoding) {
+    if (state.communication) {
+        auto it = state.communication->varcodings.find(varcoding);
+        if (it != state.communication->varcodings.end()) return it->second.errors;
+    }
+    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no varcoding " + std::to_string(varcoding));
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t DorvexIsErrorSet(const DorvexErrorHandle* source) {
+    Call call("DorvexIsErrorSet", Args()("source", SourceHandle(source)));
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        const ErrorRecord* record = state.errors.Find(SourceHandle(source));
+        return record && record->set ? 1 : 0;
+    }));
+}
+
+uint16_t DorvexErrorNumber(const DorvexErrorHandle* source) {
+    Call call("DorvexErrorNumber", Args()("source", SourceHandle(source)));
+    if (call.Intercepted()) return call.Finish<uint16_t>(0);
+    return call.Finish<uint16_t>(WithState([&](State& state) -> uint16_t {
+        const ErrorRecord* record = state.errors.Find(SourceHandle(source));
+        return record && record->set ? record->number : 0;
+    }));
+}
+
+char* DorvexErrorTextAlloc(const DorvexErrorHandle* source) {
+    Call call("DorvexErrorTextAlloc", Args()("source", SourceHandle(source)));
+    if (call.Intercepted()) return call.Finish<char*>(nullptr);
+    return call.Finish(WithState([&](State& state) {
+        const ErrorRecord* record = state.errors.Find(SourceHandle(source));
+        return state.allocations.Text(record && record->set ? record->text : std::string());
+    }));
+}
+
+int16_t DorvexResetError(const DorvexErrorHandle* source) {
+    Call call("DorvexResetError", Args()("source", SourceHandle(source)));
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        if (ErrorRecord* record = state.errors.Find(SourceHandle(source))) *record = ErrorRecord{};
+        return 1;
+    }));
+}
+
+void DorvexFree(void* memory) {
+    Call call("DorvexFree", Args()("memory", static_cast<const void*>(memory)));
+    if (!call.Intercepted() && memory) {
+        WithState([&](State& state) {
+            if (!state.allocations.Release(memory)) {
+                RaiseGlobal(state, DORVEX_E_ARGUMENT, "DorvexFree: the memory was not handed out by the runtime");
+            }
+        });
+    }
+    call.Finish();
+}
+
+int16_t CHIsErrorSet(DorvexHandle channel) {
+    Call call("CHIsErrorSet", Args()("channel", channel), {channel});
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        const DorvexErrorHandle store = ChannelStore(state, channel);
+        const ErrorRecord* record = store ? state.errors.Find(store) : nullptr;
+        return record && record->set ? 1 : 0;
+    }));
+}
+
+DorvexErrorHandle CHErrorHandle(DorvexHandle channel) {
+    Call call("CHErrorHandle", Args()("channel", channel), {channel});
+    if (call.Intercepted()) return call.Finish<DorvexErrorHandle>(0);
+    return call.Finish(WithState([&](State& state) { return ChannelStore(state, channel); }));
+}
+
+int16_t CHResetError(DorvexHandle channel) {
+    Call call("CHResetError", Args()("channel", channel), {channel});
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        const DorvexErrorHandle store = ChannelStore(state, channel);
+        if (!store) return 0;
+        *state.errors.Find(store) = ErrorRecord{};
+        return 1;
+    }));
+}
+
+int16_t VCIsErrorSet(DorvexHandle varcoding) {
+    Call call("VCIsErrorSet", Args()("varcoding", varcoding), {0, varcoding});
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        const DorvexErrorHandle store = VarcodingStore(state, varcoding);
+        const ErrorRecord* record = store ? state.errors.Find(store) : nullptr;
+        return record && record->set ? 1 : 0;
+    }));
+}
+
+DorvexErrorHandle VCErrorHandle(DorvexHandle varcoding) {
+    Call call("VCErrorHandle", Args()("varcoding", varcoding), {0, varcoding});
+    if (call.Intercepted()) return call.Finish<DorvexErrorHandle>(0);
+    return call.Finish(WithState([&](State& state) { return VarcodingStore(state, varcoding); }));
+}
+
+void DorvexSetFatalErrorCallback(DorvexFatalErrorCallback callback) {
+    Call call("DorvexSetFatalErrorCallback", Args()("callback", reinterpret_cast<const void*>(callback)));
+    if (!call.Intercepted()) WithState([&](State& state) { state.fatal = callback; });
+    call.Finish();
+}
+
+}  // extern "C"

@@ -1,0 +1,551 @@
+// Functions of the runtime that this simulation does not offer yet: each answers
+// with the global error DORVEX_E_NOT_SUPPORTED and its empty value, and leaves
+// every output untouched.
+#include "Api.h"
+#include "dorvex/Dorvex.h"
+
+using namespace dorvex;
+
+extern "C" {
+
+// Collection messages
+
+int16_t CCCachedSendCollectionMessage(DorvexHandle channel, const RuntimeRequest*, int32_t option) {
+    return NotSupported<int16_t>("CCCachedSendCollectionMessage", Args()("channel", channel)("option", option), {channel, 0, nullptr});
+}
+
+int16_t CCCollectMessageStart(DorvexHandle channel) {
+    return NotSupported<int16_t>("CCCollectMessageStart", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+int16_t CCCollectMessage(DorvexHandle channel, RuntimeMessage*) {
+    return NotSupported<int16_t>("CCCollectMessage", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+int16_t CCCollectMessageEnd(DorvexHandle channel) {
+    return NotSupported<int16_t>("CCCollectMessageEnd", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+// Diagnostic services, fault memory, identification block
+
+DorvexHandle DMCreateDiagServiceIO(DorvexHandle channel, const char* service) {
+    return NotSupported<DorvexHandle>("DMCreateDiagServiceIO", Args()("channel", channel)("service", service), {channel, 0, nullptr});
+}
+
+int16_t DMDeleteDiagServiceIO(DorvexHandle io) {
+    return NotSupported<int16_t>("DMDeleteDiagServiceIO", Args()("io", io));
+}
+
+int16_t DMDoDiagService(DorvexHandle io, int32_t flags) {
+    return NotSupported<int16_t>("DMDoDiagService", Args()("io", io)("flags", flags));
+}
+
+int16_t DMDiagServiceIOIsNegativeResponse(DorvexHandle io) {
+    return NotSupported<int16_t>("DMDiagServiceIOIsNegativeResponse", Args()("io", io));
+}
+
+int16_t DMDiagServiceIOGetRequestBytes(DorvexHandle io, const uint8_t**, uint16_t*) {
+    return NotSupported<int16_t>("DMDiagServiceIOGetRequestBytes", Args()("io", io));
+}
+
+uint16_t DMDiagServiceIOGetNumberOfPrepParams(DorvexHandle io) {
+    return NotSupported<uint16_t>("DMDiagServiceIOGetNumberOfPrepParams", Args()("io", io));
+}
+
+int32_t DMDiagServiceIOGetPrepParamType(DorvexHandle io, int32_t index) {
+    return NotSupported<int32_t>("DMDiagServiceIOGetPrepParamType", Args()("io", io)("index", index));
+}
+
+uint16_t DMDiagServiceIOGetPrepParamNumberOfChoices(DorvexHandle io, int32_t index) {
+    return NotSupported<uint16_t>("DMDiagServiceIOGetPrepParamNumberOfChoices", Args()("io", io)("index", index));
+}
+
+const char* DMDiagServiceIOGetPrepParamChoiceName(DorvexHandle io, int32_t index, int32_t choice) {
+    return NotSupported<const char*>("DMDiagServiceIOGetPrepParamChoiceName", Args()("io", io)("index", index)("choice", choice));
+}
+
+int16_t DMDiagServiceIOSetChoicePrepParam(DorvexHandle io, int32_t index, int32_t choice) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetChoicePrepParam", Args()("io", io)("index", index)("choice", choice));
+}
+
+int16_t DMDiagServiceIOSetUBytePrepParam(DorvexHandle io, int32_t index, uint8_t value) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetUBytePrepParam", Args()("io", io)("index", index)("value", value));
+}
+
+int16_t DMDiagServiceIOSetUWordPrepParam(DorvexHandle io, int32_t index, uint16_t value) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetUWordPrepParam", Args()("io", io)("index", index)("value", value));
+}
+
+int16_t DMDiagServiceIOSetULongPrepParam(DorvexHandle io, int32_t index, uint32_t value) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetULongPrepParam", Args()("io", io)("index", index)("value", value));
+}
+
+int16_t DMDiagServiceIOSetSBytePrepParam(DorvexHandle io, int32_t index, int8_t value) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetSBytePrepParam", Args()("io", io)("index", index)("value", value));
+}
+
+int16_t DMDiagServiceIOSetSWordPrepParam(DorvexHandle io, int32_t index, int16_t value) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetSWordPrepParam", Args()("io", io)("index", index)("value", value));
+}
+
+int16_t DMDiagServiceIOSetSLongPrepParam(DorvexHandle io, int32_t index, int32_t value) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetSLongPrepParam", Args()("io", io)("index", index)("value", value));
+}
+
+int16_t DMDiagServiceIOSetFloatPrepParam(DorvexHandle io, int32_t index, double value) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetFloatPrepParam", Args()("io", io)("index", index)("value", value));
+}
+
+int16_t DMDiagServiceIOSetStringPrepParam(DorvexHandle io, int32_t index, const char* text) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetStringPrepParam", Args()("io", io)("index", index)("text", text));
+}
+
+int32_t DMDiagServiceIOGetPrepParamDumpLength(DorvexHandle io, int32_t index) {
+    return NotSupported<int32_t>("DMDiagServiceIOGetPrepParamDumpLength", Args()("io", io)("index", index));
+}
+
+int16_t DMDiagServiceIOSetDumpPrepParam(DorvexHandle io, int32_t index, const uint8_t*, uint16_t length) {
+    return NotSupported<int16_t>("DMDiagServiceIOSetDumpPrepParam", Args()("io", io)("index", index)("length", length));
+}
+
+uint16_t DMDiagServiceIOGetNumberOfPresParams(DorvexHandle io) {
+    return NotSupported<uint16_t>("DMDiagServiceIOGetNumberOfPresParams", Args()("io", io));
+}
+
+int32_t DMDiagServiceIOGetPresParamType(DorvexHandle io, int32_t index) {
+    return NotSupported<int32_t>("DMDiagServiceIOGetPresParamType", Args()("io", io)("index", index));
+}
+
+uint8_t DMDiagServiceIOGetUBytePresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<uint8_t>("DMDiagServiceIOGetUBytePresParam", Args()("io", io)("index", index));
+}
+
+uint16_t DMDiagServiceIOGetUWordPresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<uint16_t>("DMDiagServiceIOGetUWordPresParam", Args()("io", io)("index", index));
+}
+
+uint32_t DMDiagServiceIOGetULongPresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<uint32_t>("DMDiagServiceIOGetULongPresParam", Args()("io", io)("index", index));
+}
+
+int8_t DMDiagServiceIOGetSBytePresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<int8_t>("DMDiagServiceIOGetSBytePresParam", Args()("io", io)("index", index));
+}
+
+int16_t DMDiagServiceIOGetSWordPresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<int16_t>("DMDiagServiceIOGetSWordPresParam", Args()("io", io)("index", index));
+}
+
+int32_t DMDiagServiceIOGetSLongPresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<int32_t>("DMDiagServiceIOGetSLongPresParam", Args()("io", io)("index", index));
+}
+
+int16_t DMDiagServiceIOGetBoolPresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<int16_t>("DMDiagServiceIOGetBoolPresParam", Args()("io", io)("index", index));
+}
+
+double DMDiagServiceIOGetFloatPresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<double>("DMDiagServiceIOGetFloatPresParam", Args()("io", io)("index", index));
+}
+
+const char* DMDiagServiceIOGetStringPresParam(DorvexHandle io, int32_t index) {
+    return NotSupported<const char*>("DMDiagServiceIOGetStringPresParam", Args()("io", io)("index", index));
+}
+
+int32_t DMDiagServiceIOGetPresParamDumpLength(DorvexHandle io, int32_t index) {
+    return NotSupported<int32_t>("DMDiagServiceIOGetPresParamDumpLength", Args()("io", io)("index", index));
+}
+
+int16_t DMDiagServiceIOGetDumpPresParam(DorvexHandle io, int32_t index, const uint8_t**, int32_t*) {
+    return NotSupported<int16_t>("DMDiagServiceIOGetDumpPresParam", Args()("io", io)("index", index));
+}
+
+const char* DMDiagServiceIOGetPresParamUnit(DorvexHandle io, int32_t index) {
+    return NotSupported<const char*>("DMDiagServiceIOGetPresParamUnit", Args()("io", io)("index", index));
+}
+
+int16_t DMClearErrors(DorvexHandle channel) {
+    return NotSupported<int16_t>("DMClearErrors", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+const DorvexECUIDBlock* DMReadECUIDBlock(DorvexHandle channel) {
+    return NotSupported<const DorvexECUIDBlock*>("DMReadECUIDBlock", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+int16_t DMFreeECUIDBlock(const DorvexECUIDBlock*) {
+    return NotSupported<int16_t>("DMFreeECUIDBlock", Args());
+}
+
+// Description data and files
+
+DorvexHandle DIGetVarCodeHandle(DorvexHandle ecu, const char* domain, DorvexErrorHandle* errorHandle) {
+    return NotSupported<DorvexHandle>("DIGetVarCodeHandle", Args()("ecu", ecu)("domain", domain), {0, 0, errorHandle});
+}
+
+int32_t DIGetNumberOfVarCodeFrags(DorvexHandle varcode) {
+    return NotSupported<int32_t>("DIGetNumberOfVarCodeFrags", Args()("varcode", varcode));
+}
+
+int16_t DIFreeVarCodeHandle(DorvexHandle varcode) {
+    return NotSupported<int16_t>("DIFreeVarCodeHandle", Args()("varcode", varcode));
+}
+
+const char* DIGetVarCodeWriteServiceName(DorvexHandle varcode) {
+    return NotSupported<const char*>("DIGetVarCodeWriteServiceName", Args()("varcode", varcode));
+}
+
+DorvexHandle DIOpenVarCodeFrag(DorvexHandle varcode, int32_t index, DorvexErrorHandle* errorHandle) {
+    return NotSupported<DorvexHandle>("DIOpenVarCodeFrag", Args()("varcode", varcode)("index", index), {0, 0, errorHandle});
+}
+
+int16_t DICloseVarCodeFrag(DorvexHandle fragment) {
+    return NotSupported<int16_t>("DICloseVarCodeFrag", Args()("fragment", fragment));
+}
+
+const char* DIGetVarCodeFragName(DorvexHandle fragment, const void*) {
+    return NotSupported<const char*>("DIGetVarCodeFragName", Args()("fragment", fragment));
+}
+
+const char* DIGetVarCodeFragQualifier(DorvexHandle fragment) {
+    return NotSupported<const char*>("DIGetVarCodeFragQualifier", Args()("fragment", fragment));
+}
+
+DorvexHandle DIGetVCFPreparation(DorvexHandle ecu, DorvexHandle fragment, DorvexErrorHandle* errorHandle) {
+    return NotSupported<DorvexHandle>("DIGetVCFPreparation", Args()("ecu", ecu)("fragment", fragment), {0, 0, errorHandle});
+}
+
+int32_t DIGetPreparationType(DorvexHandle preparation) {
+    return NotSupported<int32_t>("DIGetPreparationType", Args()("preparation", preparation));
+}
+
+int16_t DIDiagServiceClosePreparation(DorvexHandle preparation) {
+    return NotSupported<int16_t>("DIDiagServiceClosePreparation", Args()("preparation", preparation));
+}
+
+int16_t DIVCFPreparationNumberOfChoiceItems(DorvexHandle preparation) {
+    return NotSupported<int16_t>("DIVCFPreparationNumberOfChoiceItems", Args()("preparation", preparation));
+}
+
+const char* DIVCFPreparationGetItemByIndex(DorvexHandle ecu, DorvexHandle preparation, int32_t index) {
+    return NotSupported<const char*>("DIVCFPreparationGetItemByIndex", Args()("ecu", ecu)("preparation", preparation)("index", index));
+}
+
+int16_t DIPreparationGetEnumerationEntry(DorvexHandle ecu, DorvexHandle preparation, uint16_t index, int32_t*, const char**, const char**) {
+    return NotSupported<int16_t>("DIPreparationGetEnumerationEntry", Args()("ecu", ecu)("preparation", preparation)("index", index));
+}
+
+int16_t DIAddCBF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle) {
+    return NotSupported<int16_t>("DIAddCBF_Files", Args()("file", file), {0, 0, errorHandle});
+}
+
+int16_t DIRemoveCBF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle) {
+    return NotSupported<int16_t>("DIRemoveCBF_Files", Args()("file", file), {0, 0, errorHandle});
+}
+
+int32_t DIGetNumberOfCBF_Files(void) {
+    return NotSupported<int32_t>("DIGetNumberOfCBF_Files", Args());
+}
+
+const char* DIGetNameAndPathOfCBF_FileByIndex(int32_t index) {
+    return NotSupported<const char*>("DIGetNameAndPathOfCBF_FileByIndex", Args()("index", index));
+}
+
+int16_t VCAddCCF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle) {
+    return NotSupported<int16_t>("VCAddCCF_Files", Args()("file", file), {0, 0, errorHandle});
+}
+
+int16_t VCRemoveCCF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle) {
+    return NotSupported<int16_t>("VCRemoveCCF_Files", Args()("file", file), {0, 0, errorHandle});
+}
+
+int32_t DIGetNumberOfCCF_Files(void) {
+    return NotSupported<int32_t>("DIGetNumberOfCCF_Files", Args());
+}
+
+const char* DIGetNameAndPathOfCCF_FileByIndex(int32_t index) {
+    return NotSupported<const char*>("DIGetNameAndPathOfCCF_FileByIndex", Args()("index", index));
+}
+
+DorvexHandle DIOpenCCF(int32_t index, DorvexErrorHandle* errorHandle) {
+    return NotSupported<DorvexHandle>("DIOpenCCF", Args()("index", index), {0, 0, errorHandle});
+}
+
+int16_t DICloseCCF(DorvexHandle ccf) {
+    return NotSupported<int16_t>("DICloseCCF", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFName(DorvexHandle ccf, int32_t) {
+    return NotSupported<const char*>("DIGetCCFName", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFTrafoArguments(DorvexHandle ccf) {
+    return NotSupported<const char*>("DIGetCCFTrafoArguments", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFDescription(DorvexHandle ccf, int32_t) {
+    return NotSupported<const char*>("DIGetCCFDescription", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFVarCodeAuthor(DorvexHandle ccf) {
+    return NotSupported<const char*>("DIGetCCFVarCodeAuthor", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFVarCodeDate(DorvexHandle ccf) {
+    return NotSupported<const char*>("DIGetCCFVarCodeDate", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFVarCodeVersion(DorvexHandle ccf) {
+    return NotSupported<const char*>("DIGetCCFVarCodeVersion", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFTrafoVersionString(DorvexHandle ccf) {
+    return NotSupported<const char*>("DIGetCCFTrafoVersionString", Args()("ccf", ccf));
+}
+
+const char* DIGetCCFVersionString(DorvexHandle ccf) {
+    return NotSupported<const char*>("DIGetCCFVersionString", Args()("ccf", ccf));
+}
+
+const char* DIECUGetFileName(DorvexHandle ecu) {
+    return NotSupported<const char*>("DIECUGetFileName", Args()("ecu", ecu));
+}
+
+const char* DIGetCBFVersionString(DorvexHandle ecu) {
+    return NotSupported<const char*>("DIGetCBFVersionString", Args()("ecu", ecu));
+}
+
+int32_t DIGetECUDescriptionDataVersion(DorvexHandle ecu) {
+    return NotSupported<int32_t>("DIGetECUDescriptionDataVersion", Args()("ecu", ecu));
+}
+
+const char* DIGetGPDVersionString(DorvexHandle ecu) {
+    return NotSupported<const char*>("DIGetGPDVersionString", Args()("ecu", ecu));
+}
+
+const char* DIGetProtocolName(DorvexHandle ecu) {
+    return NotSupported<const char*>("DIGetProtocolName", Args()("ecu", ecu));
+}
+
+const char* DIGetECULongName(DorvexHandle ecu, int32_t) {
+    return NotSupported<const char*>("DIGetECULongName", Args()("ecu", ecu));
+}
+
+// Variant coding
+
+int32_t VCGetNumberOfFragments(DorvexHandle varcoding) {
+    return NotSupported<int32_t>("VCGetNumberOfFragments", Args()("varcoding", varcoding), {0, varcoding, nullptr});
+}
+
+DorvexHandle VCGetFragmentHandleByIndex(DorvexHandle varcoding, int32_t index) {
+    return NotSupported<DorvexHandle>("VCGetFragmentHandleByIndex", Args()("varcoding", varcoding)("index", index), {0, varcoding, nullptr});
+}
+
+DorvexHandle VCGetFragmentHandle(DorvexHandle varcoding, const char* name) {
+    return NotSupported<DorvexHandle>("VCGetFragmentHandle", Args()("varcoding", varcoding)("name", name), {0, varcoding, nullptr});
+}
+
+const char* VCGetFragmentName(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<const char*>("VCGetFragmentName", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+const char* VCGetDomainNameOfFragment(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<const char*>("VCGetDomainNameOfFragment", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+int16_t VCGetByteAndBitPosByFragmentHandle(DorvexHandle varcoding, DorvexHandle fragment, uint16_t*, uint8_t*, uint16_t*) {
+    return NotSupported<int16_t>("VCGetByteAndBitPosByFragmentHandle", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+int16_t VCGetFragmentAccessLevel(DorvexHandle varcoding, DorvexHandle fragment, uint16_t*, uint16_t*) {
+    return NotSupported<int16_t>("VCGetFragmentAccessLevel", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+int32_t VCGetFragmentParamType(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<int32_t>("VCGetFragmentParamType", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+int32_t VCGetFragmentNumberOfMeanings(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<int32_t>("VCGetFragmentNumberOfMeanings", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+int16_t VCGetFragmentMeaningInformationByIndex(DorvexHandle varcoding, DorvexHandle fragment, int32_t index, char**, int16_t*, char**, int16_t*, int32_t*, char**, char**, char**) {
+    return NotSupported<int16_t>("VCGetFragmentMeaningInformationByIndex", Args()("varcoding", varcoding)("fragment", fragment)("index", index), {0, varcoding, nullptr});
+}
+
+int16_t VCGetFragmentMeaningAccessLevelByIndex(DorvexHandle varcoding, DorvexHandle fragment, int32_t index, uint16_t*) {
+    return NotSupported<int16_t>("VCGetFragmentMeaningAccessLevelByIndex", Args()("varcoding", varcoding)("fragment", fragment)("index", index), {0, varcoding, nullptr});
+}
+
+int16_t VCCanSetFragmentMeaningByPartNumberAndPartVersion(DorvexHandle varcoding, const char* partNumber, int32_t, int32_t) {
+    return NotSupported<int16_t>("VCCanSetFragmentMeaningByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber), {0, varcoding, nullptr});
+}
+
+int16_t VCSetFragmentMeaningByPartNumberAndPartVersion(DorvexHandle varcoding, const char* partNumber, int32_t partVersion) {
+    return NotSupported<int16_t>("VCSetFragmentMeaningByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber)("partVersion", partVersion), {0, varcoding, nullptr});
+}
+
+int32_t VCGetNumberOfDefaultStrings(DorvexHandle varcoding, const char* domain) {
+    return NotSupported<int32_t>("VCGetNumberOfDefaultStrings", Args()("varcoding", varcoding)("domain", domain), {0, varcoding, nullptr});
+}
+
+int16_t VCGetDefaultStringInformationByIndex(DorvexHandle varcoding, const char* domain, int32_t index, char**, int16_t*, char**, int16_t*, int32_t*, char**, char**, uint8_t**, int32_t*) {
+    return NotSupported<int16_t>("VCGetDefaultStringInformationByIndex", Args()("varcoding", varcoding)("domain", domain)("index", index), {0, varcoding, nullptr});
+}
+
+int16_t VCGetDefaultStringAccessLevelByIndex(DorvexHandle varcoding, const char* domain, int32_t index, uint16_t*) {
+    return NotSupported<int16_t>("VCGetDefaultStringAccessLevelByIndex", Args()("varcoding", varcoding)("domain", domain)("index", index), {0, varcoding, nullptr});
+}
+
+int16_t VCSetDefaultStringByPartNumberAndPartVersion(DorvexHandle varcoding, const char* partNumber, int32_t partVersion) {
+    return NotSupported<int16_t>("VCSetDefaultStringByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber)("partVersion", partVersion), {0, varcoding, nullptr});
+}
+
+int16_t VCEnableReadCodingStringFromECU(DorvexHandle varcoding, int32_t enable) {
+    return NotSupported<int16_t>("VCEnableReadCodingStringFromECU", Args()("varcoding", varcoding)("enable", enable), {0, varcoding, nullptr});
+}
+
+const uint8_t* VCCurrentCodingString(DorvexHandle varcoding, const char* domain) {
+    return NotSupported<const uint8_t*>("VCCurrentCodingString", Args()("varcoding", varcoding)("domain", domain), {0, varcoding, nullptr});
+}
+
+int32_t VCCurrentCodingStringLength(DorvexHandle varcoding, const char* domain) {
+    return NotSupported<int32_t>("VCCurrentCodingStringLength", Args()("varcoding", varcoding)("domain", domain), {0, varcoding, nullptr});
+}
+
+int16_t VCDoCoding(DorvexHandle varcoding) {
+    return NotSupported<int16_t>("VCDoCoding", Args()("varcoding", varcoding), {0, varcoding, nullptr});
+}
+
+int32_t VCGetFragmentChoiceValue(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<int32_t>("VCGetFragmentChoiceValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+const char* VCGetFragmentChoiceName(DorvexHandle varcoding, DorvexHandle fragment, int32_t choice) {
+    return NotSupported<const char*>("VCGetFragmentChoiceName", Args()("varcoding", varcoding)("fragment", fragment)("choice", choice), {0, varcoding, nullptr});
+}
+
+int16_t VCGetFragmentDumpValue(DorvexHandle varcoding, DorvexHandle fragment, const uint8_t**, uint32_t*) {
+    return NotSupported<int16_t>("VCGetFragmentDumpValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+uint32_t VCGetFragmentULongValue(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<uint32_t>("VCGetFragmentULongValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+float VCGetFragmentFloatValue(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<float>("VCGetFragmentFloatValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+const char* VCGetFragmentStringValue(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<const char*>("VCGetFragmentStringValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+const char* VCGetFragmentUnit(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<const char*>("VCGetFragmentUnit", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+DorvexHandle VCGetDIVarcodeFragHandle(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<DorvexHandle>("VCGetDIVarcodeFragHandle", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+int16_t VCSetFragmentStringValue(DorvexHandle varcoding, DorvexHandle fragment, const char* value) {
+    return NotSupported<int16_t>("VCSetFragmentStringValue", Args()("varcoding", varcoding)("fragment", fragment)("value", value), {0, varcoding, nullptr});
+}
+
+int32_t VCGetFragmentNumberOfChoices(DorvexHandle varcoding, DorvexHandle fragment) {
+    return NotSupported<int32_t>("VCGetFragmentNumberOfChoices", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+}
+
+int16_t VCSetFragmentChoiceValueByIndex(DorvexHandle varcoding, DorvexHandle fragment, int32_t choice) {
+    return NotSupported<int16_t>("VCSetFragmentChoiceValueByIndex", Args()("varcoding", varcoding)("fragment", fragment)("choice", choice), {0, varcoding, nullptr});
+}
+
+// Flashing
+
+int16_t DMFlashAddCFFs(DorvexHandle channel, const char* file, int32_t, DorvexErrorHandle* errorHandle) {
+    return NotSupported<int16_t>("DMFlashAddCFFs", Args()("channel", channel)("file", file), {channel, 0, errorHandle});
+}
+
+int16_t DMFlashRemoveCFFs(DorvexHandle channel, const char* file, int32_t, DorvexErrorHandle* errorHandle) {
+    return NotSupported<int16_t>("DMFlashRemoveCFFs", Args()("channel", channel)("file", file), {channel, 0, errorHandle});
+}
+
+int16_t DMFlashInit(DorvexHandle channel) {
+    return NotSupported<int16_t>("DMFlashInit", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+int16_t DMFlashExit(DorvexHandle channel) {
+    return NotSupported<int16_t>("DMFlashExit", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+int32_t DMFlashGetNumberOfAreas(DorvexHandle channel) {
+    return NotSupported<int32_t>("DMFlashGetNumberOfAreas", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+const char* DMFlashGetAreaName(DorvexHandle channel, int32_t area) {
+    return NotSupported<const char*>("DMFlashGetAreaName", Args()("channel", channel)("area", area), {channel, 0, nullptr});
+}
+
+DorvexHandle DMFlashGetAreaHandleByIndex(DorvexHandle channel, int32_t area) {
+    return NotSupported<DorvexHandle>("DMFlashGetAreaHandleByIndex", Args()("channel", channel)("area", area), {channel, 0, nullptr});
+}
+
+int32_t DMFlashAreaNumberOfMeanings(DorvexHandle channel, DorvexHandle area) {
+    return NotSupported<int32_t>("DMFlashAreaNumberOfMeanings", Args()("channel", channel)("area", area), {channel, 0, nullptr});
+}
+
+const char* DMFlashAreaGetMeaning(DorvexHandle channel, DorvexHandle area, int32_t meaning) {
+    return NotSupported<const char*>("DMFlashAreaGetMeaning", Args()("channel", channel)("area", area)("meaning", meaning), {channel, 0, nullptr});
+}
+
+const char* DMFlashAreaMeaningGetFlashKeyByIndex(DorvexHandle channel, DorvexHandle area, int32_t meaning) {
+    return NotSupported<const char*>("DMFlashAreaMeaningGetFlashKeyByIndex", Args()("channel", channel)("area", area)("meaning", meaning), {channel, 0, nullptr});
+}
+
+int32_t DMFlashGetPriorityByFlashKey(DorvexHandle channel, const char* flashKey) {
+    return NotSupported<int32_t>("DMFlashGetPriorityByFlashKey", Args()("channel", channel)("flashKey", flashKey), {channel, 0, nullptr});
+}
+
+int32_t DMFlashAreaMeaningGetNumberOfSegments(DorvexHandle channel, DorvexHandle area, const char* meaning) {
+    return NotSupported<int32_t>("DMFlashAreaMeaningGetNumberOfSegments", Args()("channel", channel)("area", area)("meaning", meaning), {channel, 0, nullptr});
+}
+
+int16_t DMFlashAreaMeaningGetSegmentInfo(DorvexHandle channel, DorvexHandle area, const char* meaning, int32_t segment, uint32_t*, uint32_t*) {
+    return NotSupported<int16_t>("DMFlashAreaMeaningGetSegmentInfo", Args()("channel", channel)("area", area)("meaning", meaning)("segment", segment), {channel, 0, nullptr});
+}
+
+int16_t DMFlashSetMeaningByFlashKey(DorvexHandle channel, const char* flashKey) {
+    return NotSupported<int16_t>("DMFlashSetMeaningByFlashKey", Args()("channel", channel)("flashKey", flashKey), {channel, 0, nullptr});
+}
+
+int16_t DMFlashDoCoding(DorvexHandle channel) {
+    return NotSupported<int16_t>("DMFlashDoCoding", Args()("channel", channel), {channel, 0, nullptr});
+}
+
+float DMFlashGetDownloadProgress(DorvexHandle channel, DorvexErrorHandle* errorHandle) {
+    return NotSupported<float>("DMFlashGetDownloadProgress", Args()("channel", channel), {channel, 0, errorHandle});
+}
+
+// Bus monitoring
+
+DorvexHandle MONOpenMonitoring(DorvexHandle channel, DorvexErrorHandle* errorHandle) {
+    return NotSupported<DorvexHandle>("MONOpenMonitoring", Args()("channel", channel), {channel, 0, errorHandle});
+}
+
+int16_t MONGetCANMonitoringData(DorvexHandle monitor, DorvexCanFrame**, DorvexErrorHandle* errorHandle) {
+    return NotSupported<int16_t>("MONGetCANMonitoringData", Args()("monitor", monitor), {0, 0, errorHandle});
+}
+
+int16_t MONFreeCANMonitoringData(DorvexCanFrame*) {
+    return NotSupported<int16_t>("MONFreeCANMonitoringData", Args());
+}
+
+int16_t MONCloseMonitoring(DorvexHandle monitor) {
+    return NotSupported<int16_t>("MONCloseMonitoring", Args()("monitor", monitor));
+}
+
+uint16_t MONLowLevelReadKLineMonitoring(DorvexHandle monitor, DorvexKLineEvent*, int32_t capacity) {
+    return NotSupported<uint16_t>("MONLowLevelReadKLineMonitoring", Args()("monitor", monitor)("capacity", capacity));
+}
+
+}  // extern "C"

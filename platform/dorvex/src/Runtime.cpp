@@ -1,0 +1,98 @@
+#include "Runtime.h"
+
+#include "Call.h"
+
+namespace dorvex {
+namespace {
+
+constexpr std::int32_t kLibraryVersion = 5020001;  // 5.20.1
+
+void InitialiseInfo(State& state) {
+    state.info.version = kLibraryVersion;
+    state.info.compilationDate = __DATE__;
+}
+
+}  // namespace
+
+Runtime& Runtime::Instance() {
+    static Runtime runtime;
+    return runtime;
+}
+
+Runtime::Runtime() : m_state(std::make_unique<State>(m_allocations, m_texts)) { InitialiseInfo(*m_state); }
+
+void Runtime::Reset() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state = std::make_unique<State>(m_allocations, m_texts);
+    InitialiseInfo(*m_state);
+}
+
+void RaiseIn(State& state, DorvexErrorHandle store, std::uint16_t number, std::string text) {
+    if (!state.errors.Find(store)) store = ErrorStores::kGlobal;
+    if (Call* call = Call::Current()) call->NoteError(store == ErrorStores::kGlobal, number, text);
+    state.errors.Raise(store, number, std::move(text));
+}
+
+void RaiseGlobal(State& state, std::uint16_t number, std::string text) {
+    RaiseIn(state, ErrorStores::kGlobal, number, std::move(text));
+}
+
+void RaiseNotSupported(State& state, const char* function) {
+    RaiseGlobal(state, DORVEX_E_NOT_SUPPORTED, std::string(function) + " is not supported by this runtime");
+}
+
+Session* RequireSession(State& state) {
+    if (!state.session) {
+        RaiseGlobal(state, DORVEX_E_NOT_CONSTRUCTED, "the runtime is not constructed");
+        return nullptr;
+    }
+    return &*state.session;
+}
+
+Communication* RequireCommunication(State& state) {
+    if (!state.communication) {
+        RaiseGlobal(state, DORVEX_E_COM_NOT_CONSTRUCTED, "the communication is not constructed");
+        return nullptr;
+    }
+    return &*state.communication;
+}
+
+Channel* RequireChannel(State& state, DorvexHandle channel) {
+    if (state.communication) {
+        auto it = state.communication->channels.find(channel);
+        if (it != state.communication->channels.end()) return &it->second;
+    }
+    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no open channel " + std::to_string(channel));
+    return nullptr;
+}
+
+Card* RequireCard(State& state, DorvexHandle card) {
+    if (state.communication) {
+        for (Card& c : state.communication->cards) {
+            if (c.handle == card) return &c;
+        }
+    }
+    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no interface card " + std::to_string(card));
+    return nullptr;
+}
+
+EcuEntry* RequireEcu(State& state, DorvexHandle ecu) {
+    if (state.session) {
+        auto it = state.session->ecuHandles.find(ecu);
+        if (it != state.session->ecuHandles.end()) return &state.session->ecus.at(it->second);
+    }
+    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no ECU description " + std::to_string(ecu));
+    return nullptr;
+}
+
+bool RequireArgument(State& state, const void* argument, const char* name) {
+    if (argument) return true;
+    RaiseGlobal(state, DORVEX_E_ARGUMENT, std::string("no ") + name + " given");
+    return false;
+}
+
+void RaiseChannel(State& state, const Channel& channel, std::uint16_t number, std::string text) {
+    RaiseIn(state, channel.errors, number, std::move(text));
+}
+
+}  // namespace dorvex

@@ -1,0 +1,55 @@
+#pragma once
+// The one simulated runtime of the process. Every access to its state goes through
+// With(), which holds the runtime's mutex for the time of the function given to it;
+// nothing that calls back into the caller may run inside it.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "State.h"
+
+namespace dorvex {
+
+class Runtime {
+public:
+    static Runtime& Instance();
+
+    template <class Work>
+    decltype(auto) With(Work&& work) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return work(*m_state);
+    }
+
+    void Reset();
+
+private:
+    Runtime();
+
+    std::mutex m_mutex;
+    Allocations m_allocations;
+    TextPool m_texts;
+    std::unique_ptr<State> m_state;
+};
+
+template <class Work>
+decltype(auto) WithState(Work&& work) {
+    return Runtime::Instance().With(std::forward<Work>(work));
+}
+
+// Error raising, with the runtime's mutex held. The running call learns of the
+// error for its debug output.
+void RaiseIn(State& state, DorvexErrorHandle store, std::uint16_t number, std::string text);
+void RaiseGlobal(State& state, std::uint16_t number, std::string text);
+void RaiseNotSupported(State& state, const char* function);
+
+// Lookups that raise the global error when the object is missing.
+Session* RequireSession(State& state);
+Communication* RequireCommunication(State& state);
+Channel* RequireChannel(State& state, DorvexHandle channel);
+Card* RequireCard(State& state, DorvexHandle card);
+EcuEntry* RequireEcu(State& state, DorvexHandle ecu);
+bool RequireArgument(State& state, const void* argument, const char* name);
+void RaiseChannel(State& state, const Channel& channel, std::uint16_t number, std::string text);
+
+}  // namespace dorvex

@@ -1,0 +1,104 @@
+// The test access of dorvex/Simulation.h.
+#include <stdexcept>
+
+#include "Ansi.h"
+#include "FunctionNames.h"
+#include "Runtime.h"
+#include "dorvex/Dorvex.h"
+#include "dorvex/Simulation.h"
+
+namespace dorvex::sim {
+namespace {
+
+std::string LastErrorText() {
+    DorvexErrorHandle global = 0;
+    char* text = DorvexErrorTextAlloc(&global);
+    std::string result = text ? text : "";
+    DorvexFree(text);
+    return result;
+}
+
+}  // namespace
+
+void Reset() { Runtime::Instance().Reset(); }
+
+bool Start(const std::vector<std::filesystem::path>& gatewayFiles, const std::vector<std::filesystem::path>& ecuFiles,
+           const std::filesystem::path& driverFile, std::string* error) {
+    std::vector<std::string> gateways, ecus;
+    for (const auto& path : gatewayFiles) gateways.push_back(PathToAnsi(path));
+    for (const auto& path : ecuFiles) ecus.push_back(PathToAnsi(path));
+    std::vector<const char*> gatewayList, ecuList;
+    for (const auto& path : gateways) gatewayList.push_back(path.c_str());
+    for (const auto& path : ecus) ecuList.push_back(path.c_str());
+    gatewayList.push_back(nullptr);
+    ecuList.push_back(nullptr);
+    const std::string driver = PathToAnsi(driverFile);
+
+    const DorvexConstructRecord record = DORVEX_CONSTRUCT_RECORD_INIT;
+    DorvexErrorHandle global = 0;
+    bool started = DorvexConstruct(&record, "deutsch", 0, 0, gatewayList.data(), ecuList.data(), 0, 0, 0, 80, &global) &&
+                   !DorvexIsErrorSet(&global);
+    if (started) {
+        int32_t driverValue = DorvexDriverValue(4);
+        started = DorvexComConstruct(&driverValue, 5000, 3, driver.c_str(), nullptr, 0, 0, 0, &global) &&
+                  !DorvexIsErrorSet(&global);
+        if (!started) {
+            const std::string text = LastErrorText();
+            DorvexDestruct();
+            if (error) *error = text;
+            return false;
+        }
+    }
+    if (!started && error) *error = LastErrorText();
+    return started;
+}
+
+void InjectFault(const Fault& fault) {
+    if (!IsRuntimeFunctionName(fault.function)) {
+        throw std::invalid_argument("the runtime has no function " + fault.function);
+    }
+    if (fault.call == 0) throw std::invalid_argument("calls are counted from 1");
+    WithState([&](State& state) { state.faults.Arm(fault, state.log.Calls(fault.function), FaultOrigin::Test); });
+}
+
+void ClearFaults() {
+    WithState([](State& state) { state.faults.Clear(FaultOrigin::Test); });
+}
+
+std::vector<TraceEntry> Trace() {
+    return WithState([](State& state) { return state.log.Entries(); });
+}
+
+void ClearTrace() {
+    WithState([](State& state) { state.log.ClearTrace(); });
+}
+
+unsigned CallCount(std::string_view function) {
+    return WithState([&](State& state) { return state.log.Calls(function); });
+}
+
+bool IsRuntimeFunction(std::string_view function) { return IsRuntimeFunctionName(function); }
+
+bool RuntimeConstructed() {
+    return WithState([](State& state) { return state.session.has_value(); });
+}
+
+bool CommunicationConstructed() {
+    return WithState([](State& state) { return state.communication.has_value(); });
+}
+
+std::size_t OpenChannelCount() {
+    return WithState([](State& state) { return state.communication ? state.communication->channels.size() : 0; });
+}
+
+std::optional<NodeSettings> CardNodeSettings(std::uint32_t cardId) {
+    return WithState([&](State& state) -> std::optional<NodeSettings> {
+        if (!state.communication) return std::nullopt;
+        for (const Card& card : state.communication->cards) {
+            if (card.description.id == cardId) return card.node;
+        }
+        return std::nullopt;
+    });
+}
+
+}  // namespace dorvex::sim

@@ -1,0 +1,118 @@
+#pragma once
+// The simulated runtime's whole state. Guarded by the runtime's mutex (Runtime.h).
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Allocations.h"
+#include "CallLog.h"
+#include "Descriptions.h"
+#include "ErrorStores.h"
+#include "FaultPlan.h"
+#include "IgnitionScript.h"
+#include "RuntimeLists.h"
+#include "TextPool.h"
+#include "dorvex/Simulation.h"
+#include "dorvex/Types.h"
+
+namespace dorvex {
+
+struct EcuEntry {
+    EcuDescription description;
+    DorvexHandle handle = 0;
+};
+
+struct Resource {
+    std::string ecuKey;
+    ResourceDescription description;
+};
+
+// Between DorvexConstruct and DorvexDestruct.
+struct Session {
+    std::string language;
+    std::int32_t channelCapacity = 1;
+    std::map<std::string, EcuEntry> ecus;             // by NameKey of the ECU name
+    std::map<DorvexHandle, std::string> ecuHandles;   // to the ECU key
+    std::map<DorvexHandle, Resource> resources;
+    std::map<std::string, std::vector<DorvexHandle>> resourcesOfEcu;
+    bool resourcesLocked = false;
+};
+
+struct Card {
+    CardDescription description;
+    DorvexHandle handle = 0;
+    sim::NodeSettings node;
+    IgnitionScript ignition;
+};
+
+struct Channel {
+    DorvexHandle resource = 0;
+    std::string ecuKey;
+    DorvexErrorHandle errors = 0;
+    bool initialised = false;
+    std::optional<std::size_t> variant;               // index into the ECU's variants
+    std::map<std::string, std::int32_t> comParams;
+    std::int32_t timeoutMs = 0;
+};
+
+struct Varcoding {
+    DorvexHandle channel = 0;
+    DorvexErrorHandle errors = 0;
+};
+
+// Between DorvexComConstruct and DorvexComDestruct.
+struct Communication {
+    std::int32_t driverValue = 0;
+    std::int32_t firmwareMode = 0;
+    bool cableCheck = false;
+    std::string driverPath;
+    InterfaceDescription interfaceDescription;
+    std::vector<Card> cards;
+    std::map<DorvexHandle, Channel> channels;
+    std::map<DorvexHandle, Varcoding> varcodings;
+};
+
+// What the simulated ECUs keep across runtime restarts.
+struct EcuState {
+    std::string variant;
+};
+
+struct DebugSettings {
+    bool on = false;
+    std::int32_t level = 0;
+    DorvexDebugCallback info = nullptr;
+    DorvexDebugCallback error = nullptr;
+    std::int32_t channelLevel = 0;
+    DorvexChannelDebugCallback channelInfo = nullptr;
+    DorvexChannelDebugCallback channelError = nullptr;
+};
+
+struct State {
+    // Memory and texts handed out stay valid across a reset of the simulation.
+    State(Allocations& keptAllocations, TextPool& keptTexts) : allocations(keptAllocations), texts(keptTexts) {}
+
+    Allocations& allocations;
+    TextPool& texts;
+    DorvexFatalErrorCallback fatal = nullptr;
+    DebugSettings debug;
+    ErrorStores errors;
+    FaultPlan faults;
+    CallLog log;
+    RuntimeInfo info;
+    RuntimeLists lists;
+    std::optional<Session> session;
+    std::optional<Communication> communication;
+    std::map<std::string, EcuState> ecuStates;         // by NameKey of the ECU name
+    // The interface nodes while the construction callback runs.
+    const DorvexInterfaceNode* nodesBegin = nullptr;
+    const DorvexInterfaceNode* nodesEnd = nullptr;
+    DorvexHandle nextHandle = 0x100;
+
+    // Handles of every kind come from one counter, so that a handle of one kind is
+    // never taken for one of another.
+    DorvexHandle NewHandle() { return nextHandle++; }
+};
+
+}  // namespace dorvex

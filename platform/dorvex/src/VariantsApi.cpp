@@ -1,0 +1,91 @@
+// The ECU variant of a channel and the variant lists of the description data.
+#include "Api.h"
+#include "dorvex/Channels.h"
+#include "dorvex/Description.h"
+
+using namespace dorvex;
+
+namespace {
+
+// The variant the channel works with: the one selected, else the one the ECU reported at initialisation.
+const VariantDescription* VariantOf(State& state, Channel& channel) {
+    if (!channel.variant) {
+        RaiseChannel(state, channel, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
+        return nullptr;
+    }
+    return &state.session->ecus.at(channel.ecuKey).description.variants.at(*channel.variant);
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* CMGetVariantName(DorvexHandle channel) {
+    Call call("CMGetVariantName", Args()("channel", channel), {channel});
+    if (call.Intercepted()) return call.Finish<const char*>(nullptr);
+    return call.Finish(WithState([&](State& state) -> const char* {
+        Channel* found = RequireChannel(state, channel);
+        const VariantDescription* variant = found ? VariantOf(state, *found) : nullptr;
+        return variant ? state.texts.Keep(variant->name) : nullptr;
+    }));
+}
+
+int16_t CMGetVariantPartNumber(DorvexHandle channel, const char** partNumber, int32_t* zgs) {
+    Call call("CMGetVariantPartNumber", Args()("channel", channel), {channel});
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        Channel* found = RequireChannel(state, channel);
+        if (!found || !RequireArgument(state, partNumber, "part number") || !RequireArgument(state, zgs, "ZGS")) {
+            return 0;
+        }
+        const VariantDescription* variant = VariantOf(state, *found);
+        if (!variant || variant->partNumber.empty()) return 0;
+        *partNumber = state.texts.Keep(variant->partNumber);
+        *zgs = variant->zgs;
+        return 1;
+    }));
+}
+
+int16_t CMSelectVariant(DorvexHandle channel, const char* variant) {
+    Call call("CMSelectVariant", Args()("channel", channel)("variant", variant), {channel});
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        Channel* found = RequireChannel(state, channel);
+        if (!found || !RequireArgument(state, variant, "variant")) return 0;
+        const EcuDescription& ecu = state.session->ecus.at(found->ecuKey).description;
+        for (std::size_t i = 0; i < ecu.variants.size(); ++i) {
+            if (ecu.variants[i].name == variant) {
+                found->variant = i;
+                return 1;
+            }
+        }
+        RaiseChannel(state, *found, DORVEX_E_UNKNOWN_VARIANT,
+                     "the ECU " + ecu.name + " has no variant " + std::string(variant));
+        return 0;
+    }));
+}
+
+int16_t DorvexANewList(DorvexList* list) {
+    Call call("DorvexANewList", Args()("list", static_cast<const void*>(list)));
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        if (!RequireArgument(state, list, "list")) return 0;
+        state.lists.Renew(list);
+        return 1;
+    }));
+}
+
+int16_t DIListVariants(DorvexHandle ecu, DorvexList* list, DorvexErrorHandle* errorHandle) {
+    Call call("DIListVariants", Args()("ecu", ecu)("list", static_cast<const void*>(list)), {0, 0, errorHandle});
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        EcuEntry* found = RequireEcu(state, ecu);
+        if (!found || !RequireArgument(state, list, "list")) return 0;
+        std::vector<std::string> names;
+        for (const VariantDescription& variant : found->description.variants) names.push_back(variant.name);
+        state.lists.FillVariants(list, names);
+        return 1;
+    }));
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+#include <atomic>
+#include <thread>
+
+#include "DorvexFixture.h"
+
+namespace sim = dorvex::sim;
+
+namespace {
+
+struct Fatal {};
+void ThrowFatal(int32_t, int32_t, const char*, const char*, int32_t) { throw Fatal{}; }
+
+}  // namespace
+
+// The main thread works its channels while a monitor thread asks the ignition and a
+// third thread meets a fatal error on every call it makes; none blocks the others.
+TEST_F(DorvexTest, ThreadsShareTheRuntimeWhileFatalErrorsAreThrown) {
+    WithinSeconds(60, [&] {
+        StartWorkshop(kEcuJson, R"({"interface": {"cards": [{"id": 1, "ignition":
+            [{"state": "on", "queries": 5}, {"state": "off", "queries": 5}, "on"]}]}})");
+        DorvexSetFatalErrorCallback(ThrowFatal);
+        sim::InjectFault({.function = "CMGetNumberOfAvailableChannels", .everyCall = true, .kind = sim::FaultKind::Fatal,
+                          .text = "lost"});
+        const DorvexHandle card = FirstCard();
+        std::atomic<bool> stop{false};
+        std::atomic<int> fatals{0};
+
+        std::thread monitor([&] {
+            while (!stop) {
+                DorvexCardIgnitionState(card);
+                DorvexIsErrorSet(nullptr);
+            }
+        });
+        std::thread unlucky([&] {
+            while (!stop) {
+                try {
+                    CMGetNumberOfAvailableChannels(nullptr);
+                } catch (const Fatal&) {
+                    ++fatals;
+                }
+            }
+        });
+        int opened = 0;
+        for (int i = 0; i < 300; ++i) {
+            const DorvexHandle channel = OpenChannel("MCM21T", 14, 4);
+            if (channel == 0) continue;
+            ++opened;
+            int32_t value = i;
+            CCSetComParameter(channel, "CP_BAUDRATE", &value, 1, 3);
+            CCGetComParameter(channel, "CP_BAUDRATE", &value, 1);
+            EXPECT_EQ(value, i);
+            CMCloseChannel(channel);
+            if (i % 50 == 0) sim::Trace();
+        }
+        stop = true;
+        monitor.join();
+        unlucky.join();
+        EXPECT_EQ(opened, 300);
+        EXPECT_GT(fatals.load(), 0);
+        EXPECT_EQ(sim::OpenChannelCount(), 0u);
+    });
+}
