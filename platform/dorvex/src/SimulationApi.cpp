@@ -10,11 +10,13 @@
 namespace dorvex::sim {
 namespace {
 
-std::string LastErrorText() {
+// The global error's text; the error is reset.
+std::string TakeErrorText() {
     DorvexErrorHandle global = 0;
     char* text = DorvexErrorTextAlloc(&global);
     std::string result = text ? text : "";
     DorvexFree(text);
+    DorvexResetError(&global);
     return result;
 }
 
@@ -36,6 +38,7 @@ bool Start(const std::vector<std::filesystem::path>& gatewayFiles, const std::ve
 
     const DorvexConstructRecord record = DORVEX_CONSTRUCT_RECORD_INIT;
     DorvexErrorHandle global = 0;
+    DorvexResetError(&global);
     bool started = DorvexConstruct(&record, "deutsch", 0, 0, gatewayList.data(), ecuList.data(), 0, 0, 0, 80, &global) &&
                    !DorvexIsErrorSet(&global);
     if (started) {
@@ -43,13 +46,16 @@ bool Start(const std::vector<std::filesystem::path>& gatewayFiles, const std::ve
         started = DorvexComConstruct(&driverValue, 5000, 3, driver.c_str(), nullptr, 0, 0, 0, &global) &&
                   !DorvexIsErrorSet(&global);
         if (!started) {
-            const std::string text = LastErrorText();
+            const std::string text = TakeErrorText();
             DorvexDestruct();
             if (error) *error = text;
             return false;
         }
     }
-    if (!started && error) *error = LastErrorText();
+    if (!started) {
+        const std::string text = TakeErrorText();
+        if (error) *error = text;
+    }
     return started;
 }
 

@@ -184,3 +184,15 @@ TEST_F(DorvexTest, VersionIsAnsweredBeforeConstructionAndTakenFromTheDescription
     EXPECT_EQ(CNVersionNumberToVersionString(builtIn, nullptr), 0);
     EXPECT_EQ(TakeError().number, DORVEX_E_ARGUMENT);
 }
+
+TEST_F(DorvexTest, SimulationStartBringsUpRuntimeAndCommunicationOrNeither) {
+    const std::string cbf = Write("cbf/MCM21T.cbf", kEcuJson);
+    std::string error;
+    EXPECT_FALSE(sim::Start({}, {cbf}, dir / "missing.drv", &error));
+    EXPECT_NE(error.find("missing.drv"), std::string::npos) << error;
+    EXPECT_FALSE(sim::RuntimeConstructed());
+
+    ASSERT_TRUE(sim::Start({}, {cbf}, Write("d.drv", kDriverJson), &error)) << error;
+    EXPECT_TRUE(sim::CommunicationConstructed());
+    EXPECT_NE(OpenChannel("MCM21T", 6, 4), 0u);
+}
