@@ -20,6 +20,14 @@ bool EcuAnswers(State& state, const Channel& channel) {
     return state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now());
 }
 
+// The value of a parameter the channel knows, else null and the channel's error.
+std::int32_t* ComParam(State& state, Channel& channel, const char* name) {
+    auto it = channel.comParams.find(name);
+    if (it != channel.comParams.end()) return &it->second;
+    RaiseChannel(state, channel, DORVEX_E_UNKNOWN_COMPARAM, std::string("unknown communication parameter ") + name);
+    return nullptr;
+}
+
 template <class Work>
 int16_t OnChannel(const char* function, Args args, DorvexHandle channel, Work work) {
     Call call(function, args, {channel});
@@ -136,13 +144,9 @@ int16_t CCGetComParameter(DorvexHandle channel, const char* name, int32_t* value
                          if (!RequireArgument(state, name, "parameter name") || !RequireArgument(state, value, "value")) {
                              return 0;
                          }
-                         auto it = c.comParams.find(name);
-                         if (it == c.comParams.end()) {
-                             RaiseChannel(state, c, DORVEX_E_UNKNOWN_COMPARAM,
-                                          std::string("unknown communication parameter ") + name);
-                             return 0;
-                         }
-                         *value = it->second;
+                         const std::int32_t* known = ComParam(state, c, name);
+                         if (!known) return 0;
+                         *value = *known;
                          return 1;
                      });
 }
@@ -158,13 +162,9 @@ int16_t CCSetComParameter(DorvexHandle channel, const char* name, const int32_t*
                              RaiseGlobal(state, DORVEX_E_ARGUMENT, "no value to set");
                              return 0;
                          }
-                         auto it = c.comParams.find(name);
-                         if (it == c.comParams.end()) {
-                             RaiseChannel(state, c, DORVEX_E_UNKNOWN_COMPARAM,
-                                          std::string("unknown communication parameter ") + name);
-                             return 0;
-                         }
-                         it->second = *value;
+                         std::int32_t* known = ComParam(state, c, name);
+                         if (!known) return 0;
+                         *known = *value;
                          return 1;
                      });
 }

@@ -20,6 +20,12 @@ DorvexErrorHandle VarcodingStore(State& state, DorvexHandle varcoding) {
     return 0;
 }
 
+// 0 names no store here: the lookup before has failed.
+int16_t HasError(State& state, DorvexErrorHandle store) {
+    const ErrorRecord* record = store ? state.errors.Find(store) : nullptr;
+    return record && record->set ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -76,9 +82,7 @@ int16_t CHIsErrorSet(DorvexHandle channel) {
     Call call("CHIsErrorSet", Args()("channel", channel), {channel});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        const DorvexErrorHandle store = ChannelStore(state, channel);
-        const ErrorRecord* record = store ? state.errors.Find(store) : nullptr;
-        return record && record->set ? 1 : 0;
+        return HasError(state, ChannelStore(state, channel));
     }));
 }
 
@@ -103,9 +107,7 @@ int16_t VCIsErrorSet(DorvexHandle varcoding) {
     Call call("VCIsErrorSet", Args()("varcoding", varcoding), {0, varcoding});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        const DorvexErrorHandle store = VarcodingStore(state, varcoding);
-        const ErrorRecord* record = store ? state.errors.Find(store) : nullptr;
-        return record && record->set ? 1 : 0;
+        return HasError(state, VarcodingStore(state, varcoding));
     }));
 }
 

@@ -84,6 +84,14 @@ int16_t SetNode(const char* function, Args args, DorvexInterfaceNode* node, Set 
     }));
 }
 
+// Tearing down what is not there is no error.
+int16_t TearDown(const char* function, void (*tearDown)(State&)) {
+    Call call(function, Args());
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    WithState(tearDown);
+    return call.Finish<int16_t>(1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -141,12 +149,7 @@ int16_t DorvexConstruct(const DorvexConstructRecord* record, const char* languag
     }));
 }
 
-int16_t DorvexDestruct(void) {
-    Call call("DorvexDestruct", Args());
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    WithState([](State& state) { TearDownRuntime(state); });
-    return call.Finish<int16_t>(1);
-}
+int16_t DorvexDestruct(void) { return TearDown("DorvexDestruct", TearDownRuntime); }
 
 int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_t firmwareMode,
                            const char* driverPath, DorvexNodeCallback callback, int32_t cableCheck,
@@ -236,12 +239,7 @@ int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_
     }));
 }
 
-int16_t DorvexComDestruct(void) {
-    Call call("DorvexComDestruct", Args());
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    WithState([](State& state) { TearDownCommunication(state); });
-    return call.Finish<int16_t>(1);
-}
+int16_t DorvexComDestruct(void) { return TearDown("DorvexComDestruct", TearDownCommunication); }
 
 int32_t DorvexDriverValue(int32_t driverCode) {
     Call call("DorvexDriverValue", Args()("driverCode", driverCode));
