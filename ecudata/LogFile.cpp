@@ -7,6 +7,7 @@
 #include "ecudata/CommonData.h"
 #include "shell/KestrinApp.h"
 #include "shell/MessageText.h"
+#include "shell/StatusGlobals.h"
 #include "win32/Clock.h"
 #include "win32/VersionInfo.h"
 
@@ -19,6 +20,17 @@ void ShowLogFileError() {
     FormatMessageText(&text, L"@64569");
     AfxMessageBox(text, MB_ICONERROR);
 }
+
+bool OpenForAppend(CStdioFile* logFile, const CString& path) {
+    if (!logFile->Open(path, CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite |
+                                 CStdioFile::shareDenyNone | CStdioFile::typeBinary)) {
+        return false;
+    }
+    logFile->SeekToEnd();
+    return true;
+}
+
+bool IsTheJobsLog(const CStdioFile* logFile) { return logFile == &KestrinApp()->m_LogFile; }
 
 CString ProgramFileName(const CString& exePath) {
     int slash = exePath.ReverseFind(L'/');
@@ -46,6 +58,19 @@ int CCommonData::WriteLog(CStdioFile* logFile, int level, CString className, CSt
         break;
     default:
         break;
+    }
+    // The status dialog's OK button closes the log on its own thread. A line of the job that
+    // comes after it opens the file for itself and closes it again: no line of the job is
+    // lost, and the file stays as the button left it. A log that the job closed itself stays
+    // closed, and a line that cannot be written is dropped without a message.
+    std::lock_guard lock(g_LogFileLock);
+    if (IsTheJobsLog(logFile) && !logFile->IsOpen() && g_bLogClosedByOkButton) {
+        if (!line.IsEmpty() && OpenForAppend(logFile, KestrinApp()->m_FlashData.m_strLogFilePath)) {
+            logFile->WriteString(line);
+            logFile->Flush();
+            logFile->Close();
+        }
+        return 1;
     }
     if (!line.IsEmpty()) logFile->WriteString(line);
     logFile->Flush();
@@ -110,17 +135,17 @@ void CCommonData::ReadProgramVersionInfo(CString& fileVersion, CString& companyN
 }
 
 int CCommonData::ReopenLogFile(CStdioFile* logFile) {
-    if (!logFile->Open(m_strLogFilePath, CStdioFile::modeCreate | CStdioFile::modeNoTruncate |
-                                             CStdioFile::modeWrite | CStdioFile::shareDenyNone |
-                                             CStdioFile::typeBinary)) {
+    if (!OpenForAppend(logFile, m_strLogFilePath)) {
         ShowLogFileError();
         return 0;
     }
-    logFile->SeekToEnd();
+    if (IsTheJobsLog(logFile)) g_bLogClosedByOkButton = false;
     return 1;
 }
 
 int CCommonData::CloseAndCopyLogFile(CStdioFile* logFile) {
+    std::lock_guard lock(g_LogFileLock);
+    if (IsTheJobsLog(logFile)) g_bLogClosedByOkButton = false;   // closed on purpose: no line after it
     if (logFile->IsOpen()) {
         logFile->Flush();
         logFile->Close();

@@ -1,6 +1,8 @@
 #pragma once
 // The program's application object: at the same time the context of the one job that a
 // process runs. Every part of the program reads and writes its members directly.
+#include <functional>
+
 #include "Properties.h"
 #include "afx/CString.h"
 #include "afx/Collections.h"
@@ -64,6 +66,18 @@ public:
     // The base64 copy of the ANSI text of a UTF-16 file (Base64.cpp); null on failure. A stale
     // companion file is deleted. Both texts may become the full paths found.
     CString* EncodeFileBase64(CString* path, CString* companionName);
+
+    // Status dialog, the job's side (StatusDialogWaits.cpp). StartStatusDialog starts the
+    // dialog's UI thread, waits until the dialog has made its window known and sets it to
+    // the animation; 0 when no dialog came up. IdleOnce is one pass of the idle processing of
+    // the calling thread. WaitForStatusConfirmation runs it until g_bOperatorConfirmed is
+    // set (true) or stop says so (false); it also ends, as confirmed and logged so under the
+    // method name, when the dialog is gone or nobody can answer its OK button.
+    HWND StartStatusDialog();
+    void IdleOnce();
+    bool WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop = {});
+    // Shows the OK button and waits for the operator's confirmation.
+    void WaitForOperatorOk();
 
     CDCFlashData m_FlashData;
     CSGIdBlock m_IdBlock;

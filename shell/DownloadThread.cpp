@@ -1,0 +1,22 @@
+#include "shell/DownloadThread.h"
+
+#include "shell/MorvikDlg.h"
+
+IMPLEMENT_DYNCREATE(CDownload, CWinThread)
+
+std::atomic<int> CDownload::s_nLive{0};
+
+CDownload::CDownload() { ++s_nLive; }
+
+CDownload::~CDownload() { --s_nLive; }
+
+BOOL CDownload::InitInstance() {
+    CMorvikDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    // The thread ends with the dialog, whatever ended it.
+    return FALSE;
+}
+
+int CDownload::ExitInstance() { return CWinThread::ExitInstance(); }

@@ -1,0 +1,64 @@
+// The job's side of the status dialog: starting it and waiting for the operator. Every wait
+// ends: when the confirmation comes, when the dialog is gone, or when nobody can answer its
+// OK button (the dialog then confirms in the operator's place); the last two are logged.
+#include <chrono>
+#include <thread>
+
+#include "shell/DownloadThread.h"
+#include "shell/KestrinApp.h"
+#include "shell/StatusGlobals.h"
+#include "shell/StatusMessages.h"
+
+void CKestrinApp::IdleOnce() {
+    MSG msg;
+    while (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+    // The pass is a poll of flags that another thread sets, not a wait of the job: it stays
+    // short whatever the wait scale.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HWND CKestrinApp::StartStatusDialog() {
+    g_hStatusDialog = 0;
+    if (AfxBeginThread(RUNTIME_CLASS(CDownload), THREAD_PRIORITY_NORMAL, 0, 0)) {
+        while (g_hStatusDialog == 0 && CDownload::LiveThreads() > 0) IdleOnce();
+    }
+    const HWND dialog = g_hStatusDialog;
+    if (dialog == 0) {
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"StartStatusDialog()",
+                             L"Der Statusdialog konnte nicht gestartet werden.");
+        return 0;
+    }
+    ::SendMessage(dialog, WM_STATUS_MODE, STATUS_MODE_ANIMATION, 0);
+    return dialog;
+}
+
+bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop) {
+    for (;;) {
+        if (g_bOperatorConfirmed) {
+            if (g_bOperatorAbsent.exchange(false)) {
+                m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, methodName,
+                                     L"Niemand kann OK geben: die Bestätigung gilt als gegeben.");
+            }
+            return true;
+        }
+        if (!::IsWindow(g_hStatusDialog)) {
+            m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, methodName,
+                                 L"Der Statusdialog ist nicht mehr da: die Bestätigung gilt als gegeben.");
+            return true;
+        }
+        if (stop && stop()) return false;
+        IdleOnce();
+    }
+}
+
+void CKestrinApp::WaitForOperatorOk() {
+    g_bOperatorConfirmed = false;
+    g_bOperatorAbsent = false;
+    const HWND dialog = g_hStatusDialog;
+    ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);
+    ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
+    WaitForStatusConfirmation(L"WaitForOperatorOk()");
+}
