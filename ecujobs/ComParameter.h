@@ -1,0 +1,23 @@
+#pragma once
+// One named setting of an ECU channel of the diagnostic runtime (a timing, an
+// address, a CAN identifier), written into the channel when it opens.
+#include "afx/Collections.h"
+
+class CComParameter {
+public:
+    CComParameter() = default;
+    virtual ~CComParameter() = default;
+    CComParameter(const CComParameter&) = delete;
+    CComParameter& operator=(const CComParameter&) = delete;
+
+    // The library's parameter object owns these two; callers go through the exports.
+    CComParameter* CreateComParameter(CString* name, int value, int kind);
+    int DestroyComParameter(CComParameter* parameter);
+
+    CString m_sName;   // the runtime's name of the parameter, e.g. CP_BAUDRATE
+    int m_nValue = 0;  // the value to set, or the value read back
+    int m_nKind = 0;   // handed to the runtime's set call together with the value
+};
+
+// The parameters to write into a channel, in order; elements are CComParameter*.
+using ComParameterArray = CPtrArray;

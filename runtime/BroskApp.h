@@ -1,0 +1,20 @@
+#pragma once
+// The library's one application object: built when the library is loaded, before any
+// export can be called, and destroyed when the process ends. Its members own every
+// operation of the library.
+#include "afx/WinApp.h"
+#include "ecujobs/ComParameter.h"
+#include "runtime/SgCom25.h"
+
+class CBroskApp : public CWinApp {
+public:
+    CBroskApp();
+    ~CBroskApp() override;
+
+    CSgCom25 m_Manager;                 // every library method runs on it
+    CComParameter m_ComParameter;       // owner of the parameter create and destroy operations
+    int m_nCreationValue = 0;           // kept from the last session creation, not used
+    int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key
+};
+
+CBroskApp& BroskApp();

@@ -1,0 +1,71 @@
+#pragma once
+// The one shape of every runtime wrapper: call the runtime, judge the call by the
+// wrapper's check kind, and - for a guarded wrapper - turn the runtime's fatal error
+// and any other exception into a report and the result 0 (or pass it on after the
+// report, for the few wrappers whose callers want it).
+#include <exception>
+#include <mutex>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/ErrorState.h"
+#include "runtime/SgCom25.h"
+
+enum class CheckKind {
+    Plain,        // nothing is tested
+    Status,       // CheckForDorvexError on the wrapper's channel
+    ErrorState,   // the global runtime error alone
+    Handle,       // status after a nonzero result, error-state after a zero one
+    Varcoding,    // the varcoding error of the channel, then status
+};
+
+enum class Guard {
+    None,         // the runtime's fatal error passes to the caller
+    Catch,        // reported, result 0
+    CatchAndPass, // reported, then passed on to the caller
+};
+
+struct WrapperShape {
+    WrapperShape(const wchar_t* methodName, const wchar_t* runtimeFunction, CheckKind checkKind,
+                 Guard guarded = Guard::None, int channelIndex = 0, bool needsNonZeroResult = false,
+                 const wchar_t* unknownExceptionName = nullptr)
+        : method(methodName), runtimeName(runtimeFunction), check(checkKind), guard(guarded),
+          channel(channelIndex), needsResult(needsNonZeroResult), unknownName(unknownExceptionName) {}
+
+    const wchar_t* method;         // the wrapper's name with "()"
+    const wchar_t* runtimeName;    // %1% of the error texts; given to the fatal-error report
+    CheckKind check;
+    Guard guard;
+    int channel;
+    bool needsResult;              // success also needs a nonzero runtime result
+    const wchar_t* unknownName;    // %1% of the unknown-exception text when not runtimeName
+};
+
+// call() runs the runtime function and returns its result (or nothing). The runtime's
+// global error is one for the process: the call and its check hold the error lock
+// together, so that another thread's check cannot take this call's error, nor this
+// check another thread's.
+template <typename Call>
+int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
+    const auto body = [&]() -> int {
+        std::lock_guard lock(DorvexErrorLock());
+        long result = 1;
+        if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
+            call();
+        } else {
+            result = static_cast<long>(call());
+        }
+        return session->JudgeWrapperCall(log, shape, result);
+    };
+    if (shape.guard == Guard::None) return body();
+    try {
+        return body();
+    } catch (const DorvexFatalError& error) {
+        session->HandleDorvexFatalError(session, error, shape.method, shape.runtimeName, log);
+        if (shape.guard == Guard::CatchAndPass) throw;
+    } catch (...) {
+        session->ReportUnknownException(log, shape);
+        if (shape.guard == Guard::CatchAndPass) throw;
+    }
+    return 0;
+}

@@ -1,0 +1,250 @@
+#pragma once
+// The ECU session of the ECU communication library, and the manager object on which
+// every method of the library runs. A session is a CSgCom25 made by CreateSgCom; the
+// manager is the one CSgCom25 inside the library's application object. Methods that
+// take a session as their first argument work on that session only; the manager
+// keeps just the log file, the property-file path and the data directory of the
+// session created last.
+//
+// This header does not include the runtime's headers: the program sees sessions
+// through it and must not reach the runtime.
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "afx/Collections.h"
+#include "afx/StdioFile.h"
+#include "common/DorvexFatalError.h"
+#include "common/Properties.h"
+#include "ecujobs/BroskExport.h"
+#include "ecujobs/DiagData.h"
+#include "ecujobs/RepeatRecord.h"
+
+struct DorvexList;
+struct DorvexInterfaceNode;
+struct DorvexECUIDBlock;
+struct DorvexCanFrame;
+struct DorvexKLineEvent;
+struct RuntimeRequest;
+struct RuntimeMessage;
+struct WrapperShape;
+
+constexpr int SG_CHANNEL_SLOTS = 100;
+constexpr int SG_ERROR_TEXT_CHARS = 1024;
+// Paths a description-file list holds before its closing null entry.
+constexpr int SG_MAX_FILE_LIST = 1023;
+
+class CSgCom25 {
+public:
+    // The runtime's fatal error as the guarded operations receive it.
+    using DorvexFatalErrorRecord = DorvexFatalError;
+
+    CSgCom25();
+    virtual ~CSgCom25();
+    CSgCom25(const CSgCom25&) = delete;
+    CSgCom25& operator=(const CSgCom25&) = delete;
+
+    // ---- Session and manager --------------------------------------------------------
+    BROSK_API CSgCom25* CreateSgCom(CString* propertyFile, CString* dataDirectory, CString* fileSection,
+                                    CString* runtimeSection, CStdioFile* log, int creationValue);
+    BROSK_API int DestroySgCom(CSgCom25* session);
+    // These three run on the session itself and fill its file lists.
+    int Get_DriverPath_Files(CString pattern, CStdioFile* log);
+    int Get_GBF_Files(CString pattern, CStdioFile* log);
+    int Get_CBF_Files(CString directory, CStdioFile* log);
+
+    // ---- Error model and trace log --------------------------------------------------
+    // Run on the session: its debug level decides.
+    int TraceLog(int level, const CString& className, const CString& method, const CString& text, CStdioFile* log);
+    int GetError(int* found, CPtrArray* errorNumbers, CStdioFile* log);
+    int GetCHError(int* found, CPtrArray* errorNumbers, int channel, CStdioFile* log);
+    int GetVCError(CSgCom25* session, CStdioFile* log, int channel);
+    int CheckForDorvexError(CSgCom25* session, CString wrapper, CString runtimeFunction, int channel, CStdioFile* log);
+    int HandleDorvexFatalError(CSgCom25* session, DorvexFatalErrorRecord error, CString wrapper,
+                               CString runtimeFunction, CStdioFile* log);
+    int WriteDebugText(CString text);
+    int CheckForRepeat(CSgCom25* session, int unused, RepeatRecord* repeat);
+
+    // Common steps of every runtime wrapper (see runtime/DorvexWrapper.h).
+    int JudgeWrapperCall(CStdioFile* log, const WrapperShape& shape, long result);
+    void ReportUnknownException(CStdioFile* log, const WrapperShape& shape);
+    int ReportErrorState(CStdioFile* log, const CString& method, const CString& runtimeFunction);
+    void ReportGuardedMethodFailure(CStdioFile* log, const CString& className, const CString& method,
+                                    const CString& qualifiedName);
+    // The session's error text becomes the message (cut to fit); thread-safe.
+    void SetErrorText(const CString& message);
+    CString GetErrorText() const;
+    // A value of the session's property file; "ERROR" when missing.
+    CString GetProperty(const CString& section, const CString& key);
+
+    // ---- Runtime start and stop -----------------------------------------------------
+    int InitDorvex(CSgCom25* session, CStdioFile* log, int interfaceListMode);
+    int DVXAPIDorvexConstruct(CSgCom25* session, CStdioFile* log);
+    int ConstructDorvexCom(CSgCom25* session, CStdioFile* log, int interfaceListMode);
+    BROSK_API int DestroyDorvex(CSgCom25* session, CStdioFile* log);
+
+    // ---- Interface card, cable and ignition -----------------------------------------
+    BROSK_API int GetCardHandle(CSgCom25* session, CStdioFile* log);
+    BROSK_API int GetCardId(CSgCom25* session, wchar_t* hardwareName, CStdioFile* log);
+    int GetCardBootName(CSgCom25* session, CStdioFile* log, wchar_t* bootName);
+    int GetHardwareName(CStdioFile* log, wchar_t* name);
+    int GetMoreDorvexTLResources(CSgCom25* session, CStdioFile* log);
+    int GetMoreDorvexResources(CSgCom25* session, CStdioFile* log);
+    int ClearECUErrors(CSgCom25* session, CStdioFile* log, int channel);
+    int GetCableID(WORD* cableId, CStdioFile* log);
+    int CheckCable(CStdioFile* log);
+    BROSK_API int IsIgnitionOn(CSgCom25* session, CStdioFile* log, int* ignitionOn);
+
+    // ---- Runtime information --------------------------------------------------------
+    int GetDORVEXLibVersion(CSgCom25* session, wchar_t* version, wchar_t* date, CStdioFile* log);
+
+    // ---- Diagnostic data records ----------------------------------------------------
+    int AllocData(DiagData** out);
+    int DestroyData(DiagData** inout);
+    int DestroyPrepPresArray(PrepPresArray* list);
+
+    // ---- Wrappers: runtime and channel error state ----------------------------------
+    int DVXAPIDorvexIsErrorSet(CSgCom25* session, CStdioFile* log, int* isSet);
+    int DVXAPIDorvexErrorNumber(CSgCom25* session, CStdioFile* log, const std::uint32_t* source, WORD* number);
+    int DVXAPIDorvexErrorTextAlloc(CSgCom25* session, CStdioFile* log, const std::uint32_t* source, char** text);
+    int DVXAPIDorvexFree(CSgCom25* session, CStdioFile* log, void* memory);
+    int DVXAPIDorvexResetError(CSgCom25* session, const std::uint32_t* source, CStdioFile* log);
+    int DVXAPICHIsErrorSet(CSgCom25* session, CStdioFile* log, int channel, int* isSet);
+    int DVXAPICHErrorHandle(CSgCom25* session, CStdioFile* log, int channel);
+    int DVXAPICHResetError(CSgCom25* session, CStdioFile* log, int channel);
+    int DVXAPIVCIsErrorSet(CSgCom25* session, CStdioFile* log, int* isSet, int channel);
+    int DVXAPIVCErrorHandle(CSgCom25* session, CStdioFile* log, int channel);
+
+    // ---- Wrappers: teardown and further resources -----------------------------------
+    int DVXAPIDorvexDestruct(CSgCom25* session, CStdioFile* log);
+    int DVXAPIDorvexComDestruct(CSgCom25* session, CStdioFile* log);
+    int DVXAPICMGetMoreDorvexResources(CSgCom25* session, CStdioFile* log);
+    int DVXAPICMGetMoreDorvexTLResources(CSgCom25* session, CStdioFile* log);
+
+    // ---- Wrappers: ECU resources ----------------------------------------------------
+    int DVXAPICMLockResources(CSgCom25* session, CStdioFile* log);
+    int DVXAPICMUnlockResources(CSgCom25* session, CStdioFile* log);
+    int DVXAPICMGetNumberOfAvailableEcuResources(CSgCom25* session, CStdioFile* log, CString name, WORD* count);
+    int DVXAPICMGetAvailableEcuResource(CSgCom25* session, CStdioFile* log, CString name, int index,
+                                        std::uint32_t* resource);
+    int DVXAPIRMGetResourceNumber(CSgCom25* session, CStdioFile* log, std::uint32_t resource, WORD* number);
+    int DVXAPIRMGetResourceCode(CSgCom25* session, CStdioFile* log, std::uint32_t resource, int* code);
+
+    // ---- Wrappers: ECU channel ------------------------------------------------------
+    int DVXAPICMOpenChannel(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t resource, CString name);
+    int DVXAPICMInitChannel(CSgCom25* session, CStdioFile* log, int channel);
+    int DVXAPICMExitChannel(CSgCom25* session, CStdioFile* log, int channel);
+    int DVXAPICMCloseChannel(CSgCom25* session, CStdioFile* log, int channel);
+    int DVXAPICCGetComParameter(CSgCom25* session, CStdioFile* log, int channel, CString name, int* value);
+    int DVXAPICCSetComParameter(CSgCom25* session, CStdioFile* log, int channel, CString name, int value, int kind);
+    int DVXAPICHBusInfo(CSgCom25* session, CStdioFile* log, int channel, int* connector, int* gateway, int* member);
+    int DVXAPICHECUHandle(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t* ecuHandle);
+
+    // ---- Wrappers: ECU variant of a channel -----------------------------------------
+    int DVXAPICMGetVariantName(CSgCom25* session, CStdioFile* log, int channel, CString* name);
+    int DVXAPICMGetVariantPartNumber(CSgCom25* session, CStdioFile* log, int channel, int* result,
+                                     CString* partNumber, CString* zgs);
+    int DVXAPICMSelectVariant(CSgCom25* session, CStdioFile* log, int channel, CString variant);
+    int CheckVariant(CSgCom25* session, CStdioFile* log, DorvexList* list, CString variant);
+
+    // ---- Wrappers: interface card and cable -----------------------------------------
+    int DVXAPIRMLockCardList(CSgCom25* session, CStdioFile* log, DorvexList** list);
+    int DVXAPIGetCard(CSgCom25* session, CStdioFile* log, DorvexList* list);
+    int DVXAPIRMUnlockCardList(CSgCom25* session, CStdioFile* log);
+    int DVXAPIRMGetCardID(CSgCom25* session, CStdioFile* log);
+    int DVXAPIRMGetCardBootName(CSgCom25* session, CStdioFile* log, CString* name);
+    int DVXAPIRMGetCardFirmwareVersion(CSgCom25* session, CStdioFile* log, WORD* version);
+    int DVXAPIRMGetCardFirmwareRevision(CSgCom25* session, CStdioFile* log, WORD* revision);
+    int DVXAPIRMGetHardwareName(CSgCom25* session, CStdioFile* log, CString* name);
+    int DVXAPISIGetCableType(CSgCom25* session, CStdioFile* log, WORD* cableType);
+
+    // ---- Wrappers: runtime library version ------------------------------------------
+    int DVXAPICNGetDORVEXLibraryVersion(CSgCom25* session, CStdioFile* log, int* versionNumber);
+    // *buffer is the caller's buffer of at least DORVEX_VERSION_TEXT_SIZE bytes.
+    int DVXAPICNVersionNumberToVersionString(CSgCom25* session, CStdioFile* log, int versionNumber, char** buffer);
+    int DVXAPICNGetDORVEXLibraryCompilationDate(CSgCom25* session, CStdioFile* log, const char** date);
+
+    // ---- Wrappers: collection messages of a raw request -----------------------------
+    int DVXAPIFillRequest(CSgCom25* session, CStdioFile* log, RuntimeRequest* request, WORD length, BYTE mode,
+                          const BYTE* data);
+    int DVXAPICCCachedSendCollectionMessage(CSgCom25* session, CStdioFile* log, int channel,
+                                            RuntimeRequest* request, int option);
+    int DVXAPICCCollectMessageStart(CSgCom25* session, CStdioFile* log, int channel);
+    int DVXAPICCCollectMessage(CSgCom25* session, CStdioFile* log, int channel, RuntimeMessage* message, int* flag);
+    int DVXAPICCCollectMessageEnd(CSgCom25* session, CStdioFile* log, int channel);
+
+    // ---- Wrappers: bus monitoring ---------------------------------------------------
+    int DVXAPIMONOpenMonitoring(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t* monitor);
+    int DVXAPIMONGetCANMonitoringData(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t monitor,
+                                      DorvexCanFrame** frames);
+    int DVXAPIMONFreeCANMonitoringData(CSgCom25* session, CStdioFile* log, int channel, DorvexCanFrame* frames);
+    int DVXAPIMONCloseMonitoring(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t monitor);
+    int DVXAPIMONLowLevelReadKLineMonitoring(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t monitor,
+                                             DorvexKLineEvent** buffer, int size, WORD* count);
+
+    // ---- Wrappers: fault memory and identification block ----------------------------
+    int DVXAPIDMClearErrors(CSgCom25* session, CStdioFile* log, int channel);
+    int DVXAPIDMReadECUIDBlock(CSgCom25* session, CStdioFile* log, int channel, const DorvexECUIDBlock** block);
+    int DVXAPIDMFreeECUIDBlock(CSgCom25* session, CStdioFile* log, int channel, const DorvexECUIDBlock** block);
+
+    // Handles of a channel slot; an index outside the slots reads as no channel.
+    static bool IsChannelIndex(int channel) { return channel >= 0 && channel < SG_CHANNEL_SLOTS; }
+    std::uint32_t ChannelHandleAt(int channel) const { return IsChannelIndex(channel) ? m_hChannel[channel] : 0; }
+    std::uint32_t VarcodingHandleAt(int channel) const { return IsChannelIndex(channel) ? m_hVarcoding[channel] : 0; }
+
+    // The description-file lists as the runtime takes them: null-terminated.
+    const char* const* GbfFileList();
+    const char* const* CbfFileList();
+    const char* DriverPath() const { return m_sDriverPath.empty() ? nullptr : m_sDriverPath.c_str(); }
+    const std::vector<std::string>& GbfFiles() const { return m_GbfFiles; }
+    const std::vector<std::string>& CbfFiles() const { return m_CbfFiles; }
+
+    // ---- The session record ---------------------------------------------------------
+    std::uint32_t m_hVarcoding[SG_CHANNEL_SLOTS] = {};   // varcoding handle per channel index
+    std::uint32_t m_hChannel[SG_CHANNEL_SLOTS] = {};     // channel handle per channel index
+    CString m_sChannelVariant[SG_CHANNEL_SLOTS];         // ECU variant name per channel index
+    std::uint32_t m_hCard = 0;                           // interface card; 0 = none
+    int m_nDriverValue = 0;
+    int m_nSpare = 0;
+    std::atomic<int> m_bDorvexStarted{0};                // runtime and communication layer constructed
+    int m_nCardId = 0;
+    WORD m_nCableId = 0;
+    wchar_t m_szErrorText[SG_ERROR_TEXT_CHARS] = {};     // the last composed error message
+    CString m_sLastDorvexErrorText;
+    CString m_sFileSection;                              // property-file section of the file settings
+    CString m_sDorvexSection;                            // property-file section of the runtime settings
+    std::atomic<int> m_bMonitoringRunning{0};
+    HWND* m_pMonitorWindow = nullptr;                    // read when a bus frame is forwarded
+    CProperties m_Properties;
+    CStdioFile* m_pLogFile = nullptr;                    // manager only
+    std::atomic<int> m_bFlashCodingRunning{0};
+    WORD m_nLastDorvexErrorNumber = 0;
+    CString m_sPropertyFile;                             // manager only
+    CString m_sDataDirectory;                            // manager only
+    WORD m_nPin = 0;
+    int m_nCbfFileCount = 0;
+    int m_nGbfFileCount = 0;
+    CString m_sClassName;
+    std::atomic<int> m_bStopMonitoring{0};
+
+private:
+    std::vector<std::string> m_GbfFiles;     // full paths, ANSI
+    std::vector<std::string> m_CbfFiles;
+    std::string m_sDriverPath;
+    std::vector<const char*> m_GbfFileTable;
+    std::vector<const char*> m_CbfFileTable;
+};
+
+// The runtime's callbacks.
+void OnDorvexFatalError(std::int32_t first, std::int32_t second, const char* text, const char* file,
+                        std::int32_t line);
+void OnDorvexComConstructNode(DorvexInterfaceNode* first);
+void DebugOutput(const char* format, std::va_list args);
+void DebugChannelOutput(std::int32_t channel, const char* format, std::va_list args);
+
+// Character filters and the message pump.
+void ReplaceNonAsciiChars(wchar_t* text);
+void ReplaceNonAsciiInString(CString& text);
+int PumpMessages();
