@@ -1,0 +1,111 @@
+#include "win32/Process.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "win32/CodePage.h"
+
+extern char** environ;
+
+namespace win32 {
+namespace {
+
+// posix_spawn's file actions and attributes, released on every road.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        m_actionsReady = posix_spawn_file_actions_init(&m_actions) == 0;
+        m_attributesReady = posix_spawnattr_init(&m_attributes) == 0;
+    }
+    ~SpawnSetup() {
+        if (m_actionsReady) posix_spawn_file_actions_destroy(&m_actions);
+        if (m_attributesReady) posix_spawnattr_destroy(&m_attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // 0, or the errno of the step that failed.
+    int Prepare(const std::string& folder) {
+        if (!m_actionsReady || !m_attributesReady) return ENOMEM;
+        for (int fd = 0; fd <= 2; ++fd) {
+            const int error = posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+            if (error != 0) return error;
+        }
+        // Files the caller holds open (the log among them) stay the caller's.
+        if (const int error = posix_spawn_file_actions_addclosefrom_np(&m_actions, 3); error != 0) return error;
+        if (!folder.empty()) {
+            if (const int error = posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str()); error != 0) return error;
+        }
+        // The child starts with default signal handling, whatever the caller ignores.
+        sigset_t all;
+        sigfillset(&all);
+        sigset_t none;
+        sigemptyset(&none);
+        if (posix_spawnattr_setsigdefault(&m_attributes, &all) != 0 || posix_spawnattr_setsigmask(&m_attributes, &none) != 0 ||
+            posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) != 0) {
+            return EINVAL;
+        }
+        return 0;
+    }
+
+    const posix_spawn_file_actions_t* Actions() const { return &m_actions; }
+    const posix_spawnattr_t* Attributes() const { return &m_attributes; }
+
+private:
+    posix_spawn_file_actions_t m_actions{};
+    posix_spawnattr_t m_attributes{};
+    bool m_actionsReady = false;
+    bool m_attributesReady = false;
+};
+
+}  // namespace
+
+ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder) {
+    ProcessResult result;
+    if (arguments.empty() || arguments.front().empty()) {
+        result.error = ENOENT;
+        return result;
+    }
+    std::vector<std::string> narrow;
+    narrow.reserve(arguments.size());
+    for (const auto& argument : arguments) narrow.push_back(WideToUtf8(argument));
+    std::vector<char*> argv;
+    argv.reserve(narrow.size() + 1);
+    for (auto& argument : narrow) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    if (const int error = setup.Prepare(WideToUtf8(folder)); error != 0) {
+        result.error = error;
+        return result;
+    }
+    pid_t child = 0;
+    // posix_spawn reports a failed chdir or exec of the child as its own result.
+    if (const int error = posix_spawn(&child, argv.front(), setup.Actions(), setup.Attributes(), argv.data(), environ);
+        error != 0) {
+        result.error = error;
+        return result;
+    }
+    result.started = true;
+
+    int status = 0;
+    pid_t waited = 0;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0) {
+        result.error = errno;
+        return result;
+    }
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.exitCode = 128 + WTERMSIG(status);
+    }
+    return result;
+}
+
+}  // namespace win32
