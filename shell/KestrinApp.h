@@ -63,7 +63,7 @@ public:
                          const CString& fin, const CString& variant);
     // "A" and the part number of -s:, or empty.
     CString PartNumberText() const;
-    // The base64 copy of the ANSI text of a UTF-16 file (Base64.cpp); null on failure. A stale
+    // The base64 copy of the ANSI text of a UTF-16 file (FileBase64.cpp); null on failure. A stale
     // companion file is deleted. Both texts may become the full paths found.
     CString* EncodeFileBase64(CString* path, CString* companionName);
 

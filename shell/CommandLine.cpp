@@ -1,0 +1,425 @@
+// The job's command line: the positional values and one reader per option.
+#include <climits>
+#include <cwchar>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "download/Tavlo.h"
+#include "shell/CommandLineTokens.h"
+#include "shell/KestrinApp.h"
+#include "shell/LogStraight.h"
+#include "shell/MessageText.h"
+#include "shell/ShellMessageBox.h"
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+#include "win32/Profile.h"
+
+namespace {
+
+// The .mod file's section (the ECU name) and service are held in fields of 32 characters,
+// the terminating zero included; the special-mode id is two hexadecimal digits.
+constexpr int kModFieldChars = 31;
+constexpr int kModIdChars = 2;
+
+const wchar_t* const kUsageExamples[] = {
+    L"XQW66660123456789 SKRWS 4 DJ_Entr FN_Diagnosemodbeenden -i:FN_Diagmode_ini\r\n\r\n",
+    L"XQW66660123456789 HRVDM01 4 DJ_Entriegelung_71 FN_DiagnosemodeBeenden -o:ONLINE\r\n\r\n",
+    L"XQW66660123456789 FRPARA 4 FN_Entriegelung73 FN_DiagnosemodeBeenden -m:5=FN_Entriegelung71 "
+    L"-m:9=FN_Entriegelung75\r\n\r\n",
+    L"XQW66660123456789 FRPARA 4 FN_Entriegelung73 FN_DiagnosemodeBeenden -k:NO_KL15 "
+    L"-f:XQW62901113520389_V003.cod -t:C:\\Transfer\r\n\r\n",
+    L"XQW66660123456789 CPC0 4 FN_Entriegelung73 FN_Diagnosemodbeenden -d:DC_Flash "
+    L"-i:FN_startDiagnosticSession -s:0014464502 -r:FN_ecuReset -rs:powerOn\r\n",
+};
+
+CString Thesaurus(CKestrinApp& app, int id) {
+    return CString(GetThesaurusString(app.m_hThesaurus, app.m_szCatalogueText, id));
+}
+
+CString CatalogueRow(int row) { return CString(LoadCatalogueRow(row)); }
+
+// Leading blanks, a sign and the leading digits; 0 without digits.
+int DecimalValue(const CString& text) {
+    const long long value = std::wcstoll(text.GetString(), nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int HexDigitValue(wchar_t ch) {
+    if (ch >= L'0' && ch <= L'9') return ch - L'0';
+    if (ch >= L'a' && ch <= L'f') return ch - L'a' + 10;
+    if (ch >= L'A' && ch <= L'F') return ch - L'A' + 10;
+    return 0;
+}
+
+// The part number as the reports and the file names carry it.
+CString PartNumberOf(CString value) {
+    for (int i = 0; i < value.GetLength(); ++i) {
+        if (value[i] > 128) value.SetAt(i, L'?');
+    }
+    return value;
+}
+
+// A value that becomes part of a search pattern or a file name: it must neither widen the
+// search nor lead out of the folder being searched.
+bool LeavesSearchFolder(const CString& value) {
+    return value.FindOneOf(L"*?/\\") >= 0 || value.Find(L"..") >= 0;
+}
+
+CString NativeFolder(CString folder) {
+    folder.Replace(L'\\', L'/');
+    return folder;
+}
+
+struct ModEntry {
+    CString id;
+    CString service;
+    bool complete = false;   // holds "=" and a service
+};
+
+ModEntry SplitModEntry(const CString& value) {
+    ModEntry entry;
+    const int equals = value.Find(L'=');
+    if (equals < 0) return entry;
+    entry.id = value.Left(equals);
+    entry.service = value.Mid(equals + 1);
+    entry.complete = !entry.service.IsEmpty();
+    return entry;
+}
+
+// The first value of the line that the job cannot take as it stands; nothing when all fit.
+std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
+    const CString& fin = tokens.GetAt(0);
+    const CString& ecuName = tokens.GetAt(1);
+    if (LeavesSearchFolder(fin)) return fin;
+    if (LeavesSearchFolder(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
+    CString value;
+    if (tokens.FindOption(L"-s", &value) && LeavesSearchFolder(PartNumberOf(value))) return value;
+    if (tokens.FindOption(L"-f", &value) && LeavesSearchFolder(value)) return value;
+    if (tokens.FindOption(L"-t", &value) && !value.IsEmpty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(win32::NativePath(NativeFolder(value).str()), ec)) return value;
+    }
+    for (const CString& mod : tokens.OptionValues(L"-m")) {
+        const ModEntry entry = SplitModEntry(mod);
+        if (entry.complete && (entry.id.GetLength() > kModIdChars || entry.service.GetLength() > kModFieldChars)) {
+            return mod;
+        }
+    }
+    return std::nullopt;
+}
+
+// A reader's first trace line, at debug level 4.
+void TraceReader(const CKestrinApp& app, LPCWSTR trace) {
+    if (app.m_nDebugLevel == 4) WriteLogStraight(trace);
+}
+
+// An option without a value: 1 when it stands on the line.
+int ReadFlagOption(const CKestrinApp& app, LPCWSTR trace, LPCWSTR marker) {
+    TraceReader(app, trace);
+    return CCommandLineTokens(app.m_lpCmdLine).HasFlag(marker) ? 1 : 0;
+}
+
+// An option with its value; the line that it was taken, from debug level 3.
+bool ReadValueOption(const CKestrinApp& app, LPCWSTR trace, LPCWSTR marker, LPCWSTR name, CString* value) {
+    TraceReader(app, trace);
+    if (!CCommandLineTokens(app.m_lpCmdLine).FindOption(marker, value)) return false;
+    if (app.m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- '%s' ---\r\n", name));
+    return true;
+}
+
+// The coding file name or the transfer folder: an option without a value counts as absent,
+// and from debug level 3 the operator is told how to write it.
+bool ReadPathOption(const CKestrinApp& app, LPCWSTR trace, LPCWSTR marker, LPCWSTR hint, CString* value) {
+    TraceReader(app, trace);
+    if (!CCommandLineTokens(app.m_lpCmdLine).FindOption(marker, value)) return false;
+    if (!value->IsEmpty()) return true;
+    if (app.m_nDebugLevel >= 3) ShellMessageBox(FormatText(L"Parameter wrong: <%s:>\r\n\r\n", marker) + hint);
+    return false;
+}
+
+}  // namespace
+
+int CKestrinApp::ExtractCmdLine() {
+    TraceReader(*this, L"--- ExtractCmdLine() ---\r\n");
+    CString line(m_lpCmdLine);
+    line.Trim();
+    if (m_nDebugLevel > 1) {
+        WriteLogStraight(FormatText(L"--- %s", Thesaurus(*this, 54804).GetString()) + L": " + m_sExePath + L" " +
+                                 line + L"\r\n");
+    }
+
+    const CCommandLineTokens tokens(line);
+    if (line.IsEmpty() || line.Find(L' ') < 0) {
+        CString text = CatalogueRow(1225) + L"\r\n\r\n\r\n\r\n";
+        text.AppendFormat(L"%s\r\n\r\n", Thesaurus(*this, 29873).GetString());
+        for (const wchar_t* example : kUsageExamples) text += example;
+        ShellMessageBox(text);
+    } else if (tokens.GetCount() < CCommandLineTokens::kPositionalCount) {
+        ShellMessageBox(CatalogueRow(1225));
+    } else if (const auto refused = RefusedValue(tokens)) {
+        ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", refused->GetString()) + CatalogueRow(1225));
+    } else {
+        if (tokens.GetCount() > CCommandLineTokens::kPositionalCount) {
+            const CString& source = tokens.GetAt(CCommandLineTokens::kPositionalCount);
+            if (source == L"0") {
+                m_bSourceCd = 1;
+            } else if (source == L"1") {
+                m_bSourceCd = 0;
+                m_bSourceUsb = 0;
+            } else if (source == L"2") {
+                m_bSourceCd = 0;
+                m_bSourceUsb = 1;
+            }
+        }
+        m_sVin = tokens.GetAt(0);
+        m_sEcuName = tokens.GetAt(1);
+        m_nPin = DecimalValue(tokens.GetAt(2));
+        const CString& preService = tokens.GetAt(3);
+        if (!m_bZkb) {
+            m_sPreService = preService;
+            m_sPostService = tokens.GetAt(4);
+            return 1;
+        }
+        // With a key calculation the value holds two texts; a value with "|" is taken
+        // without storing the services.
+        if (preService.Find(L'|') >= 0) return 1;
+        const int hash = preService.Find(L'#');
+        if (hash < 0) return 0;
+        m_sPreService = preService;
+        m_sZkbValue1 = preService.Left(hash);
+        m_sZkbValue2 = preService.Mid(hash + 1);
+        m_sPostService = tokens.GetAt(4);
+        return 1;
+    }
+
+    // The FIN is not taken yet: the reports go without it.
+    EndJobOnFailure(L"020000009", PartNumberText(), L"", L"", L"");
+    return 0;
+}
+
+void CKestrinApp::ReadTestingAndZkbFlags() {
+    const CCommandLineTokens tokens(m_lpCmdLine);
+    m_bTesting = tokens.HasFlag(L"-TESTING") ? 1 : 0;
+    m_bZkb = tokens.HasFlag(L"-ZKB") ? 1 : 0;
+}
+
+void CKestrinApp::ReadEmissionFlags() {
+    const CCommandLineTokens tokens(CString(m_lpCmdLine).MakeUpper());
+    m_bEpa10 = tokens.HasFlag(L"-EPA10RUECKDOKU") ? 1 : 0;
+    m_bEuroVi = tokens.HasFlag(L"-EUROVIRUECKDOKU") ? 1 : 0;
+    m_bEuroMot4 = tokens.HasFlag(L"-EUROMOT4RUECKDOKU") ? 1 : 0;
+}
+
+bool CKestrinApp::GetComParameterText(CString* value) const {
+    return CCommandLineTokens(CString(m_lpCmdLine).MakeUpper()).FindOption(L"-COMPAR:", value);
+}
+
+int CKestrinApp::Is_SG_QZSach() {
+    TraceReader(*this, L"--- Is_SG_QZSach() ---\r\n");
+    CString value;
+    const bool found = CCommandLineTokens(m_lpCmdLine).FindOption(L"-s", &value);
+    if (found) {
+        m_asSubstitution[0] = m_sEcuName;
+        m_asSubstitution[1] = PartNumberOf(value);
+        m_bSubstitutePartNumber = 1;
+    } else {
+        m_asSubstitution[0].Empty();
+        m_asSubstitution[1].Empty();
+    }
+    if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusSetSGQZSachNr = %i\r\n", found ? 1 : 0));
+    return found ? 1 : 0;
+}
+
+int CKestrinApp::IsDCFlashSG() {
+    TraceReader(*this, L"--- IsDCFlashSG(): ");
+    CString value;
+    CCommandLineTokens(m_lpCmdLine).FindOption(L"-d", &value);
+    const bool uncoded = value == L"DC_Flash_PL_uncoded";
+    if (uncoded || value == L"DC_Flash") {
+        m_bDcFlash = 1;
+        m_bParaListUncoded = uncoded ? 1 : 0;
+        if (uncoded) m_bSourceCd = 0;
+        m_sUnpackFolder = m_sTempPath;
+        if (m_nDebugLevel > 2) {
+            WriteLogStraight(FormatText(L"--- 'DC-Flash' - %s ---\r\n", Thesaurus(*this, 12613).GetString()));
+        }
+        return 1;
+    }
+    m_bDcFlash = 0;
+    m_bParaListUncoded = 0;
+    if (m_nDebugLevel > 2) {
+        WriteLogStraight(FormatText(L"--- %s (Harvel GmbH) ---\r\n", Thesaurus(*this, 36606).GetString()));
+    }
+    return 0;
+}
+
+int CKestrinApp::IsSetFINWORM() {
+    CString value;
+    m_bSetFinWorm = ReadValueOption(*this, L"--- IsSetFINWORM(): ", L"-SetFINWORM:", L"SetFINWORM", &value) ? 1 : 0;
+    if (m_bSetFinWorm) m_nFinWormValue = value.IsEmpty() ? 111 : DecimalValue(value);
+    return m_bSetFinWorm;
+}
+
+int CKestrinApp::bReloadOriginalSupplierConfiguration() {
+    m_bReloadSupplierConfig = ReadFlagOption(*this, L"--- bReloadOriginalSupplierConfiguration(): ",
+                                             L"-ReloadOriginalSupplierConfiguration");
+    return m_bReloadSupplierConfig;
+}
+
+int CKestrinApp::bConfigurationCRC() {
+    m_bConfigurationCrc = ReadFlagOption(*this, L"--- bConfigurationCRC(): ", L"-ConfigurationCRC");
+    return m_bConfigurationCrc;
+}
+
+int CKestrinApp::bNoHWCheck() {
+    m_bNoHwCheck = ReadFlagOption(*this, L"--- bNoHWCheck(): ", L"-NO_HWCHECK");
+    return m_bNoHwCheck;
+}
+
+int CKestrinApp::bRueckDokuDisabled() {
+    m_bRueckDokuDisabled = ReadFlagOption(*this, L"--- bRueckDokuDisabled(): ", L"-RUECKDOKUDISABLED");
+    return m_bRueckDokuDisabled;
+}
+
+int CKestrinApp::IsSetDORVEXFirmware() {
+    CString value;
+    const bool found =
+        ReadValueOption(*this, L"--- IsSetDORVEXFirmware(): ", L"-DORVEXFirmware:", L"DORVEXFirmware", &value);
+    m_nFirmware = found && value == L"TLSlave" ? 1 : 0;
+    return found ? 1 : 0;
+}
+
+int CKestrinApp::IsSetDriverType() {
+    CString value;
+    const bool found = ReadValueOption(*this, L"--- IsSetDriverType(): ", L"-DriverType:", L"DriverType", &value);
+    m_nDriverType = found && value == L"DRIVER_TYPE_CANHS" ? 4 : 1;
+    return found ? 1 : 0;
+}
+
+int CKestrinApp::IsSetBaudrate() {
+    CString value;
+    const bool found = ReadValueOption(*this, L"--- IsSetBaudrate(): ", L"-Baudrate:", L"Baudrate", &value);
+    m_nBaudrate = found ? DecimalValue(value) : 0;
+    return found ? 1 : 0;
+}
+
+int CKestrinApp::IsInitJob() {
+    TraceReader(*this, L"--- IsInitJob() ---\r\n");
+    CString value;
+    if (!CCommandLineTokens(m_lpCmdLine).FindOption(L"-i", &value)) {
+        m_sInitJob.Empty();
+        if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- %s ---\r\n", Thesaurus(*this, 97809).GetString()));
+        return 0;
+    }
+    m_sInitJob = value;
+    if (m_nDebugLevel > 2) {
+        WriteLogStraight(L"--- " + Thesaurus(*this, 97808) + L"\r\n--- DS_Init: " + m_sInitJob + L"\r\n");
+    }
+    return 1;
+}
+
+int CKestrinApp::IsResetJob() {
+    TraceReader(*this, L"--- IsResetJob() ---\r\n");
+    const CCommandLineTokens tokens(m_lpCmdLine);
+    CString value;
+    const bool resetJob = tokens.FindOption(L"-r:", &value);
+    if (resetJob) m_sResetJob = value;
+    const bool prepValue = tokens.FindOption(L"-rs:", &value);
+    if (prepValue) {
+        const int percent = value.Find(L'%');
+        if (percent >= 0) value.SetAt(percent, L' ');
+        m_sResetPrepValue = value;
+    }
+    if (resetJob && m_nDebugLevel > 2) {
+        WriteLogStraight(L"--- " + Thesaurus(*this, 95071) + L"\r\n--- DS_Reset: " +
+                                 FormatText(L"%s: '%s'", m_sResetJob.GetString(), m_sResetPrepValue.GetString()) +
+                                 L"\r\n");
+    }
+    return resetJob || prepValue ? 1 : 0;
+}
+
+int CKestrinApp::No_KL15() {
+    TraceReader(*this, L"--- No_KL15() ---\r\n");
+    const bool found = CCommandLineTokens(m_lpCmdLine).FindOption(L"-k");
+    // These ECUs are never run through an ignition cycle.
+    m_bNoKl15 = found || m_sEcuName.Left(5).CompareNoCase(L"HRVDM") == 0 ? 1 : 0;
+    if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusNoKL15 = %i\r\n", m_bNoKl15));
+    return found ? 1 : 0;
+}
+
+int CKestrinApp::IsModeOption() {
+    TraceReader(*this, L"--- IsModeOption() ---\r\n");
+    const std::vector<CString> values = CCommandLineTokens(m_lpCmdLine).OptionValues(L"-m");
+    m_bModOption = values.empty() ? 0 : 1;
+    if (values.empty()) {
+        if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusSetModeOption = %i\r\n", 0));
+        return 0;
+    }
+    for (const CString& value : values) {
+        const ModEntry entry = SplitModEntry(value);
+        if (!entry.complete) {
+            if (m_nDebugLevel >= 3) {
+                const CString wrong = value.Find(L'=') < 0
+                                          ? FormatText(L"Parameter wrong: <%s>\r\n\r\n", value.GetString())
+                                          : FormatText(L"Parameter wrong: <%s=...?...>\r\n\r\n", entry.id.GetString());
+                ShellMessageBox(wrong + L"Set parameter correct: <pid=SpecialPreDiagServiceName>\r\n");
+            }
+            continue;
+        }
+        CString padded;
+        padded.Format(L"%2s", entry.id.GetString());
+        CString key;
+        key.Format(L"%X", HexDigitValue(padded[0]) * 16 + HexDigitValue(padded[1]));
+        WritePrivateProfileString(m_sEcuName, key, entry.service, m_sModFilePath);
+        if (m_nDebugLevel >= 3) {
+            WriteLogStraight(L"--- " + FormatText(L"Set Special-ID-Mode: %s=%s\r\n", key.GetString(),
+                                                      entry.service.GetString()));
+        }
+    }
+    return 1;
+}
+
+int CKestrinApp::IsFileNameSet() {
+    CString value;
+    if (ReadPathOption(*this, L"--- IsFileNameSet() ---\r\n", L"-f", L"Set COD-filename correct <filename.cod>\r\n",
+                       &value)) {
+        m_sCodFileName = value;
+        m_bCodFileSet = 1;
+        // The coding file is named after the FIN.
+        m_sVin = value.Left(value.Find(L'_'));
+    } else {
+        m_sCodFileName = m_sVin + L"*.cod";
+        m_bCodFileSet = 0;
+    }
+    if (m_nDebugLevel > 2) {
+        WriteLogStraight(FormatText(L"--- ModusSetFileName = %i\r\n", m_bCodFileSet));
+        if (m_bCodFileSet) {
+            WriteLogStraight(FormatText(L"--- %s %s", Thesaurus(*this, 2693).GetString(), m_sCodFileName.GetString()) +
+                                     L" (FIN: " + m_sVin + L")\r\n");
+        }
+    }
+    return m_bCodFileSet;
+}
+
+int CKestrinApp::IsTransferPathSet() {
+    CString value;
+    if (!ReadPathOption(*this, L"--- IsTransferPathSet() ---\r\n", L"-t",
+                        L"Set COD-transfer path correct <source:\\path>\r\n", &value)) {
+        m_sUnpackFolder.Empty();
+        m_bTransferPathSet = 0;
+        if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusSetTkransferPath = %i\r\n", 0));
+        return 0;
+    }
+    m_sUnpackFolder = NativeFolder(value);
+    m_sDataPath = win32::WidePath(win32::NativePath(m_sUnpackFolder.str()) / win32::NativePath(m_sCodFileName.str()));
+    m_bTransferPathSet = 1;
+    if (m_nDebugLevel > 2) {
+        WriteLogStraight(FormatText(L"--- ModusSetTransferPath = %i\r\n", 1));
+        const CString label = Thesaurus(*this, 51667).SpanExcluding(L"%");
+        WriteLogStraight(L"--- " + label + L": " + m_sUnpackFolder + L"\r\n");
+    }
+    return 1;
+}

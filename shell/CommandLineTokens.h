@@ -1,0 +1,33 @@
+#pragma once
+// The job's command line taken apart at blanks (runs of blanks count as one). The first
+// five values are the positional values of the job; the values after them are the options.
+// An option is recognised only where a value starts with its marker, so that a marker that
+// occurs inside a FIN, a service name or another option's value is never taken for an option.
+#include <vector>
+
+#include "afx/CString.h"
+
+class CCommandLineTokens {
+public:
+    static constexpr int kPositionalCount = 5;
+
+    explicit CCommandLineTokens(const CString& line);
+
+    int GetCount() const { return static_cast<int>(m_values.size()); }
+    const CString& GetAt(int index) const { return m_values.at(static_cast<std::size_t>(index)); }
+
+    // An option without a value: a value equal to the marker.
+    bool HasFlag(LPCWSTR marker) const;
+
+    // The first option that starts with the marker. A short marker (two characters, such as
+    // "-d") has its value from the fourth character on, the character after the marker
+    // (normally ":") being passed over; a long marker includes its colon and the value is
+    // the text after it.
+    bool FindOption(LPCWSTR marker, CString* value = nullptr) const;
+
+    // The values of every option that starts with the marker, in order.
+    std::vector<CString> OptionValues(LPCWSTR marker) const;
+
+private:
+    std::vector<CString> m_values;
+};

@@ -1,0 +1,67 @@
+// Base64 copies of the job's UTF-16 files (the log, the emission XML).
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "afx/FileFind.h"
+#include "shell/Base64.h"
+#include "shell/KestrinApp.h"
+#include "shell/LogStraight.h"
+#include "shell/MessageText.h"
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+
+namespace {
+
+// The text of UTF-16LE bytes with the line ends as stored; a byte-order mark at the start
+// of a line is not part of the text.
+std::wstring Utf16Text(const std::string& bytes) {
+    const std::wstring wide = win32::Utf16leToWide(std::string_view(bytes).substr(0, bytes.size() & ~std::size_t{1}));
+    std::wstring text;
+    text.reserve(wide.size());
+    bool lineStart = true;
+    for (wchar_t ch : wide) {
+        if (!(lineStart && ch == 0xFEFF)) text += ch;
+        lineStart = ch == L'\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
+    std::ifstream file(win32::ResolveNoCase(win32::NativePath(path->str())), std::ios::binary);
+    if (!file) {
+        CString text;
+        FormatMessageText(&text, LoadCatalogueRow(34207), *path);
+        WriteLogStraight(text);
+        return nullptr;
+    }
+    CFileFind finder;
+    if (!finder.FindFile(*path)) {
+        CString text;
+        FormatMessageText(&text, L"@64367", *path);
+        WriteLogStraight(text);
+        return nullptr;
+    }
+    finder.FindNextFile();
+    *path = finder.GetFilePath();
+    finder.Close();
+
+    // A copy left by an earlier job must not be taken for this job's.
+    CFileFind companion;
+    if (companion.FindFile(*companionName)) {
+        companion.FindNextFile();
+        *companionName = companion.GetFilePath();
+        companion.Close();
+        std::error_code ignored;
+        std::filesystem::remove(win32::NativePath(companionName->str()), ignored);
+    }
+
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string ansi = win32::WideToAnsi(Utf16Text(bytes));
+    const std::string encoded =
+        Base64Encode(reinterpret_cast<const unsigned char*>(ansi.data()), static_cast<unsigned>(ansi.size()));
+    return new CString(win32::AnsiToWide(encoded));
+}

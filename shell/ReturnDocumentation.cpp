@@ -1,0 +1,130 @@
+// The return documentation: every job ends with two reports through FennikHarvel, the first
+// without attachments, the second with the base64 copies of the log and the emission XML.
+#include <cwchar>
+#include <initializer_list>
+
+#include "fennikharvel/FennikHarvel.h"
+#include "shell/KestrinApp.h"
+#include "shell/MessageText.h"
+#include "shell/StatusGlobals.h"
+#include "win32/Profile.h"
+
+namespace {
+
+enum class Report { First, Second };
+
+void Log(CKestrinApp& app, const CString& text) {
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, L"MakeRueckDoku()", text);
+}
+
+void LogRow(CKestrinApp& app, int row) { Log(app, CString(LoadCatalogueRow(row))); }
+
+CString OnlineSetting(const CKestrinApp& app, LPCWSTR key) {
+    wchar_t value[80] = {};
+    GetPrivateProfileString(L"Online", key, L"ERROR", value, 80, app.m_sAppIniPath);
+    return value;
+}
+
+// -1 for no history; else its leading digits (0 without any).
+int HistoryNumber(const CString& history) {
+    if (history.IsEmpty()) return -1;
+    return static_cast<int>(std::wcstol(history.GetString(), nullptr, 10));
+}
+
+int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNumber, const CString& version,
+               CString fin, const CString& variant, CString* xmlBase64, CString* logBase64) {
+    const bool first = kind == Report::First;
+    if (app.m_bRueckDokuDisabled) {
+        Log(app, L"Die Rückdokumentation ist deaktivert.");
+        return 1;
+    }
+    if (first) LogRow(app, 1227);
+
+    fin.TrimRight();
+    if (fin.IsEmpty()) fin = OnlineSetting(app, L"DummyFIN");
+    const CString dataKind = app.m_bDcFlash ? L"PRO" : L"PAR";
+    CString failureText;
+    CString flashStatus;
+    if (failed) {
+        failureText = L"true";
+    } else {
+        flashStatus = OnlineSetting(app, L"FlashStatusOk");
+    }
+    if (!app.m_sReturnCode.IsEmpty()) {
+        CString text;
+        FormatMessageText(&text, LoadCatalogueRow(1228), app.m_sReturnCode);
+        Log(app, text);
+        if (first) Log(app, L"ReturnCode:-1");
+    }
+
+    // A report that cannot be sent still uses up the return code: the job goes on as after
+    // a sent report, and the second report never repeats the code.
+    auto fail = [&app, first](std::initializer_list<int> rows, bool destroy) {
+        if (first) {
+            for (int row : rows) LogRow(app, row);
+        }
+        if (destroy) FENNIKHARVELDestroyDLL();
+        app.m_sReturnCode.Empty();
+        return 0;
+    };
+
+    const bool second = !first;
+    if (!FENNIKHARVELCreateDLL(&app.m_sProgramFolder, &app.m_sAppIniPath, &app.m_LogFile, 1, app.m_nDebugLevel,
+                               app.m_bTesting, 1, second ? app.m_bEuroVi : 0, second ? app.m_bEpa10 : 0,
+                               second ? app.m_bEuroMot4 : 0)) {
+        return fail({1230, 1231}, false);
+    }
+    CString jobKind;
+    jobKind.Format(L"%s_PARA", dataKind.GetString());
+    if (!FENNIKHARVELCreateXMLData(&app.m_sRuntimeVersion, &variant, &app.m_sReturnCode, &fin, &flashStatus, &version,
+                                   HistoryNumber(app.m_sDataHistory), &partNumber, &dataKind, &failureText,
+                                   &app.m_sTicketNumber, app.m_bOnline, &jobKind, second ? xmlBase64 : nullptr,
+                                   second ? logBase64 : nullptr)) {
+        return fail({1233, 1231}, true);
+    }
+    if (FENNIKHARVELSendXMLDataToDBL() < 0) return fail({1235, 1231}, true);
+    if (!FENNIKHARVELDestroyDLL()) return fail({1236, 1231}, false);
+    if (first) LogRow(app, 1238);
+    app.m_sReturnCode.Empty();
+    return 1;
+}
+
+}  // namespace
+
+int CKestrinApp::MakeRueckDoku(int failed, CString partNumber, CString version, CString fin, CString variant) {
+    return SendReport(*this, Report::First, failed, partNumber, version, fin, variant, nullptr, nullptr);
+}
+
+int CKestrinApp::MakeRueckDoku(int failed, CString partNumber, CString version, CString fin, CString variant,
+                               CString* xmlBase64, CString* logBase64) {
+    return SendReport(*this, Report::Second, failed, partNumber, version, fin, variant, xmlBase64, logBase64);
+}
+
+void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant) {
+    delete m_psLogBase64;
+    m_psLogBase64 = nullptr;
+    // Until the environment has set up this job's log, the file at the log's path is an
+    // earlier job's log (or nothing): the report then goes without a log copy.
+    if (!m_FlashData.m_strLogFilePath.IsEmpty()) {
+        CString path = m_sLogFilePath;
+        CString companionName;
+        companionName.Format(L"%s.b64", path.GetString());
+        m_psLogBase64 = EncodeFileBase64(&path, &companionName);
+    }
+    MakeRueckDoku(failed, partNumber, version, fin, variant, nullptr, m_psLogBase64);
+    delete m_psLogBase64;
+    m_psLogBase64 = nullptr;
+}
+
+void CKestrinApp::EndJobOnFailure(const CString& returnCode, const CString& partNumberText, const CString& version,
+                                  const CString& fin, const CString& variant) {
+    m_sReturnCode = returnCode;
+    MakeRueckDoku(1, partNumberText, version, fin, variant);
+    if (g_hStatusDialog != 0) WaitForOperatorOk();
+    m_sPartNumberText = partNumberText;
+    FinishJob(1, partNumberText, version, fin, variant);
+}
+
+CString CKestrinApp::PartNumberText() const {
+    return m_asSubstitution[1].IsEmpty() ? CString() : L"A" + m_asSubstitution[1];
+}

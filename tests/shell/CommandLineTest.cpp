@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "JobFixture.h"
+#include "shell/ComParSplit.h"
+#include "shell/StatusGlobals.h"
+
+namespace {
+
+constexpr const wchar_t* kJob = L"XQW66660123456789 FRPARA 4 FN_Entriegelung73 FN_DiagnosemodeBeenden";
+
+class CommandLineTest : public JobFixture {
+protected:
+    // Reads the line the way the start-up does; the result of ExtractCmdLine.
+    int ReadLine(const CString& line) {
+        CKestrinApp& app = theApp;
+        app.m_lpCmdLine = line;
+        app.ReadTestingAndZkbFlags();
+        app.ReadEmissionFlags();
+        const int taken = app.ExtractCmdLine();
+        if (!taken) return taken;
+        app.Is_SG_QZSach();
+        app.IsDCFlashSG();
+        app.IsSetFINWORM();
+        app.bReloadOriginalSupplierConfiguration();
+        app.bConfigurationCRC();
+        app.bNoHWCheck();
+        app.bRueckDokuDisabled();
+        app.IsSetDORVEXFirmware();
+        app.IsSetDriverType();
+        app.IsSetBaudrate();
+        app.IsInitJob();
+        app.IsResetJob();
+        app.No_KL15();
+        app.IsModeOption();
+        app.IsFileNameSet();
+        app.IsTransferPathSet();
+        return taken;
+    }
+
+    CString Transfer() const { return Wide(m_dir / "Transfer"); }
+};
+
+struct LineCase {
+    std::wstring line;
+    std::function<void(const CKestrinApp&)> expect;
+};
+
+TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
+    std::filesystem::create_directories(m_dir / "Transfer");
+    const std::wstring job = kJob;
+    const std::wstring transfer = Transfer().str();
+    std::wstring transferWithBackslashes = transfer;
+    std::replace(transferWithBackslashes.begin(), transferWithBackslashes.end(), L'/', L'\\');
+
+    const std::vector<LineCase> cases = {
+        {job, [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sVin, L"XQW66660123456789");
+             EXPECT_EQ(a.m_sEcuName, L"FRPARA");
+             EXPECT_EQ(a.m_nPin, 4);
+             EXPECT_EQ(a.m_sPreService, L"FN_Entriegelung73");
+             EXPECT_EQ(a.m_sPostService, L"FN_DiagnosemodeBeenden");
+             EXPECT_EQ(a.m_bSourceCd, 0);
+             EXPECT_EQ(a.m_bSourceUsb, 1);
+             EXPECT_EQ(a.m_bDcFlash, 0);
+             EXPECT_EQ(a.m_nDriverType, 1);
+             EXPECT_EQ(a.m_sCodFileName, L"XQW66660123456789*.cod");
+             EXPECT_EQ(a.m_bCodFileSet, 0);
+             EXPECT_EQ(a.m_bTransferPathSet, 0);
+             EXPECT_EQ(a.m_bModOption, 0);
+             EXPECT_EQ(a.m_bNoKl15, 0);
+             EXPECT_EQ(a.m_bSubstitutePartNumber, 0);
+             EXPECT_EQ(a.m_bTesting + a.m_bZkb + a.m_bEpa10 + a.m_bEuroVi + a.m_bEuroMot4, 0);
+         }},
+        {L"   A1   ECU1  12x   PRE    POST  ", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sVin, L"A1");
+             EXPECT_EQ(a.m_sEcuName, L"ECU1");
+             EXPECT_EQ(a.m_nPin, 12);
+             EXPECT_EQ(a.m_sPostService, L"POST");
+         }},
+        {L"A E pin P Q", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nPin, 0); }},
+        {job + L" 0", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bSourceCd, 1);
+             EXPECT_EQ(a.m_bSourceUsb, 1);
+         }},
+        {job + L" 1", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bSourceCd, 0);
+             EXPECT_EQ(a.m_bSourceUsb, 0);
+         }},
+        {job + L" 2", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bSourceCd, 0);
+             EXPECT_EQ(a.m_bSourceUsb, 1);
+         }},
+        {job + L" 7", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bSourceCd, 0);
+             EXPECT_EQ(a.m_bSourceUsb, 1);
+         }},
+        {job + L" -d:DC_Flash", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bDcFlash, 1);
+             EXPECT_EQ(a.m_bParaListUncoded, 0);
+             EXPECT_EQ(a.m_sUnpackFolder, L"");   // no -t: the transfer folder is emptied again
+         }},
+        {job + L" 0 -d:DC_Flash_PL_uncoded", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bDcFlash, 1);
+             EXPECT_EQ(a.m_bParaListUncoded, 1);
+             EXPECT_EQ(a.m_bSourceCd, 0);
+         }},
+        {job + L" -d:dc_flash", [](const CKestrinApp& a) { EXPECT_EQ(a.m_bDcFlash, 0); }},
+        {job + L" -SetFINWORM:", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bSetFinWorm, 1);
+             EXPECT_EQ(a.m_nFinWormValue, 111);
+         }},
+        {job + L" -SetFINWORM:5", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nFinWormValue, 5); }},
+        {job + L" -ReloadOriginalSupplierConfiguration -ConfigurationCRC -NO_HWCHECK -RUECKDOKUDISABLED",
+         [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bReloadSupplierConfig, 1);
+             EXPECT_EQ(a.m_bConfigurationCrc, 1);
+             EXPECT_EQ(a.m_bNoHwCheck, 1);
+             EXPECT_EQ(a.m_bRueckDokuDisabled, 1);
+         }},
+        {job + L" -DORVEXFirmware:TLSlave -DriverType:DRIVER_TYPE_CANHS -Baudrate:500000", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_nFirmware, 1);
+             EXPECT_EQ(a.m_nDriverType, 4);
+             EXPECT_EQ(a.m_nBaudrate, 500000);
+         }},
+        {job + L" -DORVEXFirmware:DorvexGo -DriverType:CAN -Baudrate:", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_nFirmware, 0);
+             EXPECT_EQ(a.m_nDriverType, 1);
+             EXPECT_EQ(a.m_nBaudrate, 0);
+         }},
+        {job + L" -DriverType:DRIVER_TYPE_KLINE", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nDriverType, 1); }},
+        {job + L" -i:FN_startDiagnosticSession -r:FN_ecuReset -rs:power%On", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sInitJob, L"FN_startDiagnosticSession");
+             EXPECT_EQ(a.m_sResetJob, L"FN_ecuReset");
+             EXPECT_EQ(a.m_sResetPrepValue, L"power On");
+         }},
+        {job + L" -k", [](const CKestrinApp& a) { EXPECT_EQ(a.m_bNoKl15, 1); }},
+        {L"XQW66660123456789 hrvdm01 4 A B", [](const CKestrinApp& a) { EXPECT_EQ(a.m_bNoKl15, 1); }},
+        {job + L" -s:0014464502", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_asSubstitution[0], L"FRPARA");
+             EXPECT_EQ(a.m_asSubstitution[1], L"0014464502");
+             EXPECT_EQ(a.m_bSubstitutePartNumber, 1);
+             EXPECT_EQ(a.PartNumberText(), L"A0014464502");
+         }},
+        {job + L" -f:XQW62901113520389_V003.cod", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sCodFileName, L"XQW62901113520389_V003.cod");
+             EXPECT_EQ(a.m_bCodFileSet, 1);
+             EXPECT_EQ(a.m_sVin, L"XQW62901113520389");
+         }},
+        {job + L" -f:NoUnderscore.cod", [](const CKestrinApp& a) { EXPECT_EQ(a.m_sVin, L""); }},
+        {job + L" -f:XQW62901113520389_V003.cod -t:" + transfer, [transfer](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sUnpackFolder, CString(transfer));
+             EXPECT_EQ(a.m_sDataPath, CString(transfer + L"/XQW62901113520389_V003.cod"));
+             EXPECT_EQ(a.m_bTransferPathSet, 1);
+         }},
+        {job + L" -t:" + transferWithBackslashes, [transfer](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sUnpackFolder, CString(transfer));
+             EXPECT_EQ(a.m_sDataPath, CString(transfer + L"/XQW66660123456789*.cod"));
+         }},
+        {job + L" -TESTING -EPA10RUECKDOKU", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bTesting, 1);
+             EXPECT_EQ(a.m_bEpa10, 1);
+         }},
+        {job + L" -Testing -epa10rueckdoku -EuroVIRueckDoku -EUROMOT4RUECKDOKU", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bTesting, 0);   // case-sensitive
+             EXPECT_EQ(a.m_bEpa10, 1);     // read on the upper-case line
+             EXPECT_EQ(a.m_bEuroVi, 1);
+             EXPECT_EQ(a.m_bEuroMot4, 1);
+         }},
+        // A marker inside a FIN, a service name or another option's value is no option.
+        {L"XQW-t012345678901 FRPARA 4 FN-tUnlock FN_End-t -i:FN-tInit", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sVin, L"XQW-t012345678901");
+             EXPECT_EQ(a.m_bTransferPathSet, 0);
+             EXPECT_EQ(a.m_sPreService, L"FN-tUnlock");
+             EXPECT_EQ(a.m_sInitJob, L"FN-tInit");
+         }},
+        {job + L" -f: -t:", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bCodFileSet, 0);   // no value: as if not given
+             EXPECT_EQ(a.m_sCodFileName, L"XQW66660123456789*.cod");
+             EXPECT_EQ(a.m_bTransferPathSet, 0);
+         }},
+        {job + L" -ZKBX -NO_HWCHECKS -k:x", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bZkb, 0);
+             EXPECT_EQ(a.m_bNoHwCheck, 0);
+             EXPECT_EQ(a.m_bNoKl15, 1);   // the marker -k takes any value
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win32::WideToUtf8(c.line));
+        ResetJob(theApp);
+        theApp.m_sTempPath = Wide(m_dir / "temp");
+        ASSERT_EQ(ReadLine(c.line), 1);
+        c.expect(theApp);
+        EXPECT_TRUE(Reports().empty());
+    }
+    const std::wstring log = LogText();
+    EXPECT_NE(log.find(L"Parameter wrong: <-f:>\r\n\r\nSet COD-filename correct"), std::wstring::npos);
+    EXPECT_NE(log.find(L"Parameter wrong: <-t:>\r\n\r\nSet COD-transfer path correct"), std::wstring::npos);
+}
+
+TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
+    struct ZkbCase {
+        const wchar_t* value4;
+        int taken;
+        const wchar_t* pre;
+        const wchar_t* first;
+        const wchar_t* second;
+        const wchar_t* post;
+    };
+    const ZkbCase cases[] = {
+        {L"SEED#KEY#X", 1, L"SEED#KEY#X", L"SEED", L"KEY#X", L"POST"},
+        {L"#", 1, L"#", L"", L"", L"POST"},
+        {L"A|B", 1, L"", L"", L"", L""},   // taken, services not stored
+        {L"PLAIN", 0, L"", L"", L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win32::WideToUtf8(c.value4));
+        ResetJob(theApp);
+        theApp.m_lpCmdLine = CString(L"FIN ECU 4 ") + c.value4 + L" POST -ZKB";
+        theApp.ReadTestingAndZkbFlags();
+        ASSERT_EQ(theApp.m_bZkb, 1);
+        EXPECT_EQ(theApp.ExtractCmdLine(), c.taken);
+        EXPECT_EQ(theApp.m_sPreService, c.pre);
+        EXPECT_EQ(theApp.m_sZkbValue1, c.first);
+        EXPECT_EQ(theApp.m_sZkbValue2, c.second);
+        EXPECT_EQ(theApp.m_sPostService, c.post);
+        EXPECT_EQ(theApp.m_sReturnCode, L"");   // a refused key value sends no report
+    }
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(LogText().find(L"--- MessageBox"), std::wstring::npos);
+}
+
+TEST_F(CommandLineTest, CommunicationParametersComeInUpperCaseAndInOrder) {
+    theApp.m_lpCmdLine = CString(kJob) + L" -compar:CP_BAUDRATE,500000#cp_x,12#NODIGITS,x#NOCOMMA# -d:DC_Flash";
+    CString text;
+    ASSERT_TRUE(theApp.GetComParameterText(&text));
+    EXPECT_EQ(text, L"CP_BAUDRATE,500000#CP_X,12#NODIGITS,X#NOCOMMA#");
+
+    std::vector<CComParamPair> pairs;
+    EXPECT_EQ(ParseComParameterList(text, L"#", L",", pairs), 1);
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+        {L"CP_BAUDRATE", L"500000"}, {L"CP_X", L"12"}, {L"NODIGITS", L"X"}, {L"", L""}, {L"", L""}};
+    ASSERT_EQ(pairs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(pairs[i].name, CString(expected[i].first)) << i;
+        EXPECT_EQ(pairs[i].value, CString(expected[i].second)) << i;
+    }
+
+    pairs.clear();
+    ParseComParameterList(L"A,1,2", L"#", L",", pairs);   // one item; the value keeps its further commas
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].value, L"1,2");
+
+    theApp.m_lpCmdLine = kJob;
+    EXPECT_FALSE(theApp.GetComParameterText(&text));
+}
+
+TEST_F(CommandLineTest, ModeOptionsAreWrittenIntoTheModFile) {
+    const int taken = ReadLine(CString(kJob) +
+                               L" -m:5=FN_Entriegelung71 -m:1a=X -m:9=FN_Entriegelung75 -m:noequals -m:7= -m:=Z");
+    ASSERT_EQ(taken, 1);
+    EXPECT_EQ(theApp.m_bModOption, 1);
+    EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"),
+              "[FRPARA]\r\n5=FN_Entriegelung71\r\n1A=X\r\n9=FN_Entriegelung75\r\n0=Z\r\n");
+    // The malformed entries were shown (debug level 3) and logged.
+    const std::wstring log = LogText();
+    EXPECT_NE(log.find(L"Parameter wrong: <noequals>"), std::wstring::npos);
+    EXPECT_NE(log.find(L"Parameter wrong: <7=...?...>"), std::wstring::npos);
+}
+
+TEST_F(CommandLineTest, AShortLineEndsTheJobWithTheUsageBoxAndBothReports) {
+    struct UsageCase {
+        const wchar_t* line;
+        const wchar_t* inBox;
+    };
+    const UsageCase cases[] = {
+        {L"XQW66660123456789 FRPARA 4 FN_Entriegelung73", L"<PostDiagServiceName>"},
+        {L"XQW66660123456789", L"XQW66660123456789 CPC0 4 FN_Entriegelung73"},   // the examples
+        {L"   ", L"<PostDiagServiceName>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win32::WideToUtf8(c.line));
+        std::filesystem::remove_all(m_dir / "Outbox");
+        theApp.m_LogFile.Close();
+        OpenLog();
+        theApp.m_lpCmdLine = c.line;
+        theApp.m_asSubstitution[1] = L"0014464502";
+        EXPECT_EQ(theApp.ExtractCmdLine(), 0);
+        EXPECT_EQ(theApp.m_sReturnCode, L"");   // sent with the first report
+        EXPECT_EQ(theApp.m_sPartNumberText, L"A0014464502");
+
+        const std::wstring log = LogText();
+        EXPECT_NE(log.find(std::wstring(L"--- MessageBox:\r\nAufruf von Kestrin")), std::wstring::npos);
+        EXPECT_NE(log.find(c.inBox), std::wstring::npos);
+        EXPECT_NE(log.find(L"--- MessageBox -> OK"), std::wstring::npos);
+
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
+        EXPECT_EQ(Field(reports[0], "FIN"), "DUMMYFIN00000000");
+        EXPECT_EQ(Field(reports[0], "PartNumber"), "A0014464502");
+        EXPECT_EQ(Field(reports[0], "Failed"), "true");
+        EXPECT_EQ(Field(reports[0], "LogBase64"), "(absent)");
+        EXPECT_EQ(Field(reports[1], "ReturnCode"), "");
+        EXPECT_EQ(Field(reports[1], "Failed"), "true");
+        EXPECT_NE(Field(reports[1], "LogBase64"), "(absent)");
+    }
+}
+
+TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
+    std::filesystem::create_directories(m_dir / "Transfer");
+    m_dir.write("NotAFolder", "x");
+    const std::wstring transfer = Transfer().str();
+    const std::wstring thirtyOne(31, L'S');
+    const std::wstring job = kJob;
+
+    const std::vector<std::wstring> refused = {
+        L"XQW6666*123456789 FRPARA 4 A B",
+        L"XQW6666?123456789 FRPARA 4 A B",
+        L"../../etc FRPARA 4 A B",
+        L"XQW..0123456789 FRPARA 4 A B",
+        L"XQW\\0123456789 FRPARA 4 A B",
+        L"XQW66660123456789 FR*ARA 4 A B",
+        L"XQW66660123456789 FR/ARA 4 A B",
+        L"XQW66660123456789 " + thirtyOne + L"E 4 A B",   // 32 characters
+        job + L" -s:00144*4502",
+        job + L" -s:0014464502\u00e4",
+        job + L" -f:../XQW62901113520389_V003.cod",
+        job + L" -f:sub/XQW62901113520389_V003.cod",
+        job + L" -f:XQW6290111352038?_V003.cod",
+        job + L" -t:" + transfer + L"/missing",
+        job + L" -t:" + Wide(m_dir / "NotAFolder").str(),
+        job + L" -m:5=" + thirtyOne + L"X",
+        job + L" -m:123=FN_X",
+    };
+    for (const auto& line : refused) {
+        SCOPED_TRACE(win32::WideToUtf8(line));
+        std::filesystem::remove_all(m_dir / "Outbox");
+        ResetJob(theApp);
+        theApp.m_LogFile.Close();
+        OpenLog();
+        EXPECT_EQ(ReadLine(line), 0);
+        EXPECT_EQ(theApp.m_sVin, L"");   // nothing of the line is taken
+        EXPECT_NE(LogText().find(L"Parameter wrong: <"), std::wstring::npos);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.mod"));
+
+    // What just fits is taken whole.
+    ResetJob(theApp);
+    ASSERT_EQ(ReadLine(L"XQW66660123456789 " + thirtyOne + L" 4 A B -m:1F=" + thirtyOne), 1);
+    EXPECT_EQ(theApp.m_sEcuName, CString(thirtyOne));
+    EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"),
+              "[" + std::string(31, 'S') + "]\r\n1F=" + std::string(31, 'S') + "\r\n");
+}
+
+TEST_F(CommandLineTest, LinesAfterTheOkButtonClosedTheLogStillReachIt) {
+    theApp.m_LogFile.Close();
+    g_bLogClosedByOkButton = true;
+    theApp.m_nDebugLevel = 4;
+    theApp.m_lpCmdLine = kJob;
+    EXPECT_EQ(theApp.ExtractCmdLine(), 1);
+    g_bLogClosedByOkButton = false;
+    EXPECT_FALSE(theApp.m_LogFile.IsOpen());   // left as the button left it
+    EXPECT_NE(LogText().find(L"--- ExtractCmdLine() ---\r\n--- Aufruf: "), std::wstring::npos);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "JobFixture.h"
+
+namespace {
+
+// Standard base64 back to bytes (the test's own decoder, independent of the encoder).
+std::string Decode(const std::string& text) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (char ch : text) {
+        if (ch == '=') break;
+        bits = (bits << 6) | static_cast<unsigned>(alphabet.find(ch));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+class ReturnDocumentationTest : public JobFixture {};
+
+TEST_F(ReturnDocumentationTest, AFailedJobSendsItsCodeFirstAndItsLogSecond) {
+    CKestrinApp& app = theApp;
+    app.m_sReturnCode = L"020000013";
+    app.m_sRuntimeVersion = L"5.2";
+    app.m_sTicketNumber = L"T4711";
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, L"CKestrinApp", L"Test()", L"Zündung aus \u03a9");
+
+    EXPECT_EQ(app.MakeRueckDoku(1, L"A0014464502", L"017", L"XQW66660123456789  ", L"SUP"), 1);
+    EXPECT_EQ(app.m_sReturnCode, L"");
+    app.FinishJob(1, L"A0014464502", L"017", L"XQW66660123456789", L"SUP");
+    EXPECT_EQ(app.m_psLogBase64, nullptr);
+
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    const std::vector<std::pair<std::string, std::string>> first = {
+        {"ReturnCode", "020000013"}, {"Failed", "true"}, {"FlashStatus", ""}, {"FIN", "XQW66660123456789"},
+        {"RuntimeVersion", "5.2"}, {"Variant", "SUP"}, {"Version", "017"}, {"PartNumber", "A0014464502"},
+        {"DataHistory", "-1"}, {"DataKind", "PAR"}, {"JobKind", "PAR_PARA"}, {"TicketNumber", "T4711"},
+        {"XmlBase64", "(absent)"}, {"LogBase64", "(absent)"},
+    };
+    for (const auto& [tag, value] : first) EXPECT_EQ(Field(reports[0], tag), value) << tag;
+    EXPECT_EQ(Field(reports[1], "ReturnCode"), "");
+    EXPECT_EQ(Field(reports[1], "Failed"), "true");
+    EXPECT_EQ(Field(reports[1], "XmlBase64"), "(absent)");
+
+    // The copy is the ANSI text of the log as it stood, with the first report's lines.
+    const std::string copy = Decode(Field(reports[1], "LogBase64"));
+    const std::string log = win32::WideToAnsi(LogText());
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(log.substr(0, copy.size()), copy);
+    EXPECT_NE(copy.find("Z\xFCndung aus ?"), std::string::npos);
+    EXPECT_NE(copy.find("Fehlernummer Applikation: 020000013"), std::string::npos);
+    EXPECT_NE(copy.find("ReturnCode:-1"), std::string::npos);
+    EXPECT_NE(copy.find("Die R\xFC" "ckdokumentation wurde erfolgreich durchgef\xFChrt."), std::string::npos);
+    EXPECT_EQ(copy.find('\xFF'), std::string::npos);   // no byte-order mark
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.log.b64"));
+}
+
+TEST_F(ReturnDocumentationTest, ASuccessfulJobSendsItsFlashStatusAndTheEmissionFlagsSecond) {
+    CKestrinApp& app = theApp;
+    app.m_bDcFlash = 1;
+    app.m_bOnline = 1;
+    app.m_sDataHistory = L"003";
+    app.m_bEuroVi = 1;
+    app.m_bEuroMot4 = 1;
+
+    EXPECT_EQ(app.MakeRueckDoku(0, L"A1", L"", L"   ", L""), 1);
+    CString xml(L"PFhNTC8+");
+    CString logCopy(L"TE9H");
+    EXPECT_EQ(app.MakeRueckDoku(0, L"A1", L"", L"", L"", &xml, &logCopy), 1);
+
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) {
+        EXPECT_EQ(Field(report, "Failed"), "");
+        EXPECT_EQ(Field(report, "FlashStatus"), "FLASH_OK");
+        EXPECT_EQ(Field(report, "FIN"), "DUMMYFIN00000000");   // blanks only: the dummy FIN
+        EXPECT_EQ(Field(report, "DataHistory"), "3");
+        EXPECT_EQ(Field(report, "DataKind"), "PRO");
+        EXPECT_EQ(Field(report, "JobKind"), "PRO_PARA");
+        EXPECT_EQ(Field(report, "Online"), "1");
+    }
+    EXPECT_EQ(Field(reports[0], "EuroVI"), "0");
+    EXPECT_EQ(Field(reports[0], "XmlBase64"), "(absent)");
+    EXPECT_EQ(Field(reports[1], "EuroVI"), "1");
+    EXPECT_EQ(Field(reports[1], "EPA10"), "0");
+    EXPECT_EQ(Field(reports[1], "EUROMOT4"), "1");
+    EXPECT_EQ(Field(reports[1], "XmlBase64"), "PFhNTC8+");
+    EXPECT_EQ(Field(reports[1], "LogBase64"), "TE9H");
+    // The second report logs no lines of its own.
+    const std::wstring log = LogText();
+    EXPECT_EQ(log.find(L"Die Daten werden"), log.rfind(L"Die Daten werden"));
+}
+
+TEST_F(ReturnDocumentationTest, MissingSettingsAreSentAsError) {
+    m_dir.write("Kestrin.ini", "[FILES]\r\n");
+    EXPECT_EQ(theApp.MakeRueckDoku(0, L"", L"", L"", L""), 1);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(Field(reports[0], "FIN"), "ERROR");
+    EXPECT_EQ(Field(reports[0], "FlashStatus"), "ERROR");
+}
+
+TEST_F(ReturnDocumentationTest, AReportBeforeThisJobsLogExistsAttachesNoEarlierLog) {
+    CKestrinApp& app = theApp;
+    app.m_LogFile.Close();
+    // An earlier job's log lies where this job's log will be; this job has not set it up yet.
+    m_dir.write("Kestrin.log", win32::WideToUtf16le(L"\uFEFFEarlier job, FIN XQW1\r\n"));
+    m_dir.write("Kestrin.log.b64", "kept");
+    app.m_FlashData.m_strLogFilePath.Empty();
+    app.m_sReturnCode = L"020000003";
+
+    app.EndJobOnFailure(L"020000003", L"", L"", L"", L"");
+
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000003");
+    EXPECT_EQ(Field(reports[1], "LogBase64"), "(absent)");
+    EXPECT_EQ(TempDir::read(m_dir / "Kestrin.log.b64"), "kept");
+}
+
+TEST_F(ReturnDocumentationTest, SwitchedOffDocumentationSendsNothingAndKeepsTheCode) {
+    theApp.m_bRueckDokuDisabled = 1;
+    theApp.EndJobOnFailure(L"020000010", L"", L"", L"XQW1", L"");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(theApp.m_sReturnCode, L"020000010");
+    const std::wstring log = LogText();
+    const std::wstring line = L"Die R\u00fcckdokumentation ist deaktivert.";
+    const auto first = log.find(line);
+    ASSERT_NE(first, std::wstring::npos);
+    EXPECT_NE(log.find(line, first + 1), std::wstring::npos);   // once per report
+}
+
+TEST_F(ReturnDocumentationTest, AReportThatCannotStartIsLoggedAndUsesUpTheCode) {
+    m_dir.write("Outbox", "a file in the way");
+    theApp.m_sReturnCode = L"020000013";
+    EXPECT_EQ(theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L""), 0);
+    EXPECT_EQ(theApp.m_sReturnCode, L"");
+    const std::wstring log = LogText();
+    EXPECT_NE(log.find(L"Die Kommunikationssicht Fennik konnte nicht initialisiert werden."), std::wstring::npos);
+    EXPECT_NE(log.find(L"Die Daten konnten nicht \u00fcber die Schnittstelle Fennik zur\u00fcck dokumentiert werden."),
+              std::wstring::npos);
+}
+
+}  // namespace
