@@ -2,8 +2,10 @@
 // One named setting of an ECU channel of the diagnostic runtime (a timing, an
 // address, a CAN identifier), written into the channel when it opens.
 #include "afx/Collections.h"
+#include "ecujobs/BroskExport.h"
 
-class CComParameter {
+// Its type information is the program's too: the program holds and reads these objects.
+class BROSK_API CComParameter {
 public:
     CComParameter() = default;
     virtual ~CComParameter() = default;
@@ -11,8 +13,8 @@ public:
     CComParameter& operator=(const CComParameter&) = delete;
 
     // The library's parameter object owns these two; callers go through the exports.
-    CComParameter* CreateComParameter(CString* name, int value, int kind);
-    int DestroyComParameter(CComParameter* parameter);
+    BROSK_LOCAL CComParameter* CreateComParameter(CString* name, int value, int kind);
+    BROSK_LOCAL int DestroyComParameter(CComParameter* parameter);
 
     CString m_sName;   // the runtime's name of the parameter, e.g. CP_BAUDRATE
     int m_nValue = 0;  // the value to set, or the value read back

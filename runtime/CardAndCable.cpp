@@ -17,6 +17,17 @@ bool HasCard(CSgCom25& manager, CSgCom25* session, CStdioFile* log) {
     return session->m_hCard != 0 || manager.GetCardHandle(session, log) != 0;
 }
 
+// Both kinds of further runtime resources fail with the same row.
+int LoadMoreResources(CSgCom25& manager, CSgCom25* session, CStdioFile* log, const wchar_t* method,
+                      int (CSgCom25::*wrapper)(CSgCom25*, CStdioFile*)) {
+    if (!HasCard(manager, session, log)) return 0;
+    if (!(manager.*wrapper)(session, log)) {
+        session->TraceLog(1, session->m_sClassName, method, ResText(166), log);
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int CSgCom25::GetCardHandle(CSgCom25* session, CStdioFile* log) {
@@ -89,21 +100,13 @@ int CSgCom25::GetHardwareName(CStdioFile* log, wchar_t* name) {
 }
 
 int CSgCom25::GetMoreDorvexTLResources(CSgCom25* session, CStdioFile* log) {
-    if (!HasCard(*this, session, log)) return 0;
-    if (!DVXAPICMGetMoreDorvexTLResources(session, log)) {
-        session->TraceLog(1, session->m_sClassName, L"GetMoreDorvexTLResources()", ResText(166), log);
-        return 0;
-    }
-    return 1;
+    return LoadMoreResources(*this, session, log, L"GetMoreDorvexTLResources()",
+                             &CSgCom25::DVXAPICMGetMoreDorvexTLResources);
 }
 
 int CSgCom25::GetMoreDorvexResources(CSgCom25* session, CStdioFile* log) {
-    if (!HasCard(*this, session, log)) return 0;
-    if (!DVXAPICMGetMoreDorvexResources(session, log)) {
-        session->TraceLog(1, session->m_sClassName, L"GetMoreDorvexResources()", ResText(166), log);
-        return 0;
-    }
-    return 1;
+    return LoadMoreResources(*this, session, log, L"GetMoreDorvexResources()",
+                             &CSgCom25::DVXAPICMGetMoreDorvexResources);
 }
 
 int CSgCom25::ClearECUErrors(CSgCom25* session, CStdioFile* log, int channel) {

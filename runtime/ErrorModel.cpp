@@ -32,6 +32,31 @@ CString CSgCom25::GetErrorText() const {
     return CString(m_szErrorText);
 }
 
+namespace {
+
+// The steps that every error reader takes once it knows an error is set: number and
+// text into the session, the text into the log, the text freed and the error reset.
+// False, with the failing step's row logged, when a step fails.
+template <typename Reset>
+bool TakeRuntimeError(CSgCom25& manager, CSgCom25* session, CStdioFile* log, const wchar_t* method,
+                      const DorvexErrorHandle* source, UINT resetRow, Reset&& reset, WORD* number) {
+    const auto fail = [&](UINT row) {
+        session->TraceLog(1, session->m_sClassName, method, ResText(row), log);
+        return false;
+    };
+    if (!manager.DVXAPIDorvexErrorNumber(session, log, source, number)) return fail(133);
+    session->m_nLastDorvexErrorNumber = *number;
+    char* text = nullptr;
+    if (!manager.DVXAPIDorvexErrorTextAlloc(session, log, source, &text)) return fail(134);
+    session->m_sLastDorvexErrorText = FromAnsi(text);
+    session->TraceLog(1, session->m_sClassName, method, session->m_sLastDorvexErrorText, log);
+    if (!manager.DVXAPIDorvexFree(session, log, text)) return fail(135);
+    if (!reset()) return fail(resetRow);
+    return true;
+}
+
+}  // namespace
+
 int CSgCom25::GetError(int* found, CPtrArray* errorNumbers, CStdioFile* log) {
     static const wchar_t* const kMethod = L"GetError()";
     std::lock_guard lock(DorvexErrorLock());
@@ -43,26 +68,8 @@ int CSgCom25::GetError(int* found, CPtrArray* errorNumbers, CStdioFile* log) {
     }
     if (!isSet) return 0;
     WORD number = 0;
-    if (!DVXAPIDorvexErrorNumber(this, log, GlobalErrorHandle(), &number)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(133), log);
-        return 1;
-    }
-    m_nLastDorvexErrorNumber = number;
-    char* text = nullptr;
-    if (!DVXAPIDorvexErrorTextAlloc(this, log, GlobalErrorHandle(), &text)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(134), log);
-        return 1;
-    }
-    m_sLastDorvexErrorText = FromAnsi(text);
-    TraceLog(1, m_sClassName, kMethod, m_sLastDorvexErrorText, log);
-    if (!DVXAPIDorvexFree(this, log, text)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(135), log);
-        return 1;
-    }
-    if (!DVXAPIDorvexResetError(this, GlobalErrorHandle(), log)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(136), log);
-        return 1;
-    }
+    const auto reset = [&] { return DVXAPIDorvexResetError(this, GlobalErrorHandle(), log); };
+    if (!TakeRuntimeError(*this, this, log, kMethod, GlobalErrorHandle(), 136, reset, &number)) return 1;
     if (found && IsListed(errorNumbers, number)) *found = 1;
     return 1;
 }
@@ -82,26 +89,8 @@ int CSgCom25::GetCHError(int* found, CPtrArray* errorNumbers, int channel, CStdi
         return 0;
     }
     WORD number = 0;
-    if (!DVXAPIDorvexErrorNumber(this, log, CurrentErrorHandle(), &number)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(133), log);
-        return 0;
-    }
-    m_nLastDorvexErrorNumber = number;
-    char* text = nullptr;
-    if (!DVXAPIDorvexErrorTextAlloc(this, log, CurrentErrorHandle(), &text)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(134), log);
-        return 0;
-    }
-    m_sLastDorvexErrorText = FromAnsi(text);
-    TraceLog(1, m_sClassName, kMethod, m_sLastDorvexErrorText, log);
-    if (!DVXAPIDorvexFree(this, log, text)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(135), log);
-        return 0;
-    }
-    if (!DVXAPICHResetError(this, log, channel)) {
-        TraceLog(1, m_sClassName, kMethod, ResText(138), log);
-        return 0;
-    }
+    const auto reset = [&] { return DVXAPICHResetError(this, log, channel); };
+    if (!TakeRuntimeError(*this, this, log, kMethod, CurrentErrorHandle(), 138, reset, &number)) return 0;
     if (found && IsListed(errorNumbers, number)) *found = 1;
     return 0;
 }
@@ -109,38 +98,19 @@ int CSgCom25::GetCHError(int* found, CPtrArray* errorNumbers, int channel, CStdi
 int CSgCom25::GetVCError(CSgCom25* session, CStdioFile* log, int channel) {
     static const wchar_t* const kMethod = L"GetVCError()";
     std::lock_guard lock(DorvexErrorLock());
-    const CString& cls = session->m_sClassName;
     int isSet = 0;
     if (!DVXAPIVCIsErrorSet(session, log, &isSet, channel)) {
-        session->TraceLog(1, cls, kMethod, ResText(162), log);
+        session->TraceLog(1, session->m_sClassName, kMethod, ResText(162), log);
         return 1;
     }
     if (!isSet) return 0;
     if (!DVXAPIVCErrorHandle(session, log, channel)) {
-        session->TraceLog(1, cls, kMethod, ResText(163), log);
+        session->TraceLog(1, session->m_sClassName, kMethod, ResText(163), log);
         return 1;
     }
     WORD number = 0;
-    if (!DVXAPIDorvexErrorNumber(session, log, CurrentErrorHandle(), &number)) {
-        session->TraceLog(1, cls, kMethod, ResText(133), log);
-        return 1;
-    }
-    session->m_nLastDorvexErrorNumber = number;
-    char* text = nullptr;
-    if (!DVXAPIDorvexErrorTextAlloc(session, log, CurrentErrorHandle(), &text)) {
-        session->TraceLog(1, cls, kMethod, ResText(134), log);
-        return 1;
-    }
-    session->m_sLastDorvexErrorText = FromAnsi(text);
-    session->TraceLog(1, cls, kMethod, session->m_sLastDorvexErrorText, log);
-    if (!DVXAPIDorvexFree(session, log, text)) {
-        session->TraceLog(1, cls, kMethod, ResText(135), log);
-        return 1;
-    }
-    if (!DVXAPIDorvexResetError(session, CurrentErrorHandle(), log)) {
-        session->TraceLog(1, cls, kMethod, ResText(164), log);
-        return 1;
-    }
+    const auto reset = [&] { return DVXAPIDorvexResetError(session, CurrentErrorHandle(), log); };
+    TakeRuntimeError(*this, session, log, kMethod, CurrentErrorHandle(), 164, reset, &number);
     return 1;
 }
 

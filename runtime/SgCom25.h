@@ -41,8 +41,10 @@ public:
     // The runtime's fatal error as the guarded operations receive it.
     using DorvexFatalErrorRecord = DorvexFatalError;
 
+    // Not polymorphic: nothing derives from it, and the program reads a session's
+    // fields without needing the library's type information.
     CSgCom25();
-    virtual ~CSgCom25();
+    ~CSgCom25();
     CSgCom25(const CSgCom25&) = delete;
     CSgCom25& operator=(const CSgCom25&) = delete;
 
@@ -230,6 +232,10 @@ public:
     std::atomic<int> m_bStopMonitoring{0};
 
 private:
+    // Appends every match of the pattern to the list, each with its log line.
+    void AddDescriptionFiles(const CString& pattern, bool skipFolders, std::vector<std::string>& list,
+                             const wchar_t* method, const wchar_t* message, CStdioFile* log);
+
     std::vector<std::string> m_GbfFiles;     // full paths, ANSI
     std::vector<std::string> m_CbfFiles;
     std::string m_sDriverPath;

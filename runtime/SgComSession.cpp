@@ -125,27 +125,27 @@ int CSgCom25::Get_DriverPath_Files(CString pattern, CStdioFile* log) {
 }
 
 int CSgCom25::Get_GBF_Files(CString pattern, CStdioFile* log) {
-    ForEachMatch(pattern, false, [&](const CString& path) {
-        // The list the runtime takes is bounded; further matches are not loaded.
-        if (m_GbfFiles.size() >= SG_MAX_FILE_LIST) return false;
-        m_GbfFiles.push_back(win32::WideToAnsi(path.str()));
-        TraceLog(1, m_sClassName, L"Get_GBF_Files()", TranslateText(CString(L"@22412"), path), log);
-        return true;
-    });
+    AddDescriptionFiles(pattern, false, m_GbfFiles, L"Get_GBF_Files()", L"@22412", log);
     m_nGbfFileCount = static_cast<int>(m_GbfFiles.size());
     return 1;
 }
 
 int CSgCom25::Get_CBF_Files(CString directory, CStdioFile* log) {
     const CString pattern = CString(win32::WidePath(win32::NativePath(directory.str()) / "*.cbf"));
-    ForEachMatch(pattern, true, [&](const CString& path) {
-        if (m_CbfFiles.size() >= SG_MAX_FILE_LIST) return false;
-        m_CbfFiles.push_back(win32::WideToAnsi(path.str()));
-        TraceLog(1, m_sClassName, L"Get_CBF_Files()", TranslateText(CString(L"+1:@22410"), path), log);
-        return true;
-    });
+    AddDescriptionFiles(pattern, true, m_CbfFiles, L"Get_CBF_Files()", L"+1:@22410", log);
     m_nCbfFileCount = static_cast<int>(m_CbfFiles.size());
     return 1;
+}
+
+void CSgCom25::AddDescriptionFiles(const CString& pattern, bool skipFolders, std::vector<std::string>& list,
+                                   const wchar_t* method, const wchar_t* message, CStdioFile* log) {
+    ForEachMatch(pattern, skipFolders, [&](const CString& path) {
+        // The list the runtime takes is bounded; further matches are not loaded.
+        if (list.size() >= SG_MAX_FILE_LIST) return false;
+        list.push_back(win32::WideToAnsi(path.str()));
+        TraceLog(1, m_sClassName, method, TranslateText(CString(message), path), log);
+        return true;
+    });
 }
 
 const char* const* CSgCom25::GbfFileList() { return NullTerminated(m_GbfFiles, m_GbfFileTable); }

@@ -16,16 +16,7 @@ int Fail(const char* step, CSgCom25* session) {
     return 1;
 }
 
-int Run(const std::wstring& folder) {
-    CStdioFile log;
-    if (!log.Open((folder + L"/client.log").c_str(),
-                  CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary)) {
-        return Fail("log", nullptr);
-    }
-    CString properties(folder + L"/Brosk.ini"), data(folder + L"/data/"), files(L"FILES"), runtime(L"Dorvex");
-    CSgCom25* session = BroskCreateSgCom(&properties, &data, &files, &runtime, &log, 0, 1);
-    if (session == nullptr) return Fail("create", nullptr);
-
+int Steps(CSgCom25* session, CStdioFile& log) {
     if (!BroskInitDorvex(session, &log, 0)) return Fail("start", session);
     wchar_t version[255] = {}, date[255] = {};
     if (!BroskGetDORVEXLibVersion(session, version, date, &log)) return Fail("version", session);
@@ -40,10 +31,31 @@ int Run(const std::wstring& folder) {
         std::printf("ignition=%d\n", on);
     }
     if (!BroskDestroyDorvex(session, &log)) return Fail("stop", session);
+    return 0;
+}
+
+int Run(const std::wstring& folder) {
+    CStdioFile log;
+    if (!log.Open((folder + L"/client.log").c_str(),
+                  CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary)) {
+        return Fail("log", nullptr);
+    }
+    CString properties(folder + L"/Brosk.ini"), data(folder + L"/data/"), files(L"FILES"), runtime(L"Dorvex");
+    CSgCom25* session = BroskCreateSgCom(&properties, &data, &files, &runtime, &log, 0, 1);
+    if (session == nullptr) return Fail("create", nullptr);
+    int result = 0;
+    try {
+        result = Steps(session, log);
+    } catch (const DorvexFatalError& error) {
+        // Nothing on the way guards against the runtime's fatal error: it is the caller's.
+        std::printf("fatal=%ls\n", error.m_sErrorText.GetString());
+        BroskDestroyDorvex(session, &log);
+        result = 3;
+    }
     BroskDestroySgCom(session);
     log.Close();
-    std::printf("done\n");
-    return 0;
+    if (result == 0) std::printf("done\n");
+    return result;
 }
 
 }  // namespace
@@ -55,10 +67,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    try {
-        return Run(std::wstring(folder.begin(), folder.end()));
-    } catch (const DorvexFatalError& error) {
-        std::printf("fatal=%ls\n", error.m_sErrorText.GetString());
-        return 3;
-    }
+    return Run(std::wstring(folder.begin(), folder.end()));
 }
