@@ -142,6 +142,8 @@ void CDialog::ControlShown(int id) {
 void CDialog::AskOperatorForOk() {
     if (m_bOperatorAsked || !m_hWnd) return;
     m_bOperatorAsked = true;
+    // The question goes below what the dialog shows now.
+    RedrawWindow();
     m_view.Interrupt();
     const HWND window = m_hWnd;
     const std::wstring question = L"[" + m_pState->text.str() + L"] OK?";

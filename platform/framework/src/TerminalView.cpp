@@ -77,9 +77,9 @@ void CTerminalView::Write(const std::wstring& text) {
 }
 
 void CTerminalView::Interrupt() {
+    // The live line stays as it is on the screen; only a change draws it again, below.
     if (m_liveOpen) Write(L"\n");
     m_liveOpen = false;
-    m_live.clear();
 }
 
 void CTerminalView::Draw(const DialogPicture& picture) {
@@ -119,17 +119,20 @@ void CTerminalView::Draw(const DialogPicture& picture) {
     const bool textsChanged = !m_drawn || texts != m_texts;
     if (m_terminal) {
         if (captionChanged || textsChanged) {
-            std::wstring block = m_liveOpen ? L"\n" : L"";
-            block += L"+-- " + printable(picture.caption.str()) + L" --\n";
-            for (const auto& line : texts) block += L"| " + line + L"\n";
+            // The live line gives way to the new lines and is drawn again below them.
+            std::wstring block = m_liveOpen ? L"\r\x1b[2K" : L"";
+            if (captionChanged) block += L"+-- " + printable(picture.caption.str()) + L" --\n";
+            if (textsChanged) {
+                for (const auto& line : texts) block += L"| " + line + L"\n";
+            }
             Write(block);
             m_liveOpen = false;
             m_live.clear();
         }
-        if (!live.empty() && (live != m_live || !m_liveOpen)) {
+        if (live != m_live && !live.empty()) {
             Write(L"\r\x1b[2K| " + live);
             m_liveOpen = true;
-        } else if (live.empty() && m_liveOpen) {
+        } else if (live != m_live && m_liveOpen) {
             Write(L"\r\x1b[2K");   // the cursor stays on the emptied line
             m_liveOpen = false;
         }

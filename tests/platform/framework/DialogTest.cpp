@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -185,11 +186,16 @@ TEST(WinThread, RunsOnItsOwnThreadEndsThroughExitInstanceAndDeletesItself) {
     EXPECT_EQ(AfxBeginThread(nullptr), nullptr);
 }
 
-std::string drawn(bool terminal, const std::vector<DialogPicture>& pictures) {
+// What the view printed for the pictures; interruptAfter: the index of a picture after
+// which something else prints.
+std::string drawn(bool terminal, const std::vector<DialogPicture>& pictures, std::size_t interruptAfter = SIZE_MAX) {
     std::FILE* out = std::tmpfile();
     {
         CTerminalView view(out, terminal);
-        for (const auto& picture : pictures) view.Draw(picture);
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            view.Draw(pictures[i]);
+            if (i == interruptAfter) view.Interrupt();
+        }
     }
     std::fflush(out);
     std::rewind(out);
@@ -259,6 +265,16 @@ TEST(TerminalView, OnATerminalTheLiveLineFollowsEveryFrameInPlace) {
     EXPECT_NE(text.find("\r\x1b[2K| [#####....................] 10/50"), std::string::npos);
     EXPECT_NE(text.find("| [ OK ] <Enter>"), std::string::npos);
     EXPECT_EQ(text.find("\x1b[2J"), std::string::npos) << "a text cannot command the terminal";
+}
+
+TEST(TerminalView, SomethingElsePrintedBelowTheLiveLineIsNotOverdrawn) {
+    Frames frames;
+    frames.current.controls[1].visible = false;
+    frames.current.controls[3].visible = true;
+    const auto pictures = frames.then([](auto&) {}).done();   // the same picture twice
+    const std::string text = drawn(true, pictures, 0);
+    EXPECT_EQ(text, "+-- Probe --\n| Bitte warten...\n\r\x1b[2K| [ OK ] <Enter>\n")
+        << "the live line is ended for the other printer and not drawn again unchanged";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// How a dialog shows itself on the terminal. On a terminal the dialog is a block of lines
-// (caption, texts) followed by one live line (animation, progress bar, buttons) that is
-// redrawn in place. Written to anything else (a log, a pipe) it prints plain lines without
+// How a dialog shows itself on the terminal. On a terminal its caption and texts are printed
+// as lines when they change, and one live line below them (animation, progress bar, buttons)
+// is redrawn in place. Written to anything else (a log, a pipe) it prints plain lines without
 // control sequences, and only when something the operator must see has changed: texts,
 // buttons, a progress bar appearing or reaching its end, never an animation frame.
 #include <cstdio>
