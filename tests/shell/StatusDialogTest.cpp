@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "DialogThread.h"
-#include "ScopedEnv.h"
+#include "ScopedOperator.h"
 #include "TempDir.h"
 #include "TestThesaurus.h"
 #include "Watchdog.h"
-#include "afx/Operator.h"
 #include "shell/DownloadThread.h"
 #include "shell/KestrinApp.h"
 #include "shell/MorvikDlg.h"
@@ -62,8 +61,6 @@ protected:
         EXPECT_TRUE(eventually([] { return CDownload::LiveThreads() == 0; }));
         theApp.m_LogFile.Close();
         g_bLogClosedByOkButton = false;
-        m_operator.reset();
-        ResetOperatorForTesting();
         win32::SetClockForTesting({});
     }
 
@@ -72,10 +69,7 @@ protected:
         if (dialog) m_started.push_back(dialog);
         return dialog;
     }
-    void UseOperator(const char* value) {
-        m_operator->Set(value);
-        ResetOperatorForTesting();
-    }
+    void UseOperator(const char* value) { m_operator.Use(value); }
     std::wstring Log() const { return win32::Utf16leToWide(TempDir::read(m_dir / "job.log")); }
     static std::wstring Line(const wchar_t* method, const wchar_t* message) {
         return win32::FormatLocalTime(L"%H%M%S", std::time_t(1'700'000'000)) + L":" + method + L":" + message + L"\r\n";
@@ -94,7 +88,7 @@ protected:
 
 private:
     std::vector<HWND> m_started;
-    std::optional<ScopedEnv> m_operator{std::in_place, "KESTRIN_OPERATOR"};
+    ScopedOperator m_operator;
 };
 
 using Dialog = DialogThread<CMorvikDlg>;

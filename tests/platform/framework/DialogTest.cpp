@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "DialogThread.h"
-#include "ScopedEnv.h"
+#include "ScopedOperator.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 #include "afx/Dialog.h"
@@ -58,22 +58,14 @@ protected:
     void OnNoOperator() override { ++m_noOperator; }
 };
 
-// Chooses the operator for one test and puts the one of the test run back afterwards.
 class DialogWithOperator : public ::testing::Test {
 protected:
-    void TearDown() override {
-        m_env.reset();
-        ResetOperatorForTesting();
-    }
-    void Use(const char* value) {
-        m_env->Set(value);
-        ResetOperatorForTesting();
-    }
+    void Use(const char* value) { m_operator.Use(value); }
 
     TempDir dir;
 
 private:
-    std::optional<ScopedEnv> m_env{std::in_place, "KESTRIN_OPERATOR"};
+    ScopedOperator m_operator;
 };
 
 struct EndCase {
