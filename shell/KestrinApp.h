@@ -67,6 +67,24 @@ public:
     // companion file is deleted. Both texts may become the full paths found.
     CString* EncodeFileBase64(CString* path, CString* companionName);
 
+    // Environment (Environment.cpp): program ini, workshop system's ini, text libraries, debug
+    // level, log file, temporary folder and the files the ini names. 1 when the job may start,
+    // 0 after the message that says why not.
+    int Environment();
+    // The workshop system's ini named by [Setting] of the program ini, in m_sVeldIniPath;
+    // 0 after a message box when it is not there.
+    int FindVeldIniFile(CString programIniPath);
+    // Creates every level of the path, its "." and ".." parts resolved, and replaces the path
+    // with the resolved one. Levels that cannot be created are passed over; 0 only when the
+    // ".." parts climb above the start of the path.
+    int CreateDirectories(CString* path, int report);
+    // 1 when a file or folder matches the path (wildcards allowed); the path then becomes the
+    // full path of the first match. 0 otherwise, with the message in m_sMessage and the log
+    // (FindeDatei.cpp).
+    int FindeDatei(CString* path);
+    // Empties the job's temporary folder; nothing outside it is touched. Always 1 (TempFiles.cpp).
+    int DelTempFiles();
+
     // Status dialog, the job's side (StatusDialogWaits.cpp). StartStatusDialog starts the
     // dialog's UI thread, waits until the dialog has made its window known and sets it to
     // the animation; 0 when no dialog came up. IdleOnce is one pass of the idle processing of
@@ -165,6 +183,9 @@ public:
     CString* m_psXmlBase64 = nullptr;
     CString m_sPartNumberText;
     int m_bWordalCreated = 0;
+    // The root of the temporary folders that the workshop system's ini names; the job's own
+    // temporary folder lies below it (Environment.cpp, TempFiles.cpp).
+    CString m_sTempRoot;
 };
 
 // The one application object of the program.

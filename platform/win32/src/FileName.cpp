@@ -83,6 +83,23 @@ bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern) {
     return false;
 }
 
+std::wstring NormalizePathValue(std::wstring_view value) {
+    std::wstring path(value);
+    for (wchar_t& ch : path) {
+        if (ch == L'\\') ch = L'/';
+    }
+    if (path.size() >= 2 && path[1] == L':') {
+        path.erase(0, 2);
+        if (path.empty() || path.front() != L'/') path.insert(path.begin(), L'/');
+    }
+    return path;
+}
+
+bool IsRelativePath(std::wstring_view path) {
+    if (!path.empty() && (path.front() == L'/' || path.front() == L'\\')) return false;
+    return path.find(L':') == std::wstring_view::npos;
+}
+
 std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
     if (path.empty() || present(path)) return path;
     std::filesystem::path resolved = path.root_path();

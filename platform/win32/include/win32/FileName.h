@@ -19,6 +19,13 @@ bool NameLessNoCase(std::wstring_view a, std::wstring_view b);
 // ending in ".*" also matches the name without any extension ("*.*" matches every name).
 bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern);
 
+// A path as an ini file or a command line writes it, in native form: "\\" separates like
+// "/", and a drive ("C:\\...") makes the path absolute (the drive itself carries no meaning
+// here). An empty value stays empty.
+std::wstring NormalizePathValue(std::wstring_view value);
+// True unless the path starts at the root or names a drive.
+bool IsRelativePath(std::wstring_view path);
+
 // The path as it lies on disk: a component missing as written is replaced by the first
 // entry of its folder (in NameLessNoCase order) that has the same name without regard to
 // case. Components that match nothing are kept as written.

@@ -1,0 +1,48 @@
+#include "win32/Module.h"
+
+#include <cwchar>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "win32/FileName.h"
+
+namespace {
+
+std::mutex g_lock;
+std::wstring g_programPathForTesting;
+
+std::wstring programPath() {
+    {
+        std::lock_guard lock(g_lock);
+        if (!g_programPathForTesting.empty()) return g_programPathForTesting;
+    }
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::wstring() : win32::WidePath(exe);
+}
+
+}  // namespace
+
+DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size) {
+    if (module != nullptr || buffer == nullptr || size == 0) return 0;
+    const std::wstring path = programPath();
+    if (path.empty()) {
+        buffer[0] = L'\0';
+        return 0;
+    }
+    const bool fits = path.size() < size;
+    const std::size_t count = fits ? path.size() : size - 1;
+    std::wmemcpy(buffer, path.data(), count);
+    buffer[count] = L'\0';
+    return fits ? static_cast<DWORD>(count) : size;
+}
+
+namespace win32 {
+
+void SetProgramPathForTesting(std::wstring path) {
+    std::lock_guard lock(g_lock);
+    g_programPathForTesting = std::move(path);
+}
+
+}  // namespace win32

@@ -1,0 +1,388 @@
+// The job's environment: the program ini beside the program, the workshop system's ini, the
+// text libraries, the debug level, the log file, the temporary folder and the files that the
+// ini names. Every failure ends with a message box, so that the operator sees why the
+// program stops before its status dialog is up.
+#include "shell/Environment.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "afx/FileFind.h"
+#include "afx/MessageBox.h"
+#include "download/Tavlo.h"
+#include "shell/KestrinApp.h"
+#include "shell/LogStraight.h"
+#include "shell/MessageText.h"
+#include "textlib/Glossik.h"
+#include "textlib/Wordal.h"
+#include "win32/FileName.h"
+#include "win32/Module.h"
+#include "win32/Profile.h"
+
+namespace {
+
+// The program path is taken whole: a cut path would name an ini that is not the program's.
+constexpr DWORD kProgramPathChars = 4096;
+constexpr DWORD kVeldSettingChars = 1024;
+constexpr DWORD kSettingChars = 80;
+constexpr DWORD kFileSettingChars = 260;
+constexpr int kSeparatorWidth = 101;
+constexpr int kLogNameRow = 1445;
+constexpr LPCWSTR kMethod = L"Environment()";
+constexpr LPCWSTR kLogNameFailureCode = L"020000003";
+
+CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
+    std::vector<wchar_t> buffer(size, L'\0');
+    GetPrivateProfileString(section, key, defaultValue, buffer.data(), size, iniPath);
+    return CString(buffer.data());
+}
+
+// Paths in the ini files may be written the Windows way; they are taken in native form here,
+// where they are read.
+CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
+    return CString(win32::NormalizePathValue(ReadSetting(section, key, defaultValue, size, iniPath).str()));
+}
+
+CString PathValue(const CString& value) { return CString(win32::NormalizePathValue(value.str())); }
+
+bool IsRelative(const CString& path) { return win32::IsRelativePath(path.str()); }
+
+CString FolderOf(const CString& path) {
+    const int slash = path.ReverseFind(L'/');
+    return slash >= 0 ? path.Left(slash) : CString();
+}
+
+// The path with the extension of its file name replaced; added when the name has none.
+CString WithExtension(const CString& path, LPCWSTR extension) {
+    const int dot = path.ReverseFind(L'.');
+    return (dot > path.ReverseFind(L'/') ? path.Left(dot) : path) + extension;
+}
+
+CString ThesaurusText(int handle, int id) {
+    wchar_t buffer[glossik::kTextBufferChars] = {};
+    ::GetThesaurusString(handle, buffer, id);
+    return CString(buffer);
+}
+
+void ErrorBox(const CString& text) { AfxMessageBox(text, MB_ICONERROR); }
+
+// The ECU description folders: below the program folder as the ini names them, or the
+// default folder beside the program folder.
+CString DescriptionFolder(const CKestrinApp& app, LPCWSTR key, LPCWSTR defaultName) {
+    const CString value = ReadPathSetting(L"FILES", key, L"", kSettingChars, app.m_sAppIniPath);
+    if (value.IsEmpty()) return FolderOf(app.m_sProgramFolder) + L"/Data/" + defaultName;
+    return app.m_sProgramFolder + L"/" + value;
+}
+
+int ReadDebugLevel(const CString& iniPath) {
+    const CString value = ReadSetting(L"FILES", L"DebugLevel", L"", kSettingChars, iniPath);
+    if (value.IsEmpty()) return 3;
+    const int level = value[0] - L'0';
+    return level >= 1 && level <= 4 ? level : 4;
+}
+
+void TestingBox(const CKestrinApp& app, LPCWSTR format, const CString& path) {
+    if (!app.m_bTesting) return;
+    CString text;
+    text.Format(format, path.GetString());
+    ErrorBox(text);
+}
+
+// The log cannot be named: the job ends here, with its return documentation.
+int LogNameFailure(CKestrinApp& app) {
+    ErrorBox(LoadCatalogueRow(kLogNameRow));
+    app.m_sReturnCode = kLogNameFailureCode;
+    app.MakeRueckDoku(1, CString(), CString(), CString(), CString());
+    app.FinishJob(1, CString(), CString(), CString(), CString());
+    return 0;
+}
+
+// Where the log goes: beside the program, or where the workshop system's ini says.
+int SetUpLogFileLocation(CKestrinApp& app) {
+    app.m_bLogByVeldIni = app.m_Properties.GetValue(L"LOG", L"LoggingByHarvelInf") == L"1" ? 1 : 0;
+    if (!app.m_bLogByVeldIni) {
+        app.m_sLogFilePath = ReadPathSetting(L"FILES", L"LogFile", L"", kSettingChars, app.m_sAppIniPath);
+        if (app.m_sLogFilePath.IsEmpty()) app.m_sLogFilePath = WithExtension(app.m_sExePath, L".log");
+        return 1;
+    }
+
+    CString root = ReadPathSetting(L"HARVEL", L"LOGPATH", L"ERROR", kVeldSettingChars, app.m_sVeldIniPath);
+    GetPath(app.m_sVeldIniPath, &root);
+    app.m_sLogFileName = PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileName"));
+    app.m_sLogFolder = root + L"/" + PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileFolder"));
+    app.m_sLogFilePath = app.m_sLogFolder + L"/" + app.m_sLogFileName;
+    if (app.m_sLogFilePath.Find(L'/') < 0) return LogNameFailure(app);
+
+    const int slash = app.m_sLogFilePath.ReverseFind(L'/');
+    app.m_sLogFolder = app.m_sLogFilePath.Left(slash);
+    app.m_sLogFileName = app.m_sLogFilePath.Mid(slash + 1);
+    TestingBox(app, L"CKestrinApp::Environment(): sLogFilePath vor GetPath()\n\r>>> sLogFilePath: %s\n\r",
+               app.m_sLogFolder);
+    GetPath(app.m_sAppIniPath, &app.m_sLogFolder);
+    TestingBox(app, L"CKestrinApp::Environment(): sLogFilePath nach GetPath()\n\r>>> sLogFilePath: %s\n\r",
+               app.m_sLogFolder);
+    if (!app.CreateDirectories(&app.m_sLogFolder, 0)) {
+        CString text;
+        text.Format(L"Fehler bei 'CreateDirectories(&logFilePath, false)'\r\n>>> sLogFilePath = '%s'",
+                    app.m_sLogFolder.GetString());
+        ErrorBox(text);
+        return LogNameFailure(app);
+    }
+
+    CString folder = app.m_sLogFolder;
+    if (IsRelative(folder)) folder = app.m_sProgramFolder + L"/" + folder;
+    if (!app.CreateDirectories(&folder, 0)) return 0;
+    app.m_sLogFilePath = folder + L"/" + app.m_sLogFileName;
+    TestingBox(app, L"CKestrinApp::Environment(): sLogFilePath nach CreateDirectories()\n\r>>> sLogFilePath: %s\n\r",
+               folder);
+    return 1;
+}
+
+// Moves the previous log to its backup and opens a new one.
+int OpenJobLog(CKestrinApp& app) {
+    CFileFind previous;
+    if (!app.m_sLogFilePath.IsEmpty() && previous.FindFile(app.m_sLogFilePath)) {
+        previous.FindNextFile();
+        if (!previous.IsDirectory()) app.m_sLogFilePath = previous.GetFilePath();
+    }
+    previous.Close();
+    app.m_FlashData.m_strLogFilePath = app.m_sLogFilePath;
+    app.m_FlashData.BackupLogFile();
+    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) return 1;
+
+    CString text;
+    text.Format(L"%s\r\n%s\r\n", ThesaurusText(app.m_hThesaurus, 54902).GetString(),
+                ThesaurusText(app.m_hThesaurus, 54906).GetString());
+    text += L"\r\nWorking Path:\r\n" + app.m_sProgramFolder + L"\r\n\r\nLogFile:\r\n" + app.m_sLogFilePath;
+    ErrorBox(text);
+    return 0;
+}
+
+// The .mod file may be missing; the operator decides whether the job goes on without it.
+int CheckModFile(CKestrinApp& app) {
+    app.m_sModFilePath = ReadPathSetting(L"FILES", L"ModFile", L"", kSettingChars, app.m_sAppIniPath);
+    if (app.m_sModFilePath.IsEmpty()) app.m_sModFilePath = WithExtension(app.m_sExePath, L".mod");
+    if (app.FindeDatei(&app.m_sModFilePath)) return 1;
+
+    app.m_sMessage += L"\r\n\r\nModFile:\r\n" + app.m_sModFilePath;
+    WriteLogStraight(app.m_sMessage + L"\r\n\r\n");
+    if (AfxMessageBox(app.m_sMessage, MB_OKCANCEL | MB_ICONERROR) != IDCANCEL) return 1;
+    WriteLogStraight(ThesaurusText(app.m_hThesaurus, 41868) + L"\r\n");
+    return 0;
+}
+
+int SetUpTempFolder(CKestrinApp& app) {
+    CString root = ReadPathSetting(L"HARVEL", L"TMPPATH", L"ERROR", kVeldSettingChars, app.m_sVeldIniPath);
+    if (IsRelative(root)) root = FolderOf(app.m_sVeldIniPath) + L"/" + root;
+    app.m_sTempRoot = root;
+    app.m_sTempPath = root + L"/" + ReadPathSetting(L"FILES", L"TempPath", L"", kFileSettingChars, app.m_sAppIniPath);
+    if (!app.CreateDirectories(&app.m_sTempPath, 0)) return 0;
+    TestingBox(app, L"CKestrinApp::Environment(): tempPath nach Verzeichnisanlage(....)\n\r>>> tempPath: %s\n\r",
+               app.m_sTempPath);
+    app.DelTempFiles();
+    return 1;
+}
+
+int ConfiguredFileMissing(const CKestrinApp& app, LPCWSTR heading, const CString& value) {
+    CString text;
+    text.Format(L"\r\n%s!\r\n", ThesaurusText(app.m_hThesaurus, 68282).GetString());
+    text += heading + app.m_sProgramFolder + L"/" + value;
+    WriteLogStraight(text + L"\r\n\r\n");
+    ErrorBox(text);
+    return 0;
+}
+
+// A folder or file that the ini names and the job cannot do without.
+int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading) {
+    const CString value = ReadPathSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
+    CString found = value;
+    if (!app.FindeDatei(&found)) return ConfiguredFileMissing(app, heading, value);
+    if (app.m_nDebugLevel > 2) WriteLogStraight(CString(L"--- ") + key + L": " + found + L"\r\n");
+    return 1;
+}
+
+// The gbf files: every file the pattern matches is logged; a pattern that matches folders
+// only is as good as missing.
+int CheckGbfFiles(CKestrinApp& app) {
+    constexpr LPCWSTR kHeading = L"\r\n\r\ngbfFile:\r\n";
+    const CString pattern = ReadPathSetting(L"FILES", L"gbfFile", L"", kFileSettingChars, app.m_sAppIniPath);
+    CString first = pattern;
+    if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, kHeading, pattern);
+
+    int files = 0;
+    CFileFind finder;
+    BOOL more = finder.FindFile(pattern);
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDirectory()) continue;
+        ++files;
+        if (app.m_nDebugLevel > 2) WriteLogStraight(L"--- gbfFile: " + finder.GetFilePath() + L"\r\n");
+    }
+    if (files > 0) return 1;
+
+    const CString separator(L'~', kSeparatorWidth);
+    CString text;
+    FormatMessageText(&text, L"@64367", pattern);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, text);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
+    return ConfiguredFileMissing(app, kHeading, pattern);
+}
+
+void LogCommandLine(CKestrinApp& app) {
+    const CString separator(L'~', kSeparatorWidth);
+    CString call;
+    FormatMessageText(&call, L"@22390", app.m_lpCmdLine);
+    CCommonData& log = app.m_FlashData;
+    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
+    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, FormatText(L"--> %s", call.GetString()));
+    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
+    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, CString());
+}
+
+int ReadMhdCheck(const CKestrinApp& app) {
+    const CString value = ReadSetting(L"FILES", L"MHD_Check", L"", kSettingChars, app.m_sAppIniPath);
+    if (value.IsEmpty()) return 1;
+    if (value == L"0") return 0;
+    return app.m_lpCmdLine.Find(L"-o:ONLINE") >= 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int GetPath(CString base, CString* path) {
+    if (path->IsEmpty()) return 0;
+    std::error_code ec;
+    std::filesystem::path folder;
+    if (base.IsEmpty()) {
+        folder = std::filesystem::current_path(ec);
+    } else {
+        const auto named = win32::ResolveNoCase(std::filesystem::absolute(win32::NativePath(base.str()), ec));
+        const auto status = std::filesystem::status(named, ec);
+        if (!std::filesystem::exists(status)) return 0;
+        folder = std::filesystem::is_directory(status) ? named : named.parent_path();
+    }
+    if (ec) return 0;
+    if (path->GetAt(0) == L'.') *path = CString(win32::WidePath(folder)) + L"/" + *path;
+
+    CFileFind finder;
+    if (!finder.FindFile(*path)) return 0;
+    finder.FindNextFile();
+    *path = finder.GetFilePath();
+    return 1;
+}
+
+int CKestrinApp::FindVeldIniFile(CString programIniPath) {
+    const CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", L"ERROR", kVeldSettingChars, programIniPath);
+    const CString name = ReadPathSetting(L"Setting", L"VELDinfName", L"ERROR", kVeldSettingChars, programIniPath);
+    m_sVeldIniPath = folder + L"/" + name;
+    if (GetPath(programIniPath, &m_sVeldIniPath)) return 1;
+    CString text;
+    text.Format(L"Die Datei '%s' konnte nicht gefunden werden", m_sVeldIniPath.GetString());
+    ErrorBox(text);
+    return 0;
+}
+
+int CKestrinApp::CreateDirectories(CString* path, int /*report*/) {
+    if (IsRelative(*path)) {
+        CString text;
+        text.Format(L"CKestrinApp::CreateDirectories(): Aufruf mit relativem Pfad\n\r>>> *path: %s", path->GetString());
+        ErrorBox(text);
+    }
+
+    // The text before the first separator is where the path starts: empty for the root, or
+    // the first folder of a relative path, which is taken as given.
+    const std::wstring& whole = path->str();
+    const std::size_t first = whole.find(L'/');
+    const std::wstring start = whole.substr(0, first);
+    std::vector<std::wstring> parts;
+    for (std::size_t at = first; at != std::wstring::npos;) {
+        const std::size_t next = whole.find(L'/', at + 1);
+        const std::wstring part = whole.substr(at + 1, next == std::wstring::npos ? std::wstring::npos : next - at - 1);
+        at = next;
+        if (part.empty() || part == L".") continue;
+        if (part.starts_with(L"..")) {
+            if (parts.empty()) {
+                CString text;
+                text.Format(L"CKestrinApp::CreateDirectories(): Der Gesamtpfad ergibt nach der Auflösung aller "
+                            L"relativen Bestandteile keinen sinnvollen Pfad:\n\r>>> *path: %s",
+                            path->GetString());
+                ErrorBox(text);
+                return 0;
+            }
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+
+    std::wstring resolved = start;
+    for (const auto& part : parts) {
+        // A level that exists in another case is the same folder, as on the file system the
+        // settings were written for.
+        const auto level = win32::ResolveNoCase(win32::NativePath(resolved + L"/" + part));
+        std::error_code ignored;   // a level that exists or cannot be made is passed over
+        std::filesystem::create_directory(level, ignored);
+        resolved = win32::WidePath(level);
+    }
+    if (resolved.empty() && first == 0) resolved = L"/";
+    *path = resolved;
+    return 1;
+}
+
+int CKestrinApp::Environment() {
+    std::vector<wchar_t> programPath(kProgramPathChars, L'\0');
+    GetModuleFileName(nullptr, programPath.data(), kProgramPathChars);
+    m_sExePath = programPath.data();
+    m_sAppIniPath = WithExtension(m_sExePath, L".ini");
+    m_Properties.Load(m_sAppIniPath);
+
+    if (!FindeDatei(&m_sAppIniPath)) {
+        m_sMessage += L"\r\n\r\n" + m_sAppIniPath;
+        ErrorBox(m_sMessage);
+        return 0;
+    }
+
+    FindVeldIniFile(m_sAppIniPath);
+    m_sProgramFolder = FolderOf(m_sExePath);
+
+    m_hThesaurus = glossik::InitThesaur(m_sAppIniPath);
+    if (m_hThesaurus == 0) {
+        MessageBox(0, L"Unable to locate Thesaurus-database for current language.\r\nLook for VELD.INF",
+                   L"Init Thesaurus", MB_OK);
+        return 0;
+    }
+
+    m_sCbfPath = DescriptionFolder(*this, L"cbfPath", L"Cbf");
+    m_sCbfVariantPath = DescriptionFolder(*this, L"cbfVarPath", L"Cbf_Variant");
+    m_sCcfPath = DescriptionFolder(*this, L"ccfPath", L"Ccf");
+
+    std::error_code ec;
+    m_sWorkingDir = CString(win32::WidePath(std::filesystem::current_path(ec)));
+    if (!ec) std::filesystem::current_path(win32::NativePath(m_sWorkingDir.str()), ec);
+
+    if (!WordalCreate(&m_sProgramFolder, &m_sAppIniPath, m_bTesting)) {
+        MessageBox(0, L"Unable to load Thesaurus-database for current language", L"Init Thesaurus", MB_OK);
+        return 0;
+    }
+    m_bWordalCreated = 1;
+
+    m_nDebugLevel = ReadDebugLevel(m_sAppIniPath);
+
+    if (!SetUpLogFileLocation(*this)) return 0;
+    if (!OpenJobLog(*this)) return 0;
+    if (m_nDebugLevel > 1) WriteLogStraight(FormatText(L"--- Debug-Level: %i\r\n", m_nDebugLevel));
+    if (m_nDebugLevel == 4) WriteLogStraight(L"--- Environment() ---\r\n");
+
+    if (!CheckModFile(*this)) return 0;
+    if (!SetUpTempFolder(*this)) return 0;
+
+    if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n")) return 0;
+    if (!CheckGbfFiles(*this)) return 0;
+    if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n")) return 0;
+
+    LogCommandLine(*this);
+    m_bMhdCheck = ReadMhdCheck(*this);
+    return 1;
+}
