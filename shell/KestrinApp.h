@@ -67,6 +67,33 @@ public:
     // companion file is deleted. Both texts may become the full paths found.
     CString* EncodeFileBase64(CString* path, CString* companionName);
 
+    // Vehicle data location (DataLocation.cpp, DriveCheck.cpp, DataVersion.cpp). IsHDSource
+    // finds the job's data file on the source that the command line chose, unpacks its archive
+    // and checks its best-before date: 1 when the job may go on; 0 after the job's failure
+    // exit (or the best-before check's message). The drive checks: 1 when the search may go
+    // on with the drive, 0 after the failure exit. The newest data-version folder of the
+    // current directory and its description files: 1 when found.
+    int IsHDSource();
+    int SearchCdData(int drive);
+    int SearchUsbData(int drive);
+    int FindDescriptionDirs(CString* cbfFile, CString* ccfFile);
+    int SelectNewestDataDir(CString* folder);
+    // Unpacking and the job data file (OnlineMode.cpp, Unpacking.cpp, BestBefore.cpp,
+    // DataFileName.cpp). 1 on success; 0 after the failure exit (IsEffectiveDateValid: after
+    // its message, without a return code). The history and the ticket number are always read.
+    int IsOnlineModus_XML();
+    int ExtractProFile();
+    int IsEffectiveDateValid(CString* path);
+    int ReadDataHistory();
+    int ReadTicketNumber();
+    // The failure exit of the data location and unpacking (DataFailureExit.cpp): the return
+    // code, the first report, the second report with the log. Always 0.
+    int DataFailureExit(const CString& returnCode);
+    // The command-line values that become parts of search patterns and file names (FIN, ECU
+    // name, part number, -f: file) and the -t: folder, checked again before any search uses
+    // them: 1 when they are plain names; 0 after the usage message and the failure exit.
+    int CheckSearchValues();
+
     // Environment (Environment.cpp): program ini, workshop system's ini, text libraries, debug
     // level, log file, temporary folder and the files the ini names. 1 when the job may start,
     // 0 after the message that says why not.
@@ -143,7 +170,8 @@ public:
     BYTE m_bSourceCd = 0;
     BYTE m_bSourceUsb = 1;
     BYTE m_bModOption = 0;
-    wchar_t m_szDriveRoot[4] = {};
+    // Root of the drive being searched: a mount point ending in "/" (win32/Drives.h).
+    CString m_szDriveRoot;
     CString m_sDataSourceText;
     int m_nTavloLogLevel = 0;
     int m_hTavlo = 0;

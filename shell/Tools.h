@@ -1,7 +1,17 @@
 #pragma once
 // Runs outside programs for the job.
+#include "afx/Collections.h"
+#include "afx/CString.h"
+
 class CTools {
 public:
     CTools() = default;
     virtual ~CTools() = default;
+
+    // Starts the program arguments[0] with the other arguments, hidden, in the folder, and
+    // waits until it ends; then gives it 5 s more before the caller looks at what it left.
+    // Its exit code, or -1 at once (without the pause) when it cannot be started; the reason
+    // is then in win32::GetLastError. The program is started directly: no shell reads the
+    // arguments.
+    static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder);
 };

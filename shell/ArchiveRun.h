@@ -1,0 +1,19 @@
+#pragma once
+// A vehicle data archive unpacks itself when it runs. It is copied under the name
+// "Unzip.exe" into the folder it is to unpack into and run there.
+#include "afx/CString.h"
+
+inline constexpr LPCWSTR kUnzipName = L"Unzip.exe";
+
+// Copies the archive over the target. False with the reason in win32::GetLastError.
+bool CopyArchive(const CString& source, const CString& target);
+// Normal attributes: readable and writable for its owner. False with the reason in
+// win32::GetLastError.
+bool SetNormalAttributes(const CString& path);
+// Normal attributes, and runnable for its owner: copies from CD-ROM, FAT or network shares
+// often lack the run bit. False with the reason in win32::GetLastError.
+bool MakeRunnable(const CString& path);
+// Runs the archive with "-Directories -Overwrite" in the folder; CTools::ExecuteModuleWait's result.
+int RunArchive(const CString& archive, const CString& folder);
+// Deletes the copy; a copy that cannot be deleted is left.
+void DeleteArchiveCopy(const CString& path);

@@ -1,0 +1,13 @@
+// The failure exit of the data location and the unpacking. The status dialog is not up yet
+// while the data are located, and the DC-flash road waits for the operator itself after a
+// failed unpacking, so this exit sends both reports without waiting in between.
+#include "shell/KestrinApp.h"
+
+int CKestrinApp::DataFailureExit(const CString& returnCode) {
+    m_sReturnCode = returnCode;
+    const CString partNumberText = PartNumberText();
+    MakeRueckDoku(1, partNumberText, L"", m_sVin, L"");
+    m_sPartNumberText = partNumberText;
+    FinishJob(1, partNumberText, L"", m_sVin, L"");
+    return 0;
+}

@@ -1,0 +1,61 @@
+#include "shell/DataSupport.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "afx/FileFind.h"
+#include "download/Tavlo.h"
+#include "shell/KestrinApp.h"
+#include "win32/FileName.h"
+#include "win32/Profile.h"
+
+namespace {
+
+constexpr LPCWSTR kDefaultPortal = L"fahrzeugdaten.kestrin.example";
+
+}  // namespace
+
+CString ThesaurusText(CKestrinApp& app, int id) {
+    return CString(GetThesaurusString(app.m_hThesaurus, app.m_szCatalogueText, id));
+}
+
+CString TildeLine() { return CString(L'~', 101); }
+
+void WriteFramedLog(CKestrinApp& app, LPCWSTR method, const CString& text) {
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, TildeLine());
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, TildeLine());
+}
+
+CString DataPortalAddress(const CKestrinApp& app) {
+    wchar_t value[256] = {};
+    GetPrivateProfileString(L"Online", L"DataPortal", kDefaultPortal, value, 256, app.m_sAppIniPath);
+    return value;
+}
+
+CString JoinPath(const CString& folder, const CString& name) { return folder + L"/" + name; }
+
+CString FirstMatch(const CString& pattern) {
+    // An empty pattern would be taken for "every file here".
+    if (pattern.IsEmpty()) return CString();
+    // A name without wildcards that is there as written needs no listing of its folder: the
+    // data file found by one search is checked again without reading its folder a second time.
+    if (pattern.Mid(pattern.ReverseFind(L'/') + 1).FindOneOf(L"*?") < 0) {
+        std::error_code ec;
+        const std::filesystem::path path = win32::NativePath(pattern.str());
+        if (std::filesystem::exists(path, ec)) {
+            const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+            if (!ec) return CString(win32::WidePath(full));
+        }
+    }
+    CFileFind finder;
+    if (!finder.FindFile(pattern)) return CString();
+    finder.FindNextFile();
+    return finder.GetFilePath();
+}
+
+bool SetCurrentFolder(const CString& folder) {
+    std::error_code ec;
+    std::filesystem::current_path(win32::ResolveNoCase(win32::NativePath(folder.str())), ec);
+    return !ec;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Texts, log lines, paths and the current folder that the data location and the unpacking share.
+#include "afx/CString.h"
+#include "shell/MessageText.h"
+
+class CKestrinApp;
+
+// Thesaurus text `id` (through the thesaurus export of Tavlo).
+CString ThesaurusText(CKestrinApp& app, int id);
+
+// The message ("@N" or a text) with its placeholders filled.
+template <typename... Arguments>
+CString MessageText(const CString& message, const Arguments&... arguments) {
+    CString text;
+    FormatMessageText(&text, message, arguments...);
+    return text;
+}
+
+// A line of 101 "~".
+CString TildeLine();
+// Three log lines at level 1: 101 "~", the text, 101 "~".
+void WriteFramedLog(CKestrinApp& app, LPCWSTR method, const CString& text);
+// The data provider's portal that the messages about missing or old data name:
+// [Online] DataPortal of the program ini.
+CString DataPortalAddress(const CKestrinApp& app);
+// folder + "/" + name.
+CString JoinPath(const CString& folder, const CString& name);
+// The full path of the first match of a pattern (wildcards in its last part), or empty. A
+// name without wildcards that exists as written is taken as it stands.
+CString FirstMatch(const CString& pattern);
+// Makes the folder the process's current directory; false when it cannot be entered.
+bool SetCurrentFolder(const CString& folder);

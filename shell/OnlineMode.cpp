@@ -1,0 +1,155 @@
+// The online job (-o:ONLINE): the vehicle data come from the online data folder that the
+// text library names for the FIN. A DC-flash job uses the ".pro" file there as it stands; any
+// other job unpacks the ".par" archive of the FIN into the temporary folder.
+#include <vector>
+
+#include "afx/MessageBox.h"
+#include "shell/ArchiveRun.h"
+#include "shell/CommandLineTokens.h"
+#include "shell/DataSupport.h"
+#include "shell/KestrinApp.h"
+#include "shell/LogStraight.h"
+#include "shell/ShellMessageBox.h"
+#include "textlib/Wordal.h"
+#include "win32/LastError.h"
+
+namespace {
+
+constexpr LPCWSTR kMethod = L"IsOnlineModus_XML()";
+
+class OnlineProvisioning {
+public:
+    explicit OnlineProvisioning(CKestrinApp& app) : m_app(app) {}
+
+    int Run() {
+        CKestrinApp& app = m_app;
+        app.m_bOnline = 0;
+        if (!CCommandLineTokens(app.m_lpCmdLine).FindOption(L"-o")) {
+            WriteLogStraight(FormatText(L"--- %s ---\r\n", ThesaurusText(app, 97807).GetString()));
+            return 1;
+        }
+        if (!app.CheckSearchValues()) return 0;
+
+        std::vector<wchar_t> folder(kWordalPathChars, L'\0');
+        if (!WordalGetFlashPath(&app.m_sVin, folder.data())) return NoOnlineFolder(folder.data());
+        const CString onlineFolder(folder.data());
+
+        if (app.m_bDcFlash) {
+            // The ".pro" file is used in place; the DC-flash road unpacks it later.
+            app.m_sDataFileName =
+                JoinPath(onlineFolder, app.m_bNoHwCheck ? FormatText(L"#F%s#E*#D%s*.pro", app.m_sVin.GetString(),
+                                                                     app.m_sEcuName.GetString())
+                                                        : FormatText(L"#F%s#E%s#D%s*.pro", app.m_sVin.GetString(),
+                                                                     app.m_asSubstitution[1].GetString(),
+                                                                     app.m_sEcuName.GetString()));
+        } else if (!UnpackParFile(onlineFolder)) {
+            return 0;
+        }
+
+        const CString found = FirstMatch(app.m_sDataFileName);
+        if (found.IsEmpty()) return NotFound(app.m_sDataFileName);
+        app.m_sDataFileName = found;
+        app.m_sDataPath = found;
+        WriteFramedLog(app, kMethod, FormatText(L"%s: %s", MessageText(L"@119832", found).GetString(), found.GetString()));
+        app.m_bOnline = 1;
+        WriteLogStraight(FormatText(L"--- %s ---\r\n", ThesaurusText(app, 97806).GetString()));
+        return 1;
+    }
+
+private:
+    // Unpacks the ".par" archive of the FIN; the data file pattern is then the FIN's coding
+    // file in the temporary folder. False after the failure exit.
+    bool UnpackParFile(const CString& onlineFolder) {
+        CKestrinApp& app = m_app;
+        app.m_sDataFileName = JoinPath(onlineFolder, L"#F" + app.m_sVin + L"*.par");
+        const CString archive = FirstMatch(app.m_sDataFileName);
+        if (archive.IsEmpty()) {
+            NotFound(app.m_sDataFileName);
+            return false;
+        }
+        app.m_OnlinePARFile = archive;
+        WriteFramedLog(app, kMethod, FormatText(L"%s: %s", MessageText(L"@119832", archive).GetString(), archive.GetString()));
+
+        const CString target = JoinPath(app.m_sTempPath, kUnzipName);
+        if (!CopyArchive(archive, target)) {
+            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): Kopiervorgang mit Fehlern: \r\n>>>m_OnlinePARFile: "
+                                       L"'%s'\r\n>>>destination: '%s'\r\n>>>GetLastError: '%s'",
+                                       archive.GetString(), target.GetString(), LastErrorText().GetString()),
+                            MB_OK | MB_ICONERROR);
+            app.DataFailureExit(L"020000003");
+            return false;
+        }
+        if (app.m_bTesting) {
+            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): Kopiervorgang erfolgreich: \r\n>>>m_OnlinePARFile: "
+                                       L"'%s'\r\n>>>destination: '%s'",
+                                       archive.GetString(), target.GetString()),
+                            MB_OK | MB_ICONERROR);
+        }
+        if (!MakeRunnable(target)) {
+            app.m_sMessage = MessageText(L"@22387", target);
+            WriteLogStraight(app.m_sMessage + L"\r\n");
+            app.m_sMessage += L"\r\n" + MessageText(L"@67975");
+            ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONINFORMATION);
+            app.DataFailureExit(L"020000003");
+            return false;
+        }
+        if (app.m_bTesting) {
+            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): SetFileAttributes() erfolgreich: "
+                                       L"\r\n>>>destination: '%s'",
+                                       target.GetString()),
+                            MB_OK | MB_ICONERROR);
+        }
+
+        SetCurrentFolder(app.m_sTempPath);
+        const int result = RunArchive(target, app.m_sTempPath);
+        if (result == -1) {
+            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): Entpacken mit Fehlenr: \r\n>>>GetLastError: '%s'",
+                                       LastErrorText().GetString()),
+                            MB_OK | MB_ICONERROR);
+            app.DataFailureExit(L"020000003");
+            return false;
+        }
+        if (app.m_bTesting) {
+            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): returnvalue nach 'tools.ExecuteModuleWait(buffer, "
+                                       L"0)': \r\n>>>returnvalue: '%d'",
+                                       result),
+                            MB_OK | MB_ICONERROR);
+        }
+        DeleteArchiveCopy(target);
+        SetCurrentFolder(app.m_sProgramFolder);
+        app.m_sDataFileName = JoinPath(app.m_sTempPath, app.m_sVin + L"*.cod");
+        return true;
+    }
+
+    int NoOnlineFolder(const wchar_t* folder) {
+        CKestrinApp& app = m_app;
+        app.m_sMessage = FormatText(
+            L"%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n", TildeLine().GetString(), MessageText(L"@98280").GetString(),
+            MessageText(L"@64367", CString(folder)).GetString(),
+            MessageText(L"@148215", DataPortalAddress(app)).GetString(), MessageText(L"@148214").GetString(),
+            MessageText(L"@137163").GetString(), TildeLine().GetString());
+        WriteLogStraight(app.m_sMessage);
+        app.DataFailureExit(L"020000010");
+        ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONERROR);
+        return 0;
+    }
+
+    int NotFound(const CString& pattern) {
+        CKestrinApp& app = m_app;
+        app.m_sMessage = FormatText(L"%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n", TildeLine().GetString(),
+                                    MessageText(L"@98280").GetString(), MessageText(L"@64367", pattern).GetString(),
+                                    MessageText(L"@148215", DataPortalAddress(app)).GetString(),
+                                    MessageText(L"@137163").GetString(), TildeLine().GetString());
+        WriteLogStraight(app.m_sMessage);
+        ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONERROR);
+        return app.DataFailureExit(L"020000010");
+    }
+
+    static CString LastErrorText() { return CString(win32::SystemErrorText(win32::GetLastError())); }
+
+    CKestrinApp& m_app;
+};
+
+}  // namespace
+
+int CKestrinApp::IsOnlineModus_XML() { return OnlineProvisioning(*this).Run(); }

@@ -1,0 +1,118 @@
+#pragma once
+// A job whose vehicle data lie on drives and in folders laid out in the test's temporary
+// folder: the drives named by KESTRIN_DRIVES, real self-extracting archives made by
+// tools/make-archive.sh, a fixed clock for the best-before dates, and the program folder as
+// the current directory, as the environment leaves it.
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "JobFixture.h"
+#include "ScopedEnv.h"
+#include "Watchdog.h"
+#include "win32/Clock.h"
+#include "win32/Process.h"
+#include "win32/Profile.h"
+
+class DataJobFixture : public JobFixture {
+protected:
+    // 2024-03-01 12:00:00 UTC.
+    static constexpr std::time_t kNow = 1709294400;
+    static constexpr std::time_t kDay = 86400;
+
+    struct File {
+        std::string content;
+        std::time_t written = kNow - kDay;
+    };
+    using Files = std::map<std::string, File>;
+
+    void SetUp() override {
+        JobFixture::SetUp();
+        m_before = std::filesystem::current_path();
+        win32::SetClockForTesting([] { return kNow; });
+        CKestrinApp& app = theApp;
+        std::filesystem::create_directories(m_dir / "temp");
+        std::filesystem::current_path(m_dir.path());
+        for (CString* text : {&app.m_sDataFileName, &app.m_sMessage, &app.m_szDriveRoot, &app.m_sDataSourceText,
+                              &app.m_sCbfFile, &app.m_sCcfFile, &app.m_sParaListFile, &app.m_OnlinePARFile}) {
+            text->Empty();
+        }
+        app.m_bMhdCheck = 1;
+        app.m_nDebugLevel = 4;
+        app.m_sRuntimeVersion = L"3.2.1";
+        app.m_sVin = L"XQW66660123456789";
+        app.m_sEcuName = L"MCM21T";
+        Drives("fixed " + (m_dir / "c").string() + "\n");
+        std::filesystem::create_directories(m_dir / "c");
+    }
+
+    void TearDown() override {
+        std::filesystem::current_path(m_before);
+        win32::SetClockForTesting({});
+        JobFixture::TearDown();
+    }
+
+    // A fresh job in the same folder for the next case of a table: what the last case laid out,
+    // its log and its reports are gone.
+    void NextCase() {
+        TearDown();
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+            if (entry.path().filename() != "thesaurus") std::filesystem::remove_all(entry.path());
+        }
+        SetUp();
+    }
+
+    // The job's drives, "<kind> <mount point>" lines.
+    void Drives(const std::string& table) { m_drives.Set(m_dir.write("drives.txt", table).c_str()); }
+
+    void ProgramSetting(const wchar_t* section, const wchar_t* key, const std::filesystem::path& value) {
+        WritePrivateProfileString(section, key, Wide(value), theApp.m_sAppIniPath);
+    }
+
+    // Writes files below a folder, each with its last-write time.
+    void Lay(const std::filesystem::path& folder, const Files& files) {
+        for (const auto& [name, file] : files) {
+            const auto path = folder / name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << file.content;
+            SetWritten(path, file.written);
+        }
+    }
+
+    static void SetWritten(const std::filesystem::path& path, std::time_t written) {
+        std::filesystem::last_write_time(
+            path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(written)));
+    }
+
+    // A self-extracting archive of the files, made by the project's generator.
+    std::filesystem::path Archive(const std::filesystem::path& archive, const Files& files) {
+        const auto staging = m_dir / ("staging-" + std::to_string(++m_archives));
+        std::filesystem::create_directories(staging);
+        Lay(staging, files);
+        std::filesystem::create_directories(archive.parent_path());
+        const auto result = win32::RunHidden(
+            {Wide(std::filesystem::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh").str(), Wide(archive).str(),
+             Wide(staging).str()},
+            L"");
+        EXPECT_TRUE(result.started && result.exitCode == 0) << "make-archive.sh " << archive;
+        std::filesystem::remove_all(staging);
+        return archive;
+    }
+
+    // The return code of the first report; "(none)" when no report was sent.
+    std::string SentReturnCode() const {
+        const auto reports = Reports();
+        return reports.empty() ? std::string("(none)") : Field(reports.front(), "ReturnCode");
+    }
+
+    std::filesystem::path Temp(std::string_view name) const { return m_dir / "temp" / name; }
+
+    Watchdog m_watchdog;
+    ScopedEnv m_drives{"KESTRIN_DRIVES"};
+    std::filesystem::path m_before;
+    int m_archives = 0;
+};

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TempDir.h"
+#include "Watchdog.h"
+#include "shell/Tools.h"
+#include "win32/Clock.h"
+#include "win32/CodePage.h"
+#include "win32/LastError.h"
+
+namespace {
+
+// The tick count also counts the waits that the wait scale skipped.
+TEST(ExecuteModuleWait, AProgramThatStartsReturnsItsExitCodeAfterThePause) {
+    Watchdog watchdog;
+    TempDir dir;
+    const auto script = dir.write("tool", "#!/bin/sh\necho unpacked > \"$2\"\nexit 3\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    CStringArray arguments;
+    arguments.Add(CString(win32::Utf8ToWide(script.string())));
+    arguments.Add(L"-Directories");
+    arguments.Add(L"result.txt");
+
+    const DWORD before = GetTickCount();
+    EXPECT_EQ(CTools::ExecuteModuleWait(arguments, CString(win32::Utf8ToWide(dir.path().string()))), 3);
+    EXPECT_GE(GetTickCount() - before, 5000u);
+    EXPECT_EQ(TempDir::read(dir / "result.txt"), "unpacked\n");
+}
+
+TEST(ExecuteModuleWait, AProgramThatCannotStartFailsAtOnceWithoutThePause) {
+    Watchdog watchdog;
+    TempDir dir;
+    CStringArray arguments;
+    arguments.Add(CString(win32::Utf8ToWide((dir / "missing").string())));
+    const DWORD before = GetTickCount();
+    EXPECT_EQ(CTools::ExecuteModuleWait(arguments, L""), -1);
+    EXPECT_LT(GetTickCount() - before, 5000u);
+    EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(ENOENT));
+}
+
+}  // namespace

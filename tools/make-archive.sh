@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds a vehicle data archive: a program that unpacks itself into its current directory
+# when it is run with the arguments "-Directories -Overwrite", keeping the files' times.
+# It is a small shell script with the zip of the folder's contents appended; unpacking
+# needs `unzip` (tools/install-deps.sh installs it).
+#
+#   tools/make-archive.sh <archive> <folder>
+#
+# Every file and folder below <folder> goes into the archive under its path relative to
+# <folder>, so the archive recreates the folder's layout wherever it is run.
+set -euo pipefail
+
+if [ "$#" -ne 2 ] || [ ! -d "$2" ]; then
+  echo "usage: $0 <archive> <folder>" >&2
+  exit 2
+fi
+command -v zip >/dev/null || { echo "$0: zip is missing (tools/install-deps.sh)" >&2; exit 1; }
+
+archive=$1
+folder=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/stub" <<'STUB'
+#!/bin/sh
+# Kestrin vehicle data archive. Unpacks itself into the current directory:
+#   <archive> -Directories -Overwrite
+if [ "$#" -ne 2 ] || [ "$1" != "-Directories" ] || [ "$2" != "-Overwrite" ]; then
+  echo "usage: $0 -Directories -Overwrite" >&2
+  exit 2
+fi
+exec unzip -o -qq "$0"
+STUB
+
+# The payload keeps each file's time; -D leaves out entries of their own for folders.
+(cd "$folder" && zip -q -r -D "$work/payload.zip" .)
+cat "$work/stub" "$work/payload.zip" > "$work/archive.zip"
+# The zip's offsets now count from the start of the script as well.
+zip -q -A "$work/archive.zip"
+chmod 755 "$work/archive.zip"
+mv -f "$work/archive.zip" "$archive"
