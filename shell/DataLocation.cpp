@@ -160,11 +160,7 @@ private:
             return false;
         }
         if (!MakeRunnable(target)) {
-            m_app.m_sMessage = MessageText(L"@22387", target);
-            WriteLogStraight(m_app.m_sMessage + L"\r\n");
-            m_app.m_sMessage += L"\r\n" + MessageText(L"@67975");
-            ShellMessageBox(m_app.m_sMessage, MB_OK | MB_ICONINFORMATION);
-            m_app.DataFailureExit(L"020000003");
+            AttributesFailureExit(m_app, target);
             return false;
         }
         SetCurrentFolder(m_app.m_sTempPath);

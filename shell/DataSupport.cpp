@@ -4,8 +4,11 @@
 #include <system_error>
 
 #include "afx/FileFind.h"
+#include "afx/MessageBox.h"
 #include "download/Tavlo.h"
 #include "shell/KestrinApp.h"
+#include "shell/LogStraight.h"
+#include "shell/ShellMessageBox.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
 
@@ -58,4 +61,12 @@ bool SetCurrentFolder(const CString& folder) {
     std::error_code ec;
     std::filesystem::current_path(win32::ResolveNoCase(win32::NativePath(folder.str())), ec);
     return !ec;
+}
+
+int AttributesFailureExit(CKestrinApp& app, const CString& target) {
+    app.m_sMessage = MessageText(L"@22387", target);
+    WriteLogStraight(app.m_sMessage + L"\r\n");
+    app.m_sMessage += L"\r\n" + MessageText(L"@67975");
+    ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONINFORMATION);
+    return app.DataFailureExit(L"020000003");
 }

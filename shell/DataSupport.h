@@ -28,5 +28,8 @@ CString JoinPath(const CString& folder, const CString& name);
 // The full path of the first match of a pattern (wildcards in its last part), or empty. A
 // name without wildcards that exists as written is taken as it stands.
 CString FirstMatch(const CString& pattern);
+// The failure exit of a copied archive whose attributes cannot be set: message, log line,
+// information box and "020000003". Always 0.
+int AttributesFailureExit(CKestrinApp& app, const CString& target);
 // Makes the folder the process's current directory; false when it cannot be entered.
 bool SetCurrentFolder(const CString& folder);

@@ -71,50 +71,33 @@ private:
         WriteFramedLog(app, kMethod, FormatText(L"%s: %s", MessageText(L"@119832", archive).GetString(), archive.GetString()));
 
         const CString target = JoinPath(app.m_sTempPath, kUnzipName);
+        const CString origin = L"CKestrinApp::IsOnlineModus_XML(): ";
         if (!CopyArchive(archive, target)) {
-            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): Kopiervorgang mit Fehlern: \r\n>>>m_OnlinePARFile: "
-                                       L"'%s'\r\n>>>destination: '%s'\r\n>>>GetLastError: '%s'",
-                                       archive.GetString(), target.GetString(), LastErrorText().GetString()),
-                            MB_OK | MB_ICONERROR);
+            ErrorBox(origin + FormatText(L"Kopiervorgang mit Fehlern: \r\n>>>m_OnlinePARFile: '%s'\r\n>>>destination: "
+                                             L"'%s'\r\n>>>GetLastError: '%s'",
+                                             archive.GetString(), target.GetString(), LastErrorText().GetString()));
             app.DataFailureExit(L"020000003");
             return false;
         }
-        if (app.m_bTesting) {
-            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): Kopiervorgang erfolgreich: \r\n>>>m_OnlinePARFile: "
-                                       L"'%s'\r\n>>>destination: '%s'",
-                                       archive.GetString(), target.GetString()),
-                            MB_OK | MB_ICONERROR);
-        }
+        TestingBox(origin + FormatText(L"Kopiervorgang erfolgreich: \r\n>>>m_OnlinePARFile: '%s'\r\n>>>destination: '%s'",
+                                           archive.GetString(), target.GetString()));
         if (!MakeRunnable(target)) {
-            app.m_sMessage = MessageText(L"@22387", target);
-            WriteLogStraight(app.m_sMessage + L"\r\n");
-            app.m_sMessage += L"\r\n" + MessageText(L"@67975");
-            ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONINFORMATION);
-            app.DataFailureExit(L"020000003");
+            AttributesFailureExit(app, target);
             return false;
         }
-        if (app.m_bTesting) {
-            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): SetFileAttributes() erfolgreich: "
-                                       L"\r\n>>>destination: '%s'",
-                                       target.GetString()),
-                            MB_OK | MB_ICONERROR);
-        }
+        TestingBox(origin +
+                   FormatText(L"SetFileAttributes() erfolgreich: \r\n>>>destination: '%s'", target.GetString()));
 
         SetCurrentFolder(app.m_sTempPath);
         const int result = RunArchive(target, app.m_sTempPath);
         if (result == -1) {
-            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): Entpacken mit Fehlenr: \r\n>>>GetLastError: '%s'",
-                                       LastErrorText().GetString()),
-                            MB_OK | MB_ICONERROR);
+            ErrorBox(origin +
+                     FormatText(L"Entpacken mit Fehlenr: \r\n>>>GetLastError: '%s'", LastErrorText().GetString()));
             app.DataFailureExit(L"020000003");
             return false;
         }
-        if (app.m_bTesting) {
-            ShellMessageBox(FormatText(L"CKestrinApp::IsOnlineModus_XML(): returnvalue nach 'tools.ExecuteModuleWait(buffer, "
-                                       L"0)': \r\n>>>returnvalue: '%d'",
-                                       result),
-                            MB_OK | MB_ICONERROR);
-        }
+        TestingBox(origin + FormatText(L"returnvalue nach 'tools.ExecuteModuleWait(buffer, 0)': \r\n>>>returnvalue: '%d'",
+                                           result));
         DeleteArchiveCopy(target);
         SetCurrentFolder(app.m_sProgramFolder);
         app.m_sDataFileName = JoinPath(app.m_sTempPath, app.m_sVin + L"*.cod");
@@ -130,7 +113,7 @@ private:
             MessageText(L"@137163").GetString(), TildeLine().GetString());
         WriteLogStraight(app.m_sMessage);
         app.DataFailureExit(L"020000010");
-        ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONERROR);
+        ErrorBox(app.m_sMessage);
         return 0;
     }
 
@@ -141,8 +124,14 @@ private:
                                     MessageText(L"@148215", DataPortalAddress(app)).GetString(),
                                     MessageText(L"@137163").GetString(), TildeLine().GetString());
         WriteLogStraight(app.m_sMessage);
-        ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONERROR);
+        ErrorBox(app.m_sMessage);
         return app.DataFailureExit(L"020000010");
+    }
+
+    static void ErrorBox(const CString& text) { ShellMessageBox(text, MB_OK | MB_ICONERROR); }
+    // The boxes that -TESTING adds to show each step.
+    void TestingBox(const CString& text) const {
+        if (m_app.m_bTesting) ErrorBox(text);
     }
 
     static CString LastErrorText() { return CString(win32::SystemErrorText(win32::GetLastError())); }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +102,28 @@ protected:
         EXPECT_TRUE(result.started && result.exitCode == 0) << "make-archive.sh " << archive;
         std::filesystem::remove_all(staging);
         return archive;
+    }
+
+    struct Failure {
+        const char* name;
+        std::function<void()> layout;
+        const char* code;        // of the first report
+        std::wstring logged;     // a text the log must hold
+    };
+    // Runs the operation on each failure's layout, a fresh job each: the operation ends the job
+    // with 0 and both reports, the first with the failure's code; then the extra checks.
+    void ExpectFailures(const std::vector<Failure>& failures, const std::function<int()>& operation,
+                        const std::function<void()>& extraChecks = {}) {
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(failure.name);
+            NextCase();
+            failure.layout();
+            EXPECT_EQ(operation(), 0);
+            EXPECT_EQ(SentReturnCode(), failure.code);
+            EXPECT_EQ(Reports().size(), 2u);
+            EXPECT_NE(LogText().find(failure.logged), std::wstring::npos) << win32::WideToUtf8(LogText());
+            if (extraChecks) extraChecks();
+        }
     }
 
     // The return code of the first report; "(none)" when no report was sent.

@@ -211,12 +211,6 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
     const fs::path usb = m_dir / "usb";
     const fs::path hd = m_dir / "hd";
     const std::string fin = kFin;
-    struct Failure {
-        const char* name;
-        std::function<void()> layout;
-        const char* code;
-        std::wstring logged;
-    };
     const std::vector<Failure> failures = {
         {"no data on the hard disk", [&] { ProgramSetting(L"FILES", L"HD_Path", hd); }, "020000010",
          Wide(hd / (fin + "*.flw")).str()},
@@ -297,17 +291,8 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
          "020000010", L"[Text 64546]"},
     };
 
-    for (const auto& failure : failures) {
-        SCOPED_TRACE(failure.name);
-        NextCase();
-        failure.layout();
-
-        EXPECT_EQ(theApp.IsHDSource(), 0);
-        EXPECT_EQ(SentReturnCode(), failure.code);
-        EXPECT_EQ(Reports().size(), 2u);
-        EXPECT_NE(LogText().find(failure.logged), std::wstring::npos) << Log(LogText());
-        EXPECT_EQ(fs::current_path(), m_dir.path());
-    }
+    ExpectFailures(failures, [] { return theApp.IsHDSource(); },
+                   [this] { EXPECT_EQ(fs::current_path(), m_dir.path()); });
 }
 
 // The archive keeps its files' times, so the best-before check sees the data's own date.
@@ -320,32 +305,27 @@ TEST_F(DataLocationTest, ExpiredDataEndTheJobWithoutAReport) {
 }
 
 TEST_F(DataLocationTest, ValuesThatWouldLeaveTheSearchedFolderAreRefused) {
-    // A file that each refused value would reach from the hard-disk folder.
-    Lay(m_dir.path(), {{"outside.cod", {}}, {"hd/keep", {}}});
-    ProgramSetting(L"FILES", L"HD_Path", m_dir / "hd");
-    struct Case {
-        const char* name;
-        std::function<void()> set;
+    // Each refused value would reach outside.cod from the hard-disk folder.
+    auto refuse = [this](const char* name, std::function<void()> set) {
+        return Failure{name,
+                       [this, set] {
+                           Lay(m_dir.path(), {{"outside.cod", {}}, {"hd/keep", {}}});
+                           ProgramSetting(L"FILES", L"HD_Path", m_dir / "hd");
+                           set();
+                       },
+                       "020000009", L"Parameter wrong"};
     };
-    const std::vector<Case> cases = {
-        {"FIN with ..", [] { theApp.m_sVin = L"../outside"; }},
-        {"FIN with a wildcard", [] { theApp.m_sVin = L"*"; }},
-        {"ECU name with /", [] { theApp.m_sEcuName = L"a/b"; }},
-        {"part number with ?", [] { theApp.m_asSubstitution[1] = L"00144645?2"; }},
-        {"-f: file with ..", [this] { GivenFile("../outside.cod"); }},
-        {"-f: file with \\", [this] { GivenFile("..\\outside.cod"); }},
-        {"-t: folder that is not there", [this] { TransferFolder(m_dir / "no-such-folder"); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        NextCase();
-        ProgramSetting(L"FILES", L"HD_Path", m_dir / "hd");
-        c.set();
-        EXPECT_EQ(theApp.IsHDSource(), 0);
-        EXPECT_EQ(SentReturnCode(), "020000009");
-        EXPECT_EQ(theApp.m_sDataFileName, L"");
-        EXPECT_NE(LogText().find(L"Parameter wrong"), std::wstring::npos);
-    }
+    ExpectFailures(
+        {
+            refuse("FIN with ..", [] { theApp.m_sVin = L"../outside"; }),
+            refuse("FIN with a wildcard", [] { theApp.m_sVin = L"*"; }),
+            refuse("ECU name with /", [] { theApp.m_sEcuName = L"a/b"; }),
+            refuse("part number with ?", [] { theApp.m_asSubstitution[1] = L"00144645?2"; }),
+            refuse("-f: file with ..", [this] { GivenFile("../outside.cod"); }),
+            refuse("-f: file with \\", [this] { GivenFile("..\\outside.cod"); }),
+            refuse("-t: folder that is not there", [this] { TransferFolder(m_dir / "no-such-folder"); }),
+        },
+        [] { return theApp.IsHDSource(); }, [] { EXPECT_EQ(theApp.m_sDataFileName, L""); });
 }
 
 TEST_F(DataLocationTest, TheNetworkSearchTakesTheFirstShareWithAnArchiveInItsRoot) {

@@ -58,12 +58,6 @@ TEST_F(ExtractProFileTest, AnUncodedParameterListIsUsedAsItStands) {
 }
 
 TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
-    struct Failure {
-        const char* name;
-        std::function<void()> layout;
-        const char* code;
-        std::wstring logged;
-    };
     const std::vector<Failure> failures = {
         {"the data file cannot be copied", [] {}, "020000002", L"[Text 64546]"},
         {"no parameter list of the part number",
@@ -84,14 +78,7 @@ TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
          },
          "020000009", L"Parameter wrong: <*>"},
     };
-    for (const auto& failure : failures) {
-        SCOPED_TRACE(failure.name);
-        NextCase();
-        failure.layout();
-        EXPECT_EQ(theApp.ExtractProFile(), 0);
-        EXPECT_EQ(SentReturnCode(), failure.code);
-        EXPECT_NE(LogText().find(failure.logged), std::wstring::npos);
-    }
+    ExpectFailures(failures, [] { return theApp.ExtractProFile(); });
 }
 
 // An online job: the text library names the vehicle's folder below [Online] FlashRoot.
@@ -150,12 +137,6 @@ TEST_F(OnlineModeTest, AnotherJobUnpacksTheParArchiveOfTheFin) {
 }
 
 TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
-    struct Failure {
-        const char* name;
-        std::function<void()> layout;
-        const char* code;
-        std::wstring logged;
-    };
     const std::vector<Failure> failures = {
         {"no online folder for the FIN", [] { theApp.m_sVin = L""; }, "020000010", L"[Text 98280]"},
         {"no archive of the FIN", [this] { fs::create_directories(Folder()); }, "020000010", L"[Text 64367]"},
@@ -180,15 +161,8 @@ TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
         {"an ECU name that would widen the search", [] { theApp.m_sEcuName = L"MCM*"; }, "020000009",
          L"Parameter wrong: <MCM*>"},
     };
-    for (const auto& failure : failures) {
-        SCOPED_TRACE(failure.name);
-        NextCase();
-        failure.layout();
-        EXPECT_EQ(theApp.IsOnlineModus_XML(), 0);
-        EXPECT_EQ(theApp.m_bOnline, 0);
-        EXPECT_EQ(SentReturnCode(), failure.code);
-        EXPECT_NE(LogText().find(failure.logged), std::wstring::npos) << win32::WideToUtf8(LogText());
-    }
+    ExpectFailures(failures, [] { return theApp.IsOnlineModus_XML(); },
+                   [] { EXPECT_EQ(theApp.m_bOnline, 0); });
 }
 
 }  // namespace
