@@ -16,6 +16,18 @@ T NotSupported(const char* function, std::string arguments, CallContext context 
     return call.Finish(T{});
 }
 
+// A call on an open channel: work runs with the runtime's lock held; an unknown
+// channel raises the global error and gives the empty value.
+template <class T, class Work>
+T OnChannel(const char* function, std::string arguments, DorvexHandle channel, Work work) {
+    Call call(function, std::move(arguments), {channel});
+    if (call.Intercepted()) return call.Finish<T>(T{});
+    return call.Finish<T>(WithState([&](State& state) -> T {
+        Channel* found = RequireChannel(state, channel);
+        return found ? work(state, *found) : T{};
+    }));
+}
+
 // The error handle that an error source names (see Errors.h).
 inline DorvexErrorHandle SourceHandle(const DorvexErrorHandle* source) { return source ? *source : 0; }
 

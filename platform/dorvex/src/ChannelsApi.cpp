@@ -10,32 +10,12 @@ namespace {
 // A parameter that every channel knows, whatever its ECU describes.
 constexpr const char* kInitType = "CP_INITTYPE";
 
-const EcuDescription& EcuOf(State& state, const Channel& channel) {
-    return state.session->ecus.at(channel.ecuKey).description;
-}
-
-// An ECU answers while it is present and the ignition of the interface is on.
-bool EcuAnswers(State& state, const Channel& channel) {
-    if (!EcuOf(state, channel).present || state.communication->cards.empty()) return false;
-    return state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now());
-}
-
 // The value of a parameter the channel knows, else null and the channel's error.
 std::int32_t* ComParam(State& state, Channel& channel, const char* name) {
     auto it = channel.comParams.find(name);
     if (it != channel.comParams.end()) return &it->second;
     RaiseChannel(state, channel, DORVEX_E_UNKNOWN_COMPARAM, std::string("unknown communication parameter ") + name);
     return nullptr;
-}
-
-template <class Work>
-int16_t OnChannel(const char* function, Args args, DorvexHandle channel, Work work) {
-    Call call(function, args, {channel});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        Channel* found = RequireChannel(state, channel);
-        return found ? work(state, *found) : 0;
-    }));
 }
 
 }  // namespace
@@ -89,7 +69,7 @@ DorvexHandle CMOpenChannel(const char* ecuName, DorvexHandle resource, int32_t r
 }
 
 int16_t CMInitChannel(DorvexHandle channel) {
-    return OnChannel("CMInitChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
+    return OnChannel<int16_t>("CMInitChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
         const EcuDescription& ecu = EcuOf(state, c);
         if (!EcuAnswers(state, c)) {
             RaiseChannel(state, c, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer");
@@ -102,7 +82,7 @@ int16_t CMInitChannel(DorvexHandle channel) {
             return 0;
         }
         c.initialised = true;
-        const std::string& reported = state.ecuStates[c.ecuKey].variant;
+        const std::string& reported = EcuStateOf(state, c).kept.variant;
         for (std::size_t i = 0; i < ecu.variants.size(); ++i) {
             if (ecu.variants[i].name == reported) c.variant = i;
         }
@@ -111,15 +91,16 @@ int16_t CMInitChannel(DorvexHandle channel) {
 }
 
 int16_t CMExitChannel(DorvexHandle channel) {
-    return OnChannel("CMExitChannel", Args()("channel", channel), channel, [](State&, Channel& c) -> int16_t {
+    return OnChannel<int16_t>("CMExitChannel", Args()("channel", channel), channel, [](State&, Channel& c) -> int16_t {
         c.initialised = false;
         return 1;
     });
 }
 
 int16_t CMCloseChannel(DorvexHandle channel) {
-    return OnChannel("CMCloseChannel", Args()("channel", channel), channel, [&](State& state, Channel& c) -> int16_t {
+    return OnChannel<int16_t>("CMCloseChannel", Args()("channel", channel), channel, [&](State& state, Channel& c) -> int16_t {
         state.errors.Remove(c.errors);
+        std::erase_if(state.communication->serviceIos, [&](const auto& entry) { return entry.second.channel == channel; });
         std::erase_if(state.communication->varcodings, [&](const auto& entry) {
             if (entry.second.channel != channel) return false;
             state.errors.Remove(entry.second.errors);
@@ -131,7 +112,7 @@ int16_t CMCloseChannel(DorvexHandle channel) {
 }
 
 int16_t CMPrepareChannel(DorvexHandle channel) {
-    return OnChannel("CMPrepareChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
+    return OnChannel<int16_t>("CMPrepareChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
         if (c.initialised) return 1;
         RaiseChannel(state, c, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
         return 0;
@@ -139,7 +120,7 @@ int16_t CMPrepareChannel(DorvexHandle channel) {
 }
 
 int16_t CCGetComParameter(DorvexHandle channel, const char* name, int32_t* value, int32_t mode) {
-    return OnChannel("CCGetComParameter", Args()("channel", channel)("name", name)("mode", mode), channel,
+    return OnChannel<int16_t>("CCGetComParameter", Args()("channel", channel)("name", name)("mode", mode), channel,
                      [&](State& state, Channel& c) -> int16_t {
                          if (!RequireArgument(state, name, "parameter name") || !RequireArgument(state, value, "value")) {
                              return 0;
@@ -152,7 +133,7 @@ int16_t CCGetComParameter(DorvexHandle channel, const char* name, int32_t* value
 }
 
 int16_t CCSetComParameter(DorvexHandle channel, const char* name, const int32_t* value, int32_t count, int32_t kind) {
-    return OnChannel("CCSetComParameter",
+    return OnChannel<int16_t>("CCSetComParameter",
                      Args()("channel", channel)("name", name)("value", value ? *value : 0)("count", count)("kind", kind),
                      channel, [&](State& state, Channel& c) -> int16_t {
                          if (!RequireArgument(state, name, "parameter name") || !RequireArgument(state, value, "value")) {
@@ -170,7 +151,7 @@ int16_t CCSetComParameter(DorvexHandle channel, const char* name, const int32_t*
 }
 
 int16_t CHBusInfo(DorvexHandle channel, int32_t* connector, int32_t* gateway, int32_t* member) {
-    return OnChannel("CHBusInfo", Args()("channel", channel), channel, [&](State& state, Channel& c) -> int16_t {
+    return OnChannel<int16_t>("CHBusInfo", Args()("channel", channel), channel, [&](State& state, Channel& c) -> int16_t {
         const EcuDescription& ecu = EcuOf(state, c);
         const std::int32_t driverType = state.session->resources.at(c.resource).description.driverType;
         if (connector) *connector = driverType;

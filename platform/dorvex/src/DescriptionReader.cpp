@@ -4,80 +4,20 @@
 #include <iterator>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "Ansi.h"
+#include "DiagDescriptionReader.h"
+#include "EcuStateFile.h"
 #include "FunctionNames.h"
+#include "JsonReader.h"
 
 namespace dorvex {
 namespace {
 
-using nlohmann::json;
+using json = JsonReader::json;
 
-class Reader {
+class Reader : public JsonReader {
 public:
-    explicit Reader(std::string file) : m_file(std::move(file)) {}
-
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw DescriptionError("description file '" + m_file + "': " + what);
-    }
-
-    const json* Member(const json& object, const char* key) const {
-        auto it = object.find(key);
-        return it == object.end() ? nullptr : &*it;
-    }
-
-    void RequireObject(const json& value, const std::string& where) const {
-        if (!value.is_object()) Fail(where + " must be an object");
-    }
-
-    void RequireArray(const json& value, const std::string& where) const {
-        if (!value.is_array()) Fail(where + " must be an array");
-    }
-
-    std::string Text(const json& value, const std::string& where) const {
-        if (!value.is_string()) Fail(where + " must be a text");
-        return Utf8ToAnsi(value.get<std::string>());
-    }
-
-    bool Flag(const json& value, const std::string& where) const {
-        if (!value.is_boolean()) Fail(where + " must be true or false");
-        return value.get<bool>();
-    }
-
-    std::int64_t Integer(const json& value, const std::string& where, std::int64_t min, std::int64_t max) const {
-        bool inRange = false;
-        std::int64_t number = 0;
-        if (value.is_number_unsigned()) {
-            const auto u = value.get<std::uint64_t>();
-            inRange = u <= static_cast<std::uint64_t>(max);
-            number = static_cast<std::int64_t>(u);
-        } else if (value.is_number_integer()) {
-            number = value.get<std::int64_t>();
-            inRange = true;
-        } else {
-            Fail(where + " must be a whole number");
-        }
-        if (!inRange || number < min || number > max) {
-            Fail(where + " must lie between " + std::to_string(min) + " and " + std::to_string(max));
-        }
-        return number;
-    }
-
-    std::int32_t Int32(const json& value, const std::string& where) const {
-        return static_cast<std::int32_t>(Integer(value, where, std::numeric_limits<std::int32_t>::min(),
-                                                 std::numeric_limits<std::int32_t>::max()));
-    }
-
-    std::uint16_t UInt16(const json& value, const std::string& where) const {
-        return static_cast<std::uint16_t>(Integer(value, where, 0, 0xFFFF));
-    }
-
-    // Reads object[key] with read when present.
-    template <class Read>
-    void Optional(const json& object, const char* key, const std::string& where, Read read) const {
-        if (const json* value = Member(object, key)) read(*value, where + "." + key);
-    }
+    using JsonReader::JsonReader;
 
     IgnitionStep Step(const json& value, const std::string& where) const {
         IgnitionStep step;
@@ -86,9 +26,7 @@ public:
             return step;
         }
         RequireObject(value, where);
-        const json* state = Member(value, "state");
-        if (!state) Fail(where + ".state is missing");
-        step.on = State(*state, where + ".state");
+        step.on = State(Required(value, "state", where), where + ".state");
         Optional(value, "queries", where, [&](const json& v, const std::string& w) {
             step.queries = static_cast<unsigned>(Integer(v, w, 1, std::numeric_limits<std::int32_t>::max()));
         });
@@ -119,26 +57,19 @@ public:
                  [&](const json& v, const std::string& w) { card.firmwareVersion = UInt16(v, w); });
         Optional(value, "firmwareRevision", where,
                  [&](const json& v, const std::string& w) { card.firmwareRevision = UInt16(v, w); });
-        Optional(value, "ignition", where, [&](const json& v, const std::string& w) {
-            RequireArray(v, w);
-            for (std::size_t i = 0; i < v.size(); ++i) card.ignition.push_back(Step(v[i], Index(w, i)));
-        });
+        EachOf(value, "ignition", where,
+               [&](const json& v, const std::string& w) { card.ignition.push_back(Step(v, w)); });
         return card;
     }
 
     InterfaceDescription Interface(const json& value, const std::string& where) const {
         RequireObject(value, where);
         InterfaceDescription result;
-        Optional(value, "driverCodes", where, [&](const json& v, const std::string& w) {
-            RequireArray(v, w);
-            for (std::size_t i = 0; i < v.size(); ++i) result.driverCodes.push_back(Int32(v[i], Index(w, i)));
-        });
+        EachOf(value, "driverCodes", where,
+               [&](const json& v, const std::string& w) { result.driverCodes.push_back(Int32(v, w)); });
         Optional(value, "cable", where, [&](const json& v, const std::string& w) { result.cable = UInt16(v, w); });
-        if (const json* cards = Member(value, "cards")) {
-            RequireArray(*cards, where + ".cards");
-            for (std::size_t i = 0; i < cards->size(); ++i) {
-                result.cards.push_back(Card((*cards)[i], Index(where + ".cards", i)));
-            }
+        if (Member(value, "cards")) {
+            EachOf(value, "cards", where, [&](const json& v, const std::string& w) { result.cards.push_back(Card(v, w)); });
         } else {
             result.cards.push_back(CardDescription{});
         }
@@ -148,27 +79,20 @@ public:
     EcuDescription Ecu(const json& value, const std::string& where) const {
         RequireObject(value, where);
         EcuDescription ecu;
-        ecu.file = m_file;
-        ecu.name = PathToAnsi(PathFromAnsi(m_file).stem());
+        ecu.file = File();
+        ecu.name = PathToAnsi(PathFromAnsi(File()).stem());
         Optional(value, "name", where, [&](const json& v, const std::string& w) { ecu.name = Text(v, w); });
         if (ecu.name.empty()) Fail(where + ".name must not be empty");
         ecu.longName = ecu.name;
         Optional(value, "longName", where, [&](const json& v, const std::string& w) { ecu.longName = Text(v, w); });
         Optional(value, "present", where, [&](const json& v, const std::string& w) { ecu.present = Flag(v, w); });
         Optional(value, "initType", where, [&](const json& v, const std::string& w) { ecu.initType = Int32(v, w); });
-        Optional(value, "resources", where, [&](const json& v, const std::string& w) {
-            RequireArray(v, w);
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                const std::string at = Index(w, i);
-                RequireObject(v[i], at);
-                ResourceDescription resource;
-                const json* pin = Member(v[i], "pin");
-                const json* driverType = Member(v[i], "driverType");
-                if (!pin || !driverType) Fail(at + " needs pin and driverType");
-                resource.pin = UInt16(*pin, at + ".pin");
-                resource.driverType = Int32(*driverType, at + ".driverType");
-                ecu.resources.push_back(resource);
-            }
+        EachOf(value, "resources", where, [&](const json& v, const std::string& at) {
+            RequireObject(v, at);
+            const json* pin = Member(v, "pin");
+            const json* driverType = Member(v, "driverType");
+            if (!pin || !driverType) Fail(at + " needs pin and driverType");
+            ecu.resources.push_back({UInt16(*pin, at + ".pin"), Int32(*driverType, at + ".driverType")});
         });
         Optional(value, "comParams", where, [&](const json& v, const std::string& w) {
             RequireObject(v, w);
@@ -176,20 +100,13 @@ public:
                 ecu.comParams[Utf8ToAnsi(it.key())] = Int32(it.value(), w + "." + it.key());
             }
         });
-        Optional(value, "variants", where, [&](const json& v, const std::string& w) {
-            RequireArray(v, w);
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                const std::string at = Index(w, i);
-                RequireObject(v[i], at);
-                VariantDescription variant;
-                const json* name = Member(v[i], "name");
-                if (!name) Fail(at + ".name is missing");
-                variant.name = Text(*name, at + ".name");
-                Optional(v[i], "partNumber", at,
-                         [&](const json& p, const std::string& pw) { variant.partNumber = Text(p, pw); });
-                Optional(v[i], "zgs", at, [&](const json& p, const std::string& pw) { variant.zgs = Int32(p, pw); });
-                ecu.variants.push_back(variant);
-            }
+        EachOf(value, "variants", where, [&](const json& v, const std::string& at) {
+            RequireObject(v, at);
+            VariantDescription variant;
+            variant.name = Text(Required(v, "name", at), at + ".name");
+            Optional(v, "partNumber", at, [&](const json& p, const std::string& pw) { variant.partNumber = Text(p, pw); });
+            Optional(v, "zgs", at, [&](const json& p, const std::string& pw) { variant.zgs = Int32(p, pw); });
+            ecu.variants.push_back(variant);
         });
         if (ecu.variants.empty()) ecu.variants.push_back(VariantDescription{ecu.name, "", 0});
         ecu.variant = ecu.variants.front().name;
@@ -204,15 +121,48 @@ public:
             Optional(v, "gateway", w, [&](const json& b, const std::string& bw) { ecu.gatewayDriverType = Int32(b, bw); });
             Optional(v, "member", w, [&](const json& b, const std::string& bw) { ecu.memberDriverType = Int32(b, bw); });
         });
+        Optional(value, "protocol", where, [&](const json& v, const std::string& w) {
+            ecu.protocol = Text(v, w);
+            if (ecu.protocol != "UDS" && ecu.protocol != "KWP2000") Fail(w + " must be \"UDS\" or \"KWP2000\"");
+        });
+        Optional(value, "cbfVersion", where, [&](const json& v, const std::string& w) { ecu.cbfVersion = Text(v, w); });
+        Optional(value, "descriptionDataVersion", where,
+                 [&](const json& v, const std::string& w) { ecu.descriptionDataVersion = Int32(v, w); });
+        Optional(value, "gpdVersion", where, [&](const json& v, const std::string& w) { ecu.gpdVersion = Text(v, w); });
+        Optional(value, "stateFile", where, [&](const json& v, const std::string& w) {
+            const std::string name = Text(v, w);
+            if (name.empty()) Fail(w + " must not be empty");
+            ecu.stateFile = PathFromAnsi(File()).parent_path() / PathFromAnsi(name);
+        });
+        ecu.diag = ReadDiagDescription(*this, value, where);
         return ecu;
+    }
+
+    CcfDescription Ccf(const json& value, const std::string& where) const {
+        RequireObject(value, where);
+        CcfDescription ccf;
+        ccf.file = File();
+        ccf.name = PathToAnsi(PathFromAnsi(File()).filename());
+        const std::pair<const char*, std::string CcfDescription::*> texts[] = {
+            {"name", &CcfDescription::name},
+            {"trafoArguments", &CcfDescription::trafoArguments},
+            {"description", &CcfDescription::description},
+            {"author", &CcfDescription::author},
+            {"date", &CcfDescription::date},
+            {"varcodeVersion", &CcfDescription::varcodeVersion},
+            {"trafoVersion", &CcfDescription::trafoVersion},
+            {"version", &CcfDescription::version},
+        };
+        for (const auto& [key, field] : texts) {
+            Optional(value, key, where, [&](const json& v, const std::string& w) { ccf.*field = Text(v, w); });
+        }
+        return ccf;
     }
 
     sim::Fault Fault(const json& value, const std::string& where) const {
         RequireObject(value, where);
         sim::Fault fault;
-        const json* function = Member(value, "function");
-        if (!function) Fail(where + ".function is missing");
-        fault.function = Text(*function, where + ".function");
+        fault.function = Text(Required(value, "function", where), where + ".function");
         if (!IsRuntimeFunctionName(fault.function)) Fail(where + ".function: the runtime has no " + fault.function);
         Optional(value, "call", where, [&](const json& v, const std::string& w) {
             fault.call = static_cast<unsigned>(Integer(v, w, 1, std::numeric_limits<std::int32_t>::max()));
@@ -236,34 +186,27 @@ public:
         return fault;
     }
 
-    DescriptionFile File(const json& root) const {
+    DescriptionFile Content(const json& root) const {
         if (!root.is_object()) Fail("the content must be a JSON object");
         DescriptionFile file;
-        Optional(root, "ecu", "", [&](const json& v, const std::string&) { file.ecu = Ecu(v, "ecu"); });
+        Optional(root, "ecu", "", [&](const json& v, const std::string& w) { file.ecu = Ecu(v, w); });
         Optional(root, "interface", "",
-                 [&](const json& v, const std::string&) { file.interfaceDescription = Interface(v, "interface"); });
-        Optional(root, "runtime", "", [&](const json& v, const std::string&) {
-            RequireObject(v, "runtime");
-            Optional(v, "version", "runtime", [&](const json& t, const std::string& w) {
+                 [&](const json& v, const std::string& w) { file.interfaceDescription = Interface(v, w); });
+        Optional(root, "ccf", "", [&](const json& v, const std::string& w) { file.ccf = Ccf(v, w); });
+        Optional(root, "runtime", "", [&](const json& v, const std::string& where) {
+            RequireObject(v, where);
+            Optional(v, "version", where, [&](const json& t, const std::string& w) {
                 file.version = ParseVersion(t.is_string() ? t.get<std::string>() : std::string());
                 if (!file.version) Fail(w + " must be a text of the form major.minor.patch");
             });
-            Optional(v, "compilationDate", "runtime",
+            Optional(v, "compilationDate", where,
                      [&](const json& t, const std::string& w) { file.compilationDate = Text(t, w); });
         });
-        Optional(root, "faults", "", [&](const json& v, const std::string&) {
-            RequireArray(v, "faults");
-            for (std::size_t i = 0; i < v.size(); ++i) file.faults.push_back(Fault(v[i], Index("faults", i)));
-        });
+        EachOf(root, "faults", "", [&](const json& v, const std::string& w) { file.faults.push_back(Fault(v, w)); });
+        if (file.ecu && !file.ecu->stateFile.empty()) file.keptState = ReadStateFile(file.ecu->stateFile, File());
         return file;
     }
 
-private:
-    static std::string Index(const std::string& where, std::size_t i) {
-        return where + "[" + std::to_string(i) + "]";
-    }
-
-    std::string m_file;
 };
 
 }  // namespace
@@ -280,7 +223,7 @@ DescriptionFile ReadDescription(const std::string& ansiPath) {
     } catch (const json::parse_error& e) {
         reader.Fail("no valid JSON (byte " + std::to_string(e.byte) + ")");
     }
-    return reader.File(root);
+    return reader.Content(root);
 }
 
 std::optional<std::int32_t> ParseVersion(const std::string& text) {

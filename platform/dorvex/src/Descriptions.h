@@ -2,11 +2,14 @@
 // What the runtime reads from its description files. Texts are held in Windows-1252,
 // as the runtime hands them out.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DiagDescriptions.h"
+#include "EcuState.h"
 #include "IgnitionScript.h"
 #include "dorvex/Simulation.h"
 
@@ -36,6 +39,25 @@ struct EcuDescription {
     std::vector<VariantDescription> variants;
     std::optional<std::int32_t> gatewayDriverType;
     std::optional<std::int32_t> memberDriverType;
+    std::string protocol = "UDS";        // "UDS" or "KWP2000"
+    std::string cbfVersion = "1.0.0";
+    std::int32_t descriptionDataVersion = 1;
+    std::string gpdVersion = "1.0.0";
+    DiagDescription diag;
+    std::filesystem::path stateFile;     // empty: the ECU keeps its state in the process only
+};
+
+// A coding file (CCF) and the information texts it carries.
+struct CcfDescription {
+    std::string file;                    // the path as the runtime was given it
+    std::string name;                    // default: the file's name
+    std::string trafoArguments;
+    std::string description;
+    std::string author;
+    std::string date;
+    std::string varcodeVersion;
+    std::string trafoVersion;
+    std::string version;
 };
 
 struct CardDescription {
@@ -61,6 +83,8 @@ struct RuntimeInfo {
 
 struct DescriptionFile {
     std::optional<EcuDescription> ecu;
+    std::optional<KeptState> keptState;      // from the ECU's state file
+    std::optional<CcfDescription> ccf;
     std::optional<InterfaceDescription> interfaceDescription;
     std::optional<std::int32_t> version;
     std::optional<std::string> compilationDate;

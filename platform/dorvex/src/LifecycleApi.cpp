@@ -139,9 +139,7 @@ int16_t DorvexConstruct(const DorvexConstructRecord* record, const char* languag
         std::optional<Session> session = BuildSession(state, ecus, channelCapacity);
         if (!session) return 0;
         session->language = language;
-        for (const auto& [key, entry] : session->ecus) {
-            if (!state.ecuStates.count(key)) state.ecuStates[key] = EcuState{entry.description.variant};
-        }
+        for (const DescriptionFile& file : ecus) AdoptEcuState(state, *file.ecu, file.keptState);
         for (const DescriptionFile& file : gateways) ApplyDescription(state, file, FaultOrigin::Runtime);
         for (const DescriptionFile& file : ecus) ApplyDescription(state, file, FaultOrigin::Runtime);
         state.session = std::move(session);

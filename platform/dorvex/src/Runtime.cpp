@@ -1,6 +1,7 @@
 #include "Runtime.h"
 
 #include "Call.h"
+#include "EcuStateFile.h"
 
 namespace dorvex {
 namespace {
@@ -19,11 +20,11 @@ Runtime& Runtime::Instance() {
     return runtime;
 }
 
-Runtime::Runtime() : m_state(std::make_unique<State>(m_allocations, m_texts)) { InitialiseInfo(*m_state); }
+Runtime::Runtime() : m_state(std::make_unique<State>(m_allocations, m_idBlocks, m_texts)) { InitialiseInfo(*m_state); }
 
 void Runtime::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_state = std::make_unique<State>(m_allocations, m_texts);
+    m_state = std::make_unique<State>(m_allocations, m_idBlocks, m_texts);
     InitialiseInfo(*m_state);
 }
 
@@ -93,6 +94,39 @@ bool RequireArgument(State& state, const void* argument, const char* name) {
 
 void RaiseChannel(State& state, const Channel& channel, std::uint16_t number, std::string text) {
     RaiseIn(state, channel.errors, number, std::move(text));
+}
+
+const EcuDescription& EcuOf(State& state, const Channel& channel) {
+    return state.session->ecus.at(channel.ecuKey).description;
+}
+
+EcuState& EcuStateOf(State& state, const Channel& channel) { return state.ecuStates[channel.ecuKey]; }
+
+bool EcuAnswers(State& state, const Channel& channel) {
+    if (!EcuOf(state, channel).present || state.communication->cards.empty()) return false;
+    return state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now());
+}
+
+bool RequireAnswering(State& state, Channel& channel) {
+    if (!channel.initialised) {
+        RaiseChannel(state, channel, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
+        return false;
+    }
+    if (!EcuAnswers(state, channel)) {
+        RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + EcuOf(state, channel).name + " does not answer");
+        return false;
+    }
+    return true;
+}
+
+void KeepEcuState(State& state, const std::string& ecuKey) {
+    if (!state.session) return;
+    auto entry = state.session->ecus.find(ecuKey);
+    if (entry == state.session->ecus.end() || entry->second.description.stateFile.empty()) return;
+    std::string failure;
+    if (!WriteStateFile(entry->second.description.stateFile, state.ecuStates[ecuKey].kept, &failure)) {
+        RaiseGlobal(state, DORVEX_E_STATE_FILE, failure);
+    }
 }
 
 }  // namespace dorvex

@@ -28,6 +28,7 @@ private:
 
     std::mutex m_mutex;
     Allocations m_allocations;
+    Allocations m_idBlocks;
     TextPool m_texts;
     std::unique_ptr<State> m_state;
 };
@@ -51,5 +52,15 @@ Card* RequireCard(State& state, DorvexHandle card);
 EcuEntry* RequireEcu(State& state, DorvexHandle ecu);
 bool RequireArgument(State& state, const void* argument, const char* name);
 void RaiseChannel(State& state, const Channel& channel, std::uint16_t number, std::string text);
+
+// The ECU of an open channel.
+const EcuDescription& EcuOf(State& state, const Channel& channel);
+EcuState& EcuStateOf(State& state, const Channel& channel);
+// An ECU answers while it is present and the ignition of the interface is on.
+bool EcuAnswers(State& state, const Channel& channel);
+// The channel is initialised and its ECU answers; else the channel's error.
+bool RequireAnswering(State& state, Channel& channel);
+// Writes the ECU's state file, when it has one; a failure raises the global error.
+void KeepEcuState(State& state, const std::string& ecuKey);
 
 }  // namespace dorvex

@@ -40,24 +40,43 @@ std::optional<Session> BuildSession(State& state, const std::vector<DescriptionF
     Session session;
     session.channelCapacity = std::max<std::int32_t>(1, channelCapacity);
     for (const DescriptionFile& file : ecuFiles) {
-        const EcuDescription& ecu = *file.ecu;
-        const std::string key = NameKey(ecu.name);
-        if (session.ecus.count(key)) {
-            RaiseGlobal(state, DORVEX_E_DESCRIPTION,
-                        "description file '" + ecu.file + "': the ECU " + ecu.name + " is described twice");
-            return std::nullopt;
-        }
-        EcuEntry& entry = session.ecus[key];
-        entry.description = ecu;
-        entry.handle = state.NewHandle();
-        session.ecuHandles[entry.handle] = key;
-        for (const ResourceDescription& resource : ecu.resources) {
-            const DorvexHandle handle = state.NewHandle();
-            session.resources[handle] = Resource{key, resource};
-            session.resourcesOfEcu[key].push_back(handle);
-        }
+        if (!AddEcu(state, session, *file.ecu)) return std::nullopt;
     }
     return session;
+}
+
+bool AddEcu(State& state, Session& session, const EcuDescription& ecu) {
+    const std::string key = NameKey(ecu.name);
+    if (session.ecus.count(key)) {
+        RaiseGlobal(state, DORVEX_E_DESCRIPTION,
+                    "description file '" + ecu.file + "': the ECU " + ecu.name + " is described twice");
+        return false;
+    }
+    EcuEntry& entry = session.ecus[key];
+    entry.description = ecu;
+    entry.handle = state.NewHandle();
+    session.ecuHandles[entry.handle] = key;
+    for (const ResourceDescription& resource : ecu.resources) {
+        const DorvexHandle handle = state.NewHandle();
+        session.resources[handle] = Resource{key, resource};
+        session.resourcesOfEcu[key].push_back(handle);
+    }
+    session.cbfFiles.push_back(ecu.file);
+    return true;
+}
+
+void AdoptEcuState(State& state, const EcuDescription& ecu, const std::optional<KeptState>& kept) {
+    const std::string key = NameKey(ecu.name);
+    if (state.ecuStates.count(key)) return;
+    EcuState adopted;
+    adopted.kept.variant = ecu.variant;
+    if (kept) {
+        for (const VariantDescription& variant : ecu.variants) {
+            if (variant.name == kept->variant) adopted.kept.variant = kept->variant;
+        }
+        adopted.kept.dids = kept->dids;
+    }
+    state.ecuStates[key] = std::move(adopted);
 }
 
 void TearDownCommunication(State& state) {

@@ -21,6 +21,14 @@ void ApplyDescription(State& state, const DescriptionFile& file, FaultOrigin ori
 std::optional<Session> BuildSession(State& state, const std::vector<DescriptionFile>& ecuFiles,
                                     std::int32_t channelCapacity);
 
+// Adds the ECU of a loaded description file with its resources; false, with the
+// global error raised, when the session describes the ECU already.
+bool AddEcu(State& state, Session& session, const EcuDescription& ecu);
+
+// Gives an ECU that comes into the runtime its state: what it kept in this process,
+// else what its state file holds, else what its description says.
+void AdoptEcuState(State& state, const EcuDescription& ecu, const std::optional<KeptState>& kept);
+
 void TearDownCommunication(State& state);
 void TearDownRuntime(State& state);
 

@@ -22,6 +22,7 @@ namespace dorvex {
 struct EcuEntry {
     EcuDescription description;
     DorvexHandle handle = 0;
+    std::map<std::string, unsigned> serviceAttempts;  // executions of each named service
 };
 
 struct Resource {
@@ -38,6 +39,9 @@ struct Session {
     std::map<DorvexHandle, Resource> resources;
     std::map<std::string, std::vector<DorvexHandle>> resourcesOfEcu;
     bool resourcesLocked = false;
+    std::vector<std::string> cbfFiles;                // in the order they were loaded
+    std::vector<CcfDescription> ccfFiles;             // in the order they were added
+    std::map<DorvexHandle, CcfDescription> openCcfs;
 };
 
 struct Card {
@@ -45,6 +49,14 @@ struct Card {
     DorvexHandle handle = 0;
     sim::NodeSettings node;
     IgnitionScript ignition;
+};
+
+// A raw request on a channel: sent, then its answer collected message by message.
+struct Collection {
+    std::optional<Bytes> request;                     // sent and not yet answered
+    bool started = false;
+    Answer messages;
+    std::size_t next = 0;
 };
 
 struct Channel {
@@ -55,6 +67,18 @@ struct Channel {
     std::optional<std::size_t> variant;               // index into the ECU's variants
     std::map<std::string, std::int32_t> comParams;
     std::int32_t timeoutMs = 0;
+    Collection collection;
+};
+
+// One execution of a named service: its parameters and, once it has run, its results.
+struct DiagServiceIo {
+    DorvexHandle channel = 0;
+    std::string ecuKey;
+    std::size_t service = 0;                          // index into the ECU's services
+    std::vector<ParamValue> preparations;
+    std::vector<ParamValue> presentations;
+    bool ran = false;
+    bool negative = false;
 };
 
 struct Varcoding {
@@ -72,11 +96,7 @@ struct Communication {
     std::vector<Card> cards;
     std::map<DorvexHandle, Channel> channels;
     std::map<DorvexHandle, Varcoding> varcodings;
-};
-
-// What the simulated ECUs keep across runtime restarts.
-struct EcuState {
-    std::string variant;
+    std::map<DorvexHandle, DiagServiceIo> serviceIos;
 };
 
 struct DebugSettings {
@@ -91,9 +111,11 @@ struct DebugSettings {
 
 struct State {
     // Memory and texts handed out stay valid across a reset of the simulation.
-    State(Allocations& keptAllocations, TextPool& keptTexts) : allocations(keptAllocations), texts(keptTexts) {}
+    State(Allocations& keptAllocations, Allocations& keptIdBlocks, TextPool& keptTexts)
+        : allocations(keptAllocations), idBlocks(keptIdBlocks), texts(keptTexts) {}
 
     Allocations& allocations;
+    Allocations& idBlocks;                            // identification blocks handed out
     TextPool& texts;
     DorvexFatalErrorCallback fatal = nullptr;
     DebugSettings debug;
@@ -104,7 +126,7 @@ struct State {
     RuntimeLists lists;
     std::optional<Session> session;
     std::optional<Communication> communication;
-    std::map<std::string, EcuState> ecuStates;         // by NameKey of the ECU name
+    std::map<std::string, EcuState> ecuStates;         // by NameKey of the ECU name; outlive the runtime
     // The interface nodes while the construction callback runs.
     const DorvexInterfaceNode* nodesBegin = nullptr;
     const DorvexInterfaceNode* nodesEnd = nullptr;

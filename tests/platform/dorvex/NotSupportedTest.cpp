@@ -8,9 +8,9 @@ TEST_F(DorvexTest, FunctionsNotOfferedYetGiveTheNotSupportedError) {
     const DorvexHandle channel = OpenChannel("MCM21T", 6, 4);
     ASSERT_EQ(CMInitChannel(channel), 1);
 
-    EXPECT_EQ(DMCreateDiagServiceIO(channel, "DT_READ_ID"), 0u);
+    EXPECT_EQ(DIGetVarCodeHandle(CHECUHandle(channel), "ENGINE", &global), 0u);
     EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
-    EXPECT_EQ(DMReadECUIDBlock(channel), nullptr);
+    EXPECT_EQ(DMFlashGetAreaName(channel, 0), nullptr);
     EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
 
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&channel);
@@ -26,7 +26,7 @@ TEST_F(DorvexTest, FunctionsNotOfferedYetGiveTheNotSupportedError) {
     EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
     EXPECT_EQ(MONLowLevelReadKLineMonitoring(0, nullptr, 1024), 0);
     EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
-    EXPECT_EQ(DIGetNameAndPathOfCBF_FileByIndex(0), nullptr);
+    EXPECT_EQ(VCGetFragmentName(0, 0), nullptr);
     EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
 
     // They take faults like every other call.

@@ -164,11 +164,18 @@ typedef struct DorvexKLineEvent {
 #define DORVEX_E_ARGUMENT             1016
 #define DORVEX_E_DRIVER_CODE          1017
 #define DORVEX_E_FATAL                1018
+#define DORVEX_E_STATE_FILE           1019   /* a simulated ECU cannot keep its state file */
+#define DORVEX_E_PARAM_TYPE           1020   /* the parameter is of another type */
+#define DORVEX_E_NOT_RUN              1021   /* the diagnostic service has not run yet */
+#define DORVEX_E_UNKNOWN_FILE         1022   /* no such description file is loaded */
+#define DORVEX_E_FILE_LOADED          1023   /* the description file is loaded already */
+#define DORVEX_E_SEQUENCE             1024   /* a collection call out of order */
 #define DORVEX_E_INIT_TYPE            2009   /* the ECU refuses this CP_INITTYPE */
 #define DORVEX_E_NO_ANSWER            2010   /* the ECU does not answer */
 #define DORVEX_E_UNKNOWN_COMPARAM     2020
 #define DORVEX_E_NOT_INITIALISED      2030
 #define DORVEX_E_UNKNOWN_VARIANT      2031
+#define DORVEX_E_UNKNOWN_SERVICE      2040   /* the ECU description has no such diagnostic service */
 #define DORVEX_E_VARCODING            3000
 
 #ifdef __cplusplus

@@ -1,0 +1,108 @@
+#pragma once
+// What an ECU description says about the ECU's diagnostic behaviour: its named
+// services with their parameters, its answers to raw requests, its UDS data
+// identifiers and access levels, and its identification block.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ParamValue.h"
+
+namespace dorvex {
+
+// Where a presentation parameter takes its value from when the service has run.
+enum class ValueSource {
+    Fixed,        // the description's value
+    Answer,       // the ECU's answer to the service's request, from a byte offset
+    Preparation,  // the value a preparation parameter was given
+};
+
+struct ParamDescription {
+    std::int32_t type = 0;                // the DSP type code that the runtime reports
+    ParamKind kind = ParamKind::None;
+    ParamValue value;                     // preparation: its value until one is set; presentation: the fixed value
+    std::vector<std::string> choices;     // Choice
+    std::size_t dumpLength = 0;           // a dump preparation: the number of bytes it takes
+    bool hexText = false;                 // a text preparation goes out as the bytes its hexadecimal digits spell
+    std::optional<std::string> unit;
+    ValueSource source = ValueSource::Fixed;
+    std::size_t offset = 0;               // Answer: the first byte taken
+    std::optional<std::size_t> length;    // Answer: the bytes taken by a text or dump; else to the end
+    std::size_t preparation = 0;          // Preparation: its index
+};
+
+enum class FailureKind { Channel, Global, Negative };
+
+// A named service fails on chosen attempts (executions counted from when its
+// description was loaded).
+struct ServiceFailure {
+    unsigned attempt = 1;
+    bool every = false;                   // also every later attempt
+    FailureKind kind = FailureKind::Channel;
+    std::uint16_t number = 2010;
+    std::string text = "the ECU does not answer";
+};
+
+struct ServiceDescription {
+    std::string name;
+    Bytes request;                        // sent with the preparations appended; empty: answered from the description
+    bool negative = false;                // a service without request that answers negatively
+    std::vector<ParamDescription> preparations;
+    std::vector<ParamDescription> presentations;
+    std::vector<ServiceFailure> failures;
+};
+
+// One message of an answer, as the collection of a raw request hands it out.
+struct MessageDescription {
+    std::uint8_t kind = 'C';              // 'C' complete, 'D' data, 'L' last, 'R' refused, or any other byte
+    Bytes data;
+    std::uint16_t payloadStart = 0;
+};
+using Answer = std::vector<MessageDescription>;
+
+struct RawRule {
+    Bytes request;                        // a request that begins with these bytes gets the answer
+    Answer answer;
+};
+
+struct DidDescription {
+    Bytes value;                          // until written
+    bool writable = false;
+    std::optional<std::size_t> length;    // the only length a write may have
+    std::uint8_t session = 0;             // the session a write needs; 0: any
+    std::uint8_t securityLevel = 0;       // the access level a write needs (its seed sub-function); 0: none
+};
+
+struct SecurityLevelDescription {
+    std::uint8_t level = 1;               // the seed sub-function (odd); the key comes with level + 1
+    std::size_t seedLength = 4;
+    std::uint8_t session = 0;             // the session it is offered in; 0: any
+};
+
+struct UdsDescription {
+    std::vector<std::uint8_t> sessions{1, 2, 3};
+    std::map<std::uint16_t, DidDescription> dids;
+    std::map<std::uint8_t, SecurityLevelDescription> security;
+};
+
+// Every field may be missing; the block then reports it as not valid.
+struct IdBlockDescription {
+    std::optional<std::uint16_t> diagVersion;
+    std::optional<std::uint16_t> swVersion;
+    std::optional<std::uint8_t> manufacturingYear;
+    std::optional<std::uint8_t> manufacturingWeek;
+    std::optional<std::string> qzNumber;
+    std::optional<std::string> shortIdCan;   // three characters
+};
+
+struct DiagDescription {
+    std::vector<ServiceDescription> services;
+    std::vector<RawRule> rawRules;
+    std::optional<Answer> defaultAnswer;
+    std::optional<UdsDescription> uds;
+    IdBlockDescription idBlock;
+};
+
+}  // namespace dorvex

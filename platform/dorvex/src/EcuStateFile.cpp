@@ -1,0 +1,75 @@
+#include "EcuStateFile.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "Ansi.h"
+#include "JsonReader.h"
+#include "seedkey/SeedKey.h"
+
+namespace dorvex {
+
+std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const std::string& descriptionFile) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return std::nullopt;
+    const JsonReader reader(descriptionFile);
+    const std::string where = "state file '" + PathToAnsi(file) + "'";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) reader.Fail(where + " cannot be read");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    JsonReader::json root;
+    try {
+        root = JsonReader::json::parse(text);
+    } catch (const JsonReader::json::parse_error&) {
+        reader.Fail(where + " holds no valid JSON");
+    }
+    reader.RequireObject(root, where);
+    KeptState kept;
+    reader.Optional(root, "variant", where, [&](const auto& v, const std::string& w) { kept.variant = reader.Text(v, w); });
+    reader.Optional(root, "dids", where, [&](const auto& v, const std::string& w) {
+        reader.RequireObject(v, w);
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const std::optional<Bytes> id = seedkey::BytesFromHex(it.key());
+            if (!id || id->size() != 2) reader.Fail(w + ": " + it.key() + " is no data identifier");
+            kept.dids[static_cast<std::uint16_t>((*id)[0] << 8 | (*id)[1])] = reader.HexBytes(it.value(), w + "." + it.key());
+        }
+    });
+    return kept;
+}
+
+bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, std::string* error) {
+    JsonReader::json root = JsonReader::json::object();
+    root["variant"] = AnsiToUtf8(kept.variant);
+    JsonReader::json dids = JsonReader::json::object();
+    for (const auto& [id, value] : kept.dids) {
+        const Bytes idBytes{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)};
+        std::string spaced;
+        const std::string hex = seedkey::HexText(value);
+        for (std::size_t i = 0; i < hex.size(); i += 2) spaced += (i ? " " : "") + hex.substr(i, 2);
+        dids[seedkey::HexText(idBytes)] = spaced;
+    }
+    root["dids"] = dids;
+
+    std::filesystem::path temporary = file;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << root.dump(2) << '\n';
+        out.close();
+        if (!out) {
+            if (error) *error = "the state file '" + PathToAnsi(file) + "' cannot be written";
+            return false;
+        }
+    }
+    std::error_code failure;
+    std::filesystem::rename(temporary, file, failure);
+    if (failure) {
+        std::filesystem::remove(temporary, failure);
+        if (error) *error = "the state file '" + PathToAnsi(file) + "' cannot be replaced";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dorvex

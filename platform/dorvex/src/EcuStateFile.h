@@ -1,0 +1,20 @@
+#pragma once
+// The state file of a simulated ECU: JSON (UTF-8) with the variant it reports and the
+// data identifiers written to it,
+//   {"variant": "MCM21T_A", "dids": {"F1A0": "57 44 42"}}
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "EcuState.h"
+
+namespace dorvex {
+
+// Nothing when there is no such file; throws DescriptionError when the file is no
+// state file. descriptionFile names the description that names the state file.
+std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const std::string& descriptionFile);
+
+// Replaces the file as a whole (temporary name, then rename); false with a text on failure.
+bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, std::string* error);
+
+}  // namespace dorvex

@@ -1,0 +1,79 @@
+// The ECU's fault memory and identification block.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Api.h"
+#include "dorvex/Services.h"
+
+using namespace dorvex;
+
+namespace {
+
+// The block with its part-number text behind it in one allocation, so that one release frees both.
+DorvexECUIDBlock* NewIdBlock(State& state, const IdBlockDescription& description) {
+    const std::string qzNumber = description.qzNumber.value_or("");
+    std::vector<std::uint8_t> memory(sizeof(DorvexECUIDBlock) + qzNumber.size() + 1, 0);
+    std::memcpy(memory.data() + sizeof(DorvexECUIDBlock), qzNumber.c_str(), qzNumber.size() + 1);
+    std::uint8_t* kept = state.idBlocks.Block(memory.data(), memory.size());
+    DorvexECUIDBlock& block = *new (kept) DorvexECUIDBlock{};
+    if (description.diagVersion) {
+        block.validity |= PBC_VALID_DIAGVERSION;
+        block.PBC_DiagVersion = *description.diagVersion;
+    }
+    if (description.swVersion) {
+        block.validity |= PBC_VALID_SWVERSIONNUMBER;
+        block.PBC_SWVersionNumber = *description.swVersion;
+    }
+    if (description.manufacturingYear) {
+        block.validity |= PBC_VALID_MANUFACTURINGYEAR;
+        block.PBC_ManufacturingYear = *description.manufacturingYear;
+    }
+    if (description.manufacturingWeek) {
+        block.validity |= PBC_VALID_MANUFACTURINGWEEK;
+        block.PBC_ManufacturingWeek = *description.manufacturingWeek;
+    }
+    if (description.qzNumber) {
+        block.validity |= PBC_VALID_QZNUMBER;
+        block.PBC_QZNumber = reinterpret_cast<const char*>(kept + sizeof(DorvexECUIDBlock));
+    }
+    if (description.shortIdCan) {
+        block.validity |= PBC_VALID_SHORTIDCAN;
+        std::memcpy(block.PBC_ShortIDCAN, description.shortIdCan->data(), sizeof block.PBC_ShortIDCAN);
+    }
+    return &block;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t DMClearErrors(DorvexHandle channel) {
+    return OnChannel<int16_t>("DMClearErrors", Args()("channel", channel), channel,
+                              [](State& state, Channel& c) -> int16_t { return RequireAnswering(state, c) ? 1 : 0; });
+}
+
+const DorvexECUIDBlock* DMReadECUIDBlock(DorvexHandle channel) {
+    return OnChannel<const DorvexECUIDBlock*>(
+        "DMReadECUIDBlock", Args()("channel", channel), channel,
+        [](State& state, Channel& c) -> const DorvexECUIDBlock* {
+            if (!RequireAnswering(state, c)) return nullptr;
+            return NewIdBlock(state, EcuOf(state, c).diag.idBlock);
+        });
+}
+
+// Like free(), giving back no block is no error.
+int16_t DMFreeECUIDBlock(const DorvexECUIDBlock* block) {
+    Call call("DMFreeECUIDBlock", Args()("block", static_cast<const void*>(block)));
+    if (call.Intercepted()) return call.Finish<int16_t>(0);
+    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+        if (!block) return 1;
+        if (!state.idBlocks.Release(const_cast<DorvexECUIDBlock*>(block))) {
+            RaiseGlobal(state, DORVEX_E_ARGUMENT, "DMFreeECUIDBlock: the block was not handed out by the runtime");
+            return 0;
+        }
+        return 1;
+    }));
+}
+
+}  // extern "C"

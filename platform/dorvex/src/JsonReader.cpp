@@ -1,0 +1,88 @@
+#include "JsonReader.h"
+
+#include <limits>
+
+#include "Ansi.h"
+#include "DescriptionReader.h"
+#include "seedkey/SeedKey.h"
+
+namespace dorvex {
+
+void JsonReader::Fail(const std::string& what) const {
+    throw DescriptionError("description file '" + m_file + "': " + what);
+}
+
+const JsonReader::json* JsonReader::Member(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+void JsonReader::RequireObject(const json& value, const std::string& where) const {
+    if (!value.is_object()) Fail(where + " must be an object");
+}
+
+void JsonReader::RequireArray(const json& value, const std::string& where) const {
+    if (!value.is_array()) Fail(where + " must be an array");
+}
+
+const JsonReader::json& JsonReader::Required(const json& object, const char* key, const std::string& where) const {
+    const json* value = Member(object, key);
+    if (!value) Fail(where + "." + key + " is missing");
+    return *value;
+}
+
+std::string JsonReader::Text(const json& value, const std::string& where) const {
+    if (!value.is_string()) Fail(where + " must be a text");
+    return Utf8ToAnsi(value.get<std::string>());
+}
+
+bool JsonReader::Flag(const json& value, const std::string& where) const {
+    if (!value.is_boolean()) Fail(where + " must be true or false");
+    return value.get<bool>();
+}
+
+std::int64_t JsonReader::Integer(const json& value, const std::string& where, std::int64_t min, std::int64_t max) const {
+    bool inRange = false;
+    std::int64_t number = 0;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        inRange = u <= static_cast<std::uint64_t>(max);
+        number = static_cast<std::int64_t>(u);
+    } else if (value.is_number_integer()) {
+        number = value.get<std::int64_t>();
+        inRange = true;
+    } else {
+        Fail(where + " must be a whole number");
+    }
+    if (!inRange || number < min || number > max) {
+        Fail(where + " must lie between " + std::to_string(min) + " and " + std::to_string(max));
+    }
+    return number;
+}
+
+std::int32_t JsonReader::Int32(const json& value, const std::string& where) const {
+    return static_cast<std::int32_t>(Integer(value, where, std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint16_t JsonReader::UInt16(const json& value, const std::string& where) const {
+    return static_cast<std::uint16_t>(Integer(value, where, 0, 0xFFFF));
+}
+
+std::uint8_t JsonReader::UInt8(const json& value, const std::string& where) const {
+    return static_cast<std::uint8_t>(Integer(value, where, 0, 0xFF));
+}
+
+double JsonReader::Real(const json& value, const std::string& where) const {
+    if (!value.is_number()) Fail(where + " must be a number");
+    return value.get<double>();
+}
+
+std::vector<std::uint8_t> JsonReader::HexBytes(const json& value, const std::string& where) const {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (value.is_string()) bytes = seedkey::BytesFromHex(value.get<std::string>());
+    if (!bytes) Fail(where + " must be a text of hexadecimal bytes");
+    return *bytes;
+}
+
+}  // namespace dorvex

@@ -1,0 +1,78 @@
+#include "ServiceIo.h"
+
+#include <algorithm>
+
+#include "EcuResponder.h"
+
+namespace dorvex {
+namespace {
+
+ParamValue PresentationValue(const ParamDescription& param, const DiagServiceIo& io, const Bytes& answer) {
+    switch (param.source) {
+    case ValueSource::Answer: return ValueFromAnswer(param.kind, answer, param.offset, param.length);
+    case ValueSource::Preparation: return io.preparations.at(param.preparation);
+    case ValueSource::Fixed: break;
+    }
+    return param.value;
+}
+
+}  // namespace
+
+DiagServiceIo* RequireIo(State& state, DorvexHandle io) {
+    if (state.communication) {
+        auto it = state.communication->serviceIos.find(io);
+        if (it != state.communication->serviceIos.end()) return &it->second;
+    }
+    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no diagnostic service " + std::to_string(io));
+    return nullptr;
+}
+
+const ServiceDescription& ServiceOf(State& state, const DiagServiceIo& io) {
+    return state.session->ecus.at(io.ecuKey).description.diag.services.at(io.service);
+}
+
+const ParamDescription* RequireParam(State& state, const std::vector<ParamDescription>& params, std::int32_t index,
+                                     const char* list, std::initializer_list<ParamKind> kinds) {
+    if (index < 0 || static_cast<std::size_t>(index) >= params.size()) {
+        RaiseGlobal(state, DORVEX_E_INDEX,
+                    std::string("no ") + list + " " + std::to_string(index) + " (the service has " +
+                        std::to_string(params.size()) + ")");
+        return nullptr;
+    }
+    const ParamDescription& param = params[static_cast<std::size_t>(index)];
+    if (kinds.size() != 0 && std::find(kinds.begin(), kinds.end(), param.kind) == kinds.end()) {
+        RaiseGlobal(state, DORVEX_E_PARAM_TYPE,
+                    std::string("the ") + list + " " + std::to_string(index) + " is of type " + std::to_string(param.type) +
+                        ", not " + KindName(*kinds.begin()));
+        return nullptr;
+    }
+    return &param;
+}
+
+Bytes RequestBytes(const ServiceDescription& service, const DiagServiceIo& io) {
+    Bytes request = service.request;
+    for (std::size_t i = 0; i < service.preparations.size(); ++i) {
+        AppendValue(request, service.preparations[i].kind, io.preparations[i], service.preparations[i].hexText);
+    }
+    return request;
+}
+
+void RunService(State& state, Channel& channel, DiagServiceIo& io, const ServiceDescription& service, bool negative) {
+    Bytes answer;
+    negative = negative || service.negative;
+    if (!negative && !service.request.empty()) {
+        bool keptChanged = false;
+        const Answer messages = Respond(EcuOf(state, channel), EcuStateOf(state, channel), RequestBytes(service, io), &keptChanged);
+        if (keptChanged) KeepEcuState(state, channel.ecuKey);
+        negative = messages.empty() || messages.back().kind == 'R';
+        for (const MessageDescription& message : messages) {
+            if (message.kind != 'R') answer.insert(answer.end(), message.data.begin(), message.data.end());
+        }
+    }
+    io.presentations.clear();
+    for (const ParamDescription& param : service.presentations) io.presentations.push_back(PresentationValue(param, io, answer));
+    io.ran = true;
+    io.negative = negative;
+}
+
+}  // namespace dorvex

@@ -1,0 +1,107 @@
+#include <cctype>
+
+#include "DiagFixture.h"
+
+namespace {
+
+std::string PathAt(int32_t index, bool ccf) {
+    const char* path = ccf ? DIGetNameAndPathOfCCF_FileByIndex(index) : DIGetNameAndPathOfCBF_FileByIndex(index);
+    return path ? path : "(null)";
+}
+
+}  // namespace
+
+TEST_F(DiagTest, CbfFilesAreAddedListedAndRemovedWhileTheRuntimeRuns) {
+    EXPECT_EQ(DIAddCBF_Files(Write("cbf/CPC302T.cbf", kDiagEcuJson).c_str(), 0, &global), 0);
+    EXPECT_EQ(TakeError().number, DORVEX_E_NOT_CONSTRUCTED);
+
+    StartWorkshop();
+    const std::string first = (dir / "cbf" / "MCM21T.cbf").string();
+    const std::string added = (dir / "cbf" / "CPC302T.cbf").string();
+    ASSERT_EQ(DIGetNumberOfCBF_Files(), 1);
+    EXPECT_EQ(PathAt(0, false), first);
+    ASSERT_EQ(DIAddCBF_Files(added.c_str(), 0, &global), 1) << TakeError().text;
+    ASSERT_EQ(DIGetNumberOfCBF_Files(), 2);
+    EXPECT_EQ(PathAt(1, false), added);
+    EXPECT_EQ(PathAt(2, false), "(null)");
+    EXPECT_EQ(TakeError().number, DORVEX_E_INDEX);
+
+    // Its ECU is there to be opened and asked.
+    channel = OpenChannel("CPC302T", 14, 4);
+    ASSERT_NE(channel, 0u);
+    ASSERT_EQ(CMInitChannel(channel), 1);
+    EXPECT_EQ(Raw(Hex("22 F1 50")), Positive("62 F1 50 17 2A 05"));
+
+    std::string shouted = added;
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(DIAddCBF_Files(shouted.c_str(), 0, &global), 0);
+    EXPECT_EQ(TakeError().number, DORVEX_E_FILE_LOADED);
+    EXPECT_EQ(DIRemoveCBF_Files(added.c_str(), 0, &global), 0);
+    EXPECT_EQ(TakeError().number, DORVEX_E_RESOURCE_BUSY);
+
+    ASSERT_EQ(CMCloseChannel(channel), 1);
+    EXPECT_EQ(DIRemoveCBF_Files(shouted.c_str(), 0, &global), 1);
+    EXPECT_EQ(DIGetNumberOfCBF_Files(), 1);
+    ASSERT_EQ(CMLockResources(&global), 1);
+    EXPECT_EQ(CMGetNumberOfAvailableEcuResources("CPC302T", &global), 0);
+    CMUnlockResources();
+    EXPECT_EQ(DIRemoveCBF_Files(added.c_str(), 0, &global), 0);
+    EXPECT_EQ(TakeError().number, DORVEX_E_UNKNOWN_FILE);
+
+    // What is not an ECU description is refused with the file's name.
+    const std::string ccf = Write("ccf/CPC302T.ccf", R"({"ccf": {}})");
+    EXPECT_EQ(DIAddCBF_Files(ccf.c_str(), 0, &global), 0);
+    const RuntimeError error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
+    EXPECT_EQ(error.text, "description file '" + ccf + "': it describes no ECU");
+    EXPECT_EQ(DIGetNumberOfCBF_Files(), 1);
+}
+
+TEST_F(DiagTest, CcfFilesCarryTheirInformationTexts) {
+    StartWorkshop();
+    const std::string plain = Write("ccf/MCM21T_A.ccf", R"({"ccf": {}})");
+    const std::string full = Write("ccf/MCM21T_B.ccf", R"({"ccf": {"name": "MCM21T_B", "trafoArguments": "-x 3",
+        "description": "Motorsteuerung", "author": "Kästner", "date": "2019-03-14", "varcodeVersion": "12",
+        "trafoVersion": "4.2", "version": "1.7"}})");
+    ASSERT_EQ(VCAddCCF_Files(plain.c_str(), 0, &global), 1) << TakeError().text;
+    ASSERT_EQ(VCAddCCF_Files(full.c_str(), 0, &global), 1) << TakeError().text;
+    ASSERT_EQ(DIGetNumberOfCCF_Files(), 2);
+    EXPECT_EQ(PathAt(0, true), plain);
+    EXPECT_EQ(PathAt(1, true), full);
+
+    const DorvexHandle opened = DIOpenCCF(1, &global);
+    ASSERT_NE(opened, 0u);
+    // An opened file keeps its information when it is removed meanwhile.
+    ASSERT_EQ(VCRemoveCCF_Files(full.c_str(), 0, &global), 1);
+    EXPECT_EQ(DIGetNumberOfCCF_Files(), 1);
+    EXPECT_STREQ(DIGetCCFName(opened, 0), "MCM21T_B");
+    EXPECT_STREQ(DIGetCCFTrafoArguments(opened), "-x 3");
+    EXPECT_STREQ(DIGetCCFDescription(opened, 0), "Motorsteuerung");
+    EXPECT_STREQ(DIGetCCFVarCodeAuthor(opened), "K\xE4stner");
+    EXPECT_STREQ(DIGetCCFVarCodeDate(opened), "2019-03-14");
+    EXPECT_STREQ(DIGetCCFVarCodeVersion(opened), "12");
+    EXPECT_STREQ(DIGetCCFTrafoVersionString(opened), "4.2");
+    EXPECT_STREQ(DIGetCCFVersionString(opened), "1.7");
+    EXPECT_EQ(DICloseCCF(opened), 1);
+    EXPECT_EQ(DICloseCCF(opened), 0);
+    EXPECT_EQ(TakeError().number, DORVEX_E_INVALID_HANDLE);
+    EXPECT_EQ(DIGetCCFName(opened, 0), nullptr);
+    EXPECT_EQ(TakeError().number, DORVEX_E_INVALID_HANDLE);
+
+    // A file without texts is named after itself.
+    const DorvexHandle sparse = DIOpenCCF(0, &global);
+    EXPECT_STREQ(DIGetCCFName(sparse, 0), "MCM21T_A.ccf");
+    EXPECT_STREQ(DIGetCCFVarCodeAuthor(sparse), "");
+    DICloseCCF(sparse);
+
+    EXPECT_EQ(DIOpenCCF(1, &global), 0u);
+    EXPECT_EQ(TakeError().number, DORVEX_E_INDEX);
+    EXPECT_EQ(VCAddCCF_Files(plain.c_str(), 0, &global), 0);
+    EXPECT_EQ(TakeError().number, DORVEX_E_FILE_LOADED);
+    EXPECT_EQ(VCRemoveCCF_Files(full.c_str(), 0, &global), 0);
+    EXPECT_EQ(TakeError().number, DORVEX_E_UNKNOWN_FILE);
+    EXPECT_EQ(VCAddCCF_Files(Write("cbf/X.cbf", kEcuJson).c_str(), 0, &global), 0);
+    const RuntimeError error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
+    EXPECT_NE(error.text.find("it describes no coding"), std::string::npos);
+}

@@ -1,0 +1,155 @@
+#include <filesystem>
+
+#include "DiagFixture.h"
+
+namespace {
+
+// The description with a state file beside it.
+std::string WithStateFile(const std::string& stateFile) {
+    std::string json = kDiagEcuJson;
+    json.insert(json.find("\"longName\""), "\"stateFile\": \"" + stateFile + "\", ");
+    return json;
+}
+
+Bytes Concat(Bytes head, const Bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+const char* const kVin = "57 44 42 39 36 33 34 30 33 31 4C 36 35 34 33 32 31";  // WDB9634031L654321
+
+}  // namespace
+
+TEST_F(DiagTest, WrittenDataIdentifierIsWhatALaterReadReturns) {
+    StartEcu();
+    EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 00"));
+    EXPECT_EQ(Raw(Hex("2E 01 03 05")), Positive("6E 01 03"));
+    EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 05"));
+    // A longer value replaces it whole where the identifier fixes no length.
+    EXPECT_EQ(Raw(Hex("2E 01 03 06 07")), Positive("6E 01 03"));
+    EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 06 07"));
+
+    EXPECT_EQ(Raw(Hex("2E F1 90 41")), Refused("7F 2E 31"));  // not writable
+    EXPECT_EQ(Raw(Hex("2E 99 99 41")), Refused("7F 2E 31"));  // unknown
+    EXPECT_EQ(Raw(Hex("2E 01 03")), Refused("7F 2E 13"));     // no data
+}
+
+TEST_F(DiagTest, SecurityAccessUnlocksWithTheKeyOfTheRuleAndRefusesAWrongOne) {
+    StartEcu();
+    const Bytes vinWrite = Concat(Hex("2E F1 A0"), Hex(kVin));
+    EXPECT_EQ(Raw(Hex("27 01")), Refused("7F 27 7F"));  // not in the default session
+    EXPECT_EQ(Raw(Hex("10 02")), Refused("7F 10 12"));  // no such session
+    EXPECT_EQ(Raw(Hex("10 03")), Positive("50 03"));
+    EXPECT_EQ(Raw(vinWrite), Refused("7F 2E 33"));      // locked
+    EXPECT_EQ(Raw(Hex("27 02 12 34")), Refused("7F 27 24"));  // a key before a seed
+
+    std::vector<Message> seedAnswer = Raw(Hex("27 01"));
+    ASSERT_EQ(seedAnswer.size(), 1u);
+    ASSERT_EQ(seedAnswer[0].data.size(), 6u);
+    Bytes seed(seedAnswer[0].data.begin() + 2, seedAnswer[0].data.end());
+    Bytes wrongKey = seedkey::KeyForSeed(seed);
+    wrongKey[1] ^= 0x01;
+    EXPECT_EQ(Raw(Concat(Hex("27 02"), wrongKey)), Refused("7F 27 35"));
+    // The seed is spent: the right key now comes too late.
+    EXPECT_EQ(Raw(Concat(Hex("27 02"), seedkey::KeyForSeed(seed))), Refused("7F 27 24"));
+
+    seedAnswer = Raw(Hex("27 01"));
+    const Bytes nextSeed(seedAnswer[0].data.begin() + 2, seedAnswer[0].data.end());
+    EXPECT_NE(nextSeed, seed);
+    EXPECT_EQ(Raw(Concat(Hex("27 02"), seedkey::KeyForSeed(nextSeed))), Positive("67 02"));
+    EXPECT_EQ(Raw(Hex("27 01")), Positive("67 01 00 00 00 00"));  // unlocked already
+    EXPECT_EQ(Raw(vinWrite), Positive("6E F1 A0"));
+    EXPECT_EQ(Raw(Hex("22 F1 A0")), Positive((std::string("62 F1 A0 ") + kVin).c_str()));
+    EXPECT_EQ(Raw(Concat(Hex("2E F1 A0"), Hex("41 42"))), Refused("7F 2E 13"));  // the identifier's length
+}
+
+TEST_F(DiagTest, ResetDropsTheSessionAndLocksTheAccess) {
+    StartEcu();
+    EXPECT_EQ(Raw(Hex("10 03")), Positive("50 03"));
+    ASSERT_EQ(UnlockWithServices(), "unlocked");
+    const Bytes vinWrite = Concat(Hex("2E F1 A0"), Hex(kVin));
+    EXPECT_EQ(Raw(vinWrite), Positive("6E F1 A0"));
+
+    EXPECT_EQ(Raw(Hex("11 01")), Positive("51 01"));
+    EXPECT_EQ(Raw(vinWrite), Refused("7F 2E 31"));      // back in the default session
+    EXPECT_EQ(Raw(Hex("27 01")), Refused("7F 27 7F"));
+    EXPECT_EQ(Raw(Hex("10 03")), Positive("50 03"));
+    EXPECT_EQ(Raw(vinWrite), Refused("7F 2E 33"));      // and locked
+
+    // A change of session locks as well.
+    ASSERT_EQ(UnlockWithServices(), "unlocked");
+    EXPECT_EQ(Raw(Hex("10 03")), Positive("50 03"));
+    EXPECT_EQ(Raw(vinWrite), Refused("7F 2E 33"));
+}
+
+TEST_F(DiagTest, NamedJobsUnlockTheEcuAndWriteAndReadTheVin) {
+    StartEcu();
+    DMDeleteDiagServiceIO(Run("FN_ExtendedSession"));
+    EXPECT_EQ(UnlockWithServices("XYZ"), "refused");   // no hexadecimal key: sent as it stands
+    EXPECT_EQ(UnlockWithServices("0000"), "refused");
+    ASSERT_EQ(UnlockWithServices(), "unlocked");
+
+    const DorvexHandle write = DMCreateDiagServiceIO(channel, "WVC_WriteVIN");
+    ASSERT_EQ(DMDiagServiceIOSetStringPrepParam(write, 0, "WDB9634031L654321"), 1);
+    ASSERT_EQ(DMDoDiagService(write, 0), 1);
+    EXPECT_EQ(DMDiagServiceIOIsNegativeResponse(write), 0);
+    DMDeleteDiagServiceIO(write);
+
+    const DorvexHandle read = Run("DT_ReadVIN");
+    EXPECT_STREQ(DMDiagServiceIOGetStringPresParam(read, 0), "WDB9634031L654321");
+    DMDeleteDiagServiceIO(read);
+    // The raw read sees the same.
+    EXPECT_EQ(Raw(Hex("22 F1 A0")), Positive((std::string("62 F1 A0 ") + kVin).c_str()));
+
+    const DorvexHandle reset = Run("FN_HardReset");
+    EXPECT_EQ(DMDiagServiceIOIsNegativeResponse(reset), 0);
+    DMDeleteDiagServiceIO(reset);
+    EXPECT_EQ(Raw(Hex("27 01")), Refused("7F 27 7F"));
+}
+
+TEST_F(DiagTest, StateFileKeepsWrittenDataForTheNextRun) {
+    const std::string cbf = Write("cbf/CPC302T.cbf", WithStateFile("CPC302T.state"));
+    const std::string driver = Write("driver/dorvex.drv", kDriverJson);
+    const auto startRun = [&] {
+        ASSERT_TRUE(Construct({}, {cbf})) << TakeError().text;
+        ASSERT_TRUE(ComConstruct(driver)) << TakeError().text;
+        channel = OpenChannel("CPC302T", 6, 4);
+        ASSERT_EQ(CMInitChannel(channel), 1);
+    };
+    startRun();
+    EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
+    EXPECT_EQ(Raw(Hex("10 03")), Positive("50 03"));
+    const std::filesystem::path stateFile = dir / "cbf" / "CPC302T.state";
+    ASSERT_TRUE(std::filesystem::exists(stateFile));
+    EXPECT_NE(TempDir::read(stateFile).find("\"0103\": \"09\""), std::string::npos) << TempDir::read(stateFile);
+
+    // A new process: only the state file remembers; the session starts anew.
+    dorvex::sim::Reset();
+    startRun();
+    EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09"));
+    EXPECT_EQ(Raw(Hex("27 01")), Refused("7F 27 7F"));
+
+    // Without the state file the ECU starts from its description.
+    dorvex::sim::Reset();
+    std::filesystem::remove(stateFile);
+    startRun();
+    EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 00"));
+}
+
+TEST_F(DiagTest, StateFileThatCannotBeWrittenIsReported) {
+    StartEcu(WithStateFile("no/such/folder/CPC302T.state"));
+    EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
+    const RuntimeError error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_STATE_FILE);
+    EXPECT_NE(error.text.find("CPC302T.state' cannot be written"), std::string::npos) << error.text;
+    // The ECU itself keeps the value.
+    EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09"));
+}
+
+TEST_F(DiagTest, BrokenStateFileStopsTheStart) {
+    Write("cbf/CPC302T.state", "{ \"dids\": {\"01\": \"09\"} }");
+    EXPECT_FALSE(Construct({}, {Write("cbf/CPC302T.cbf", WithStateFile("CPC302T.state"))}));
+    const RuntimeError error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
+    EXPECT_NE(error.text.find("01 is no data identifier"), std::string::npos) << error.text;
+}
