@@ -54,6 +54,17 @@ std::vector<std::string> CcfPaths(const Session& session) {
     return paths;
 }
 
+// A file may be loaded once; loading it again raises the global error.
+bool IsLoaded(State& state, const std::vector<std::string>& paths, const char* file, const char* kind) {
+    for (const std::string& path : paths) {
+        if (SamePath(path, file)) {
+            RaiseGlobal(state, DORVEX_E_FILE_LOADED, std::string("the ") + kind + " '" + file + "' is loaded already");
+            return true;
+        }
+    }
+    return false;
+}
+
 void RemoveEcu(Session& session, const std::string& key) {
     for (DorvexHandle resource : session.resourcesOfEcu[key]) session.resources.erase(resource);
     session.resourcesOfEcu.erase(key);
@@ -81,12 +92,7 @@ int16_t DIAddCBF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle
     const std::string failure = Load(file, loaded, true);
     return OnSession<int16_t>("DIAddCBF_Files", Args()("file", file), errorHandle, [&](State& state, Session& session) -> int16_t {
         if (!RequireArgument(state, file, "file")) return 0;
-        for (const std::string& path : session.cbfFiles) {
-            if (SamePath(path, file)) {
-                RaiseGlobal(state, DORVEX_E_FILE_LOADED, "the ECU description file '" + std::string(file) + "' is loaded already");
-                return 0;
-            }
-        }
+        if (IsLoaded(state, session.cbfFiles, file, "ECU description file")) return 0;
         if (!failure.empty()) {
             RaiseGlobal(state, DORVEX_E_DESCRIPTION, failure);
             return 0;
@@ -137,12 +143,7 @@ int16_t VCAddCCF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle
     const std::string failure = Load(file, loaded, false);
     return OnSession<int16_t>("VCAddCCF_Files", Args()("file", file), errorHandle, [&](State& state, Session& session) -> int16_t {
         if (!RequireArgument(state, file, "file")) return 0;
-        for (const CcfDescription& ccf : session.ccfFiles) {
-            if (SamePath(ccf.file, file)) {
-                RaiseGlobal(state, DORVEX_E_FILE_LOADED, "the coding file '" + std::string(file) + "' is loaded already");
-                return 0;
-            }
-        }
+        if (IsLoaded(state, CcfPaths(session), file, "coding file")) return 0;
         if (!failure.empty()) {
             RaiseGlobal(state, DORVEX_E_DESCRIPTION, failure);
             return 0;

@@ -48,7 +48,7 @@ inline const char* const kDiagEcuJson = R"({
       "rules": [
         {"request": "31 01 02 03", "answer": [ {"kind": "refuse", "data": "7F 31 78"}, {"kind": "complete", "data": "71 01 02 03"} ]},
         {"request": "21 01", "answer": [ {"kind": "data", "data": "61 01 AA"}, {"kind": "data", "data": "BB"},
-                                         {"kind": "last", "data": "00 CC", "payloadStart": 2} ]}
+                                         {"kind": "last", "data": "00 CC 5A", "payloadStart": 2} ]}
       ],
       "default": [ {"kind": "refuse", "data": "7F 00 22"} ]
     },
@@ -87,6 +87,15 @@ protected:
         channel = OpenChannel(name.c_str(), 6, 4);
         ASSERT_NE(channel, 0u) << TakeError().text;
         ASSERT_EQ(CMInitChannel(channel), 1) << TakeError(CHErrorHandle(channel)).text;
+    }
+
+    // The same, with an interface whose ignition goes off after the first query of its card.
+    void StartEcuWhoseIgnitionGoesOff() {
+        ASSERT_TRUE(Construct({}, {Write("cbf/CPC302T.cbf", kDiagEcuJson)}));
+        ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv", R"({"interface": {"cards": [{"id": 1,
+            "ignition": [{"state": "on", "queries": 1}, "off"]}]}})")));
+        channel = OpenChannel("CPC302T", 6, 4);
+        ASSERT_EQ(CMInitChannel(channel), 1);
     }
 
     // Sends the request and collects every message of the answer.

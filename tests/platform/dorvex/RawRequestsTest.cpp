@@ -10,7 +10,7 @@ TEST_F(DiagTest, RawRequestsAreAnsweredByRulesTheUdsServicesAndTheDefault) {
         // A rule matches by the beginning of the request: refused first, then complete.
         {"31 01 02 03 04", {{'R', Hex("7F 31 78"), 0}, {'C', Hex("71 01 02 03"), 0}}},
         // An answer of several messages, with where the payload starts.
-        {"21 01", {{'D', Hex("61 01 AA"), 0}, {'D', Hex("BB"), 0}, {'L', Hex("00 CC"), 2}}},
+        {"21 01", {{'D', Hex("61 01 AA"), 0}, {'D', Hex("BB"), 0}, {'L', Hex("00 CC 5A"), 2}}},
         {"22 F1 50", Positive("62 F1 50 17 2A 05")},
         {"22 F1 51", Refused("7F 22 31")},
         {"22 F1", Refused("7F 22 13")},
@@ -66,11 +66,7 @@ TEST_F(DiagTest, CollectionCallsOutOfOrderAreRefused) {
 }
 
 TEST_F(DiagTest, RawRequestGetsNoAnswerWhileTheIgnitionIsOff) {
-    ASSERT_TRUE(Construct({}, {Write("cbf/CPC302T.cbf", kDiagEcuJson)}));
-    ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv",
-                                   R"({"interface": {"cards": [{"id": 1, "ignition": [{"state": "on", "queries": 1}, "off"]}]}})")));
-    channel = OpenChannel("CPC302T", 6, 4);
-    ASSERT_EQ(CMInitChannel(channel), 1);
+    StartEcuWhoseIgnitionGoesOff();
     DorvexCardIgnitionState(FirstCard());
     const Bytes request = Hex("22 F1 50");
     RuntimeRequest record{};

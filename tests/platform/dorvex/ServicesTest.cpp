@@ -181,12 +181,7 @@ TEST_F(DiagTest, ServiceWithARequestTakesItsResultsFromTheEcusAnswer) {
 }
 
 TEST_F(DiagTest, ServiceFailsWhileTheEcuDoesNotAnswer) {
-    // The ignition goes off after the first query of the card.
-    ASSERT_TRUE(Construct({}, {Write("cbf/CPC302T.cbf", kDiagEcuJson)}));
-    ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv",
-                                   R"({"interface": {"cards": [{"id": 1, "ignition": [{"state": "on", "queries": 1}, "off"]}]}})")));
-    channel = OpenChannel("CPC302T", 6, 4);
-    ASSERT_EQ(CMInitChannel(channel), 1);
+    StartEcuWhoseIgnitionGoesOff();
     const DorvexHandle io = DMCreateDiagServiceIO(channel, "DJ_Refused");
     EXPECT_EQ(DorvexCardIgnitionState(FirstCard()), 0);
     EXPECT_EQ(DorvexCardIgnitionState(FirstCard()), 1);

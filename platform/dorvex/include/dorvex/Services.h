@@ -45,7 +45,9 @@ DORVEX_API int16_t DMDiagServiceIOGetBoolPresParam(DorvexHandle io, int32_t inde
 DORVEX_API double DMDiagServiceIOGetFloatPresParam(DorvexHandle io, int32_t index);
 DORVEX_API const char* DMDiagServiceIOGetStringPresParam(DorvexHandle io, int32_t index);
 DORVEX_API int32_t DMDiagServiceIOGetPresParamDumpLength(DorvexHandle io, int32_t index);
-/* *data receives the runtime's bytes; *length is the count the caller expects. */
+/* *data receives the runtime's bytes; *length is the count the caller expects and
+   receives the dump's true length. A caller that expects more than the dump holds
+   gets an error and nothing. */
 DORVEX_API int16_t DMDiagServiceIOGetDumpPresParam(DorvexHandle io, int32_t index, const uint8_t** data,
                                                    int32_t* length);
 /* The unit text of a presentation parameter, or null. */
