@@ -12,6 +12,12 @@ public:
     CDCFlashData();
     ~CDCFlashData() override;
 
+    // Reads the runtime's version into the log and the application object; 0 when the
+    // runtime cannot tell it (its error text is logged).
+    int ReadDORVEXLibVersion();
+    // The whole parametrization of the job's ECU on the application object's session.
+    int RunDCFlashPara(HWND statusDialog);
+
     // Deletes every text the array points to (null entries are skipped) and empties it. Always 1.
     int FreeStringPtrArray(CPtrArray* texts);
 

@@ -13,6 +13,7 @@
 #include "ecujobs/ComParameter.h"
 #include "ecujobs/DiagData.h"
 #include "ecujobs/RepeatRecord.h"
+#include "ecujobs/ResponseArray.h"
 #include "runtime/SgCom25.h"
 
 extern "C" {
@@ -23,11 +24,83 @@ BROSK_API CSgCom25* BroskCreateSgCom(CString* propertyFile, CString* dataDirecto
                                      CString* runtimeSection, CStdioFile* log, int creationValue, int backendFlag);
 BROSK_API int BroskDestroySgCom(CSgCom25* session);   // 0 always
 
+// ---- What the program reads of a session -------------------------------------------------
+// The session's last message ("" for no session); valid until the session's next failure.
+BROSK_API const wchar_t* BroskGetErrorText(const CSgCom25* session);
+// The number of the runtime error that the session met last; 0 when none.
+BROSK_API int BroskGetLastDorvexErrorNumber(const CSgCom25* session);
+
 // ---- Runtime start and stop -------------------------------------------------------------
 // interfaceListMode 0: one attempt; otherwise the interface list is prepared for the slave
 // firmware and the communication layer is tried up to five times.
 BROSK_API int BroskInitDorvex(CSgCom25* session, CStdioFile* log, int interfaceListMode);
 BROSK_API int BroskDestroyDorvex(CSgCom25* session, CStdioFile* log);
+// Closes the channel and then stops the runtime; 1 at once when the runtime does not run.
+BROSK_API int BroskCloseCon(CSgCom25* session, int channel, CStdioFile* log);
+
+// ---- ECU channel ----------------------------------------------------------------------------
+// Starts the runtime when needed and opens the channel on the resource of the pin and the
+// driver type; initType 1 or 2 is tried the other way once when the ECU refuses it. The
+// two unused arguments are not read.
+BROSK_API int BroskInitSg(CSgCom25* session, CString* ecuName, ComParameterArray* parameters, WORD pin,
+                          int initType, int channel, CStdioFile* log, int interfaceListMode, int unused,
+                          int driverType, const void* unusedPointer);
+BROSK_API int BroskOpenCannel(CSgCom25* session, CString* ecuName, WORD pin, int initType,
+                              ComParameterArray* parameters, int channel, CStdioFile* log, int driverType);
+// 1 also when the index holds no channel.
+BROSK_API int BroskCloseCh(CSgCom25* session, int channel, CStdioFile* log);
+BROSK_API int BroskSetComParameter(CSgCom25* session, CComParameter* parameter, int channel, CStdioFile* log);
+// The parameter's value in the channel, 0 on failure.
+BROSK_API int BroskGetComParameter(CSgCom25* session, const CString& name, int channel, CStdioFile* log);
+BROSK_API int BroskSelectVariant(CSgCom25* session, CStdioFile* log, int channel, const CString& variant);
+// Log every parameter of the set with its value in the channel; 1 always.
+BROSK_API int BroskReadComParameterKW2C2N(CSgCom25* session, int channel, CStdioFile* log);
+BROSK_API int BroskReadComParameterKW2CANN(CSgCom25* session, int channel, CStdioFile* log);
+
+// ---- ECU identification and description -------------------------------------------------------
+// Buffers: part number 14, short id 4, diagnostic version 4, manufacturing date 5, software
+// version 5 wide characters. substitution (ECU long name, part number) is read only when
+// applySubstitution is set.
+BROSK_API int BroskReadIdBlockFromSG(CSgCom25* session, wchar_t* partNumber, wchar_t* shortId,
+                                     wchar_t* diagVersion, wchar_t* manufacturingDate, wchar_t* swVersion,
+                                     CStringArray* substitution, int applySubstitution, int channel,
+                                     CStdioFile* log);
+// Buffers of 255 wide characters each.
+BROSK_API int BroskGetBUSInfo(CSgCom25* session, wchar_t* connector, wchar_t* gateway, wchar_t* member,
+                              int channel, CStdioFile* log);
+// Guarded.
+BROSK_API int BroskGetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion,
+                              int channel, CStdioFile* log);
+BROSK_API int BroskGetGPDVersion(CSgCom25* session, wchar_t* version, int channel, CStdioFile* log);
+BROSK_API int BroskGetProtocolName(CSgCom25* session, wchar_t* name, int channel, CStdioFile* log);
+
+// ---- ECU description (CBF) and coding (CCF) files of the running runtime --------------------
+BROSK_API int BroskAddCBFFile(CSgCom25* session, const CString& file, CStdioFile* log);
+BROSK_API int BroskRemoveCBFFile(CSgCom25* session, const CString& file, CStdioFile* log);
+BROSK_API int BroskAddCCFFile(CSgCom25* session, const CString& file, CStdioFile* log);
+BROSK_API int BroskRemoveCCFFile(CSgCom25* session, const CString& file, CStdioFile* log);
+BROSK_API int BroskLogCBFFiles(CSgCom25* session, CStdioFile* log);
+
+// ---- Named diagnostic jobs and raw requests -------------------------------------------------
+// Runs the named job once, or - with a time-out and a list of tolerated runtime error numbers
+// (pointers to 16-bit values) - again after the retry delay until the time-out has passed.
+// The runtime's fatal error reaches the caller.
+BROSK_API int BroskDoJob(CSgCom25* session, CString* service, PrepPresArray* preparations,
+                         PrepPresArray* presentations, int retryDelay, int timeout, CPtrArray* tolerated, int channel,
+                         CStdioFile* log);
+// The request's bytes (data, length) sent; every answer message collected into the three
+// blocks until one that is not a refusal. 1 when no message was refused and the last was
+// of a known kind. The runtime's fatal error reaches the caller, as for the other three.
+BROSK_API int BroskExecDiagService_Response_New(CSgCom25* session, DiagData* request, ResponseArray* response,
+                                                int dumpLevel, int channel, CStdioFile* log);
+// request: element 0 points to the mode byte, the others to the request bytes; one message.
+BROSK_API int BroskExecDiagService_Response(CSgCom25* session, CPtrArray* request, ResponseArray* response,
+                                            int dumpLevel, int channel, CStdioFile* log);
+BROSK_API int BroskExecDiagService(CSgCom25* session, BYTE* request, int length, int dumpLevel, int channel,
+                                   CStdioFile* log);
+// The answer's payload bytes keep their index in the message; those beyond responseSize are dropped.
+BROSK_API int BroskExecDiagService_FPS(CSgCom25* session, BYTE* request, int length, BYTE* response,
+                                       int responseSize, int dumpLevel, int channel, CStdioFile* log);
 
 // ---- Errors -----------------------------------------------------------------------------
 // 1 when the session's last runtime error number is one of the record's tolerated errors.

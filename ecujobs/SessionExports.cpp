@@ -18,6 +18,12 @@ CSgCom25* BroskCreateSgCom(CString* propertyFile, CString* dataDirectory, CStrin
 
 int BroskDestroySgCom(CSgCom25* session) { return Manager().DestroySgCom(session); }
 
+const wchar_t* BroskGetErrorText(const CSgCom25* session) { return session ? session->m_szErrorText : L""; }
+
+int BroskGetLastDorvexErrorNumber(const CSgCom25* session) {
+    return session ? static_cast<int>(session->m_nLastDorvexErrorNumber) : 0;
+}
+
 int BroskInitDorvex(CSgCom25* session, CStdioFile* log, int interfaceListMode) {
     return Manager().InitDorvex(session, log, interfaceListMode);
 }

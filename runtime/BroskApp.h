@@ -4,6 +4,7 @@
 // operation of the library.
 #include "afx/WinApp.h"
 #include "ecujobs/ComParameter.h"
+#include "ecujobs/ComParameterSets.h"
 #include "runtime/SgCom25.h"
 
 class CBroskApp : public CWinApp {
@@ -13,6 +14,8 @@ public:
 
     CSgCom25 m_Manager;                 // every library method runs on it
     CComParameter m_ComParameter;       // owner of the parameter create and destroy operations
+    CKW2CANN m_KW2CANN;                 // KWP2000-on-CAN parameters read back for diagnosis
+    CKW2C2N m_KW2C2N;                   // KWP2000-on-K-line parameters read back for diagnosis
     int m_nCreationValue = 0;           // kept from the last session creation, not used
     int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key
 };

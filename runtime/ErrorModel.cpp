@@ -167,6 +167,13 @@ void CSgCom25::ReportUnknownException(CStdioFile* log, const WrapperShape& shape
     TraceLog(1, m_sClassName, shape.method, message, log);
 }
 
+int CSgCom25::RefuseOversizedAnswer(CStdioFile* log, const CString& method, int capacity) {
+    const CString message = ResText(214, FormatText(L"%d", capacity));
+    SetErrorText(message);
+    TraceLog(1, m_sClassName, method, message, log);
+    return 0;
+}
+
 void CSgCom25::ReportGuardedMethodFailure(CStdioFile* log, const CString& className, const CString& method,
                                           const CString& qualifiedName) {
     TraceLog(1, className, method, ResText(263, qualifiedName), log);

@@ -1,13 +1,74 @@
-// What the session can tell of the runtime library itself.
+// What the session can tell of the runtime library itself, of the bus and of the ECU
+// description that a channel uses.
+#include <algorithm>
+#include <vector>
+
 #include "dorvex/Lifecycle.h"
 #include "runtime/DorvexWrapper.h"
+#include "runtime/GuardedMethod.h"
 #include "runtime/ResString.h"
 #include "runtime/RuntimeText.h"
+
+namespace {
+
+struct DriverTypeName {
+    std::uint32_t code;
+    const wchar_t* name;
+};
+
+constexpr DriverTypeName kDriverTypeNames[] = {
+    {0, L"DRIVER_TYPE_NULL"},    {1, L"DRIVER_TYPE_KLINE"},  {2, L"DRIVER_TYPE_CANLS"},
+    {4, L"DRIVER_TYPE_CANHS"},   {8, L"DRIVER_TYPE_D2B"},    {16, L"DRIVER_TYPE_J1708"},
+    {32, L"DRIVER_TYPE_MOST"},   {64, L"DRIVER_TYPE_J1850"}, {128, L"DRIVER_TYPE_CCD"},
+    {256, L"DRIVER_TYPE_SCIENG"}, {512, L"DRIVER_TYPE_SCITRANS"},
+};
+
+void Log(CSgCom25* session, CStdioFile* log, const wchar_t* method, const CString& text) {
+    session->TraceLog(1, session->m_sClassName, method, text, log);
+}
+
+// A text of the runtime into one of the caller's information buffers; one that does not
+// fit fails with the failing step's row after the reason.
+bool PutInfoText(CSgCom25* session, CStdioFile* log, const wchar_t* method, UINT row, wchar_t* buffer,
+                 const CString& text) {
+    if (text.GetLength() >= SG_INFO_TEXT_CHARS) {
+        session->RefuseOversizedAnswer(log, method, SG_INFO_TEXT_CHARS);
+        Log(session, log, method, ResText(row));
+        return false;
+    }
+    CopyText(buffer, SG_INFO_TEXT_CHARS, text);
+    return true;
+}
+
+// The ECU handle of an open channel; 0 without a message when the slot holds no channel.
+bool EcuHandleOf(CSgCom25& manager, CSgCom25* session, CStdioFile* log, const wchar_t* method, int channel,
+                 std::uint32_t* ecu) {
+    if (session->ChannelHandleAt(channel) == 0) return false;
+    if (manager.DVXAPICHECUHandle(session, log, channel, ecu)) return true;
+    Log(session, log, method, ResText(124));
+    return false;
+}
+
+// The GPD version and the protocol name: one name of the channel's ECU description each.
+int ReadDescriptionName(CSgCom25& manager, CSgCom25* session, CStdioFile* log, const wchar_t* method, UINT row,
+                        int channel, wchar_t* buffer,
+                        int (CSgCom25::*read)(CSgCom25*, CStdioFile*, int, std::uint32_t, const char**)) {
+    std::uint32_t ecu = 0;
+    if (!EcuHandleOf(manager, session, log, method, channel, &ecu)) return 0;
+    const char* text = nullptr;
+    if (!(manager.*read)(session, log, channel, ecu, &text)) {
+        Log(session, log, method, ResText(row));
+        return 0;
+    }
+    return PutInfoText(session, log, method, row, buffer, FromAnsi(text)) ? 1 : 0;
+}
+
+}  // namespace
 
 int CSgCom25::GetDORVEXLibVersion(CSgCom25* session, wchar_t* version, wchar_t* date, CStdioFile* log) {
     static const wchar_t* const kMethod = L"GetDORVEXLibVersion()";
     // Capacity of each of the caller's two buffers.
-    constexpr std::size_t kVersionChars = 255;
+    constexpr std::size_t kVersionChars = SG_INFO_TEXT_CHARS;
     static_assert(kVersionChars >= DORVEX_VERSION_TEXT_SIZE);
 
     int number = 0;
@@ -22,12 +83,73 @@ int CSgCom25::GetDORVEXLibVersion(CSgCom25* session, wchar_t* version, wchar_t* 
         return 0;
     }
     text[kVersionChars - 1] = '\0';
-    CopyText(version, kVersionChars, FromAnsi(text));
+    if (!PutInfoText(session, log, kMethod, 130, version, FromAnsi(text))) return 0;
     const char* compiled = nullptr;
     if (!DVXAPICNGetDORVEXLibraryCompilationDate(session, log, &compiled)) {
         session->TraceLog(1, session->m_sClassName, kMethod, ResText(131), log);
         return 0;
     }
-    CopyText(date, kVersionChars, FromAnsi(compiled));
+    return PutInfoText(session, log, kMethod, 131, date, FromAnsi(compiled)) ? 1 : 0;
+}
+
+void DriverTypeToName(std::uint32_t code, wchar_t* buffer) {
+    const wchar_t* name = L"UNBEKANNT";
+    for (const auto& entry : kDriverTypeNames) {
+        if (entry.code == code) name = entry.name;
+    }
+    CopyText(buffer, SG_INFO_TEXT_CHARS, name);
+}
+
+int CSgCom25::GetBUSInfo(CSgCom25* session, wchar_t* connector, wchar_t* gateway, wchar_t* member, int channel,
+                         CStdioFile* log) {
+    if (session->ChannelHandleAt(channel) == 0) return 0;
+    int connectorType = 0, gatewayType = 0, memberType = 0;
+    if (!DVXAPICHBusInfo(session, log, channel, &connectorType, &gatewayType, &memberType)) {
+        Log(session, log, L"GetBUSInfo()", ResText(40));
+        return 0;
+    }
+    DriverTypeToName(static_cast<std::uint32_t>(connectorType), connector);
+    DriverTypeToName(static_cast<std::uint32_t>(gatewayType), gateway);
+    DriverTypeToName(static_cast<std::uint32_t>(memberType), member);
     return 1;
+}
+
+int CSgCom25::GetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion,
+                         int channel, CStdioFile* log) {
+    static const wchar_t* const kMethod = L"GetCBFInfo()";
+    return GuardedMethod(session, log, session->m_sClassName.GetString(), kMethod, L"CSgCom25::GetCBFInfo()", 0, [&] {
+        std::uint32_t ecu = 0;
+        if (!EcuHandleOf(*this, session, log, kMethod, channel, &ecu)) return 0;
+        std::vector<char> text(SG_DESCRIPTION_TEXT_BYTES, '\0');
+        if (!DVXAPIDIECUGetFileName(session, log, channel, ecu, text.data())) {
+            Log(session, log, kMethod, ResText(125));
+            return 0;
+        }
+        if (!PutInfoText(session, log, kMethod, 125, fileName, FromAnsi(text.data()))) return 0;
+        std::fill(text.begin(), text.end(), '\0');
+        if (!DVXAPIDIGetCBFVersionString(session, log, channel, ecu, text.data())) {
+            Log(session, log, kMethod, ResText(126));
+            return 0;
+        }
+        if (!PutInfoText(session, log, kMethod, 126, cbfVersion, FromAnsi(text.data()))) return 0;
+        int version = 0;
+        if (!DVXAPIDIGetECUDescriptionDataVersion(session, log, channel, ecu, &version)) {
+            Log(session, log, kMethod, ResText(203));
+            return 0;
+        }
+        const CString sgml = FormatText(L"%d", version);
+        CopyText(sgmlVersion, SG_INFO_TEXT_CHARS, sgml);
+        Log(session, log, kMethod, ResText(202, sgml));
+        return 1;
+    });
+}
+
+int CSgCom25::GetGPDVersion(CSgCom25* session, wchar_t* version, int channel, CStdioFile* log) {
+    return ReadDescriptionName(*this, session, log, L"GetGPDVersion()", 127, channel, version,
+                               &CSgCom25::DVXAPIDIGetGPDVersionString);
+}
+
+int CSgCom25::GetProtocolName(CSgCom25* session, wchar_t* name, int channel, CStdioFile* log) {
+    return ReadDescriptionName(*this, session, log, L"GetProtocolName()", 128, channel, name,
+                               &CSgCom25::DVXAPIDIGetProtocolName);
 }

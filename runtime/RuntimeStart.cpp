@@ -136,3 +136,11 @@ int CSgCom25::DestroyDorvex(CSgCom25* session, CStdioFile* log) {
     session->m_bDorvexStarted = 0;
     return 1;
 }
+
+int CSgCom25::CloseConnection(CSgCom25* session, int channel, CStdioFile* log) {
+    if (!session->m_bDorvexStarted) return 1;
+    // A channel that will not close keeps the runtime running.
+    if (!CloseChannel(session, channel, log)) return 0;
+    DestroyDorvex(session, log);
+    return 1;
+}

@@ -19,8 +19,10 @@
 #include "common/DorvexFatalError.h"
 #include "common/Properties.h"
 #include "ecujobs/BroskExport.h"
+#include "ecujobs/ComParameter.h"
 #include "ecujobs/DiagData.h"
 #include "ecujobs/RepeatRecord.h"
+#include "ecujobs/ResponseArray.h"
 
 struct DorvexList;
 struct DorvexInterfaceNode;
@@ -35,6 +37,10 @@ constexpr int SG_CHANNEL_SLOTS = 100;
 constexpr int SG_ERROR_TEXT_CHARS = 1024;
 // Paths a description-file list holds before its closing null entry.
 constexpr int SG_MAX_FILE_LIST = 1023;
+// Wide characters of the callers' buffers of the information calls.
+constexpr int SG_INFO_TEXT_CHARS = 255;
+// Bytes of the buffer into which a description text of the runtime is copied.
+constexpr int SG_DESCRIPTION_TEXT_BYTES = 10000;
 
 class CSgCom25 {
 public:
@@ -68,6 +74,9 @@ public:
                                CString runtimeFunction, CStdioFile* log);
     int WriteDebugText(CString text);
     int CheckForRepeat(CSgCom25* session, int unused, RepeatRecord* repeat);
+    // Data of the ECU or the runtime that does not fit the block meant for it: the
+    // message (row 214 with the block's size) becomes the error text and is logged; 0.
+    int RefuseOversizedAnswer(CStdioFile* log, const CString& method, int capacity);
 
     // Common steps of every runtime wrapper (see runtime/DorvexWrapper.h).
     int JudgeWrapperCall(CStdioFile* log, const WrapperShape& shape, long result);
@@ -86,6 +95,63 @@ public:
     int DVXAPIDorvexConstruct(CSgCom25* session, CStdioFile* log);
     int ConstructDorvexCom(CSgCom25* session, CStdioFile* log, int interfaceListMode);
     BROSK_API int DestroyDorvex(CSgCom25* session, CStdioFile* log);
+    BROSK_API int CloseConnection(CSgCom25* session, int channel, CStdioFile* log);
+
+    // ---- ECU channel ----------------------------------------------------------------
+    // The last two arguments are not read.
+    BROSK_API int InitSg(CSgCom25* session, CString* ecuName, ComParameterArray* parameters, WORD pin, int initType,
+                         int channel, CStdioFile* log, int interfaceListMode, int unused, int driverType,
+                         const void* unusedPointer);
+    BROSK_API int OpenCannel(CSgCom25* session, CString* ecuName, WORD pin, int initType,
+                             ComParameterArray* parameters, int channel, CStdioFile* log, int driverType);
+    int OpenChannelSg(CSgCom25* session, CString* ecuName, WORD pin, int initType, ComParameterArray* parameters,
+                      int channel, CStdioFile* log, int driverType);
+    BROSK_API int CloseChannel(CSgCom25* session, int channel, CStdioFile* log);
+    BROSK_API int SetComParameter(CSgCom25* session, CComParameter* parameter, int channel, CStdioFile* log);
+    int GetComParameter(CSgCom25* session, CString name, int channel, CStdioFile* log);
+    int SelectVariant(CSgCom25* session, CStdioFile* log, int channel, CString variant);
+
+    // ---- ECU identification and runtime information ---------------------------------
+    // Buffers: part number 14, short id 4, diagnostic version 4, date 5, software version
+    // 5 wide characters. substitution: ECU long name and part number (used when apply is set).
+    BROSK_API int ReadIdBlock(CSgCom25* session, wchar_t* partNumber, wchar_t* shortId, wchar_t* diagVersion,
+                              wchar_t* manufacturingDate, wchar_t* swVersion, CStringArray* substitution,
+                              int applySubstitution, int channel, CStdioFile* log);
+    int ModifyQZSachnummer(CSgCom25* session, CString* partNumber, CStringArray* substitution, int channel,
+                           CStdioFile* log);
+    // Buffers of SG_INFO_TEXT_CHARS wide characters each.
+    int GetBUSInfo(CSgCom25* session, wchar_t* connector, wchar_t* gateway, wchar_t* member, int channel,
+                   CStdioFile* log);
+    int GetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion, int channel,
+                   CStdioFile* log);
+    int GetGPDVersion(CSgCom25* session, wchar_t* version, int channel, CStdioFile* log);
+    int GetProtocolName(CSgCom25* session, wchar_t* name, int channel, CStdioFile* log);
+
+    // ---- ECU description files --------------------------------------------------------
+    int AddCCFFile(CSgCom25* session, CString file, CStdioFile* log);
+    int AddCBFFile(CSgCom25* session, CString file, CStdioFile* log);
+    int RemoveCCFFile(CSgCom25* session, CString file, CStdioFile* log);
+    int RemoveCBFFile(CSgCom25* session, CString file, CStdioFile* log);
+    int LogCBFFiles(CSgCom25* session, CStdioFile* log);
+    int OpenCCFByName(CSgCom25* session, CStdioFile* log, CString name, std::uint32_t* ccf);
+    int GetCCFFileInformation(CSgCom25* session, CStdioFile* log, CString name);
+
+    // ---- Named diagnostic jobs --------------------------------------------------------
+    // tolerated: elements point to unsigned 16-bit runtime error numbers.
+    BROSK_API int DoJob(CSgCom25* session, CString* service, PrepPresArray* preparations,
+                        PrepPresArray* presentations, int retryDelay, int timeout, CPtrArray* tolerated, int channel,
+                        CStdioFile* log);
+
+    // ---- Raw diagnostic requests ------------------------------------------------------
+    int ExecDiagService_Response_New(CSgCom25* session, DiagData* request, ResponseArray* response, int dumpLevel,
+                                     int channel, CStdioFile* log);
+    // request: element 0 points to the mode byte, the others to the request bytes.
+    int ExecDiagService_Response(CSgCom25* session, CPtrArray* request, ResponseArray* response, int dumpLevel,
+                                 int channel, CStdioFile* log);
+    int ExecDiagService(CSgCom25* session, const BYTE* request, int length, int dumpLevel, int channel,
+                        CStdioFile* log);
+    int ExecDiagService(CSgCom25* session, const BYTE* request, int length, BYTE* response, int responseSize,
+                        int dumpLevel, int channel, CStdioFile* log);
 
     // ---- Interface card, cable and ignition -----------------------------------------
     BROSK_API int GetCardHandle(CSgCom25* session, CStdioFile* log);
@@ -191,6 +257,87 @@ public:
     int DVXAPIDMReadECUIDBlock(CSgCom25* session, CStdioFile* log, int channel, const DorvexECUIDBlock** block);
     int DVXAPIDMFreeECUIDBlock(CSgCom25* session, CStdioFile* log, int channel, const DorvexECUIDBlock** block);
 
+    // ---- Wrappers: description data of a variant and job string parameters ------------
+    int DVXAPIDorvexANewList(CSgCom25* session, CStdioFile* log, DorvexList* list);
+    int DVXAPIDIListVariants(CSgCom25* session, CStdioFile* log, std::uint32_t* errorHandle, DorvexList* list,
+                             std::uint32_t ecuHandle);
+    int DVXAPIDMDiagServiceIOSetStringPrepParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                                int index, DiagData* record);
+
+    // ---- Wrappers: diagnostic-service IO object ---------------------------------------
+    int DVXAPIDMCreateDiagServiceIO(CSgCom25* session, CStdioFile* log, int channel, CString service,
+                                    std::uint32_t* io);
+    int DVXAPIDMDeleteDiagServiceIO(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel);
+    int DVXAPIDMDiagServiceIOGetNumberOfPrepParams(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                                   WORD* count);
+    int DVXAPIDMDiagServiceIOGetPrepParamType(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                              int index, int* type);
+    int DVXAPIDMDiagServiceIOGetPrepParamNumberOfChoices(CSgCom25* session, CStdioFile* log, std::uint32_t io,
+                                                         int channel, int index, WORD* count);
+    int DVXAPIDMDiagServiceIOGetPrepParamChoiceName(CSgCom25* session, CStdioFile* log, std::uint32_t io,
+                                                    int channel, int index, int choice, CString* name);
+    int DVXAPIDMDiagServiceIOSetChoicePrepParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                                int index, int choice);
+    int DVXAPIDMDiagServiceIOSetULongPrepParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                               int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOSetUWordPrepParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                               int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetPrepParamDumpLength(CSgCom25* session, CStdioFile* log, std::uint32_t io,
+                                                    int channel, int index, int* length);
+    int DVXAPIDMDiagServiceIOSetDumpPrepParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                              int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetNumberOfPresParams(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                                   WORD* count);
+    int DVXAPIDMDiagServiceIOGetPresParamType(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                              int index, int* type);
+    // The value readers write into the start of the record's data, least significant byte first.
+    int DVXAPIDMDiagServiceIOGetULongPresParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                               int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetUWordPresParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                               int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetUBytePresParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                               int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetBoolPresParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                              int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetFloatPresParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                               int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetStringPresParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                                int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetPresParamDumpLength(CSgCom25* session, CStdioFile* log, std::uint32_t io,
+                                                    int channel, int index, DiagData* record);
+    int DVXAPIDMDiagServiceIOGetDumpPresParam(CSgCom25* session, CStdioFile* log, std::uint32_t io, int channel,
+                                              int index, DiagData* record);
+
+    // ---- Wrappers: description files ----------------------------------------------------
+    int DVXAPIVCRemoveCCF_Files(CSgCom25* session, CStdioFile* log, CString file);
+    int DVXAPIDIRemoveCBF_Files(CSgCom25* session, CStdioFile* log, CString file);
+    int DVXAPIDIGetNumberOfCCF_Files(CSgCom25* session, CStdioFile* log, int* count);
+    int DVXAPIDIGetNameAndPathOfCCF_FileByIndex(CSgCom25* session, CStdioFile* log, CString* name, int index);
+    int DVXAPIDIOpenCCF(CSgCom25* session, CStdioFile* log, int index, std::uint32_t* ccf);
+    int DVXAPIDICloseCCF(CSgCom25* session, CStdioFile* log, std::uint32_t ccf);
+    int DVXAPIDIGetCCFName(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+    int DVXAPIDIGetCCFTrafoArguments(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+    int DVXAPIDIGetCCFDescription(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+    int DVXAPIDIGetCCFVarCodeAuthor(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+    int DVXAPIDIGetCCFVarCodeDate(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+    int DVXAPIDIGetCCFVarCodeVersion(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+    int DVXAPIDIGetCCFTrafoVersionString(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+    int DVXAPIDIGetCCFVersionString(CSgCom25* session, CStdioFile* log, std::uint32_t ccf, CString* text);
+
+    // ---- Wrappers: the ECU description of a channel -------------------------------------
+    // buffer: SG_DESCRIPTION_TEXT_BYTES bytes; a text that does not fit fails the call.
+    int DVXAPIDIECUGetFileName(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t ecuHandle, char* buffer);
+    int DVXAPIDIGetCBFVersionString(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t ecuHandle,
+                                    char* buffer);
+    int DVXAPIDIGetECUDescriptionDataVersion(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t ecuHandle,
+                                             int* version);
+    int DVXAPIDIGetGPDVersionString(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t ecuHandle,
+                                    const char** text);
+    int DVXAPIDIGetProtocolName(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t ecuHandle,
+                                const char** text);
+    int DVXAPIDIGetECULongName(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t ecuHandle,
+                               CString* name);
+
     // Handles of a channel slot; an index outside the slots reads as no channel.
     static bool IsChannelIndex(int channel) { return channel >= 0 && channel < SG_CHANNEL_SLOTS; }
     std::uint32_t ChannelHandleAt(int channel) const { return IsChannelIndex(channel) ? m_hChannel[channel] : 0; }
@@ -249,6 +396,9 @@ void OnDorvexFatalError(std::int32_t first, std::int32_t second, const char* tex
 void OnDorvexComConstructNode(DorvexInterfaceNode* first);
 void DebugOutput(const char* format, std::va_list args);
 void DebugChannelOutput(std::int32_t channel, const char* format, std::va_list args);
+
+// The name of a driver-type code; buffer of SG_INFO_TEXT_CHARS wide characters.
+void DriverTypeToName(std::uint32_t code, wchar_t* buffer);
 
 // Character filters and the message pump.
 void ReplaceNonAsciiChars(wchar_t* text);

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "ecujobs/Brosk.h"
 #include "shell/CatalogueTable.h"
 #include "textlib/Glossik.h"
 
@@ -10,6 +11,11 @@ CKestrinApp theApp;
 CKestrinApp::CKestrinApp() : CWinApp(L"Kestrin") {}
 
 CKestrinApp::~CKestrinApp() {
+    if (m_pComParameters) {
+        for (void* parameter : *m_pComParameters) BroskDestroyComParameter(static_cast<CComParameter*>(parameter));
+        delete m_pComParameters;
+        m_pComParameters = nullptr;
+    }
     delete m_psLogBase64;
     delete m_psXmlBase64;
 }

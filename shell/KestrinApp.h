@@ -13,13 +13,26 @@
 #include "emission/EngineIdentData.h"
 #include "shell/Tools.h"
 
+#include "ecujobs/ComParameter.h"
+
 class CSgCom25;
-class ComParameterArray;
 
 class CKestrinApp : public CWinApp {
 public:
     CKestrinApp();
     ~CKestrinApp() override;
+
+    // The job: start-up, the choice of the road, the DC-flash road and the end of the process
+    // (InitInstance.cpp, DCFlashRoad.cpp).
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    int DoParaDCFlash();
+    // The DC-flash road's end when no ECU session could be made: "020000001", both reports,
+    // the operator's OK. Always 0.
+    int EndWithoutSession();
+    // The list of -COMPAR: (names and values in upper case) made into the job's
+    // communication parameters; the member stays null without one.
+    void CreateComParameters();
 
     // Loads a catalogue row into the buffer (at most 1022 characters; empty when the row
     // does not exist) and lets the thesaurus turn a thesaurus row into its text.

@@ -34,8 +34,8 @@ fin=XQW66660123456789
 ecu=MCM21T
 part=0014464502
 ticket=4711
-runtime=3.2.1
-data_version=3.2.7
+runtime=5.20.1
+data_version=5.20.7
 pro_name="#F${fin}#E${part}#D${ecu}#V001#T${ticket}.pro"
 
 crlf() { sed 's/$/\r/'; }

@@ -4,6 +4,7 @@
 // own wording, a log file and a fixed clock, so that log lines can be compared whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -41,12 +42,17 @@ inline std::string DriverJson(int cable = 5, const char* cards = nullptr) {
 inline const char* const kThesaurusLines =
     "22394\tERRSTATE %1%: %2%\n"
     "22395\tSTATUS %1% (%2%): %3%\n"
+    "22400\tTIMED OUT %1%\n"
+    "22401\tREPEATING\n"
     "22402\tNO CABLE ID\n"
     "22403\tCABLE %1%\n"
     "22404\tCABLE NOT ALLOWED %1%\n"
+    "22406\tMISSING %1%\n"
+    "22409\tVALUE %1%\n"
     "22410\tCBF %1%\n"
     "22411\tDRIVER %1%\n"
     "22412\tGBF %1%\n"
+    "64568\tNO RESOURCE\n"
     "64609\tRUNTIME NOT STARTED\n";
 
 class BroskTest : public ::testing::Test {
@@ -75,8 +81,9 @@ protected:
     }
 
     // A default workshop: one ECU description, the driver, debug level and cable settings.
-    void WriteWorkshop(int debugLevel, const std::string& runtimeExtra = "", const std::string& driver = DriverJson()) {
-        dir.write("data/CBF/MCM21T.cbf", kEcuJson);
+    void WriteWorkshop(int debugLevel, const std::string& runtimeExtra = "", const std::string& driver = DriverJson(),
+                       const std::string& ecu = kEcuJson) {
+        dir.write("data/CBF/MCM21T.cbf", ecu);
         dir.write("data/Driver/dorvex.drv", driver);
         WriteProperties("DriverPath=Driver\\dorvex.drv\r\ncbfPath=CBF\r\ngbfFile=gbf\\*.gbf\r\nDebugLevel=" +
                             std::to_string(debugLevel) + "\r\n",
@@ -93,8 +100,8 @@ protected:
     }
 
     // Creates the session and starts its runtime.
-    void StartSession(int debugLevel = 1, const std::string& runtimeExtra = "") {
-        WriteWorkshop(debugLevel, runtimeExtra);
+    void StartSession(int debugLevel = 1, const std::string& runtimeExtra = "", const std::string& ecu = kEcuJson) {
+        WriteWorkshop(debugLevel, runtimeExtra, DriverJson(), ecu);
         ASSERT_NE(CreateSession(), nullptr);
         ASSERT_EQ(manager().InitDorvex(session, &log, 0), 1) << Error();
     }
@@ -152,6 +159,27 @@ protected:
         fault.line = 33;
         dorvex::sim::InjectFault(fault);
     }
+
+    // Diagnostic data records made by the library, released with the list.
+    struct Records {
+        PrepPresArray list;
+        ~Records() { manager().DestroyPrepPresArray(&list); }
+        DiagData* Add(int type, const std::vector<unsigned char>& bytes = {}) {
+            DiagData* record = nullptr;
+            manager().AllocData(&record);
+            record->type = type;
+            std::copy(bytes.begin(), bytes.end(), record->data);
+            record->length = static_cast<int>(bytes.size());
+            list.Add(record);
+            return record;
+        }
+        DiagData* Text(int type, const std::string& text) {
+            DiagData* record = Add(type, std::vector<unsigned char>(text.begin(), text.end()));
+            record->length = 0;
+            return record;
+        }
+        DiagData* operator[](int index) const { return static_cast<DiagData*>(list.GetAt(index)); }
+    };
 
     TempDir dir;
     TestThesaurus thesaurus{dir, kThesaurusLines};

@@ -27,6 +27,8 @@ protected:
         fs::current_path(Workshop() / "Kestrin");
         app.m_lpCmdLine = L"XQW66660123456789 MCM21T 6 Pre Post 1 -d:DC_Flash -s:0014464502";
         app.m_bDcFlash = 1;
+        // The demo's data are made for the simulated runtime's own version.
+        app.m_sRuntimeVersion = L"5.20.1";
         app.m_sUnpackFolder = app.m_sTempPath;
         app.m_asSubstitution[1] = L"0014464502";
         app.m_sCodFileName = app.m_sVin + L"*.cod";
@@ -62,8 +64,8 @@ TEST_F(DemoWorkshopTest, TheDcFlashJobFindsAndUnpacksItsDataOnEverySource) {
         ASSERT_EQ(app.IsHDSource(), 1);
         EXPECT_EQ(app.ExtractProFile(), 1);
         EXPECT_EQ(app.m_sParaListFile, Wide(Temp("0014464502.cod")));
-        EXPECT_EQ(app.m_sCbfFile, Wide(Temp("3.2.7/MCM21T.cbf")));
-        EXPECT_EQ(app.m_sCcfFile, Wide(Temp("3.2.7/MCM21T.ccf")));
+        EXPECT_EQ(app.m_sCbfFile, Wide(Temp("5.20.7/MCM21T.cbf")));
+        EXPECT_EQ(app.m_sCcfFile, Wide(Temp("5.20.7/MCM21T.ccf")));
         app.ReadDataHistory();
         app.ReadTicketNumber();
         EXPECT_EQ(app.m_sDataHistory, L"001");
@@ -79,7 +81,7 @@ TEST_F(DemoWorkshopTest, TheDcFlashJobFindsAndUnpacksItsDataOnEverySource) {
     EXPECT_EQ(app.m_bOnline, 1);
     EXPECT_EQ(app.IsEffectiveDateValid(&app.m_sDataFileName), 1);
     EXPECT_EQ(app.ExtractProFile(), 1);
-    EXPECT_EQ(app.m_sCbfFile, Wide(Temp("3.2.7/MCM21T.cbf")));
+    EXPECT_EQ(app.m_sCbfFile, Wide(Temp("5.20.7/MCM21T.cbf")));
 }
 
 }  // namespace

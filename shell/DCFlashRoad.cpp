@@ -1,0 +1,58 @@
+// The DC-flash road: the ECU session, the runtime's version, the vehicle data and the
+// parametrization run, then the operator's OK.
+#include "ecujobs/Brosk.h"
+#include "shell/KestrinApp.h"
+#include "shell/MessageText.h"
+#include "shell/StatusGlobals.h"
+
+int CKestrinApp::EndWithoutSession() {
+    m_sReturnCode = L"020000001";
+    const CString partNumberText = PartNumberText();
+    MakeRueckDoku(1, partNumberText, CString(), m_sVin, CString());
+    m_sPartNumberText = partNumberText;
+    FinishJob(1, partNumberText, CString(), m_sVin, CString());
+    WaitForOperatorOk();
+    return 0;
+}
+
+int CKestrinApp::DoParaDCFlash() {
+    CString fileSection(L"FILES");
+    CString runtimeSection(L"Dorvex");
+    const CString method(L"DoParaDCFlash()");
+    CString programFolder = m_sProgramFolder + L"/";
+
+    // The sixth argument is kept by the library without being used; the job's communication
+    // parameters reach the channel through the ECU data services.
+    m_pSession = BroskCreateSgCom(&m_sAppIniPath, &programFolder, &fileSection, &runtimeSection, &m_LogFile, 0, 1);
+    if (!m_pSession) return EndWithoutSession();
+
+    if (!m_FlashData.ReadDORVEXLibVersion()) {
+        CString message;
+        FormatMessageText(&message, LoadCatalogueRow(1240));
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, method, message);
+        FormatMessageText(&message, L"@50311");
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, method, message);
+        m_sReturnCode = L"020000016";
+        const CString partNumberText = PartNumberText();
+        MakeRueckDoku(1, partNumberText, CString(), m_sVin, CString());
+        m_sPartNumberText = partNumberText;
+        FinishJob(1, partNumberText, CString(), m_sVin, CString());
+        BroskDestroySgCom(m_pSession);
+        m_pSession = nullptr;
+        return 0;
+    }
+
+    if (!ExtractProFile()) {
+        BroskDestroySgCom(m_pSession);
+        m_pSession = nullptr;
+        WaitForOperatorOk();
+        return 0;
+    }
+
+    m_FlashData.RunDCFlashPara(g_hStatusDialog);
+
+    BroskDestroySgCom(m_pSession);
+    m_pSession = nullptr;
+    WaitForOperatorOk();
+    return 1;
+}

@@ -1,0 +1,127 @@
+// The start-up of the job: command line, environment, options, data source, status
+// dialog, and the choice of the road. One process runs one job.
+#include <cwchar>
+#include <vector>
+
+#include "afx/MessageBox.h"
+#include "download/Tavlo.h"
+#include "ecujobs/Brosk.h"
+#include "shell/ComParSplit.h"
+#include "shell/KestrinApp.h"
+#include "shell/LogStraight.h"
+#include "textlib/Wordal.h"
+
+namespace {
+
+// Decimal digits at the start of the text; none give 0.
+int UnsignedDecimal(const CString& text) {
+    unsigned long value = 0;
+    for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        value = value * 10 + static_cast<unsigned long>(text[i] - L'0');
+    }
+    return static_cast<int>(value);
+}
+
+bool IsEngineEcuWithoutHardwareCheck(const CString& ecuName) {
+    return ecuName == L"ACM21T" || ecuName == L"MCM21T" || ecuName == L"NGT21T";
+}
+
+}  // namespace
+
+void CKestrinApp::CreateComParameters() {
+    CString list;
+    if (!GetComParameterText(&list)) return;
+    m_pComParameters = new ComParameterArray;
+    std::vector<CComParamPair> pairs;
+    ParseComParameterList(list, L"#", L",", pairs);
+    for (auto& pair : pairs) {
+        m_pComParameters->Add(BroskCreateComParameter(pair.name, UnsignedDecimal(pair.value), 3));
+    }
+}
+
+BOOL CKestrinApp::InitInstance() {
+    m_sClassName = L"CKestrinApp";
+    m_bSubstitutePartNumber = 0;
+    m_asSubstitution[0].Empty();
+    m_asSubstitution[1].Empty();
+    m_sCbfPath.Empty();
+    m_sCcfPath.Empty();
+    m_sCbfFile.Empty();
+    m_sCcfFile.Empty();
+    m_sParaListFile.Empty();
+    m_sDataHistory.Empty();
+    m_sTicketNumber.Empty();
+    m_bWordalCreated = 0;
+    m_bDcFlash = 0;
+    m_bSetFinWorm = 0;
+    m_nFinWormValue = 0;
+    m_psLogBase64 = nullptr;
+    m_psXmlBase64 = nullptr;
+
+    ReadTestingAndZkbFlags();
+    CreateComParameters();
+
+    if (!Environment()) return -1;
+
+    ReadEmissionFlags();
+    WriteLogStraight(CString(L'~', 61) + L"\n");
+    WriteLogStraight(FormatText(L"EUROVIRUECKDOKU: %d | EPA10RUECKDOKU: %d | EUROMOT4RUECKDOKU: %d\n", m_bEuroVi,
+                                m_bEpa10, m_bEuroMot4));
+
+    if (!ExtractCmdLine()) return -1;
+
+    Is_SG_QZSach();
+    IsDCFlashSG();
+    IsSetFINWORM();
+    bReloadOriginalSupplierConfiguration();
+    bConfigurationCRC();
+    bNoHWCheck();
+    bRueckDokuDisabled();
+    if (IsEngineEcuWithoutHardwareCheck(m_sEcuName) && (m_bEpa10 || m_bEuroMot4)) m_bNoHwCheck = 1;
+    IsSetDORVEXFirmware();
+    IsSetDriverType();
+    IsSetBaudrate();
+
+    if (!IsOnlineModus_XML()) return 0;
+
+    IsInitJob();
+    IsResetJob();
+    No_KL15();
+    IsModeOption();
+
+    if (m_bOnline) {
+        if (!IsEffectiveDateValid(&m_sDataFileName)) return 0;
+    } else {
+        IsFileNameSet();
+        IsTransferPathSet();
+        if (!IsHDSource()) return 0;
+    }
+
+    ReadDataHistory();
+    ReadTicketNumber();
+
+    if (m_nDebugLevel > 2) {
+        wchar_t text[1024] = {};
+        GetThesaurusString(m_hThesaurus, text, 54900);
+        WriteLogStraight(FormatText(L"--- %s: %s\r\n", text, m_sDataFileName.GetString()));
+    }
+
+    StartStatusDialog();
+
+    if (m_nDebugLevel == 4) WriteLogStraight(L"--- InitInstance()-> CreateCom... ---\r\n");
+
+    if (m_bDcFlash) {
+        DoParaDCFlash();
+        return 0;
+    }
+    // The legacy road drives the parameter-byte download library, which this build does not hold.
+    m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()",
+                         L"Der Parameter-Download älterer Steuergeräte ist in dieser Ausgabe nicht enthalten.");
+    return 0;
+}
+
+int CKestrinApp::ExitInstance() {
+    if (m_bWordalCreated) WordalDestroy();
+    m_Properties.Free();
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,172 @@
+// The ECU identification block of a channel as the caller's texts, the part-number
+// substitution, the bus's driver types and the texts of the ECU description.
+#include <string>
+#include <vector>
+
+#include "BroskFixture.h"
+
+namespace {
+
+std::string EcuWith(const std::string& extra) {
+    return R"({ "ecu": { "name": "MCM21T", "longName": "Motor Control Module",
+                "resources": [ {"pin": 14, "driverType": 4} ])" +
+           (extra.empty() ? std::string() : ", " + extra) + " } }";
+}
+
+struct IdTexts {
+    wchar_t part[14];
+    wchar_t shortId[4];
+    wchar_t diag[4];
+    wchar_t date[5];
+    wchar_t sw[5];
+    std::vector<std::wstring> all() const { return {part, shortId, diag, date, sw}; }
+};
+
+}  // namespace
+
+class IdentificationTest : public BroskTest {
+protected:
+    void Open(const std::string& extra, int debugLevel = 1) {
+        if (session) manager().DestroySgCom(session);
+        session = nullptr;
+        dorvex::sim::Reset();
+        StartSession(debugLevel, "", EcuWith(extra));
+        OpenChannel(1);
+        ClearLog();
+    }
+
+    int Read(IdTexts& texts, CStringArray* pair = nullptr, int apply = 0) {
+        return manager().ReadIdBlock(session, texts.part, texts.shortId, texts.diag, texts.date, texts.sw, pair, apply,
+                                     1, &log);
+    }
+
+    std::vector<std::wstring> Messages() {
+        std::vector<std::wstring> messages;
+        for (const auto& line : LogLines()) messages.push_back(line.substr(Time().size() + 1));
+        return messages;
+    }
+};
+
+TEST_F(IdentificationTest, FieldsTheBlockDoesNotCarryGetTheirPlaceholdersAndAMessage) {
+    struct Case {
+        const char* block;
+        std::vector<std::wstring> texts;
+        std::vector<std::wstring> messages;
+    };
+    const std::wstring date = L"MISSING PBC_ManufacturingYear && PBC_ManufacturingWeek";
+    const Case cases[] = {
+        {R"("idBlock": {"qzNumber": "0014460102"})",
+         {L"A0014460102", L"---", L"---", L"----", L"----"},
+         {L"MISSING PBC_DiagVersion", L"MISSING PBC_ShortIDCAN", date, L"MISSING PBC_SWVersionNumber"}},
+        {R"("idBlock": {"diagVersion": 3, "swVersion": 412, "manufacturingYear": 35, "manufacturingWeek": 7,
+                         "qzNumber": "0014460102", "shortIdCan": "M2T"})",
+         {L"A0014460102", L"M2T", L"003", L"0723", L"412"},
+         {}},
+        {R"("idBlock": {"manufacturingYear": 35, "shortIdCan": "M2T", "swVersion": 7})",
+         {L"-------------", L"M2T", L"---", L"----", L"007"},
+         {L"MISSING PBC_QZNumber", L"MISSING PBC_DiagVersion", date}},
+        {"", {L"-------------", L"---", L"---", L"----", L"----"},
+         {L"MISSING PBC_QZNumber", L"MISSING PBC_DiagVersion", L"MISSING PBC_ShortIDCAN", date,
+          L"MISSING PBC_SWVersionNumber"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        Open(c.block);
+        IdTexts texts;
+        EXPECT_EQ(Read(texts), 1);
+        EXPECT_EQ(texts.all(), c.texts);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(Calls("DMFreeECUIDBlock"), 1u);
+    }
+}
+
+TEST_F(IdentificationTest, ATextLongerThanItsBufferFailsTheReadInsteadOfBeingCut) {
+    Open(R"("idBlock": {"qzNumber": "00144601029999", "diagVersion": 1000, "swVersion": 65535, "shortIdCan": "M2T"})");
+    IdTexts texts;
+    EXPECT_EQ(Read(texts), 0);
+    EXPECT_EQ(texts.all(), (std::vector<std::wstring>{L"-------------", L"M2T", L"---", L"----", L"----"}));
+    const auto messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         L"Die Daten können nicht gespeichert werden, da nur '14' Byte zur Verfügung stehen."),
+              1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         L"Die Daten können nicht gespeichert werden, da nur '5' Byte zur Verfügung stehen."),
+              1);
+    EXPECT_EQ(Calls("DMFreeECUIDBlock"), 1u);
+}
+
+TEST_F(IdentificationTest, ThePartNumberIsReplacedOnlyForTheNamedEcu) {
+    Open(R"("idBlock": {"qzNumber": "0014460102"})", 1);
+    CStringArray pair;
+    pair.Add(L"Motor Control Module");
+    pair.Add(L"0001112223");
+    IdTexts texts;
+    EXPECT_EQ(Read(texts, &pair, 0), 1);   // the flag decides, not the list
+    EXPECT_EQ(std::wstring(texts.part), L"A0014460102");
+    EXPECT_EQ(Read(texts, &pair, 1), 1);
+    EXPECT_EQ(std::wstring(texts.part), L"A0001112223");
+    EXPECT_NE(std::find(LogLines().begin(), LogLines().end(),
+                        Time() + L":ACHTUNG: Die QZ-Sachnummer wird von der Applikation von A0014460102 nach "
+                                 L"0001112223 umgesetzt!"),
+              LogLines().end());
+    pair.SetAt(0, L"motor control module");
+    EXPECT_EQ(Read(texts, &pair, 1), 1);
+    EXPECT_EQ(std::wstring(texts.part), L"A0014460102");
+}
+
+TEST_F(IdentificationTest, DriverTypesHaveTheirNames) {
+    const std::pair<std::uint32_t, const wchar_t*> names[] = {
+        {0, L"DRIVER_TYPE_NULL"},   {1, L"DRIVER_TYPE_KLINE"},  {2, L"DRIVER_TYPE_CANLS"},   {3, L"UNBEKANNT"},
+        {4, L"DRIVER_TYPE_CANHS"},  {8, L"DRIVER_TYPE_D2B"},    {16, L"DRIVER_TYPE_J1708"},  {32, L"DRIVER_TYPE_MOST"},
+        {64, L"DRIVER_TYPE_J1850"}, {128, L"DRIVER_TYPE_CCD"},  {256, L"DRIVER_TYPE_SCIENG"},
+        {512, L"DRIVER_TYPE_SCITRANS"}, {1024, L"UNBEKANNT"},
+    };
+    for (const auto& [code, name] : names) {
+        wchar_t text[255];
+        DriverTypeToName(code, text);
+        EXPECT_EQ(std::wstring(text), name) << code;
+    }
+    Open(R"("bus": {"gateway": 1, "member": 2})");
+    wchar_t connector[255], gateway[255], member[255];
+    ASSERT_EQ(manager().GetBUSInfo(session, connector, gateway, member, 1, &log), 1);
+    EXPECT_EQ(std::wstring(connector) + L" " + gateway + L" " + member,
+              L"DRIVER_TYPE_CANHS DRIVER_TYPE_KLINE DRIVER_TYPE_CANLS");
+}
+
+TEST_F(IdentificationTest, TheEcuDescriptionsFileVersionsAndProtocol) {
+    Open(R"("cbfVersion": "2.14.3", "descriptionDataVersion": 513, "gpdVersion": "1.4.0", "protocol": "KWP2000")");
+    wchar_t file[255] = {}, version[255] = {}, sgml[255] = {}, gpd[255] = {}, protocol[255] = {};
+    ASSERT_EQ(manager().GetCBFInfo(session, file, version, sgml, 1, &log), 1) << Error();
+    EXPECT_EQ(std::wstring(file), (dir / "data/CBF/MCM21T.cbf").wstring());
+    EXPECT_EQ(std::wstring(version), L"2.14.3");
+    EXPECT_EQ(std::wstring(sgml), L"513");
+    EXPECT_EQ(LogLines().back(), Time() + L":SGML-Version: 513");
+    ASSERT_EQ(manager().GetGPDVersion(session, gpd, 1, &log), 1);
+    EXPECT_EQ(std::wstring(gpd), L"1.4.0");
+    ASSERT_EQ(manager().GetProtocolName(session, protocol, 1, &log), 1);
+    EXPECT_EQ(std::wstring(protocol), L"KWP2000");
+
+    // Without a channel at the index: 0 at once, without a message.
+    ClearLog();
+    dorvex::sim::ClearTrace();
+    wchar_t connector[255], gateway[255], member[255];
+    EXPECT_EQ(manager().GetCBFInfo(session, file, version, sgml, 2, &log), 0);
+    EXPECT_EQ(manager().GetGPDVersion(session, gpd, 2, &log), 0);
+    EXPECT_EQ(manager().GetProtocolName(session, protocol, 2, &log), 0);
+    EXPECT_EQ(manager().GetBUSInfo(session, connector, gateway, member, 2, &log), 0);
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(dorvex::sim::Trace().empty());
+}
+
+TEST_F(IdentificationTest, ADescriptionTextLongerThanTheCallersBufferFailsTheCall) {
+    const std::string longVersion(300, '9');
+    Open(R"("cbfVersion": ")" + longVersion + R"(", "gpdVersion": ")" + longVersion + R"(")");
+    wchar_t file[255] = {}, version[255] = {L'-', 0}, sgml[255] = {}, gpd[255] = {L'-', 0};
+    EXPECT_EQ(manager().GetCBFInfo(session, file, version, sgml, 1, &log), 0);
+    EXPECT_EQ(std::wstring(version), L"-");
+    EXPECT_EQ(Error(), L"Die Daten können nicht gespeichert werden, da nur '255' Byte zur Verfügung stehen.");
+    EXPECT_EQ(LogLines().back(), Time() + L":Die Version des verwendeten CBF-Files konnte nicht ermittelt werden.");
+    EXPECT_EQ(manager().GetGPDVersion(session, gpd, 1, &log), 0);
+    EXPECT_EQ(std::wstring(gpd), L"-");
+    EXPECT_EQ(LogLines().back(), Time() + L":Die GPD-Version konnte nicht ermittelt werden.");
+}

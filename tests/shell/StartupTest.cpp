@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "JobFixture.h"
+#include "ScopedEnv.h"
+#include "ecujobs/Brosk.h"
+#include "shell/StatusGlobals.h"
+#include "win32/Process.h"
+#include "win32/Profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Pieces of the start-up on the application object -------------------------------------
+
+class StartupPieces : public JobFixture {};
+
+TEST_F(StartupPieces, CommunicationParametersComeFromTheUpperCaseList) {
+    CKestrinApp& app = theApp;
+    app.m_lpCmdLine = L"FIN ECU 6 Pre Post 1 -COMPAR:CP_BAUDRATE,500000#cp_x,12#CP_NODIGITS,abc#NOVALUE -d:DC_Flash";
+    app.CreateComParameters();
+    ASSERT_NE(app.m_pComParameters, nullptr);
+    struct Expected {
+        const wchar_t* name;
+        int value;
+    };
+    const Expected expected[] = {{L"CP_BAUDRATE", 500000}, {L"CP_X", 12}, {L"CP_NODIGITS", 0}, {L"", 0}};
+    ASSERT_EQ(app.m_pComParameters->GetSize(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto* parameter = static_cast<const CComParameter*>(app.m_pComParameters->GetAt(i));
+        EXPECT_EQ(parameter->m_sName, CString(expected[i].name)) << i;
+        EXPECT_EQ(parameter->m_nValue, expected[i].value) << i;
+        EXPECT_EQ(parameter->m_nKind, 3) << i;
+    }
+    for (void* parameter : *app.m_pComParameters) BroskDestroyComParameter(static_cast<CComParameter*>(parameter));
+    delete app.m_pComParameters;
+    app.m_pComParameters = nullptr;
+}
+
+TEST_F(StartupPieces, WithoutAListThereAreNoCommunicationParameters) {
+    theApp.m_lpCmdLine = L"FIN ECU 6 Pre Post 1 -d:DC_Flash";
+    theApp.CreateComParameters();
+    EXPECT_EQ(theApp.m_pComParameters, nullptr);
+}
+
+TEST_F(StartupPieces, NoSessionEndsWithItsCodeAndBothReports) {
+    CKestrinApp& app = theApp;
+    app.m_sVin = L"WDB9066351S123456";
+    app.m_asSubstitution[1] = L"0014464502";
+    g_hStatusDialog = 0;
+    EXPECT_EQ(app.EndWithoutSession(), 0);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000001");
+    EXPECT_EQ(Field(reports[0], "FIN"), "WDB9066351S123456");
+    EXPECT_EQ(Field(reports[1], "Failed"), "true");
+    EXPECT_NE(Field(reports[1], "LogBase64"), "(absent)");
+    EXPECT_EQ(app.m_sPartNumberText, CString(L"A0014464502"));
+}
+
+// ---- The program in the demo workshop -----------------------------------------------------
+
+// Runs the built program in a workshop of tools/make-workshop.sh, as the workshop system
+// would: from its own folder, with its drive table, unattended.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto made = win32::RunHidden({Native(fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-workshop.sh"),
+                                            Native(m_dir / "ws"), Native(fs::path(KESTRIN_BIN_DIR))},
+                                           L"");
+        ASSERT_TRUE(made.started && made.exitCode == 0);
+        m_drives.Set((m_dir / "ws" / "drives.txt").c_str());
+        m_operator.Set("ok");
+        m_scale.Set("0");
+    }
+
+    static std::wstring Native(const fs::path& path) { return win32::Utf8ToWide(path.string()); }
+
+    fs::path ProgramFolder() const { return m_dir / "ws" / "Kestrin"; }
+
+    void SetIni(const wchar_t* section, const wchar_t* key, const wchar_t* value) const {
+        WritePrivateProfileString(section, key, value, Native(ProgramFolder() / "Kestrin.ini").c_str());
+    }
+
+    int Run(const std::vector<std::wstring>& arguments) const {
+        std::vector<std::wstring> command = {Native(ProgramFolder() / "Kestrin")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const auto result = win32::RunHidden(command, Native(ProgramFolder()));
+        EXPECT_TRUE(result.started);
+        return result.exitCode;
+    }
+
+    std::wstring Log() const {
+        std::string bytes = TempDir::read(ProgramFolder() / "Kestrin.log");
+        if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) bytes.erase(0, 2);
+        return win32::Utf16leToWide(bytes);
+    }
+
+    std::vector<std::string> Reports() const {
+        std::vector<fs::path> files;
+        if (fs::is_directory(ProgramFolder() / "Outbox")) {
+            for (const auto& entry : fs::directory_iterator(ProgramFolder() / "Outbox")) files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> reports;
+        for (const auto& file : files) reports.push_back(TempDir::read(file));
+        return reports;
+    }
+
+    TempDir m_dir;
+    ScopedEnv m_drives{"KESTRIN_DRIVES"};
+    ScopedEnv m_operator{"KESTRIN_OPERATOR"};
+    ScopedEnv m_scale{"KESTRIN_WAIT_SCALE"};
+};
+
+const std::vector<std::wstring> kDcFlashJob = {L"XQW66660123456789", L"MCM21T", L"6", L"Pre", L"Post", L"1",
+                                               L"-d:DC_Flash", L"-s:0014464502"};
+
+TEST_F(ProgramRun, DcFlashJobReachesTheParametrizationRun) {
+    EXPECT_EQ(Run(kDcFlashJob), 0);
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(L"EUROVIRUECKDOKU: 0 | EPA10RUECKDOKU: 0 | EUROMOT4RUECKDOKU: 0\n"), std::wstring::npos);
+    EXPECT_NE(log.find(L"Historie des Datensatzes: 001"), std::wstring::npos);
+    EXPECT_NE(log.find(L"ReadDORVEXLibVersion():Version DORVEX: 5.20.1; Datum: "), std::wstring::npos);
+    EXPECT_NE(log.find(L"RunDCFlashPara():Der Parametrierlauf ist in dieser Ausgabe nicht enthalten."),
+              std::wstring::npos);
+    EXPECT_NE(log.find(L">>>OK-BUTTON"), std::wstring::npos) << "the job ends with the operator's OK";
+    EXPECT_EQ(log.find(L"InitInstance()-> CreateCom"), std::wstring::npos) << "only at debug level 4";
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_FALSE(fs::exists(ProgramFolder() / "Kestrin.old"));
+}
+
+TEST_F(ProgramRun, DebugLevelFourTracesTheRoadAndASecondRunKeepsTheFirstLog) {
+    SetIni(L"FILES", L"DebugLevel", L"4");
+    EXPECT_EQ(Run(kDcFlashJob), 0);
+    EXPECT_EQ(Run(kDcFlashJob), 0);
+    EXPECT_NE(Log().find(L"--- InitInstance()-> CreateCom... ---\r\n"), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(ProgramFolder() / "Kestrin.old"));
+}
+
+TEST_F(ProgramRun, MissingDataEndsBeforeTheStatusDialogWithBothReports) {
+    std::vector<std::wstring> job = kDcFlashJob;
+    job[0] = L"XQW66660999999999";
+    EXPECT_EQ(Run(job), 0);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("<ReturnCode>0200000"), std::string::npos);
+    const std::wstring log = Log();
+    EXPECT_EQ(log.find(L">>>OK-BUTTON"), std::wstring::npos) << "no status dialog, so no OK button";
+    EXPECT_EQ(log.find(L"RunDCFlashPara()"), std::wstring::npos);
+}
+
+// The process's exit code carries no result of the job: the reports do.
+TEST_F(ProgramRun, ARefusedCommandLineEndsTheProcessWithoutAJob) {
+    EXPECT_EQ(Run({L"XQW66660123456789", L"MCM21T"}), 0);
+    EXPECT_EQ(Log().find(L"RunDCFlashPara()"), std::wstring::npos);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("<ReturnCode>020000009</ReturnCode>"), std::string::npos);
+}
+
+}  // namespace
