@@ -17,8 +17,8 @@ struct Output {
     std::string text;
 };
 
-Output RunClient(const std::filesystem::path& folder) {
-    std::string command = std::string("'") + BROSK_CLIENT + "' '" + folder.string() + "' 2>&1";
+Output RunClient(const std::filesystem::path& folder, const char* mode = "") {
+    std::string command = std::string("'") + BROSK_CLIENT + "' '" + folder.string() + "' " + mode + " 2>&1";
     Output output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return output;
@@ -31,7 +31,12 @@ Output RunClient(const std::filesystem::path& folder) {
 
 void WriteWorkshop(const TempDir& dir, const std::string& faults = "[]") {
     dir.write("data/cbf/MCM21T.cbf", R"({
-      "ecu": { "name": "MCM21T", "resources": [ {"pin": 14, "driverType": 4} ] },
+      "ecu": { "name": "MCM21T", "resources": [ {"pin": 14, "driverType": 4} ], "initType": 2,
+        "idBlock": {"qzNumber": "0014460102", "shortIdCan": "M2T", "swVersion": 412},
+        "services": [ { "name": "ReadTemperature",
+                        "preparations": [ {"type": "choice", "choices": ["off", "on"]} ],
+                        "presentations": [ {"type": "uword", "value": 873} ] } ],
+        "uds": { "dids": [ {"id": "F190", "text": "WDB9634031L123456"} ] } },
       "runtime": { "version": "2.4.1", "compilationDate": "Jan 12 2026" },
       "faults": )" + faults + " }");
     dir.write("data/driver/dorvex.drv", R"({
@@ -66,4 +71,28 @@ TEST(BroskClient, TheRuntimesFatalErrorReachesTheClientWhereNothingGuardsIt) {
     const Output output = RunClient(dir.path());
     EXPECT_EQ(output.status, 3) << output.text;
     EXPECT_NE(output.text.find("fatal=Karte abgestürzt"), std::string::npos) << output.text;
+}
+
+TEST(BroskClient, TalksToTheEcuAsTheProgramDoes) {
+    Watchdog watchdog;
+    TempDir dir;
+    WriteWorkshop(dir);
+    const Output output = RunClient(dir.path(), "ecu");
+    EXPECT_EQ(output.status, 0) << output.text;
+    for (const char* line : {"part=A0014460102\n", "short=M2T\n", "diag=---\n", "date=----\n", "sw=412\n",
+                             "job=873\n", "raw=1 20 COMPLETE_MSG\n", "done\n"}) {
+        EXPECT_NE(output.text.find(line), std::string::npos) << line << " in\n" << output.text;
+    }
+}
+
+TEST(BroskClient, AFailedChannelOpenLeavesItsMessageAndNumberForTheCaller) {
+    Watchdog watchdog;
+    TempDir dir;
+    WriteWorkshop(dir, R"([ {"function": "CMInitChannel", "every": true, "kind": "channel", "number": 2142,
+                             "text": "Zeitüberschreitung"} ])");
+    const Output output = RunClient(dir.path(), "ecu");
+    EXPECT_EQ(output.status, 1) << output.text;
+    EXPECT_NE(output.text.find("number=2142\n"), std::string::npos) << output.text;
+    // The client has no thesaurus: the status check's text shows as its number.
+    EXPECT_NE(output.text.find("failed=channel\nerror=[Text 22395]"), std::string::npos) << output.text;
 }

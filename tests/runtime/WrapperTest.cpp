@@ -150,3 +150,55 @@ TEST_F(WrapperTest, RuntimeVersionTexts) {
     EXPECT_EQ(manager().GetDORVEXLibVersion(session, version, date, &log), 0);
     EXPECT_EQ(LogLines().back(), Time() + L":Das Compilierungsdatum der DORVEX Lib konnte nicht ermittelt werden.");
 }
+
+TEST_F(WrapperTest, VariantListAndServiceParameterEdges) {
+    StartSession(1, "", R"({ "ecu": { "name": "MCM21T", "resources": [ {"pin": 14, "driverType": 4} ],
+      "services": [ { "name": "Text", "preparations": [ {"type": "string"} ],
+                      "presentations": [ {"type": "string", "value": "abc"}, {"type": "dump", "value": ""} ] } ] } })");
+    OpenChannel(1);
+    auto& m = manager();
+
+    // An ECU handle of 0 is refused before the runtime is asked.
+    DorvexList list{};
+    EXPECT_EQ(m.DVXAPIDorvexANewList(session, &log, &list), 1);
+    EXPECT_EQ(m.DVXAPIDIListVariants(session, &log, nullptr, &list, 0), 0);
+    EXPECT_EQ(Error(), L"Das ECU-Handle ist ungültig.");
+    EXPECT_EQ(Calls("DIListVariants"), 0u);
+    // Making a list anew cannot fail, whatever the runtime says.
+    Inject("DorvexANewList", FaultKind::GlobalError, 1000, "nein");
+    EXPECT_EQ(m.DVXAPIDorvexANewList(session, &log, &list), 1);
+    // Its error stays pending for the next check; read it away.
+    EXPECT_EQ(session->GetError(nullptr, nullptr, &log), 1);
+
+    std::uint32_t io = 0;
+    ASSERT_EQ(m.DVXAPIDMCreateDiagServiceIO(session, &log, 1, L"Text", &io), 1) << Error();
+    DiagData* record = nullptr;
+    m.AllocData(&record);
+    std::memcpy(record->data, "Hallo", 6);
+    ASSERT_EQ(m.DVXAPIDMDiagServiceIOSetStringPrepParam(session, &log, io, 1, 0, record), 1) << Error();
+    DMDoDiagService(io, 0);
+
+    // No text without an error: 0 without a message, the record as it was.
+    session->SetErrorText(L"");
+    Inject("DMDiagServiceIOGetStringPresParam", FaultKind::Nothing);
+    EXPECT_EQ(m.DVXAPIDMDiagServiceIOGetStringPresParam(session, &log, io, 1, 0, record), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->data)), "Hallo");
+    EXPECT_EQ(Error(), L"");
+    EXPECT_EQ(m.DVXAPIDMDiagServiceIOGetStringPresParam(session, &log, io, 1, 0, record), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->data)), "abc");
+    // A dump of length 0 copies nothing.
+    EXPECT_EQ(m.DVXAPIDMDiagServiceIOGetPresParamDumpLength(session, &log, io, 1, 1, record), 1);
+    EXPECT_EQ(record->length, 0);
+    EXPECT_EQ(m.DVXAPIDMDiagServiceIOGetDumpPresParam(session, &log, io, 1, 1, record), 1);
+    EXPECT_EQ(record->data[0], 'a');
+
+    // The string setter reports the runtime's fatal error and passes it on.
+    Inject("DMDiagServiceIOSetStringPrepParam", FaultKind::Fatal, 0, "weg");
+    ClearLog();
+    EXPECT_THROW(m.DVXAPIDMDiagServiceIOSetStringPrepParam(session, &log, io, 1, 0, record), DorvexFatalError);
+    EXPECT_EQ(LogLines().size(), 6u);
+    EXPECT_EQ(Error().rfind(L"DORVEX-FATAL-ERROR bei Ausführung der Funktion 'DMDiagServiceIOSetStringPrepParam'.!", 0),
+              0u);
+    m.DestroyData(&record);
+    EXPECT_EQ(m.DVXAPIDMDeleteDiagServiceIO(session, &log, io, 1), 1);
+}
