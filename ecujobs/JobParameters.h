@@ -19,6 +19,12 @@ struct JobContext {
 // text first.
 void JobMessage(const JobContext& job, const CString& message, bool errorText);
 
+// The caller's list against the service's count of parameters of one side: a missing list
+// (missingRow) or one of another size (countRow, then afterCountRow when not 0) fails with
+// the message in the error text. A service without such parameters takes any list.
+bool ListMatches(const JobContext& job, const PrepPresArray* list, WORD count, UINT missingRow, UINT countRow,
+                 UINT afterCountRow);
+
 // False after a failure, whose message has been written; the caller deletes the IO object.
 bool SetPreparations(const JobContext& job, PrepPresArray* preparations);
 bool ReadPresentations(const JobContext& job, PrepPresArray* presentations);

@@ -119,22 +119,26 @@ void JobMessage(const JobContext& job, const CString& message, bool errorText) {
     job.session->TraceLog(1, job.session->m_sClassName, kMethod, message, job.log);
 }
 
+bool ListMatches(const JobContext& job, const PrepPresArray* list, WORD count, UINT missingRow, UINT countRow,
+                 UINT afterCountRow) {
+    if (count == 0) return true;
+    if (list == nullptr) {
+        JobMessage(job, ResText(missingRow, job.service), true);
+        return false;
+    }
+    if (list->GetSize() == count) return true;
+    JobMessage(job, ResText(countRow, FormatText(L"%d", count), job.service), true);
+    if (afterCountRow != 0) JobMessage(job, ResText(afterCountRow, job.service), false);
+    return false;
+}
+
 bool SetPreparations(const JobContext& job, PrepPresArray* preparations) {
     WORD count = 0;
     if (!job.manager.DVXAPIDMDiagServiceIOGetNumberOfPrepParams(job.session, job.log, job.io, job.channel, &count)) {
         JobMessage(job, ResText(110, job.service), false);
         return false;
     }
-    if (count == 0) return true;
-    if (preparations == nullptr) {
-        JobMessage(job, ResText(27, job.service), true);
-        return false;
-    }
-    if (preparations->GetSize() != count) {
-        JobMessage(job, ResText(28, FormatText(L"%d", count), job.service), true);
-        JobMessage(job, ResText(29, job.service), false);
-        return false;
-    }
+    if (!ListMatches(job, preparations, count, 27, 28, 29)) return false;
     for (int index = 0; index < count; ++index) {
         int type = 0;
         if (!job.manager.DVXAPIDMDiagServiceIOGetPrepParamType(job.session, job.log, job.io, job.channel, index,

@@ -77,15 +77,7 @@ bool ReadPresentations(const JobContext& job, PrepPresArray* presentations) {
         JobMessage(job, ResText(117, job.service), false);
         return false;
     }
-    if (count == 0) return true;
-    if (presentations == nullptr) {
-        JobMessage(job, ResText(30, job.service), true);
-        return false;
-    }
-    if (presentations->GetSize() != count) {
-        JobMessage(job, ResText(31, FormatText(L"%d", count), job.service), true);
-        return false;
-    }
+    if (!ListMatches(job, presentations, count, 30, 31, 0)) return false;
     for (int index = 0; index < count; ++index) {
         int type = 0;
         if (!job.manager.DVXAPIDMDiagServiceIOGetPresParamType(job.session, job.log, job.io, job.channel, index,

@@ -33,26 +33,24 @@ protected:
 };
 
 TEST_F(ComParameterSetsTest, EachSetLogsEveryParameterInItsOrder) {
-    CKW2CANN& can = BroskApp().m_KW2CANN;
-    EXPECT_EQ(can.ReadComParameter(session, 1, &log), 1);
-    const auto canLines = SetLines(L"CKW2CANN");
-    ASSERT_EQ(canLines.size(), 61u);
-    EXPECT_EQ(canLines.front(), L"CP_INITTYPE: 1");
-    EXPECT_EQ(canLines[1], L"CP_ADDRESSREACT: 0");
-    EXPECT_EQ(canLines[56], L"CP_BAUDRATE: 500000");
-    EXPECT_EQ(canLines.back(), L"CPI_UPLOADSIZE: 64");
-    for (std::size_t i = 0; i < can.size(); ++i) {
-        EXPECT_EQ(canLines[i], can[i].m_sName.str() + L": " + std::to_wstring(can[i].m_nValue));
-    }
-
-    ClearLog();
-    CKW2C2N& kline = BroskApp().m_KW2C2N;
-    EXPECT_EQ(kline.ReadComParameter(session, 1, &log), 1);
-    const auto klineLines = SetLines(L"CKW2C2N");
-    ASSERT_EQ(klineLines.size(), 99u);
-    EXPECT_EQ(klineLines.front(), L"CP_ADDRESSMODE: 3");
-    EXPECT_EQ(klineLines[42], L"CP_INITTYPE: 1");
-    EXPECT_EQ(klineLines.back(), L"CPI_UPLOADSIZE: 64");
+    // Lines at the given positions; every line is the member's name and the value it kept.
+    const auto check = [&](auto& set, const wchar_t* className,
+                           const std::vector<std::pair<std::size_t, std::wstring>>& spots) {
+        SCOPED_TRACE(className);
+        ClearLog();
+        EXPECT_EQ(set.ReadComParameter(session, 1, &log), 1);
+        const auto lines = SetLines(className);
+        ASSERT_EQ(lines.size(), set.size());
+        for (const auto& [index, line] : spots) EXPECT_EQ(lines[index], line);
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            EXPECT_EQ(lines[i], set[i].m_sName.str() + L": " + std::to_wstring(set[i].m_nValue));
+        }
+    };
+    check(BroskApp().m_KW2CANN, L"CKW2CANN",
+          {{0, L"CP_INITTYPE: 1"}, {1, L"CP_ADDRESSREACT: 0"}, {56, L"CP_BAUDRATE: 500000"}, {60, L"CPI_UPLOADSIZE: 64"}});
+    check(BroskApp().m_KW2C2N, L"CKW2C2N", {{0, L"CP_ADDRESSMODE: 3"}, {42, L"CP_INITTYPE: 1"}, {98, L"CPI_UPLOADSIZE: 64"}});
+    EXPECT_EQ(BroskApp().m_KW2CANN.size(), 61u);
+    EXPECT_EQ(BroskApp().m_KW2C2N.size(), 99u);
 }
 
 TEST_F(ComParameterSetsTest, ASecondReadOverwritesTheValues) {
