@@ -6,6 +6,7 @@
 
 #include "JobFixture.h"
 #include "ScopedEnv.h"
+#include "dorvex/Simulation.h"
 #include "ecujobs/Brosk.h"
 #include "shell/StatusGlobals.h"
 #include "win32/Process.h"
@@ -60,6 +61,25 @@ TEST_F(StartupPieces, NoSessionEndsWithItsCodeAndBothReports) {
     EXPECT_EQ(Field(reports[1], "Failed"), "true");
     EXPECT_NE(Field(reports[1], "LogBase64"), "(absent)");
     EXPECT_EQ(app.m_sPartNumberText, CString(L"A0014464502"));
+}
+
+TEST_F(StartupPieces, AVersionTheRuntimeCannotTellEndsTheRoadWithItsCodeAndBothReports) {
+    CKestrinApp& app = theApp;
+    app.m_sVin = L"WDB9066351S123456";
+    g_hStatusDialog = 0;
+    dorvex::sim::Reset();
+    dorvex::sim::InjectFault({.function = "CNGetDORVEXLibraryVersion", .number = 1010, .text = "no version"});
+    EXPECT_EQ(app.DoParaDCFlash(), 0);
+    dorvex::sim::Reset();
+    EXPECT_EQ(app.m_pSession, nullptr) << "the session is destroyed";
+    EXPECT_TRUE(app.m_sRuntimeVersion.IsEmpty());
+    const std::wstring log = LogText();
+    EXPECT_NE(log.find(L"ReadDORVEXLibVersion():"), std::wstring::npos);
+    EXPECT_NE(log.find(L"DoParaDCFlash():Die DORVEX-Version konnte nicht ermittelt werden."), std::wstring::npos);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000016");
+    EXPECT_EQ(Field(reports[1], "Failed"), "true");
 }
 
 // ---- The program in the demo workshop -----------------------------------------------------
