@@ -74,6 +74,8 @@ TEST(Properties, LooksUpKeysTheWayTheReaderWasBuilt) {
          L"Big", L"k1000", L"ERROR"},
         {"... and the next section still loads", sectionOfChars("Big", 5000) + "[Small]\nk=v\n", L"Small", L"k",
          L"v"},
+        {"a section that fills the buffer to its last character and goes on is dropped",
+         sectionOfChars("Big", 4095) + "more=1\n[Small]\nk=v\n", L"Big", L"k1000", L"ERROR"},
         {"names that do not fit load nothing", names300, L"S1000", L"k", L"ERROR"},
     };
     for (const auto& c : cases) {

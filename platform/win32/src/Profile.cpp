@@ -230,7 +230,8 @@ DWORD copyList(const std::vector<std::wstring>& items, LPWSTR buffer, DWORD size
     const std::size_t room = size - 1;   // the closing zero always needs its place
     for (const auto& item : items) {
         if (pos + item.size() + 1 > room) {
-            item.copy(buffer + pos, size - 2 - pos);
+            // The items before may have filled the buffer up to its closing zero already.
+            if (pos < size - 2) item.copy(buffer + pos, size - 2 - pos);
             buffer[size - 2] = L'\0';
             buffer[size - 1] = L'\0';
             return size - 2;

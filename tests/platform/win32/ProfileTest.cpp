@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,37 @@ TEST(Profile, BuffersAreCutWithTheDocumentedResults) {
     EXPECT_EQ(GetPrivateProfileSection(L"cd", buffer.data(), 8, file.c_str()), 6u);   // size - 2
     EXPECT_EQ(std::wstring(buffer.data(), 8), std::wstring(L"k=1\0l=\0\0", 8));
     EXPECT_EQ(GetPrivateProfileSection(L"cd", buffer.data(), 2, file.c_str()), 0u);
+}
+
+// Items that fill a list buffer to its last character, with more to come: the list is cut
+// inside the buffer, never written past it.
+TEST(Profile, AListThatFillsTheBufferExactlyIsCutInsideIt) {
+    TempDir dir;
+    // In a buffer of 10, "abcd" and "efg" take 5 + 4 characters: all but the closing zero.
+    const std::wstring file =
+        wide(dir.write("full.ini", "[abcd]\n[efg]\n[ijklmnop]\n[S]\nabc=\nd=f\nxyz=1\n[T]\nabcd=1\nefg=2\nxyz=3\n"));
+    struct Case {
+        const char* what;
+        std::function<DWORD(LPWSTR, DWORD)> list;
+        std::wstring kept;
+    };
+    const Case cases[] = {
+        {"section names",
+         [&](LPWSTR buffer, DWORD size) { return GetPrivateProfileSectionNames(buffer, size, file.c_str()); },
+         std::wstring(L"abcd\0efg\0\0", 10)},
+        {"lines of a section",
+         [&](LPWSTR buffer, DWORD size) { return GetPrivateProfileSection(L"S", buffer, size, file.c_str()); },
+         std::wstring(L"abc=\0d=f\0\0", 10)},
+        {"keys of a section",
+         [&](LPWSTR buffer, DWORD size) { return GetPrivateProfileString(L"T", nullptr, L"", buffer, size, file.c_str()); },
+         std::wstring(L"abcd\0efg\0\0", 10)},
+    };
+    for (const auto& c : cases) {
+        std::vector<wchar_t> buffer(16, L'#');
+        EXPECT_EQ(c.list(buffer.data(), 10), 8u) << c.what;   // size - 2: it did not fit
+        EXPECT_EQ(std::wstring(buffer.data(), 10), c.kept) << c.what;
+        EXPECT_EQ(std::wstring(buffer.data() + 10, 6), L"######") << c.what << ": written past the buffer";
+    }
 }
 
 TEST(Profile, AMissingOrUnreadableFileGivesTheDefault) {
