@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "ScopedEnv.h"
+#include "ScopedOperator.h"
 #include "TempDir.h"
 #include "afx/MessageBox.h"
 #include "afx/Operator.h"
@@ -13,24 +12,16 @@
 
 namespace {
 
-// Chooses the operator for one test and puts the one of the test run back afterwards.
 class OperatorScript : public ::testing::Test {
 protected:
-    void TearDown() override {
-        m_env.reset();
-        ResetOperatorForTesting();
-    }
-    void Use(const char* value) {
-        m_env->Set(value);
-        ResetOperatorForTesting();
-    }
+    void Use(const char* value) { m_operator.Use(value); }
     // Nobody at a terminal, whoever runs the tests.
     static void NoTerminal() { ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr); }
 
     TempDir dir;
 
 private:
-    std::optional<ScopedEnv> m_env{std::in_place, "KESTRIN_OPERATOR"};
+    ScopedOperator m_operator;
 };
 
 struct BoxCase {

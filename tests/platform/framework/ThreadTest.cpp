@@ -2,9 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "ScopedEnv.h"
+#include "ScopedOperator.h"
 #include "TempDir.h"
+#include "Watchdog.h"
 #include "afx/Operator.h"
 #include "afx/StdioFile.h"
 #include "win32/CodePage.h"
@@ -22,33 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Ends the test process when a test hangs (a lost lock, a thread that never ends).
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock lock(m_lock);
-              if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {
-                  std::fprintf(stderr, "watchdog: the test did not end within its time limit\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(m_lock);
-            m_finished = true;
-        }
-        m_done.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 constexpr UINT kCreateBinary = CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary;
 
@@ -122,9 +93,8 @@ TEST(OperatorThreads, EachScriptedAnswerGoesToExactlyOneQuestion) {
     TempDir dir;
     std::string answers;
     for (int i = 0; i < 200; ++i) answers += "key=" + std::to_string(i) + "\n";
-    std::optional<ScopedEnv> env{std::in_place, "KESTRIN_OPERATOR"};
-    env->Set(dir.write("answers.txt", answers).c_str());
-    ResetOperatorForTesting();
+    ScopedOperator scripted;
+    scripted.Use(dir.write("answers.txt", answers).c_str());
 
     std::mutex lock;
     std::multiset<std::wstring> seen;
@@ -139,8 +109,6 @@ TEST(OperatorThreads, EachScriptedAnswerGoesToExactlyOneQuestion) {
     std::thread b(asker);
     a.join();
     b.join();
-    env.reset();
-    ResetOperatorForTesting();
 
     EXPECT_EQ(seen.count(L"none"), 40u);
     for (int i = 0; i < 200; ++i) EXPECT_EQ(seen.count(L"key=" + std::to_wstring(i)), 1u) << i;
