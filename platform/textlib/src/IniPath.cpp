@@ -1,6 +1,5 @@
 #include "IniPath.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "win32/FileName.h"
@@ -15,14 +14,9 @@ constexpr const wchar_t* kDefaultThesaurusName = L"Kestrin.thes";
 
 }  // namespace
 
-std::filesystem::path ResolveIniPath(std::wstring value, const std::filesystem::path& baseFolder) {
+std::filesystem::path ResolveIniPath(const std::wstring& value, const std::filesystem::path& baseFolder) {
     if (value.empty()) return {};
-    std::replace(value.begin(), value.end(), L'\\', L'/');
-    if (value.size() >= 2 && value[1] == L':') {
-        value.erase(0, 2);
-        if (value.empty() || value.front() != L'/') value.insert(value.begin(), L'/');
-    }
-    std::filesystem::path path = win32::NativePath(value);
+    std::filesystem::path path = win32::NativePath(win32::NormalizePathValue(value));
     if (path.is_relative()) path = baseFolder / path;
     return path.lexically_normal();
 }

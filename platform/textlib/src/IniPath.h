@@ -5,10 +5,9 @@
 
 namespace textlib {
 
-// A path value as written in an ini file: "\\" separates like "/"; a value with a
-// drive ("C:\\...") is absolute, the drive itself carries no meaning here; a relative
-// value counts from `baseFolder`. An empty value stays empty.
-std::filesystem::path ResolveIniPath(std::wstring value, const std::filesystem::path& baseFolder);
+// A path value as written in an ini file, in native form (win32::NormalizePathValue); a
+// relative value counts from `baseFolder`. An empty value stays empty.
+std::filesystem::path ResolveIniPath(const std::wstring& value, const std::filesystem::path& baseFolder);
 
 // The key's value, empty when the key or the file is missing.
 std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* section, const wchar_t* key);
