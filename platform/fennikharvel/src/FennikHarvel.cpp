@@ -49,20 +49,14 @@ void writeLog(CStdioFile* log, const std::wstring& line) {
     log->Flush();
 }
 
-std::wstring normalised(std::wstring path) {
-    for (auto& ch : path) {
-        if (ch == L'\\') ch = L'/';
-    }
-    return path;
-}
-
 std::filesystem::path outboxFolder(const CString* programFolder, const CString* appIniPath, const CStdioFile* log) {
-    const std::filesystem::path program = win32::NativePath(programFolder ? normalised(programFolder->str()) : L"");
+    const std::filesystem::path program =
+        win32::NativePath(programFolder ? win32::NormalizePathValue(programFolder->str()) : L"");
     if (appIniPath && !appIniPath->IsEmpty()) {
         wchar_t value[1024] = {};
         GetPrivateProfileString(L"FennikHarvel", L"OutboxFolder", L"", value, 1024, appIniPath->GetString());
         if (value[0] != L'\0') {
-            const std::filesystem::path configured = win32::NativePath(normalised(value));
+            const std::filesystem::path configured = win32::NativePath(win32::NormalizePathValue(value));
             return configured.is_absolute() ? configured : program / configured;
         }
     }

@@ -96,9 +96,17 @@ TEST_F(FennikHarvelTest, EveryReportGetsAFileOfItsOwnAndNoTemporaryFileStays) {
 }
 
 TEST_F(FennikHarvelTest, TheProgramIniChoosesTheOutbox) {
-    temp.write("Kestrin.ini", "[FennikHarvel]\r\nOutboxFolder=reports\\out\r\n");
-    ASSERT_EQ(send(nullptr, nullptr), 0);
-    EXPECT_EQ(filesIn(temp / "reports" / "out").size(), 1u);
+    std::string absolute = "D:" + (temp / "abs" / "out").string();   // a drive: absolute, whatever follows
+    std::replace(absolute.begin(), absolute.end(), '/', '\\');
+    const std::pair<std::string, fs::path> cases[] = {
+        {"reports\\out", temp / "reports" / "out"},   // relative to the program's folder
+        {absolute, temp / "abs" / "out"},
+    };
+    for (const auto& [value, outbox] : cases) {
+        temp.write("Kestrin.ini", "[FennikHarvel]\r\nOutboxFolder=" + value + "\r\n");
+        ASSERT_EQ(send(nullptr, nullptr), 0) << value;
+        EXPECT_EQ(filesIn(outbox).size(), 1u) << value;
+    }
     EXPECT_FALSE(fs::exists(temp / "log" / "Outbox"));
 }
 

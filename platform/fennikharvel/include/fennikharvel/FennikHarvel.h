@@ -6,7 +6,8 @@
 // appears whole or not at all.
 //
 // The outbox is [FennikHarvel] OutboxFolder of the program ini (relative to the program's
-// folder; "\\" read as "/"); without it, the folder "Outbox" beside the log file.
+// folder; "\\" read as "/", a path with a drive is absolute); without it, the folder
+// "Outbox" beside the log file.
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
 
