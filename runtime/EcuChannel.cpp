@@ -64,15 +64,11 @@ int CSgCom25::OpenChannelSg(CSgCom25* session, CString* ecuName, WORD pin, int i
         unlock();
         return 0;
     };
-    // After a failure on the open channel: close it again; the resources stay reserved only
-    // when a failed close leaves no channel behind.
+    // After a failure on the open channel: close it again. The resources are given back
+    // whatever the close did, as on every other way out after the lock.
     const auto closeAgain = [&] {
-        if (DVXAPICMCloseChannel(session, log, channel)) {
-            unlock();
-        } else {
-            Log(session, log, kMethod, ResText(103, ecu));
-            if (session->ChannelHandleAt(channel) != 0) unlock();
-        }
+        if (!DVXAPICMCloseChannel(session, log, channel)) Log(session, log, kMethod, ResText(103, ecu));
+        unlock();
         return 0;
     };
     const auto setInitType = [&](int value) {
@@ -108,7 +104,7 @@ int CSgCom25::OpenChannelSg(CSgCom25* session, CString* ecuName, WORD pin, int i
         found = code == driverType;
     }
     if (!found) {
-        if (session->ChannelHandleAt(channel) != 0) unlock();
+        unlock();
         return 0;
     }
     if (!DVXAPICMOpenChannel(session, log, channel, resource, ecu)) return fail(102);

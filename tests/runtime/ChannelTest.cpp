@@ -108,6 +108,56 @@ TEST_F(ChannelTest, AChannelIsOpenedOnlyWhereThePinAndTheDriverTypeMatch) {
     }
 }
 
+TEST_F(ChannelTest, EveryWayOutAfterTheResourcesAreLockedUnlocksThemAgain) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> failing;   // each fails on every call with a global error
+        const char* nothing;                // returns its empty value without an error
+        WORD pin;
+        int initType;
+        const wchar_t* lastLine;            // nullptr: no line of its own
+        unsigned unlocks;
+    };
+    const Row rows[] = {
+        {"lock refused", {"CMLockResources"}, nullptr, 14, 2,
+         L"Die DORVEX-Ressourcen konnten nicht reserviert werden.", 0},
+        {"no count", {"CMGetNumberOfAvailableEcuResources"}, nullptr, 14, 2,
+         L"Die Anzahl der Steuergeräte-Ressourcen konnte nicht ermittelt werden.", 1},
+        {"no resource", {"CMGetAvailableEcuResource"}, nullptr, 14, 2,
+         L"Die Ressource zu dem Steuergerät 'MCM21T' konnte nicht geöffnet werden.", 1},
+        {"no pin", {"RMGetResourceNumber"}, nullptr, 14, 2,
+         L"Der Diagnose-Pin zur Ressource des Steuergerätes 'MCM21T' konnte nicht ermittelt werden.", 1},
+        {"no driver type", {"RMGetResourceCode"}, nullptr, 14, 2, L"Der Treiber-Type konnte nicht ermittelt werden.", 1},
+        {"channel refused", {"CMOpenChannel"}, nullptr, 14, 2,
+         L"Der Channel zum Steuergerät 'MCM21T' konnte nicht geöffnet werden.", 1},
+        // The search finds no resource of the pin: nothing to say, but nothing left locked.
+        {"no matching resource", {}, nullptr, 9, 2, nullptr, 1},
+        {"initialisation and close refused", {"CMInitChannel", "CMCloseChannel"}, nullptr, 14, 0,
+         L"Der Channel zu dem Steuergerät 'MCM21T' konnte nicht geschlossen werden.", 1},
+        // A channel that opened without a handle cannot be closed again either.
+        {"channel without handle", {}, "CMOpenChannel", 14, 2,
+         L"Der Channel zu dem Steuergerät 'MCM21T' konnte nicht geschlossen werden.", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (session) manager().DestroySgCom(session);
+        session = nullptr;
+        dorvex::sim::Reset();
+        Prepare();
+        ASSERT_EQ(manager().InitDorvex(session, &log, 0), 1) << Error();
+        ClearLog();
+        for (const char* function : row.failing) Inject(function, FaultKind::GlobalError, 1000, "nein", 1, true);
+        if (row.nothing) Inject(row.nothing, FaultKind::Nothing);
+        EXPECT_EQ(Open(row.initType, row.pin), 0);
+        EXPECT_EQ(Calls("CMUnlockResources"), row.unlocks);
+        if (row.lastLine) {
+            const auto lines = LogLines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), Time() + L":" + row.lastLine);
+        }
+    }
+}
+
 TEST_F(ChannelTest, ACableThatIsNotAllowedClosesTheChannelAgain) {
     WriteWorkshop(1, "CheckCable=1\r\nCableId=3\r\n", DriverJson(5), kChannelEcuJson);
     ASSERT_NE(CreateSession(), nullptr);
