@@ -16,9 +16,9 @@ namespace {
 constexpr std::size_t kBufferChars = static_cast<std::size_t>(kWordalBufferChars);
 constexpr std::size_t kPathChars = static_cast<std::size_t>(kWordalPathChars);
 
+// Created while it holds a thesaurus.
 struct WordalState {
     std::mutex mutex;
-    bool created = false;
     std::wstring iniPath;
     std::shared_ptr<const textlib::ThesaurusTable> thesaurus;
 };
@@ -39,7 +39,6 @@ int WordalCreate(const CString* programFolder, const CString* iniPath, int /*tes
 
     WordalState& state = TheState();
     const std::lock_guard lock(state.mutex);
-    state.created = true;
     state.iniPath = iniText;
     state.thesaurus = std::move(thesaurus);
     return 1;
@@ -48,7 +47,6 @@ int WordalCreate(const CString* programFolder, const CString* iniPath, int /*tes
 void WordalDestroy() {
     WordalState& state = TheState();
     const std::lock_guard lock(state.mutex);
-    state.created = false;
     state.iniPath.clear();
     state.thesaurus.reset();
 }
@@ -85,7 +83,7 @@ int WordalGetFlashPath(const CString* fin, wchar_t* buffer) {
     {
         WordalState& state = TheState();
         const std::lock_guard lock(state.mutex);
-        if (!state.created) return 0;
+        if (!state.thesaurus) return 0;
         iniPath = state.iniPath;
     }
     const auto folder = textlib::FlashFolderOf(iniPath, fin->str());
