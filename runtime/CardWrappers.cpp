@@ -1,7 +1,5 @@
 // Wrappers of the interface card list, the card's properties, the cable type and the
 // runtime library's version.
-#include <mutex>
-
 #include "dorvex/Cards.h"
 #include "dorvex/Lifecycle.h"
 #include "runtime/DorvexWrapper.h"
@@ -53,14 +51,9 @@ int CSgCom25::DVXAPIRMGetCardFirmwareRevision(CSgCom25* session, CStdioFile* log
 
 int CSgCom25::DVXAPIRMGetHardwareName(CSgCom25* session, CStdioFile* log, CString* name) {
     const WrapperShape shape{L"DVXAPIRMGetHardwareName()", L"RMGetHardwareName", CheckKind::ErrorState, Guard::Catch};
-    return CallDorvex(session, log, shape, [&] {
-        DorvexErrorHandle current = 0;
-        {
-            std::lock_guard lock(DorvexErrorLock());
-            current = *CurrentErrorHandle();
-        }
-        *name = FromAnsi(RMGetHardwareName(session->m_hCard, current));
-    });
+    // The call holds the error lock, under which the current error handle is read.
+    return CallDorvex(session, log, shape,
+                      [&] { *name = FromAnsi(RMGetHardwareName(session->m_hCard, *CurrentErrorHandle())); });
 }
 
 int CSgCom25::DVXAPISIGetCableType(CSgCom25* session, CStdioFile* log, WORD* cableType) {

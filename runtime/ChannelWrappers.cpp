@@ -90,10 +90,8 @@ int CSgCom25::DVXAPICMInitChannel(CSgCom25* session, CStdioFile* log, int channe
 }
 
 int CSgCom25::DVXAPICMExitChannel(CSgCom25* session, CStdioFile* log, int channel) {
-    const DorvexHandle handle = session->ChannelHandleAt(channel);
-    if (handle == 0) return 0;
     const WrapperShape shape{L"DVXAPICMExitChannel()", L"CMExitChannel", CheckKind::Status, Guard::None, channel};
-    return CallDorvex(session, log, shape, [&] { CMExitChannel(handle); });
+    return CallDorvexOnChannel(session, log, shape, [&](DorvexHandle handle) { CMExitChannel(handle); });
 }
 
 int CSgCom25::DVXAPICMCloseChannel(CSgCom25* session, CStdioFile* log, int channel) {
@@ -131,19 +129,17 @@ int CSgCom25::DVXAPICHBusInfo(CSgCom25* session, CStdioFile* log, int channel, i
 }
 
 int CSgCom25::DVXAPICHECUHandle(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t* ecuHandle) {
-    const DorvexHandle handle = session->ChannelHandleAt(channel);
-    if (handle == 0) return 0;
     const WrapperShape shape{L"DVXAPICHECUHandle()", L"CHECUHandle", CheckKind::Status, Guard::None, channel};
-    return CallDorvex(session, log, shape, [&] { *ecuHandle = CHECUHandle(handle); });
+    return CallDorvexOnChannel(session, log, shape,
+                               [&](DorvexHandle handle) { *ecuHandle = CHECUHandle(handle); });
 }
 
 // ---- ECU variant of a channel -------------------------------------------------------
 
 int CSgCom25::DVXAPICMGetVariantName(CSgCom25* session, CStdioFile* log, int channel, CString* name) {
-    const DorvexHandle handle = session->ChannelHandleAt(channel);
-    if (handle == 0) return 0;
     const WrapperShape shape{L"DVXAPICMGetVariantName()", L"CMGetVariantName", CheckKind::Status, Guard::Catch, channel};
-    return CallDorvex(session, log, shape, [&] { *name = FromAnsi(CMGetVariantName(handle)); });
+    return CallDorvexOnChannel(session, log, shape,
+                               [&](DorvexHandle handle) { *name = FromAnsi(CMGetVariantName(handle)); });
 }
 
 int CSgCom25::DVXAPICMGetVariantPartNumber(CSgCom25* session, CStdioFile* log, int channel, int* result,

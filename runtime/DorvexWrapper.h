@@ -69,3 +69,12 @@ int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Ca
     }
     return 0;
 }
+
+// A wrapper that needs the channel of its slot: without one there it fails at once, with
+// neither a runtime call nor a message. call(handle) gets the slot's channel handle.
+template <typename Call>
+int CallDorvexOnChannel(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
+    const DorvexHandle handle = session->ChannelHandleAt(shape.channel);
+    if (handle == 0) return 0;
+    return CallDorvex(session, log, shape, [&] { return call(handle); });
+}

@@ -32,11 +32,9 @@ int CSgCom25::DVXAPICCCachedSendCollectionMessage(CSgCom25* session, CStdioFile*
 }
 
 int CSgCom25::DVXAPICCCollectMessageStart(CSgCom25* session, CStdioFile* log, int channel) {
-    const DorvexHandle handle = session->ChannelHandleAt(channel);
-    if (handle == 0) return 0;
     const WrapperShape shape{L"DVXAPICCCollectMessageStart()", L"CCCollectMessageStart", CheckKind::Status,
                              Guard::None, channel};
-    return CallDorvex(session, log, shape, [&] { CCCollectMessageStart(handle); });
+    return CallDorvexOnChannel(session, log, shape, [&](DorvexHandle handle) { CCCollectMessageStart(handle); });
 }
 
 int CSgCom25::DVXAPICCCollectMessage(CSgCom25* session, CStdioFile* log, int channel, RuntimeMessage* message,
@@ -47,11 +45,9 @@ int CSgCom25::DVXAPICCCollectMessage(CSgCom25* session, CStdioFile* log, int cha
 }
 
 int CSgCom25::DVXAPICCCollectMessageEnd(CSgCom25* session, CStdioFile* log, int channel) {
-    const DorvexHandle handle = session->ChannelHandleAt(channel);
-    if (handle == 0) return 0;
     const WrapperShape shape{L"DVXAPICCCollectMessageEnd()", L"CCCollectMessageEnd", CheckKind::Status, Guard::None,
                              channel};
-    return CallDorvex(session, log, shape, [&] { CCCollectMessageEnd(handle); });
+    return CallDorvexOnChannel(session, log, shape, [&](DorvexHandle handle) { CCCollectMessageEnd(handle); });
 }
 
 // ---- Bus monitoring: the channel index selects the channel only when monitoring opens --
@@ -95,18 +91,15 @@ int CSgCom25::DVXAPIMONLowLevelReadKLineMonitoring(CSgCom25* session, CStdioFile
 // ---- Fault memory and identification block --------------------------------------------
 
 int CSgCom25::DVXAPIDMClearErrors(CSgCom25* session, CStdioFile* log, int channel) {
-    const DorvexHandle handle = session->ChannelHandleAt(channel);
-    if (handle == 0) return 0;
     const WrapperShape shape{L"DVXAPIDMClearErrors()", L"DMClearErrors", CheckKind::Status, Guard::None, channel, true};
-    return CallDorvex(session, log, shape, [&] { return DMClearErrors(handle); });
+    return CallDorvexOnChannel(session, log, shape, [&](DorvexHandle handle) { return DMClearErrors(handle); });
 }
 
 int CSgCom25::DVXAPIDMReadECUIDBlock(CSgCom25* session, CStdioFile* log, int channel,
                                      const DorvexECUIDBlock** block) {
-    const DorvexHandle handle = session->ChannelHandleAt(channel);
-    if (handle == 0) return 0;
     const WrapperShape shape{L"DVXAPIDMReadECUIDBlock()", L"DMReadECUIDBlock", CheckKind::Status, Guard::None, channel};
-    return CallDorvex(session, log, shape, [&] { *block = DMReadECUIDBlock(handle); });
+    return CallDorvexOnChannel(session, log, shape,
+                               [&](DorvexHandle handle) { *block = DMReadECUIDBlock(handle); });
 }
 
 int CSgCom25::DVXAPIDMFreeECUIDBlock(CSgCom25* session, CStdioFile* log, int channel,
