@@ -1,7 +1,5 @@
 #include "DescriptionReader.h"
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "Ansi.h"
@@ -212,18 +210,8 @@ public:
 }  // namespace
 
 DescriptionFile ReadDescription(const std::string& ansiPath) {
-    Reader reader(ansiPath);
-    std::ifstream in(PathFromAnsi(ansiPath), std::ios::binary);
-    if (ansiPath.empty() || !in) reader.Fail("cannot be read");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) reader.Fail("cannot be read");
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        reader.Fail("no valid JSON (byte " + std::to_string(e.byte) + ")");
-    }
-    return reader.Content(root);
+    const Reader reader(ansiPath);
+    return reader.Content(reader.ParseFile(PathFromAnsi(ansiPath), ""));
 }
 
 std::optional<std::int32_t> ParseVersion(const std::string& text) {

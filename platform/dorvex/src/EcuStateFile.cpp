@@ -1,7 +1,6 @@
 #include "EcuStateFile.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "Ansi.h"
@@ -15,15 +14,7 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
     if (!std::filesystem::exists(file, error)) return std::nullopt;
     const JsonReader reader(descriptionFile);
     const std::string where = "state file '" + PathToAnsi(file) + "'";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) reader.Fail(where + " cannot be read");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    JsonReader::json root;
-    try {
-        root = JsonReader::json::parse(text);
-    } catch (const JsonReader::json::parse_error&) {
-        reader.Fail(where + " holds no valid JSON");
-    }
+    const JsonReader::json root = reader.ParseFile(file, where + " ");
     reader.RequireObject(root, where);
     KeptState kept;
     reader.Optional(root, "variant", where, [&](const auto& v, const std::string& w) { kept.variant = reader.Text(v, w); });

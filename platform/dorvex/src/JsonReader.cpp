@@ -1,5 +1,7 @@
 #include "JsonReader.h"
 
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "Ansi.h"
@@ -10,6 +12,24 @@ namespace dorvex {
 
 void JsonReader::Fail(const std::string& what) const {
     throw DescriptionError("description file '" + m_file + "': " + what);
+}
+
+JsonReader::json JsonReader::ParseFile(const std::filesystem::path& file, const std::string& what) const {
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in) Fail(what + "cannot be read");
+    std::string text;
+    try {
+        // The stream library throws when the read itself fails, as it does for a folder.
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        Fail(what + "cannot be read");
+    }
+    if (in.bad()) Fail(what + "cannot be read");
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        Fail(what + "holds no valid JSON (byte " + std::to_string(e.byte) + ")");
+    }
 }
 
 const JsonReader::json* JsonReader::Member(const json& object, const char* key) {

@@ -2,6 +2,7 @@
 // Reading the values of a description file's JSON. Every fault throws a
 // DescriptionError whose text names the file and the key.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ public:
 
     const std::string& File() const { return m_file; }
     [[noreturn]] void Fail(const std::string& what) const;
+
+    // The JSON content of a file; fails with what + "cannot be read" or what + "holds
+    // no valid JSON (byte N)". A folder or a read error is no content, never a crash.
+    json ParseFile(const std::filesystem::path& file, const std::string& what) const;
 
     static const json* Member(const json& object, const char* key);
     static std::string Index(const std::string& where, std::size_t i) { return where + "[" + std::to_string(i) + "]"; }

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "DorvexFixture.h"
 
 namespace sim = dorvex::sim;
@@ -44,8 +46,18 @@ TEST_F(DorvexTest, MissingFilesGiveACleanError) {
     EXPECT_FALSE(Construct({missing}, {}));
     EXPECT_EQ(TakeError().number, DORVEX_E_DESCRIPTION);
 
+    // A folder in place of a file is a file that cannot be read.
+    const std::filesystem::path folder = dir / "cbf" / "FOLDER.cbf";
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(Construct({}, {folder.string()}));
+    error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
+    EXPECT_EQ(error.text, "description file '" + folder.string() + "': cannot be read");
+
     ASSERT_TRUE(Construct({}, {}));
     EXPECT_FALSE(ComConstruct(missing));
+    EXPECT_EQ(TakeError().number, DORVEX_E_DRIVER_FILE);
+    EXPECT_FALSE(ComConstruct(folder.string()));
     EXPECT_EQ(TakeError().number, DORVEX_E_DRIVER_FILE);
     EXPECT_FALSE(ComConstruct(Write("ecu.drv", kEcuJson)));
     error = TakeError();

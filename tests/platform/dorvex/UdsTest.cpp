@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 
 #include "DiagFixture.h"
 
@@ -147,9 +148,24 @@ TEST_F(DiagTest, StateFileThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(DiagTest, BrokenStateFileStopsTheStart) {
-    Write("cbf/CPC302T.state", "{ \"dids\": {\"01\": \"09\"} }");
-    EXPECT_FALSE(Construct({}, {Write("cbf/CPC302T.cbf", WithStateFile("CPC302T.state"))}));
-    const RuntimeError error = TakeError();
-    EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
-    EXPECT_NE(error.text.find("01 is no data identifier"), std::string::npos) << error.text;
+    const char* const stateFile = "cbf/CPC302T.state";
+    struct Case {
+        const char* what;
+        std::function<void()> lay;
+        const char* expected;  // part of the error text
+    };
+    const Case cases[] = {
+        {"no data identifier", [&] { Write(stateFile, R"({ "dids": {"01": "09"} })"); }, "01 is no data identifier"},
+        {"no JSON", [&] { Write(stateFile, "{ \"dids\": "); }, "holds no valid JSON"},
+        {"a folder", [&] { std::filesystem::create_directories(dir / stateFile); }, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "cbf");
+        c.lay();
+        EXPECT_FALSE(Construct({}, {Write("cbf/CPC302T.cbf", WithStateFile("CPC302T.state"))})) << c.what;
+        const RuntimeError error = TakeError();
+        EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION) << c.what;
+        EXPECT_NE(error.text.find("state file '" + (dir / stateFile).string() + "'"), std::string::npos) << error.text;
+        EXPECT_NE(error.text.find(c.expected), std::string::npos) << error.text;
+    }
 }
