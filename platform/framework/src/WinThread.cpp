@@ -3,16 +3,11 @@
 #include <system_error>
 #include <thread>
 
-#include "afx/Wnd.h"
-
 namespace {
 
 void threadBody(CWinThread* thread) {
-    if (thread->InitInstance()) {
-        thread->Run();
-    } else {
-        thread->ExitInstance();
-    }
+    thread->InitInstance();
+    thread->ExitInstance();
     if (thread->m_bAutoDelete) delete thread;
 }
 
@@ -25,17 +20,6 @@ CWinThread::~CWinThread() = default;
 BOOL CWinThread::InitInstance() { return FALSE; }
 
 int CWinThread::ExitInstance() { return 0; }
-
-int CWinThread::Run() {
-    MSG msg;
-    while (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd)) {
-        ::GetMessage(&msg, 0, 0, 0);
-        if (msg.hwnd == m_pMainWnd->m_hWnd && m_pMainWnd->PreTranslateMessage(&msg)) continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
-    }
-    return ExitInstance();
-}
 
 CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int /*priority*/, UINT /*stackSize*/, DWORD createFlags,
                            void* /*security*/) {

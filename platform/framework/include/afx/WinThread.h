@@ -1,8 +1,8 @@
 #pragma once
-// Threads of the framework. A thread object is made from its runtime class, runs
-// InitInstance on its own thread and, when InitInstance returns FALSE, ExitInstance; with
-// TRUE it runs its message loop until its main window is gone. The object deletes itself
-// when its thread ends (m_bAutoDelete).
+// Threads of the framework. A thread object is made from its runtime class and runs
+// InitInstance, then ExitInstance, on its own thread; a thread that shows a window runs its
+// message loop inside InitInstance (a dialog's DoModal). The object deletes itself when its
+// thread ends (m_bAutoDelete).
 #include "afx/Types.h"
 
 class CObject;
@@ -44,11 +44,10 @@ public:
     CWinThread();
     ~CWinThread() override;
 
+    // Its result does not matter: ExitInstance follows either way.
     virtual BOOL InitInstance();
     // The thread's exit code.
     virtual int ExitInstance();
-    // The message loop of a thread whose InitInstance returned TRUE; ends with ExitInstance.
-    virtual int Run();
 
     CWnd* m_pMainWnd = nullptr;
     BOOL m_bAutoDelete = TRUE;
