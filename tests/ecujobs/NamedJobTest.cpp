@@ -42,6 +42,7 @@ std::string JobEcuJson() {
         { "name": "Plain" },
         { "name": "Dump", "preparations": [ {"type": "dump", "length": 4} ] },
         { "name": "Words", "preparations": [ {"type": "uword"}, {"type": "ulong"}, {"type": "string"} ] },
+        { "name": "Results", "presentations": [ {"type": "bool", "value": 1}, {"type": "dump", "value": "0A0B"} ] },
         { "name": "Huge", "presentations": [ {"type": "dump", "value": ")" + huge + R"("} ] },
         { "name": "LongText", "presentations": [ {"type": "string", "value": ")" + longText + R"("} ] }
       ],
@@ -176,6 +177,88 @@ TEST_F(NamedJobTest, RefusedInputsEndTheJobBeforeTheServiceRuns) {
         if (!c.errorText.empty()) lines.push_back(Line(c.errorText));
         for (const auto& line : c.lines) lines.push_back(Line(line));
         EXPECT_EQ(LogLines(), lines);
+    }
+}
+
+TEST_F(NamedJobTest, AFailingStepEndsTheJobWithItsRowAndDeletesTheIoObject) {
+    const auto choiceAndNumber = [](Records& r) {
+        r.Text(DSP_TYPE_CHOICE, "Rechts");
+        r.Add(DSP_TYPE_UWORD, {42, 0});
+    };
+    const auto words = [](Records& r) {
+        r.Add(DSP_TYPE_UWORD, {1, 0});
+        r.Add(DSP_TYPE_ULONG, {1, 0, 0, 0});
+        r.Text(DSP_TYPE_STRING, "Hallo");
+    };
+    const auto dump = [](Records& r) { r.Add(DSP_TYPE_DUMP, {1, 2, 3, 4}); };
+    struct Case {
+        const char* function;   // fails with a runtime error
+        const wchar_t* service;
+        std::function<void(Records&)> inputs;
+        int results;
+        std::wstring lastLine;
+    };
+    const Case cases[] = {
+        {"DMCreateDiagServiceIO", L"Plain", nullptr, 0,
+         L"Die Diagservice-Struktur konnte zu dem Dienst 'Plain' nicht erzeugt werden."},
+        {"DMDiagServiceIOGetNumberOfPrepParams", L"Plain", nullptr, 0,
+         L"Die Anzahl der Preperation konnten zu dem Dienst 'Plain' nicht ermittelt werden."},
+        {"DMDiagServiceIOGetPrepParamType", L"Words", words, 0,
+         L"Der Type der Preperation zu dem Dienst 'Words' konnte nicht ermittelt werden."},
+        {"DMDiagServiceIOGetPrepParamNumberOfChoices", L"ReadValues", choiceAndNumber, 8,
+         L"Die Anzahl der Auswahlmöglichkeiten der Preperation vom Type Choice des Dienstes 'ReadValues' konnte "
+         L"nicht ermittelt werden."},
+        {"DMDiagServiceIOGetPrepParamChoiceName", L"ReadValues", choiceAndNumber, 8,
+         L"Der Name der Auswahlmöglichkeit der Preperation vom Type Choice des Dienstes 'ReadValues' konnte nicht "
+         L"ermittelt werden."},
+        {"DMDiagServiceIOSetChoicePrepParam", L"ReadValues", choiceAndNumber, 8,
+         L"Die Auswahlmöglichkeit 'Rechts' der Preperation vom Type Choice konnte im dem Dienst 'ReadValues' nicht "
+         L"gesetzt werden."},
+        {"DMDiagServiceIOSetUWordPrepParam", L"Words", words, 0,
+         L"Die Preperation vom Type 'DSP_TYPE_UWORD' des Dienstes 'Words' konnte nicht gesetzt werden."},
+        {"DMDiagServiceIOSetULongPrepParam", L"Words", words, 0,
+         L"Die Preperation vom Type 'DSP_TYPE_ULONG' des Dienstes 'Words' konnte nicht gesetzt werden."},
+        {"DMDiagServiceIOSetStringPrepParam", L"Words", words, 0,
+         L"Die Preperation vom Type 'DSP_TYPE_STRING' des Dienstes 'Words' konnte nicht gesetzt werden."},
+        {"DMDiagServiceIOGetPrepParamDumpLength", L"Dump", dump, 0,
+         L"Die Preperation-Dump-Länge des Dienstes 'Dump' konnte nicht ermittelt werden."},
+        {"DMDiagServiceIOSetDumpPrepParam", L"Dump", dump, 0,
+         L"Die Preperation vom Type 'DSP_TYPE_DUMP' des Dienstes 'Dump' konnte nicht gesetzt werden."},
+        {"DMDiagServiceIOIsNegativeResponse", L"Plain", nullptr, 0,
+         L"Es konnte nicht ermittelt werden, ob der Dienst 'Plain' korrekt ausgeführt wurde."},
+        {"DMDiagServiceIOGetNumberOfPresParams", L"Results", nullptr, 2,
+         L"Die Anzahl der Presentations des Dienstes 'Results' konnten nicht ermittelt werden."},
+        {"DMDiagServiceIOGetPresParamType", L"Results", nullptr, 2,
+         L"Der Type der Presentation zu dem Dienst 'Results' konnte nicht ermittelt werden."},
+        {"DMDiagServiceIOGetBoolPresParam", L"Results", nullptr, 2,
+         L"Die Presentation vom Type 'DSP_TYPE_BOOL' des Dienstes 'Results' konnte nicht gelesen werden."},
+        {"DMDiagServiceIOGetPresParamDumpLength", L"Results", nullptr, 2,
+         L"Die Länge der Dump-Presentation des Dienstes 'Results' konnte nicht ermittelt werden."},
+        {"DMDiagServiceIOGetDumpPresParam", L"Results", nullptr, 2,
+         L"Die Presentation vom Type 'DSP_TYPE_DUMP' des Dienstes 'Results' konnte nicht gelesen werden."},
+        {"DMDeleteDiagServiceIO", L"Plain", nullptr, 0,
+         L"Die Diagservice-Struktur zu dem Dienst 'Plain' konnte nicht freigegeben werden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        dorvex::sim::ClearFaults();
+        ClearLog();
+        const unsigned created = Calls("DMCreateDiagServiceIO");
+        const unsigned deleted = Calls("DMDeleteDiagServiceIO");
+        Records inputs;
+        if (c.inputs) c.inputs(inputs);
+        Records results;
+        for (int i = 0; i < c.results; ++i) results.Add(DSP_TYPE_MAX);
+        Inject(c.function, FaultKind::GlobalError, 1050, "gestört", 1, true);
+        EXPECT_EQ(Run(c.service, c.inputs ? &inputs.list : nullptr, c.results ? &results.list : nullptr), 0);
+        const auto lines = LogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), Line(c.lastLine));
+        // The IO object made for the attempt is deleted again (the delete itself having been tried).
+        const unsigned made = Calls("DMCreateDiagServiceIO") - created;
+        EXPECT_EQ(made, 1u);
+        EXPECT_EQ(Calls("DMDeleteDiagServiceIO") - deleted,
+                  std::string(c.function) == "DMCreateDiagServiceIO" ? 0u : 1u);
     }
 }
 

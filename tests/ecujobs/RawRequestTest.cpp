@@ -1,6 +1,7 @@
 // Raw diagnostic requests against a simulated ECU: the answer messages in the caller's
 // three blocks, refusals, unknown kinds, and answers that do not fit the blocks.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,58 @@ TEST_F(RawRequestTest, APayloadPositionBeyondTheMessageFailsTheRequest) {
     const BYTE request[] = {0x22, 0xF1, 0x55};
     EXPECT_EQ(manager().ExecDiagService(session, request, 3, buffer, 4, 1, 1, &log), 0);
     EXPECT_EQ(buffer[0], 0xAA);
+}
+
+TEST_F(RawRequestTest, AFailingStepOfTheCollectionNamesItselfAndEndsACollectionThatWasStarted) {
+    struct Case {
+        const char* function;   // fails with a runtime error
+        const wchar_t* lastLine;
+        unsigned ends;          // calls that end the collection
+    };
+    const Case cases[] = {
+        {"CCCachedSendCollectionMessage", L"Die Message konnte nicht aufbereitet werden.", 0},
+        {"CCCollectMessageStart", L"Die Message konnte nicht gestartet werden.", 0},
+        {"CCCollectMessage", L"Die Message konnte nicht gesendet werden.", 1},
+        {"CCCollectMessageEnd", L"Die Message konnte nicht beendet werden.", 1},
+    };
+    const BYTE bytes[] = {0x22, 0xF1, 0x52};
+    // Every form of the request, each on the same failing step.
+    const std::function<int()> forms[] = {
+        [&] {
+            Response response;
+            return Send({0x22, 0xF1, 0x52}, response);
+        },
+        [&] {
+            BYTE mode = 0x21, b0 = bytes[0], b1 = bytes[1], b2 = bytes[2];
+            CPtrArray list;
+            for (BYTE* b : {&mode, &b0, &b1, &b2}) list.Add(b);
+            Response response;
+            return manager().ExecDiagService_Response(session, &list, &response.blocks, 1, 1, &log);
+        },
+        [&] { return manager().ExecDiagService(session, bytes, 3, 1, 1, &log); },
+        [&] {
+            BYTE buffer[8] = {};
+            return manager().ExecDiagService(session, bytes, 3, buffer, 8, 1, 1, &log);
+        },
+    };
+    for (const Case& c : cases) {
+        for (std::size_t form = 0; form < std::size(forms); ++form) {
+            SCOPED_TRACE(std::string(c.function) + " form " + std::to_string(form));
+            dorvex::sim::ClearFaults();
+            ClearLog();
+            const unsigned ends = Calls("CCCollectMessageEnd");
+            Inject(c.function, dorvex::sim::FaultKind::GlobalError, 1060, "gestört", 1, true);
+            EXPECT_EQ(forms[form](), 0);
+            const auto lines = LogLines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), Time() + L":" + c.lastLine);
+            EXPECT_EQ(Calls("CCCollectMessageEnd") - ends, c.ends);
+            // The channel is not left collecting: the next request goes through.
+            dorvex::sim::ClearFaults();
+            Response response;
+            EXPECT_EQ(Send({0x22, 0xF1, 0x52}, response), 1) << Error();
+        }
+    }
 }
 
 TEST_F(RawRequestTest, ADumpLevelAboveFourTracesEveryMessage) {
