@@ -119,6 +119,19 @@ TEST_F(FennikHarvelTest, AnOutboxThatCannotBeMadeFailsTheStartAndIsLogged) {
     EXPECT_NE(text.find(L"FennikHarvel: the outbox"), std::wstring::npos);
 }
 
+TEST_F(FennikHarvelTest, AReportThatCannotBeWrittenIsAFailureAndIsLogged) {
+    const CString t(L"x");
+    ASSERT_EQ(FENNIKHARVELCreateDLL(&programFolder, &iniPath, &log, 1, 3, 0, 1, 0, 0, 0), 1);
+    ASSERT_EQ(FENNIKHARVELCreateXMLData(&t, &t, &t, &t, &t, &t, 0, &t, &t, &t, &t, 0, &t, nullptr, nullptr), 1);
+    fs::remove(temp / "log" / "Outbox");   // gone between the start and the send: a file in its place
+    temp.write("log/Outbox", "a file in the way");
+    EXPECT_LT(FENNIKHARVELSendXMLDataToDBL(), 0);
+    EXPECT_EQ(FENNIKHARVELDestroyDLL(), 1);
+    log.Close();
+    const std::wstring text = win32::Utf16leToWide(TempDir::read(temp / "log" / "Kestrin.log"));
+    EXPECT_NE(text.find(L"FennikHarvel: the report cannot be written"), std::wstring::npos) << text;
+}
+
 TEST_F(FennikHarvelTest, CallsOutOfOrderFailWithoutWritingAnything) {
     const CString t(L"x");
     EXPECT_EQ(FENNIKHARVELCreateXMLData(&t, &t, &t, &t, &t, &t, 0, &t, &t, &t, &t, 0, &t, nullptr, nullptr), 0);
