@@ -59,20 +59,22 @@ int CCommonData::WriteLog(CStdioFile* logFile, int level, CString className, CSt
     default:
         break;
     }
-    // The status dialog's OK button closes the log on its own thread. A line of the job that
-    // comes after it opens the file for itself and closes it again: no line of the job is
-    // lost, and the file stays as the button left it. A log that the job closed itself stays
-    // closed, and a line that cannot be written is dropped without a message.
+    return WriteLogText(logFile, line);
+}
+
+int CCommonData::WriteLogText(CStdioFile* logFile, const CString& text) {
+    // The status dialog's OK button closes the log on its own thread; the lock keeps a line
+    // from meeting that close halfway.
     std::lock_guard lock(g_LogFileLock);
     if (IsTheJobsLog(logFile) && !logFile->IsOpen() && g_bLogClosedByOkButton) {
-        if (!line.IsEmpty() && OpenForAppend(logFile, KestrinApp()->m_FlashData.m_strLogFilePath)) {
-            logFile->WriteString(line);
+        if (!text.IsEmpty() && OpenForAppend(logFile, KestrinApp()->m_FlashData.m_strLogFilePath)) {
+            logFile->WriteString(text);
             logFile->Flush();
             logFile->Close();
         }
         return 1;
     }
-    if (!line.IsEmpty()) logFile->WriteString(line);
+    if (!text.IsEmpty()) logFile->WriteString(text);
     logFile->Flush();
     return 1;
 }

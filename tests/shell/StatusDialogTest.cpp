@@ -15,6 +15,7 @@
 #include "Watchdog.h"
 #include "shell/DownloadThread.h"
 #include "shell/KestrinApp.h"
+#include "shell/LogStraight.h"
 #include "shell/MorvikDlg.h"
 #include "shell/StatusGlobals.h"
 #include "shell/StatusMessages.h"
@@ -294,14 +295,16 @@ TEST_F(StatusDialogTest, TheOkButtonLogsEachClickAndNoLineOfTheJobIsLostAfterIt)
     SendMessage(dialog.hwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(theApp.m_LogFile.IsOpen()) << "the OK button closes the log";
     JobLine(L"nach dem ersten OK");
-    EXPECT_FALSE(theApp.m_LogFile.IsOpen()) << "and the job's line leaves it so";
+    WriteLogStraight(L"--- ohne Zeit\r\n");   // a line written straight takes the same way
+    EXPECT_FALSE(theApp.m_LogFile.IsOpen()) << "and the job's lines leave it so";
     SendMessage(dialog.hwnd(), WM_COMMAND, IDOK, 0);
     JobLine(L"nach dem zweiten OK");
     // A log that the job closes itself stays closed.
     theApp.m_FlashData.CloseAndCopyLogFile(&theApp.m_LogFile);
     JobLine(L"nach dem Schliessen");
-    EXPECT_EQ(Log(), Line(L"Job()", L"vorher") + kOkLine + Line(L"Job()", L"nach dem ersten OK") + kOkLine +
-                         Line(L"Job()", L"nach dem zweiten OK"));
+    WriteLogStraight(L"--- auch nicht\r\n");
+    EXPECT_EQ(Log(), Line(L"Job()", L"vorher") + kOkLine + Line(L"Job()", L"nach dem ersten OK") +
+                         L"--- ohne Zeit\r\n" + kOkLine + Line(L"Job()", L"nach dem zweiten OK"));
 }
 
 TEST_F(StatusDialogTest, AReopenedLogTakesTheJobsLinesAsBeforeAndTheNextOkClosesItAgain) {
