@@ -3,13 +3,13 @@
 #include <cwchar>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "download/Tavlo.h"
 #include "shell/CommandLineTokens.h"
 #include "shell/KestrinApp.h"
 #include "shell/LogStraight.h"
 #include "shell/MessageText.h"
+#include "shell/SearchValues.h"
 #include "shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
@@ -62,17 +62,6 @@ CString PartNumberOf(CString value) {
     return value;
 }
 
-// A value that becomes part of a search pattern or a file name: it must neither widen the
-// search nor lead out of the folder being searched.
-bool LeavesSearchFolder(const CString& value) {
-    return value.FindOneOf(L"*?/\\") >= 0 || value.Find(L"..") >= 0;
-}
-
-CString NativeFolder(CString folder) {
-    folder.Replace(L'\\', L'/');
-    return folder;
-}
-
 struct ModEntry {
     CString id;
     CString service;
@@ -93,15 +82,12 @@ ModEntry SplitModEntry(const CString& value) {
 std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
     const CString& fin = tokens.GetAt(0);
     const CString& ecuName = tokens.GetAt(1);
-    if (LeavesSearchFolder(fin)) return fin;
-    if (LeavesSearchFolder(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
+    if (!IsPlainNamePart(fin)) return fin;
+    if (!IsPlainNamePart(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
     CString value;
-    if (tokens.FindOption(L"-s", &value) && LeavesSearchFolder(PartNumberOf(value))) return value;
-    if (tokens.FindOption(L"-f", &value) && LeavesSearchFolder(value)) return value;
-    if (tokens.FindOption(L"-t", &value) && !value.IsEmpty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(win32::NativePath(NativeFolder(value).str()), ec)) return value;
-    }
+    if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
+    if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
+    if (tokens.FindOption(L"-t", &value) && !value.IsEmpty() && !IsExistingFolder(value)) return value;
     for (const CString& mod : tokens.OptionValues(L"-m")) {
         const ModEntry entry = SplitModEntry(mod);
         if (entry.complete && (entry.id.GetLength() > kModIdChars || entry.service.GetLength() > kModFieldChars)) {
@@ -413,7 +399,7 @@ int CKestrinApp::IsTransferPathSet() {
         if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusSetTkransferPath = %i\r\n", 0));
         return 0;
     }
-    m_sUnpackFolder = NativeFolder(value);
+    m_sUnpackFolder = win32::NormalizePathValue(value.str());
     m_sDataPath = win32::WidePath(win32::NativePath(m_sUnpackFolder.str()) / win32::NativePath(m_sCodFileName.str()));
     m_bTransferPathSet = 1;
     if (m_nDebugLevel > 2) {

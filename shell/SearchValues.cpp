@@ -1,6 +1,5 @@
-// The values of the command line that the data searches put into patterns and file names.
-// The command line refuses them already; the searches check again, so that no pattern is
-// ever built from a value that could widen the search or lead out of the searched folder.
+#include "shell/SearchValues.h"
+
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -10,16 +9,14 @@
 #include "shell/ShellMessageBox.h"
 #include "win32/FileName.h"
 
-namespace {
-
 bool IsPlainNamePart(const CString& value) { return value.FindOneOf(L"*?/\\") < 0 && value.Find(L"..") < 0; }
 
-bool IsFolder(const CString& path) {
+bool IsExistingFolder(const CString& path) {
+    if (path.IsEmpty()) return false;
     std::error_code ec;
-    return !path.IsEmpty() && std::filesystem::is_directory(win32::ResolveNoCase(win32::NativePath(path.str())), ec);
+    const auto native = win32::NativePath(win32::NormalizePathValue(path.str()));
+    return std::filesystem::is_directory(win32::ResolveNoCase(native), ec);
 }
-
-}  // namespace
 
 int CKestrinApp::CheckSearchValues() {
     std::optional<CString> refused;
@@ -29,7 +26,7 @@ int CKestrinApp::CheckSearchValues() {
     if (!refused && m_bCodFileSet && (m_sCodFileName.IsEmpty() || !IsPlainNamePart(m_sCodFileName))) {
         refused = m_sCodFileName;
     }
-    if (!refused && m_bTransferPathSet && !IsFolder(m_sUnpackFolder)) refused = m_sUnpackFolder;
+    if (!refused && m_bTransferPathSet && !IsExistingFolder(m_sUnpackFolder)) refused = m_sUnpackFolder;
     if (!refused) return 1;
 
     ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", refused->GetString()) + LoadCatalogueRow(1225));

@@ -55,6 +55,7 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
     const std::wstring transfer = Transfer().str();
     std::wstring transferWithBackslashes = transfer;
     std::replace(transferWithBackslashes.begin(), transferWithBackslashes.end(), L'/', L'\\');
+    const std::wstring transferInOtherCase = Wide(m_dir / "TRANSFER").str();
 
     const std::vector<LineCase> cases = {
         {job, [](const CKestrinApp& a) {
@@ -159,6 +160,15 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
         {job + L" -t:" + transferWithBackslashes, [transfer](const CKestrinApp& a) {
              EXPECT_EQ(a.m_sUnpackFolder, CString(transfer));
              EXPECT_EQ(a.m_sDataPath, CString(transfer + L"/XQW66660123456789*.cod"));
+         }},
+        // A drive makes the folder absolute, and folder names match without regard to case.
+        {job + L" -t:C:" + transferWithBackslashes, [transfer](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bTransferPathSet, 1);
+             EXPECT_EQ(a.m_sUnpackFolder, CString(transfer));
+         }},
+        {job + L" -t:" + transferInOtherCase, [transferInOtherCase](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bTransferPathSet, 1);
+             EXPECT_EQ(a.m_sUnpackFolder, CString(transferInOtherCase));
          }},
         {job + L" -TESTING -EPA10RUECKDOKU", [](const CKestrinApp& a) {
              EXPECT_EQ(a.m_bTesting, 1);
