@@ -26,9 +26,13 @@ TEST_F(ErrorStateThreadTest, EachCallReadsTheErrorItLeft) {
     // Every version query fails; every library-version-to-text call succeeds.
     const std::string injected = win32::WideToAnsi(L"gestört");
     Inject("CNGetDORVEXLibraryVersion", FaultKind::GlobalError, 1001, injected.c_str(), 1, true);
-    constexpr int kRounds = 300;
+    constexpr int kRounds = 5000;
     std::atomic<int> wrong{0};
+    // Both threads start their calls together, so that the calls overlap from the first.
+    std::atomic<int> ready{0};
     const auto worker = [&](CSgCom25* own, bool failing) {
+        ++ready;
+        while (ready < 2) std::this_thread::yield();
         for (int i = 0; i < kRounds; ++i) {
             if (failing) {
                 int number = 0;
