@@ -12,6 +12,7 @@
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
 #include "download/Tavlo.h"
+#include "shell/CommandLineTokens.h"
 #include "shell/KestrinApp.h"
 #include "shell/LogStraight.h"
 #include "shell/MessageText.h"
@@ -246,7 +247,8 @@ int ReadMhdCheck(const CKestrinApp& app) {
     const CString value = ReadSetting(L"FILES", L"MHD_Check", L"", kSettingChars, app.m_sAppIniPath);
     if (value.IsEmpty()) return 1;
     if (value == L"0") return 0;
-    return app.m_lpCmdLine.Find(L"-o:ONLINE") >= 0 ? 0 : 1;
+    // Online data are checked where they are provided.
+    return CCommandLineTokens(app.m_lpCmdLine).FindOption(L"-o:ONLINE") ? 0 : 1;
 }
 
 }  // namespace

@@ -346,7 +346,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, MhdCheck,
                          ::testing::Values(MhdCase{"missing", nullptr, L"", 1}, MhdCase{"missing_online", nullptr, L" -o:ONLINE", 1},
                                            MhdCase{"off", L"0", L"", 0}, MhdCase{"on", L"1", L"", 1},
                                            MhdCase{"on_online", L"1", L" -o:ONLINE", 0},
-                                           MhdCase{"other_online", L"ja", L" -o:ONLINE", 0}),
+                                           MhdCase{"other_online", L"ja", L" -o:ONLINE", 0},
+                                           // As for every option: a marker inside another value is none.
+                                           MhdCase{"online_inside_a_value", L"1", L" -i:FN-o:ONLINE", 1}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(EnvironmentTest, TestingShowsTheLogAndTempFolders) {
