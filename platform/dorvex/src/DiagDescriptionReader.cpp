@@ -9,8 +9,6 @@ namespace {
 
 using json = JsonReader::json;
 
-constexpr std::size_t kMaxMessage = 0xFFFF;   // a message reports its length in 16 bits
-
 class DiagReader {
 public:
     explicit DiagReader(const JsonReader& reader) : r(reader) {}
@@ -101,7 +99,7 @@ private:
         param.dumpLength = param.value.bytes.size();
         r.Optional(value, "length", where, [&](const json& v, const std::string& w) {
             if (param.kind != ParamKind::Dump) r.Fail(w + ": only a dump has a length");
-            param.dumpLength = static_cast<std::size_t>(r.Integer(v, w, 0, kMaxMessage));
+            param.dumpLength = static_cast<std::size_t>(r.Integer(v, w, 0, kMaxMessageLength));
             if (!r.Member(value, "value")) param.value.bytes.assign(param.dumpLength, 0);
             if (param.value.bytes.size() != param.dumpLength) r.Fail(w + " differs from the length of the value");
         });
@@ -116,13 +114,13 @@ private:
         r.Optional(value, "answer", where, [&](const json& v, const std::string& w) {
             if (fixed) r.Fail(w + ": a presentation takes either a value or a part of the answer");
             param.source = ValueSource::Answer;
-            param.offset = static_cast<std::size_t>(r.Integer(v, w, 0, kMaxMessage));
+            param.offset = static_cast<std::size_t>(r.Integer(v, w, 0, kMaxMessageLength));
         });
         r.Optional(value, "length", where, [&](const json& v, const std::string& w) {
             if (param.source != ValueSource::Answer || (param.kind != ParamKind::String && param.kind != ParamKind::Dump)) {
                 r.Fail(w + ": only a text or dump from the answer has a length");
             }
-            param.length = static_cast<std::size_t>(r.Integer(v, w, 0, kMaxMessage));
+            param.length = static_cast<std::size_t>(r.Integer(v, w, 0, kMaxMessageLength));
         });
         r.Optional(value, "preparation", where, [&](const json& v, const std::string& w) {
             if (fixed || param.source == ValueSource::Answer) r.Fail(w + ": a presentation takes its value from one place");
@@ -148,7 +146,7 @@ private:
         case ParamKind::String: value.text = r.Text(v, w); break;
         case ParamKind::Dump:
             value.bytes = r.HexBytes(v, w);
-            if (value.bytes.size() > kMaxMessage) r.Fail(w + " holds more than 65535 bytes");
+            if (value.bytes.size() > kMaxMessageLength) r.Fail(w + " holds more than 65535 bytes");
             break;
         case ParamKind::Choice: {
             const std::string name = r.Text(v, w);
@@ -203,7 +201,7 @@ private:
         });
         r.Optional(value, "data", where, [&](const json& v, const std::string& w) {
             message.data = r.HexBytes(v, w);
-            if (message.data.size() > kMaxMessage) r.Fail(w + " holds more than 65535 bytes");
+            if (message.data.size() > kMaxMessageLength) r.Fail(w + " holds more than 65535 bytes");
         });
         r.Optional(value, "payloadStart", where,
                    [&](const json& v, const std::string& w) { message.payloadStart = r.UInt16(v, w); });
@@ -242,10 +240,10 @@ private:
                 const std::string characters = r.Text(*text, at + ".text");
                 did.value.assign(characters.begin(), characters.end());
             }
-            if (did.value.size() > kMaxMessage - 3) r.Fail(at + ": the value does not fit into an answer");
+            if (did.value.size() > kMaxDidLength) r.Fail(at + ": the value does not fit into an answer");
             r.Optional(v, "writable", at, [&](const json& s, const std::string& w) { did.writable = r.Flag(s, w); });
             r.Optional(v, "length", at, [&](const json& s, const std::string& w) {
-                did.length = static_cast<std::size_t>(r.Integer(s, w, 1, kMaxMessage - 3));
+                did.length = static_cast<std::size_t>(r.Integer(s, w, 1, kMaxDidLength));
                 if ((data || text) && did.value.size() != *did.length) r.Fail(w + " differs from the length of the value");
             });
             r.Optional(v, "session", at, [&](const json& s, const std::string& w) { did.session = Session(uds, s, w); });

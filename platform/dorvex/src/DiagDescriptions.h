@@ -12,6 +12,11 @@
 
 namespace dorvex {
 
+// A message reports its length in 16 bits; the answer to a read of a data identifier
+// carries three bytes before the value.
+constexpr std::size_t kMaxMessageLength = 0xFFFF;
+constexpr std::size_t kMaxDidLength = kMaxMessageLength - 3;
+
 // Where a presentation parameter takes its value from when the service has run.
 enum class ValueSource {
     Fixed,        // the description's value

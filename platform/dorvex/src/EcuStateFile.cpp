@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Ansi.h"
+#include "DiagDescriptions.h"
 #include "JsonReader.h"
 #include "seedkey/SeedKey.h"
 
@@ -23,7 +24,9 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
         for (auto it = v.begin(); it != v.end(); ++it) {
             const std::optional<Bytes> id = seedkey::BytesFromHex(it.key());
             if (!id || id->size() != 2) reader.Fail(w + ": " + it.key() + " is no data identifier");
-            kept.dids[static_cast<std::uint16_t>((*id)[0] << 8 | (*id)[1])] = reader.HexBytes(it.value(), w + "." + it.key());
+            Bytes value = reader.HexBytes(it.value(), w + "." + it.key());
+            if (value.size() > kMaxDidLength) reader.Fail(w + "." + it.key() + ": the value does not fit into an answer");
+            kept.dids[static_cast<std::uint16_t>((*id)[0] << 8 | (*id)[1])] = std::move(value);
         }
     });
     return kept;

@@ -49,20 +49,25 @@ const ParamDescription* RequireParam(State& state, const std::vector<ParamDescri
     return &param;
 }
 
-Bytes RequestBytes(const ServiceDescription& service, const DiagServiceIo& io) {
+std::optional<Bytes> RequireRequest(State& state, const ServiceDescription& service, const DiagServiceIo& io) {
     Bytes request = service.request;
     for (std::size_t i = 0; i < service.preparations.size(); ++i) {
         AppendValue(request, service.preparations[i].kind, io.preparations[i], service.preparations[i].hexText);
     }
-    return request;
+    if (request.size() <= kMaxMessageLength) return request;
+    RaiseGlobal(state, DORVEX_E_ARGUMENT,
+                "the request of " + service.name + " holds " + std::to_string(request.size()) +
+                    " bytes, more than a message holds");
+    return std::nullopt;
 }
 
-void RunService(State& state, Channel& channel, DiagServiceIo& io, const ServiceDescription& service, bool negative) {
+void RunService(State& state, Channel& channel, DiagServiceIo& io, const ServiceDescription& service,
+                const Bytes& request, bool negative) {
     Bytes answer;
     negative = negative || service.negative;
     if (!negative && !service.request.empty()) {
         bool keptChanged = false;
-        const Answer messages = Respond(EcuOf(state, channel), EcuStateOf(state, channel), RequestBytes(service, io), &keptChanged);
+        const Answer messages = Respond(EcuOf(state, channel), EcuStateOf(state, channel), request, &keptChanged);
         if (keptChanged) KeepEcuState(state, channel.ecuKey);
         negative = messages.empty() || messages.back().kind == 'R';
         for (const MessageDescription& message : messages) {

@@ -2,6 +2,7 @@
 // The IO objects of named diagnostic services: lookups for the DM calls, the
 // request a service sends and its execution on the simulated ECU.
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "Api.h"
@@ -15,11 +16,14 @@ const ServiceDescription& ServiceOf(State& state, const DiagServiceIo& io);
 const ParamDescription* RequireParam(State& state, const std::vector<ParamDescription>& params, std::int32_t index,
                                      const char* list, std::initializer_list<ParamKind> kinds);
 
-// The request bytes: the service's request with each preparation appended.
-Bytes RequestBytes(const ServiceDescription& service, const DiagServiceIo& io);
-// Runs the service on the channel's ECU (which answers): its request goes through the
-// ECU's answers, or the description answers; the presentations take their values.
-void RunService(State& state, Channel& channel, DiagServiceIo& io, const ServiceDescription& service, bool negative);
+// The request bytes: the service's request with each preparation appended; nothing,
+// with the global error, when they do not fit into a message.
+std::optional<Bytes> RequireRequest(State& state, const ServiceDescription& service, const DiagServiceIo& io);
+// Runs the service on the channel's ECU (which answers): a service with a request sends
+// the request bytes to the ECU, else the description answers; the presentations take
+// their values.
+void RunService(State& state, Channel& channel, DiagServiceIo& io, const ServiceDescription& service,
+                const Bytes& request, bool negative);
 
 // A call on an IO object: the call counts against the IO's channel, and work runs
 // with the runtime's lock held; an unknown IO raises the global error and gives the empty value.

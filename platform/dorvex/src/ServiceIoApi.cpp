@@ -62,6 +62,8 @@ int16_t DMDoDiagService(DorvexHandle io, int32_t flags) {
                          [&](State& state, DiagServiceIo& o, const ServiceDescription& service) -> int16_t {
                              Channel& channel = state.communication->channels.at(o.channel);
                              if (!RequireAnswering(state, channel)) return 0;
+                             const std::optional<Bytes> request = RequireRequest(state, service, o);
+                             if (!request) return 0;
                              const unsigned attempt = ++state.session->ecus.at(o.ecuKey).serviceAttempts[service.name];
                              const ServiceFailure* failure = FailureOf(service, attempt);
                              if (failure && failure->kind == FailureKind::Channel) {
@@ -72,7 +74,7 @@ int16_t DMDoDiagService(DorvexHandle io, int32_t flags) {
                                  RaiseGlobal(state, failure->number, failure->text);
                                  return 0;
                              }
-                             RunService(state, channel, o, service, failure != nullptr);
+                             RunService(state, channel, o, service, *request, failure != nullptr);
                              return 1;
                          });
 }
@@ -94,15 +96,10 @@ int16_t DMDiagServiceIOGetRequestBytes(DorvexHandle io, const uint8_t** bytes, u
                              if (!RequireArgument(state, bytes, "byte pointer") || !RequireArgument(state, length, "length")) {
                                  return 0;
                              }
-                             const Bytes request = RequestBytes(service, o);
-                             if (request.size() > 0xFFFF) {
-                                 RaiseGlobal(state, DORVEX_E_ARGUMENT,
-                                             "the request of " + service.name + " holds " + std::to_string(request.size()) +
-                                                 " bytes, more than a length can tell");
-                                 return 0;
-                             }
-                             *bytes = state.texts.KeepBytes(request);
-                             *length = static_cast<uint16_t>(request.size());
+                             const std::optional<Bytes> request = RequireRequest(state, service, o);
+                             if (!request) return 0;
+                             *bytes = state.texts.KeepBytes(*request);
+                             *length = static_cast<uint16_t>(request->size());
                              return 1;
                          });
 }

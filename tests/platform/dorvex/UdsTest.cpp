@@ -169,3 +169,41 @@ TEST_F(DiagTest, BrokenStateFileStopsTheStart) {
         EXPECT_NE(error.text.find(c.expected), std::string::npos) << error.text;
     }
 }
+
+// What a service writes comes back whole: a request longer than a message can hold is
+// never sent, so no read answer outgrows the 16-bit length of its message.
+TEST_F(DiagTest, ServiceRequestLongerThanAMessageIsNotSent) {
+    StartEcu(R"({"ecu": {"name": "CPC302T", "resources": [{"pin": 6, "driverType": 4}],
+        "services": [{"name": "WVC_WriteText", "request": "2E 01 03", "preparations": [{"type": "string"}]}],
+        "uds": {"dids": [{"id": "0103", "data": "00", "writable": true}]}}})");
+    const auto write = [&](std::size_t length) {
+        const DorvexHandle io = DMCreateDiagServiceIO(channel, "WVC_WriteText");
+        EXPECT_EQ(DMDiagServiceIOSetStringPrepParam(io, 0, std::string(length, 'x').c_str()), 1);
+        const int16_t result = DMDoDiagService(io, 0);
+        const int16_t negative = result ? DMDiagServiceIOIsNegativeResponse(io) : -1;
+        DMDeleteDiagServiceIO(io);
+        return std::make_pair(result, negative);
+    };
+
+    // The longest that fits: three request bytes and 65532 of value.
+    EXPECT_EQ(write(65532), std::make_pair(int16_t{1}, int16_t{0}));
+    std::vector<Message> answer = Raw(Hex("22 01 03"));
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].data.size(), 65535u);
+
+    EXPECT_EQ(write(65533), std::make_pair(int16_t{0}, int16_t{-1}));
+    const RuntimeError error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_ARGUMENT);
+    EXPECT_EQ(error.text, "the request of WVC_WriteText holds 65536 bytes, more than a message holds");
+    answer = Raw(Hex("22 01 03"));
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].data.size(), 65535u);  // the value before, whole
+}
+
+TEST_F(DiagTest, StateFileValueLongerThanAnAnswerStopsTheStart) {
+    Write("cbf/CPC302T.state", R"({"dids": {"0103": ")" + std::string(2 * 65533, 'A') + R"("}})");
+    EXPECT_FALSE(Construct({}, {Write("cbf/CPC302T.cbf", WithStateFile("CPC302T.state"))}));
+    const RuntimeError error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
+    EXPECT_NE(error.text.find("dids.0103: the value does not fit into an answer"), std::string::npos) << error.text;
+}
