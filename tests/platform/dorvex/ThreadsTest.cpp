@@ -24,11 +24,13 @@ TEST_F(DorvexTest, ThreadsShareTheRuntimeWhileFatalErrorsAreThrown) {
         const DorvexHandle card = FirstCard();
         std::atomic<bool> stop{false};
         std::atomic<int> fatals{0};
+        std::atomic<int> queries{0};
 
         std::thread monitor([&] {
             while (!stop) {
                 DorvexCardIgnitionState(card);
                 DorvexIsErrorSet(nullptr);
+                ++queries;
             }
         });
         std::thread unlucky([&] {
@@ -40,6 +42,8 @@ TEST_F(DorvexTest, ThreadsShareTheRuntimeWhileFatalErrorsAreThrown) {
                 }
             }
         });
+        // The channels are worked only once both threads run, so that the three overlap.
+        while (fatals == 0 || queries == 0) std::this_thread::yield();
         int opened = 0;
         for (int i = 0; i < 300; ++i) {
             const DorvexHandle channel = OpenChannel("MCM21T", 14, 4);
@@ -56,7 +60,6 @@ TEST_F(DorvexTest, ThreadsShareTheRuntimeWhileFatalErrorsAreThrown) {
         monitor.join();
         unlucky.join();
         EXPECT_EQ(opened, 300);
-        EXPECT_GT(fatals.load(), 0);
         EXPECT_EQ(sim::OpenChannelCount(), 0u);
     });
 }
