@@ -7,26 +7,19 @@
 #include <string>
 
 #include "ScopedEnv.h"
+#include "ScopedWaitScale.h"
 #include "win32/Clock.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Sets KESTRIN_WAIT_SCALE (or removes it) for one test and puts the old value back.
 class WaitScaleEnv : public ::testing::Test {
 protected:
-    void TearDown() override {
-        m_env.reset();
-        win32::ResetWaitScaleForTesting();
-    }
-    void Use(const char* value) {
-        m_env->Set(value);
-        win32::ResetWaitScaleForTesting();
-    }
+    void Use(const char* value) { m_scale.Use(value); }
 
 private:
-    std::optional<ScopedEnv> m_env{std::in_place, "KESTRIN_WAIT_SCALE"};
+    ScopedWaitScale m_scale;
 };
 
 TEST_F(WaitScaleEnv, ReadsTheScaleAndFallsBackOnNonsense) {

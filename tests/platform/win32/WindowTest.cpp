@@ -6,11 +6,10 @@
 #include <chrono>
 #include <future>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
-#include "ScopedEnv.h"
+#include "ScopedWaitScale.h"
 #include "Watchdog.h"
 #include "win32/Clock.h"
 #include "win32/Window.h"
@@ -175,17 +174,10 @@ TEST(MessageLoop, HandsOutPostedMessagesInOrderThenPaintThenTimers) {
 // Waits in the real time of their period, whatever the scale of the test run.
 class RealTimeTimer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_scale->Set("1");
-        win32::ResetWaitScaleForTesting();
-    }
-    void TearDown() override {
-        m_scale.reset();
-        win32::ResetWaitScaleForTesting();
-    }
+    void SetUp() override { m_scale.Use("1"); }
 
 private:
-    std::optional<ScopedEnv> m_scale{std::in_place, "KESTRIN_WAIT_SCALE"};
+    ScopedWaitScale m_scale;
 };
 
 TEST_F(RealTimeTimer, SettingTheSameIdReplacesTheTimerAndALateLoopGetsOneTick) {
