@@ -16,6 +16,7 @@
 #include "shell/KestrinApp.h"
 #include "shell/LogStraight.h"
 #include "shell/MessageText.h"
+#include "shell/ShellMessageBox.h"
 #include "textlib/Glossik.h"
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
@@ -67,7 +68,8 @@ CString ThesaurusText(int handle, int id) {
     return CString(buffer);
 }
 
-void ErrorBox(const CString& text) { AfxMessageBox(text, MB_ICONERROR); }
+// Like every box of the shell, logged with its answer once the log is open.
+void ErrorBox(const CString& text) { ShellMessageBox(text, MB_ICONERROR); }
 
 // The ECU description folders: below the program folder as the ini names them, or the
 // default folder beside the program folder.
@@ -169,7 +171,7 @@ int CheckModFile(CKestrinApp& app) {
 
     app.m_sMessage += L"\r\n\r\nModFile:\r\n" + app.m_sModFilePath;
     WriteLogStraight(app.m_sMessage + L"\r\n\r\n");
-    if (AfxMessageBox(app.m_sMessage, MB_OKCANCEL | MB_ICONERROR) != IDCANCEL) return 1;
+    if (ShellMessageBox(app.m_sMessage, MB_OKCANCEL | MB_ICONERROR) != IDCANCEL) return 1;
     WriteLogStraight(ThesaurusText(app.m_hThesaurus, 41868) + L"\r\n");
     return 0;
 }

@@ -176,6 +176,9 @@ TEST_P(ModFileBox, LetsTheOperatorGoOnWithoutTheFileOrStop) {
     const std::wstring log = OwnLog();
     EXPECT_TRUE(Holds(log, L"\r\nDie Datei '" + path + L"' wurde nicht gefunden.\r\n\r\nModFile:\r\n" + path + L"\r\n\r\n"))
         << log;
+    EXPECT_TRUE(Holds(log, cancel ? L"--- MessageBox -> Cancel\r\nAbbruch durch den Bediener.\r\n"
+                                  : L"--- MessageBox -> OK\r\n"))
+        << log;
     EXPECT_EQ(Holds(log, L"Abbruch durch den Bediener.\r\n"), cancel) << log;
     // Going on means the rest of the environment ran.
     EXPECT_EQ(Holds(log, L"--> Aufruf: "), !cancel) << log;
@@ -290,6 +293,7 @@ TEST_P(MissingConfiguredPath, EndsWithTheSettingAndItsValue) {
                               std::wstring(c.heading) + Wide(m_shop.programFolder()) + L"/" + native;
     const std::wstring log = OwnLog();
     EXPECT_TRUE(Holds(log, text + L"\r\n\r\n")) << log;
+    EXPECT_TRUE(Holds(log, L"--- MessageBox:\r\n" + text + L"\r\n--- MessageBox -> OK\r\n")) << log;
     EXPECT_TRUE(BoxesShow(L"| " + Wide(m_shop.programFolder()) + L"/" + native + L"\n")) << m_boxes;
     EXPECT_FALSE(Holds(log, L"--> Aufruf: "));
 }
