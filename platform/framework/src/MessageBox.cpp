@@ -5,6 +5,7 @@
 
 #include "afx/Operator.h"
 #include "afx/WinApp.h"
+#include "TerminalText.h"
 #include "win32/FileName.h"
 
 namespace {
@@ -35,28 +36,12 @@ const wchar_t* iconLabel(UINT type) {
     }
 }
 
-// The box's text line by line; "\r\n", "\n\r", "\n" and "\r" all end a line.
-std::vector<std::wstring> linesOf(std::wstring_view text) {
-    std::vector<std::wstring> lines(1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t ch = text[i];
-        if (ch == L'\r' || ch == L'\n') {
-            const wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
-            if ((next == L'\r' || next == L'\n') && next != ch) ++i;
-            lines.emplace_back();
-        } else {
-            lines.back() += ch;
-        }
-    }
-    return lines;
-}
-
 std::wstring draw(LPCWSTR text, LPCWSTR caption, UINT type, const std::vector<Button>& buttons, std::size_t preset) {
     std::wstring box = L"+--- ";
-    box += caption && *caption ? caption : L"Kestrin";
+    box += afx::PrintableText(caption && *caption ? caption : L"Kestrin");
     if (const wchar_t* icon = iconLabel(type)) box += std::wstring(L" [") + icon + L"]";
     box += L" ---\n";
-    for (const auto& line : linesOf(text ? text : L"")) box += L"| " + line + L"\n";
+    for (const auto& line : afx::PrintableLines(text ? text : L"")) box += L"| " + line + L"\n";
     box += L"+";
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         box += i == preset ? L" [*" : L" [ ";

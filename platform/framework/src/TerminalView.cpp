@@ -3,39 +3,12 @@
 #include <unistd.h>
 
 #include "afx/MessageBox.h"
+#include "TerminalText.h"
 #include "win32/CodePage.h"
 
 namespace {
 
 constexpr int kBarWidth = 25;
-
-// Texts come from the job (ECU answers among them): control characters must not reach
-// the terminal as commands.
-std::wstring printable(std::wstring_view text) {
-    std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t ch : text) {
-        const bool control = ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F);
-        out += control ? (ch == L'\t' ? L' ' : L'?') : ch;
-    }
-    return out;
-}
-
-// "\r\n", "\n" and "\r" end a line.
-std::vector<std::wstring> linesOf(const CString& text) {
-    std::vector<std::wstring> lines(1);
-    const std::wstring& s = text.str();
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == L'\r' || s[i] == L'\n') {
-            if (s[i] == L'\r' && i + 1 < s.size() && s[i + 1] == L'\n') ++i;
-            lines.emplace_back();
-        } else {
-            lines.back() += s[i];
-        }
-    }
-    for (auto& line : lines) line = printable(line);
-    return lines;
-}
 
 std::wstring bar(const WindowState& control) {
     const int span = control.rangeUpper - control.rangeLower;
@@ -48,7 +21,7 @@ std::wstring bar(const WindowState& control) {
 }
 
 std::wstring button(const WindowState& control) {
-    std::wstring label = printable(control.text.str());
+    std::wstring label = afx::PrintableText(control.text.str());
     if (label.empty()) label = control.id == IDOK ? L"OK" : L"?";
     return L"[ " + label + L" ]" + (control.id == IDOK ? L" <Enter>" : L"");
 }
@@ -92,7 +65,7 @@ void CTerminalView::Draw(const DialogPicture& picture) {
         switch (control.kind) {
         case ControlKind::Static:
             if (!control.text.IsEmpty()) {
-                for (auto& line : linesOf(control.text)) texts.push_back(std::move(line));
+                for (auto& line : afx::PrintableLines(control.text.str())) texts.push_back(std::move(line));
             }
             break;
         case ControlKind::Picture:
@@ -121,7 +94,7 @@ void CTerminalView::Draw(const DialogPicture& picture) {
         if (captionChanged || textsChanged) {
             // The live line gives way to the new lines and is drawn again below them.
             std::wstring block = m_liveOpen ? L"\r\x1b[2K" : L"";
-            if (captionChanged) block += L"+-- " + printable(picture.caption.str()) + L" --\n";
+            if (captionChanged) block += L"+-- " + afx::PrintableText(picture.caption.str()) + L" --\n";
             if (textsChanged) {
                 for (const auto& line : texts) block += L"| " + line + L"\n";
             }
@@ -139,7 +112,7 @@ void CTerminalView::Draw(const DialogPicture& picture) {
         m_live = live;
     } else {
         std::wstring lines;
-        if (captionChanged) lines += L"== " + printable(picture.caption.str()) + L" ==\n";
+        if (captionChanged) lines += L"== " + afx::PrintableText(picture.caption.str()) + L" ==\n";
         if (textsChanged) {
             for (const auto& line : texts) lines += L"| " + line + L"\n";
         }

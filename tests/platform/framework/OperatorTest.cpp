@@ -54,6 +54,17 @@ TEST_F(OperatorScript, ScriptedAnswersPressTheButtonTheyName) {
     }
 }
 
+TEST_F(OperatorScript, TheBoxIsPrintedLineByLineWithoutTheControlCharactersOfItsTexts) {
+    Use("ok");
+    ::testing::internal::CaptureStderr();
+    MessageBox(0, L"Datei \x1b[2Jx.flw\n\rzweite\tZeile\r\ndritte", L"Titel\x1b]0;", MB_OKCANCEL | MB_ICONERROR);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
+    EXPECT_NE(printed.find("+--- Titel?]0; [Error] ---\n| Datei ?[2Jx.flw\n| zweite Zeile\n| dritte\n+ [*OK*] [ Cancel ]\n"),
+              std::string::npos)
+        << printed;
+}
+
 TEST_F(OperatorScript, NobodyAnsweringTakesTheDefaultButton) {
     NoTerminal();
     Use(nullptr);
