@@ -130,6 +130,10 @@ public:
         Optional(value, "stateFile", where, [&](const json& v, const std::string& w) {
             const std::string name = Text(v, w);
             if (name.empty()) Fail(w + " must not be empty");
+            // The state file lies beside the description: a description never names a file elsewhere to replace.
+            if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+                Fail(w + " must be a file name without a folder");
+            }
             ecu.stateFile = PathFromAnsi(File()).parent_path() / PathFromAnsi(name);
         });
         ecu.diag = ReadDiagDescription(*this, value, where);

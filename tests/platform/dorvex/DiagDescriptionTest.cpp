@@ -38,6 +38,9 @@ TEST_F(DorvexTest, BadDiagnosticDescriptionsGiveACleanError) {
         {R"("uds": {"sessions": [1], "security": [{"level": 1, "session": 3}]})", "names no session of uds.sessions"},
         {R"("idBlock": {"shortIdCan": "C3"})", "ecu.idBlock.shortIdCan must be three characters"},
         {R"("stateFile": "")", "ecu.stateFile must not be empty"},
+        {R"("stateFile": "../CPC302T.state")", "ecu.stateFile must be a file name without a folder"},
+        {R"("stateFile": "..\\CPC302T.state")", "ecu.stateFile must be a file name without a folder"},
+        {R"("stateFile": "..")", "ecu.stateFile must be a file name without a folder"},
     };
     for (const Case& c : cases) {
         const std::string file = Write("bad.cbf", std::string(R"({"ecu": {)") + c.ecu + "}}");

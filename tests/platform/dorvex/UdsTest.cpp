@@ -138,11 +138,13 @@ TEST_F(DiagTest, StateFileKeepsWrittenDataForTheNextRun) {
 }
 
 TEST_F(DiagTest, StateFileThatCannotBeWrittenIsReported) {
-    StartEcu(WithStateFile("no/such/folder/CPC302T.state"));
+    StartEcu(WithStateFile("CPC302T.state"));
+    // A folder that takes the state file's place after the start cannot be replaced by a file.
+    std::filesystem::create_directories(dir / "cbf" / "CPC302T.state" / "in-use");
     EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
     const RuntimeError error = TakeError();
     EXPECT_EQ(error.number, DORVEX_E_STATE_FILE);
-    EXPECT_NE(error.text.find("CPC302T.state' cannot be written"), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find("CPC302T.state' cannot be replaced"), std::string::npos) << error.text;
     // The ECU itself keeps the value.
     EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09"));
 }
