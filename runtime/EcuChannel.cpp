@@ -153,13 +153,8 @@ int CSgCom25::CloseChannel(CSgCom25* session, int channel, CStdioFile* log) {
         Log(session, log, kMethod, ResText(108));
         return 0;
     }
-    session->m_hChannel[channel] = 0;
-    {
-        std::lock_guard lock(DorvexErrorLock());
-        session->m_nLastDorvexErrorNumber = 0;
-        session->m_sLastDorvexErrorText.Empty();
-    }
-    session->SetErrorText(CString());
+    // The close has cleared the slot's handle.
+    session->ClearErrors();
     return 1;
 }
 

@@ -27,6 +27,13 @@ void CSgCom25::SetErrorText(const CString& message) {
     CopyText(m_szErrorText, SG_ERROR_TEXT_CHARS, message);
 }
 
+void CSgCom25::ClearErrors() {
+    std::lock_guard lock(DorvexErrorLock());
+    m_nLastDorvexErrorNumber = 0;
+    m_sLastDorvexErrorText.Empty();
+    m_szErrorText[0] = L'\0';
+}
+
 CString CSgCom25::GetErrorText() const {
     std::lock_guard lock(DorvexErrorLock());
     return CString(m_szErrorText);

@@ -126,12 +126,7 @@ int CSgCom25::DestroyDorvex(CSgCom25* session, CStdioFile* log) {
     session->m_nCableId = 0;
     session->m_hCard = 0;
     session->m_nCardId = 0;
-    {
-        std::lock_guard lock(DorvexErrorLock());
-        session->m_nLastDorvexErrorNumber = 0;
-        session->m_sLastDorvexErrorText.Empty();
-    }
-    session->SetErrorText(CString());
+    session->ClearErrors();
     session->TraceLog(2, session->m_sClassName, L"DestroyDorvex()", L"DestroyDorvex -> Ok", log);
     session->m_bDorvexStarted = 0;
     return 1;

@@ -86,6 +86,8 @@ public:
                                     const CString& qualifiedName);
     // The session's error text becomes the message (cut to fit); thread-safe.
     void SetErrorText(const CString& message);
+    // Forgets the last runtime error (number and text) and the error text; thread-safe.
+    void ClearErrors();
     CString GetErrorText() const;
     // A value of the session's property file; "ERROR" when missing.
     CString GetProperty(const CString& section, const CString& key);

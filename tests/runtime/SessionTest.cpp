@@ -5,12 +5,6 @@
 
 #include "BroskFixture.h"
 
-namespace {
-
-std::vector<std::string> Texts(const std::vector<std::string>& paths) { return paths; }
-
-}  // namespace
-
 class SessionTest : public BroskTest {};
 
 TEST_F(SessionTest, FindsDriverGatewayAndDescriptionFilesWithoutRegardToCase) {
@@ -29,8 +23,8 @@ TEST_F(SessionTest, FindsDriverGatewayAndDescriptionFilesWithoutRegardToCase) {
     const std::string data = (dir / "data").string();
     ASSERT_NE(session->DriverPath(), nullptr);
     EXPECT_EQ(std::string(session->DriverPath()), data + "/Treiber/DORVEX.DRV");
-    EXPECT_EQ(session->GbfFiles(), Texts({data + "/GBF/Gateway.GBF", data + "/GBF/Second.gbf"}));
-    EXPECT_EQ(session->CbfFiles(), Texts({data + "/CBF/a.cbf", data + "/CBF/B.CBF"}));
+    EXPECT_EQ(session->GbfFiles(), (std::vector<std::string>{data + "/GBF/Gateway.GBF", data + "/GBF/Second.gbf"}));
+    EXPECT_EQ(session->CbfFiles(), (std::vector<std::string>{data + "/CBF/a.cbf", data + "/CBF/B.CBF"}));
     EXPECT_EQ(session->m_nGbfFileCount, 2);
     EXPECT_EQ(session->m_nCbfFileCount, 2);
     EXPECT_EQ(session->CbfFileList()[2], nullptr);
