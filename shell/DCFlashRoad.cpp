@@ -6,11 +6,7 @@
 #include "shell/StatusGlobals.h"
 
 int CKestrinApp::EndWithoutSession() {
-    m_sReturnCode = L"020000001";
-    const CString partNumberText = PartNumberText();
-    MakeRueckDoku(1, partNumberText, CString(), m_sVin, CString());
-    m_sPartNumberText = partNumberText;
-    FinishJob(1, partNumberText, CString(), m_sVin, CString());
+    DataFailureExit(L"020000001");
     WaitForOperatorOk();
     return 0;
 }
@@ -25,6 +21,10 @@ int CKestrinApp::DoParaDCFlash() {
     // parameters reach the channel through the ECU data services.
     m_pSession = BroskCreateSgCom(&m_sAppIniPath, &programFolder, &fileSection, &runtimeSection, &m_LogFile, 0, 1);
     if (!m_pSession) return EndWithoutSession();
+    auto destroySession = [this] {
+        BroskDestroySgCom(m_pSession);
+        m_pSession = nullptr;
+    };
 
     if (!m_FlashData.ReadDORVEXLibVersion()) {
         CString message;
@@ -32,27 +32,20 @@ int CKestrinApp::DoParaDCFlash() {
         m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, method, message);
         FormatMessageText(&message, L"@50311");
         m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, method, message);
-        m_sReturnCode = L"020000016";
-        const CString partNumberText = PartNumberText();
-        MakeRueckDoku(1, partNumberText, CString(), m_sVin, CString());
-        m_sPartNumberText = partNumberText;
-        FinishJob(1, partNumberText, CString(), m_sVin, CString());
-        BroskDestroySgCom(m_pSession);
-        m_pSession = nullptr;
+        DataFailureExit(L"020000016");
+        destroySession();
         return 0;
     }
 
     if (!ExtractProFile()) {
-        BroskDestroySgCom(m_pSession);
-        m_pSession = nullptr;
+        destroySession();
         WaitForOperatorOk();
         return 0;
     }
 
     m_FlashData.RunDCFlashPara(g_hStatusDialog);
 
-    BroskDestroySgCom(m_pSession);
-    m_pSession = nullptr;
+    destroySession();
     WaitForOperatorOk();
     return 1;
 }

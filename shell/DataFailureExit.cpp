@@ -1,6 +1,7 @@
-// The failure exit of the data location and the unpacking. The status dialog is not up yet
-// while the data are located, and the DC-flash road waits for the operator itself after a
-// failed unpacking, so this exit sends both reports without waiting in between.
+// The failure exit of the data location, the unpacking and the DC-flash road. The status
+// dialog is not up yet while the data are located, and the DC-flash road waits for the
+// operator itself after its failures, so this exit sends both reports without waiting in
+// between.
 #include "shell/KestrinApp.h"
 
 int CKestrinApp::DataFailureExit(const CString& returnCode) {

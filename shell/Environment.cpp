@@ -96,9 +96,7 @@ void TestingBox(const CKestrinApp& app, LPCWSTR format, const CString& path) {
 // The log cannot be named: the job ends here, with its return documentation.
 int LogNameFailure(CKestrinApp& app) {
     ErrorBox(LoadCatalogueRow(kLogNameRow));
-    app.m_sReturnCode = kLogNameFailureCode;
-    app.MakeRueckDoku(1, CString(), CString(), CString(), CString());
-    app.FinishJob(1, CString(), CString(), CString(), CString());
+    app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
     return 0;
 }
 

@@ -99,8 +99,9 @@ public:
     int IsEffectiveDateValid(CString* path);
     int ReadDataHistory();
     int ReadTicketNumber();
-    // The failure exit of the data location and unpacking (DataFailureExit.cpp): the return
-    // code, the first report, the second report with the log. Always 0.
+    // The failure exit of the data location, the unpacking and the DC-flash road
+    // (DataFailureExit.cpp): the return code, the first report, the second report with the
+    // log. Always 0.
     int DataFailureExit(const CString& returnCode);
     // The command-line values that become parts of search patterns and file names (FIN, ECU
     // name, part number, -f: file) and the -t: folder, checked again before any search uses
