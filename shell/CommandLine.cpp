@@ -6,6 +6,7 @@
 
 #include "download/Tavlo.h"
 #include "shell/CommandLineTokens.h"
+#include "shell/DataSupport.h"
 #include "shell/KestrinApp.h"
 #include "shell/LogStraight.h"
 #include "shell/MessageText.h"
@@ -32,10 +33,6 @@ const wchar_t* const kUsageExamples[] = {
     L"XQW66660123456789 CPC0 4 FN_Entriegelung73 FN_Diagnosemodbeenden -d:DC_Flash "
     L"-i:FN_startDiagnosticSession -s:0014464502 -r:FN_ecuReset -rs:powerOn\r\n",
 };
-
-CString Thesaurus(CKestrinApp& app, int id) {
-    return CString(GetThesaurusString(app.m_hThesaurus, app.m_szCatalogueText, id));
-}
 
 CString CatalogueRow(int row) { return CString(LoadCatalogueRow(row)); }
 
@@ -133,14 +130,14 @@ int CKestrinApp::ExtractCmdLine() {
     CString line(m_lpCmdLine);
     line.Trim();
     if (m_nDebugLevel > 1) {
-        WriteLogStraight(FormatText(L"--- %s", Thesaurus(*this, 54804).GetString()) + L": " + m_sExePath + L" " +
+        WriteLogStraight(FormatText(L"--- %s", ThesaurusText(*this, 54804).GetString()) + L": " + m_sExePath + L" " +
                                  line + L"\r\n");
     }
 
     const CCommandLineTokens tokens(line);
     if (line.IsEmpty() || line.Find(L' ') < 0) {
         CString text = CatalogueRow(1225) + L"\r\n\r\n\r\n\r\n";
-        text.AppendFormat(L"%s\r\n\r\n", Thesaurus(*this, 29873).GetString());
+        text.AppendFormat(L"%s\r\n\r\n", ThesaurusText(*this, 29873).GetString());
         for (const wchar_t* example : kUsageExamples) text += example;
         ShellMessageBox(text);
     } else if (tokens.GetCount() < CCommandLineTokens::kPositionalCount) {
@@ -230,14 +227,14 @@ int CKestrinApp::IsDCFlashSG() {
         if (uncoded) m_bSourceCd = 0;
         m_sUnpackFolder = m_sTempPath;
         if (m_nDebugLevel > 2) {
-            WriteLogStraight(FormatText(L"--- 'DC-Flash' - %s ---\r\n", Thesaurus(*this, 12613).GetString()));
+            WriteLogStraight(FormatText(L"--- 'DC-Flash' - %s ---\r\n", ThesaurusText(*this, 12613).GetString()));
         }
         return 1;
     }
     m_bDcFlash = 0;
     m_bParaListUncoded = 0;
     if (m_nDebugLevel > 2) {
-        WriteLogStraight(FormatText(L"--- %s (Harvel GmbH) ---\r\n", Thesaurus(*this, 36606).GetString()));
+        WriteLogStraight(FormatText(L"--- %s (Harvel GmbH) ---\r\n", ThesaurusText(*this, 36606).GetString()));
     }
     return 0;
 }
@@ -297,12 +294,12 @@ int CKestrinApp::IsInitJob() {
     CString value;
     if (!CCommandLineTokens(m_lpCmdLine).FindOption(L"-i", &value)) {
         m_sInitJob.Empty();
-        if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- %s ---\r\n", Thesaurus(*this, 97809).GetString()));
+        if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- %s ---\r\n", ThesaurusText(*this, 97809).GetString()));
         return 0;
     }
     m_sInitJob = value;
     if (m_nDebugLevel > 2) {
-        WriteLogStraight(L"--- " + Thesaurus(*this, 97808) + L"\r\n--- DS_Init: " + m_sInitJob + L"\r\n");
+        WriteLogStraight(L"--- " + ThesaurusText(*this, 97808) + L"\r\n--- DS_Init: " + m_sInitJob + L"\r\n");
     }
     return 1;
 }
@@ -320,7 +317,7 @@ int CKestrinApp::IsResetJob() {
         m_sResetPrepValue = value;
     }
     if (resetJob && m_nDebugLevel > 2) {
-        WriteLogStraight(L"--- " + Thesaurus(*this, 95071) + L"\r\n--- DS_Reset: " +
+        WriteLogStraight(L"--- " + ThesaurusText(*this, 95071) + L"\r\n--- DS_Reset: " +
                                  FormatText(L"%s: '%s'", m_sResetJob.GetString(), m_sResetPrepValue.GetString()) +
                                  L"\r\n");
     }
@@ -383,7 +380,7 @@ int CKestrinApp::IsFileNameSet() {
     if (m_nDebugLevel > 2) {
         WriteLogStraight(FormatText(L"--- ModusSetFileName = %i\r\n", m_bCodFileSet));
         if (m_bCodFileSet) {
-            WriteLogStraight(FormatText(L"--- %s %s", Thesaurus(*this, 2693).GetString(), m_sCodFileName.GetString()) +
+            WriteLogStraight(FormatText(L"--- %s %s", ThesaurusText(*this, 2693).GetString(), m_sCodFileName.GetString()) +
                                      L" (FIN: " + m_sVin + L")\r\n");
         }
     }
@@ -404,7 +401,7 @@ int CKestrinApp::IsTransferPathSet() {
     m_bTransferPathSet = 1;
     if (m_nDebugLevel > 2) {
         WriteLogStraight(FormatText(L"--- ModusSetTransferPath = %i\r\n", 1));
-        const CString label = Thesaurus(*this, 51667).SpanExcluding(L"%");
+        const CString label = ThesaurusText(*this, 51667).SpanExcluding(L"%");
         WriteLogStraight(L"--- " + label + L": " + m_sUnpackFolder + L"\r\n");
     }
     return 1;

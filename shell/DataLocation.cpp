@@ -40,17 +40,13 @@ public:
 private:
     int GivenFile() {
         m_app.m_sDataFileName = JoinPath(m_app.m_sUnpackFolder, m_app.m_sCodFileName);
-        if (!m_app.FindeDatei(&m_app.m_sDataFileName)) return FileMissing();
-        WriteFoundLine();
-        return m_app.IsEffectiveDateValid(&m_app.m_sDataFileName);
+        // m_sDataPath keeps the path that -t: made of the folder and the file.
+        return NamedFileCheck(false);
     }
 
     int TransferFolder() {
         m_app.m_sDataFileName = JoinPath(m_app.m_sUnpackFolder, TransferName());
-        if (!m_app.FindeDatei(&m_app.m_sDataFileName)) return FileMissing();
-        m_app.m_sDataPath = m_app.m_sDataFileName;
-        WriteFoundLine();
-        return m_app.IsEffectiveDateValid(&m_app.m_sDataFileName);
+        return NamedFileCheck(true);
     }
 
     int CdRom() {
@@ -125,8 +121,14 @@ private:
             if (!UnpackArchive(archive)) return 0;
             m_app.m_sDataFileName = UnpackedDataPattern(L"morvik");
         }
+        return NamedFileCheck(true);
+    }
+
+    // The data file that the given file, the transfer folder or the hard disk names: it must be
+    // there (FindeDatei), and its best-before date decides.
+    int NamedFileCheck(bool setDataPath) {
         if (!m_app.FindeDatei(&m_app.m_sDataFileName)) return FileMissing();
-        m_app.m_sDataPath = m_app.m_sDataFileName;
+        if (setDataPath) m_app.m_sDataPath = m_app.m_sDataFileName;
         WriteFoundLine();
         return m_app.IsEffectiveDateValid(&m_app.m_sDataFileName);
     }

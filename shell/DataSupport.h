@@ -1,5 +1,5 @@
 #pragma once
-// Texts, log lines, paths and the current folder that the data location and the unpacking share.
+// Texts, log lines, paths and the current folder that the steps of the shell share.
 #include "afx/CString.h"
 #include "shell/MessageText.h"
 

@@ -11,8 +11,8 @@
 
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
-#include "download/Tavlo.h"
 #include "shell/CommandLineTokens.h"
+#include "shell/DataSupport.h"
 #include "shell/KestrinApp.h"
 #include "shell/LogStraight.h"
 #include "shell/MessageText.h"
@@ -30,7 +30,6 @@ constexpr DWORD kProgramPathChars = 4096;
 constexpr DWORD kVeldSettingChars = 1024;
 constexpr DWORD kSettingChars = 80;
 constexpr DWORD kFileSettingChars = 260;
-constexpr int kSeparatorWidth = 101;
 constexpr int kLogNameRow = 1445;
 constexpr LPCWSTR kMethod = L"Environment()";
 constexpr LPCWSTR kLogNameFailureCode = L"020000003";
@@ -60,12 +59,6 @@ CString FolderOf(const CString& path) {
 CString WithExtension(const CString& path, LPCWSTR extension) {
     const int dot = path.ReverseFind(L'.');
     return (dot > path.ReverseFind(L'/') ? path.Left(dot) : path) + extension;
-}
-
-CString ThesaurusText(int handle, int id) {
-    wchar_t buffer[glossik::kTextBufferChars] = {};
-    ::GetThesaurusString(handle, buffer, id);
-    return CString(buffer);
 }
 
 // Like every box of the shell, logged with its answer once the log is open.
@@ -154,8 +147,8 @@ int OpenJobLog(CKestrinApp& app) {
     if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) return 1;
 
     CString text;
-    text.Format(L"%s\r\n%s\r\n", ThesaurusText(app.m_hThesaurus, 54902).GetString(),
-                ThesaurusText(app.m_hThesaurus, 54906).GetString());
+    text.Format(L"%s\r\n%s\r\n", ThesaurusText(app, 54902).GetString(),
+                ThesaurusText(app, 54906).GetString());
     text += L"\r\nWorking Path:\r\n" + app.m_sProgramFolder + L"\r\n\r\nLogFile:\r\n" + app.m_sLogFilePath;
     ErrorBox(text);
     return 0;
@@ -170,7 +163,7 @@ int CheckModFile(CKestrinApp& app) {
     app.m_sMessage += L"\r\n\r\nModFile:\r\n" + app.m_sModFilePath;
     WriteLogStraight(app.m_sMessage + L"\r\n\r\n");
     if (ShellMessageBox(app.m_sMessage, MB_OKCANCEL | MB_ICONERROR) != IDCANCEL) return 1;
-    WriteLogStraight(ThesaurusText(app.m_hThesaurus, 41868) + L"\r\n");
+    WriteLogStraight(ThesaurusText(app, 41868) + L"\r\n");
     return 0;
 }
 
@@ -186,9 +179,9 @@ int SetUpTempFolder(CKestrinApp& app) {
     return 1;
 }
 
-int ConfiguredFileMissing(const CKestrinApp& app, LPCWSTR heading, const CString& value) {
+int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& value) {
     CString text;
-    text.Format(L"\r\n%s!\r\n", ThesaurusText(app.m_hThesaurus, 68282).GetString());
+    text.Format(L"\r\n%s!\r\n", ThesaurusText(app, 68282).GetString());
     text += heading + app.m_sProgramFolder + L"/" + value;
     WriteLogStraight(text + L"\r\n\r\n");
     ErrorBox(text);
@@ -223,24 +216,13 @@ int CheckGbfFiles(CKestrinApp& app) {
     }
     if (files > 0) return 1;
 
-    const CString separator(L'~', kSeparatorWidth);
-    CString text;
-    FormatMessageText(&text, L"@64367", pattern);
-    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
-    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, text);
-    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
+    WriteFramedLog(app, kMethod, MessageText(L"@64367", pattern));
     return ConfiguredFileMissing(app, kHeading, pattern);
 }
 
 void LogCommandLine(CKestrinApp& app) {
-    const CString separator(L'~', kSeparatorWidth);
-    CString call;
-    FormatMessageText(&call, L"@22390", app.m_lpCmdLine);
-    CCommonData& log = app.m_FlashData;
-    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
-    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, FormatText(L"--> %s", call.GetString()));
-    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, separator);
-    log.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, CString());
+    WriteFramedLog(app, kMethod, FormatText(L"--> %s", MessageText(L"@22390", app.m_lpCmdLine).GetString()));
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, CString());
 }
 
 int ReadMhdCheck(const CKestrinApp& app) {

@@ -7,6 +7,7 @@
 #include "download/Tavlo.h"
 #include "ecujobs/Brosk.h"
 #include "shell/ComParSplit.h"
+#include "shell/DataSupport.h"
 #include "shell/KestrinApp.h"
 #include "shell/LogStraight.h"
 #include "textlib/Wordal.h"
@@ -101,9 +102,8 @@ BOOL CKestrinApp::InitInstance() {
     ReadTicketNumber();
 
     if (m_nDebugLevel > 2) {
-        wchar_t text[1024] = {};
-        GetThesaurusString(m_hThesaurus, text, 54900);
-        WriteLogStraight(FormatText(L"--- %s: %s\r\n", text, m_sDataFileName.GetString()));
+        WriteLogStraight(
+            FormatText(L"--- %s: %s\r\n", ThesaurusText(*this, 54900).GetString(), m_sDataFileName.GetString()));
     }
 
     StartStatusDialog();
