@@ -7,26 +7,20 @@ using namespace dorvex;
 
 namespace {
 
-// Looks the presentation up (of the given kinds, when given) and hands its value to work;
-// the values exist once the service has run.
+// Looks the presentation of the kind up and hands its value to work; the values
+// exist once the service has run.
 template <class T, class Work>
-T OnPresentation(const char* function, DorvexHandle io, int32_t index, std::initializer_list<ParamKind> kinds,
-                 Work work) {
-    return OnIo<T>(function, Args()("io", io)("index", index), io,
-                   [&](State& state, DiagServiceIo& o, const ServiceDescription& service) -> T {
-                       const ParamDescription* param = RequireParam(state, service.presentations, index, "presentation", kinds);
-                       if (!param) return T{};
-                       if (!o.ran) {
-                           RaiseGlobal(state, DORVEX_E_NOT_RUN, "the service " + service.name + " has not run");
-                           return T{};
-                       }
-                       return work(state, o.presentations[static_cast<std::size_t>(index)]);
-                   });
+T OnPresentation(const char* function, DorvexHandle io, int32_t index, ParamKind kind, Work work) {
+    return OnParam<T>(function, Args()("io", io)("index", index), io, ParamList::Presentations, index, kind,
+                      [&](State& state, DiagServiceIo& o, const ServiceDescription& service, const ParamDescription&) -> T {
+                          if (!RequireRun(state, o, service)) return T{};
+                          return work(state, o.presentations[static_cast<std::size_t>(index)]);
+                      });
 }
 
 template <class T>
 T GetNumber(const char* function, DorvexHandle io, int32_t index, ParamKind kind) {
-    return OnPresentation<T>(function, io, index, {kind},
+    return OnPresentation<T>(function, io, index, kind,
                              [](State&, const ParamValue& value) { return static_cast<T>(value.integer); });
 }
 
@@ -35,18 +29,11 @@ T GetNumber(const char* function, DorvexHandle io, int32_t index, ParamKind kind
 extern "C" {
 
 uint16_t DMDiagServiceIOGetNumberOfPresParams(DorvexHandle io) {
-    return OnIo<uint16_t>("DMDiagServiceIOGetNumberOfPresParams", Args()("io", io), io,
-                          [](State&, DiagServiceIo&, const ServiceDescription& service) {
-                              return static_cast<uint16_t>(service.presentations.size());
-                          });
+    return ParamCount("DMDiagServiceIOGetNumberOfPresParams", io, ParamList::Presentations);
 }
 
 int32_t DMDiagServiceIOGetPresParamType(DorvexHandle io, int32_t index) {
-    return OnIo<int32_t>("DMDiagServiceIOGetPresParamType", Args()("io", io)("index", index), io,
-                         [&](State& state, DiagServiceIo&, const ServiceDescription& service) -> int32_t {
-                             const ParamDescription* param = RequireParam(state, service.presentations, index, "presentation", {});
-                             return param ? param->type : 0;
-                         });
+    return ParamType("DMDiagServiceIOGetPresParamType", io, index, ParamList::Presentations);
 }
 
 uint8_t DMDiagServiceIOGetUBytePresParam(DorvexHandle io, int32_t index) {
@@ -78,23 +65,23 @@ int16_t DMDiagServiceIOGetBoolPresParam(DorvexHandle io, int32_t index) {
 }
 
 double DMDiagServiceIOGetFloatPresParam(DorvexHandle io, int32_t index) {
-    return OnPresentation<double>("DMDiagServiceIOGetFloatPresParam", io, index, {ParamKind::Float},
+    return OnPresentation<double>("DMDiagServiceIOGetFloatPresParam", io, index, ParamKind::Float,
                                   [](State&, const ParamValue& value) { return value.real; });
 }
 
 const char* DMDiagServiceIOGetStringPresParam(DorvexHandle io, int32_t index) {
-    return OnPresentation<const char*>("DMDiagServiceIOGetStringPresParam", io, index, {ParamKind::String},
+    return OnPresentation<const char*>("DMDiagServiceIOGetStringPresParam", io, index, ParamKind::String,
                                        [](State& state, const ParamValue& value) { return state.texts.Keep(value.text); });
 }
 
 int32_t DMDiagServiceIOGetPresParamDumpLength(DorvexHandle io, int32_t index) {
-    return OnPresentation<int32_t>("DMDiagServiceIOGetPresParamDumpLength", io, index, {ParamKind::Dump},
+    return OnPresentation<int32_t>("DMDiagServiceIOGetPresParamDumpLength", io, index, ParamKind::Dump,
                                    [](State&, const ParamValue& value) { return static_cast<int32_t>(value.bytes.size()); });
 }
 
 int16_t DMDiagServiceIOGetDumpPresParam(DorvexHandle io, int32_t index, const uint8_t** data, int32_t* length) {
     return OnPresentation<int16_t>(
-        "DMDiagServiceIOGetDumpPresParam", io, index, {ParamKind::Dump},
+        "DMDiagServiceIOGetDumpPresParam", io, index, ParamKind::Dump,
         [&](State& state, const ParamValue& value) -> int16_t {
             if (!RequireArgument(state, data, "data pointer") || !RequireArgument(state, length, "length")) return 0;
             // A caller that expects more bytes than the dump holds would read past them.
@@ -110,12 +97,11 @@ int16_t DMDiagServiceIOGetDumpPresParam(DorvexHandle io, int32_t index, const ui
 }
 
 const char* DMDiagServiceIOGetPresParamUnit(DorvexHandle io, int32_t index) {
-    return OnIo<const char*>("DMDiagServiceIOGetPresParamUnit", Args()("io", io)("index", index), io,
-                             [&](State& state, DiagServiceIo&, const ServiceDescription& service) -> const char* {
-                                 const ParamDescription* param =
-                                     RequireParam(state, service.presentations, index, "presentation", {});
-                                 return param && param->unit ? state.texts.Keep(*param->unit) : nullptr;
-                             });
+    return OnParam<const char*>("DMDiagServiceIOGetPresParamUnit", Args()("io", io)("index", index), io,
+                                ParamList::Presentations, index, std::nullopt,
+                                [](State& state, DiagServiceIo&, const ServiceDescription&, const ParamDescription& param) {
+                                    return param.unit ? state.texts.Keep(*param.unit) : nullptr;
+                                });
 }
 
 }  // extern "C"

@@ -1,7 +1,5 @@
 #include "ServiceIo.h"
 
-#include <algorithm>
-
 #include "EcuResponder.h"
 
 namespace dorvex {
@@ -31,22 +29,42 @@ const ServiceDescription& ServiceOf(State& state, const DiagServiceIo& io) {
     return state.session->ecus.at(io.ecuKey).description.diag.services.at(io.service);
 }
 
-const ParamDescription* RequireParam(State& state, const std::vector<ParamDescription>& params, std::int32_t index,
-                                     const char* list, std::initializer_list<ParamKind> kinds) {
+const ParamDescription* RequireParam(State& state, const ServiceDescription& service, ParamList list, std::int32_t index,
+                                     std::optional<ParamKind> kind) {
+    const bool preparations = list == ParamList::Preparations;
+    const std::vector<ParamDescription>& params = preparations ? service.preparations : service.presentations;
+    const std::string name = std::string(preparations ? "preparation " : "presentation ") + std::to_string(index);
     if (index < 0 || static_cast<std::size_t>(index) >= params.size()) {
-        RaiseGlobal(state, DORVEX_E_INDEX,
-                    std::string("no ") + list + " " + std::to_string(index) + " (the service has " +
-                        std::to_string(params.size()) + ")");
+        RaiseGlobal(state, DORVEX_E_INDEX, "no " + name + " (the service has " + std::to_string(params.size()) + ")");
         return nullptr;
     }
     const ParamDescription& param = params[static_cast<std::size_t>(index)];
-    if (kinds.size() != 0 && std::find(kinds.begin(), kinds.end(), param.kind) == kinds.end()) {
+    if (kind && param.kind != *kind) {
         RaiseGlobal(state, DORVEX_E_PARAM_TYPE,
-                    std::string("the ") + list + " " + std::to_string(index) + " is of type " + std::to_string(param.type) +
-                        ", not " + KindName(*kinds.begin()));
+                    "the " + name + " is of type " + std::to_string(param.type) + ", not " + KindName(*kind));
         return nullptr;
     }
     return &param;
+}
+
+bool RequireRun(State& state, const DiagServiceIo& io, const ServiceDescription& service) {
+    if (io.ran) return true;
+    RaiseGlobal(state, DORVEX_E_NOT_RUN, "the service " + service.name + " has not run");
+    return false;
+}
+
+std::uint16_t ParamCount(const char* function, DorvexHandle io, ParamList list) {
+    return OnIo<std::uint16_t>(function, Args()("io", io), io, [&](State&, DiagServiceIo&, const ServiceDescription& service) {
+        return static_cast<std::uint16_t>(list == ParamList::Preparations ? service.preparations.size()
+                                                                          : service.presentations.size());
+    });
+}
+
+std::int32_t ParamType(const char* function, DorvexHandle io, std::int32_t index, ParamList list) {
+    return OnParam<std::int32_t>(function, Args()("io", io)("index", index), io, list, index, std::nullopt,
+                                 [](State&, DiagServiceIo&, const ServiceDescription&, const ParamDescription& param) {
+                                     return param.type;
+                                 });
 }
 
 std::optional<Bytes> RequireRequest(State& state, const ServiceDescription& service, const DiagServiceIo& io) {

@@ -1,7 +1,7 @@
 #pragma once
 // The IO objects of named diagnostic services: lookups for the DM calls, the
 // request a service sends and its execution on the simulated ECU.
-#include <initializer_list>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,9 +12,15 @@ namespace dorvex {
 // The IO object, else the global error.
 DiagServiceIo* RequireIo(State& state, DorvexHandle io);
 const ServiceDescription& ServiceOf(State& state, const DiagServiceIo& io);
-// The parameter at index of the list, of one of the kinds; else the global error.
-const ParamDescription* RequireParam(State& state, const std::vector<ParamDescription>& params, std::int32_t index,
-                                     const char* list, std::initializer_list<ParamKind> kinds);
+
+// The two parameter lists of a service.
+enum class ParamList { Preparations, Presentations };
+
+// The parameter at index of the service's list, of the kind when one is given; else the global error.
+const ParamDescription* RequireParam(State& state, const ServiceDescription& service, ParamList list, std::int32_t index,
+                                     std::optional<ParamKind> kind);
+// The service has run on the IO object; else the global error.
+bool RequireRun(State& state, const DiagServiceIo& io, const ServiceDescription& service);
 
 // The request bytes: the service's request with each preparation appended; nothing,
 // with the global error, when they do not fit into a message.
@@ -41,5 +47,21 @@ T OnIo(const char* function, std::string arguments, DorvexHandle io, Work work) 
         return found ? work(state, *found, ServiceOf(state, *found)) : T{};
     }));
 }
+
+// A call on one parameter of an IO object: work gets the IO, its service and the
+// parameter's description; an unknown parameter or one of another kind raises the global error.
+template <class T, class Work>
+T OnParam(const char* function, std::string arguments, DorvexHandle io, ParamList list, std::int32_t index,
+          std::optional<ParamKind> kind, Work work) {
+    return OnIo<T>(function, std::move(arguments), io,
+                   [&](State& state, DiagServiceIo& o, const ServiceDescription& service) -> T {
+                       const ParamDescription* param = RequireParam(state, service, list, index, kind);
+                       return param ? work(state, o, service, *param) : T{};
+                   });
+}
+
+// The number of a list's parameters and the type code of one of them.
+std::uint16_t ParamCount(const char* function, DorvexHandle io, ParamList list);
+std::int32_t ParamType(const char* function, DorvexHandle io, std::int32_t index, ParamList list);
 
 }  // namespace dorvex

@@ -82,11 +82,7 @@ int16_t DMDoDiagService(DorvexHandle io, int32_t flags) {
 int16_t DMDiagServiceIOIsNegativeResponse(DorvexHandle io) {
     return OnIo<int16_t>("DMDiagServiceIOIsNegativeResponse", Args()("io", io), io,
                          [&](State& state, DiagServiceIo& o, const ServiceDescription& service) -> int16_t {
-                             if (!o.ran) {
-                                 RaiseGlobal(state, DORVEX_E_NOT_RUN, "the service " + service.name + " has not run");
-                                 return 0;
-                             }
-                             return o.negative ? 1 : 0;
+                             return RequireRun(state, o, service) && o.negative ? 1 : 0;
                          });
 }
 
