@@ -3,6 +3,7 @@
 #include "win32/CodePage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
 #include <cwctype>
 #include <stdexcept>
@@ -218,12 +219,15 @@ void CString::FormatV(const wchar_t* format, std::va_list args) {
     while (buffer.size() <= (std::size_t{1} << 24)) {
         std::va_list copy;
         va_copy(copy, args);
+        errno = 0;
         int n = std::vswprintf(buffer.data(), buffer.size(), libcFormat.c_str(), copy);
         va_end(copy);
         if (n >= 0) {
             m_text.assign(buffer.data(), static_cast<std::size_t>(n));
             return;
         }
+        // A narrow argument that is not plain ASCII, or a broken format, fails at any size.
+        if (errno == EILSEQ || errno == EINVAL) break;
         buffer.resize(buffer.size() * 4);
     }
     m_text.clear();

@@ -76,3 +76,9 @@ TEST(Collections, ArraysGrowAndRemove) {
     EXPECT_EQ(a[1], CString(L"y"));
     EXPECT_THROW(a.GetAt(5), std::out_of_range);
 }
+
+TEST(CString, FormatOfANarrowNonAsciiArgumentGivesUpAtOnce) {
+    CString s(L"old");
+    s.Format(L"%S", "Gr\xFC\xDF" "e");
+    EXPECT_TRUE(s.IsEmpty());
+}
