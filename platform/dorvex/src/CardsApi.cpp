@@ -79,16 +79,12 @@ int16_t DorvexCardIgnitionState(DorvexHandle card) {
 }
 
 DorvexHandle DorvexChannelCard(DorvexHandle channel) {
-    Call call("DorvexChannelCard", Args()("channel", channel), {channel});
-    if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
-    return call.Finish(WithState([&](State& state) -> DorvexHandle {
-        if (!RequireChannel(state, channel)) return 0;
-        if (state.communication->cards.empty()) {
-            RaiseGlobal(state, DORVEX_E_INDEX, "the interface has no card");
-            return 0;
-        }
-        return state.communication->cards.front().handle;
-    }));
+    return OnChannel<DorvexHandle>("DorvexChannelCard", Args()("channel", channel), channel,
+                                   [](State& state, Channel&) -> DorvexHandle {
+                                       if (!state.communication->cards.empty()) return state.communication->cards.front().handle;
+                                       RaiseGlobal(state, DORVEX_E_INDEX, "the interface has no card");
+                                       return 0;
+                                   });
 }
 
 }  // extern "C"

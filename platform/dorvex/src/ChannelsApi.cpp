@@ -112,11 +112,8 @@ int16_t CMCloseChannel(DorvexHandle channel) {
 }
 
 int16_t CMPrepareChannel(DorvexHandle channel) {
-    return OnChannel<int16_t>("CMPrepareChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
-        if (c.initialised) return 1;
-        RaiseChannel(state, c, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
-        return 0;
-    });
+    return OnChannel<int16_t>("CMPrepareChannel", Args()("channel", channel), channel,
+                              [](State& state, Channel& c) -> int16_t { return RequireInitialised(state, c) ? 1 : 0; });
 }
 
 int16_t CCGetComParameter(DorvexHandle channel, const char* name, int32_t* value, int32_t mode) {
@@ -162,12 +159,9 @@ int16_t CHBusInfo(DorvexHandle channel, int32_t* connector, int32_t* gateway, in
 }
 
 DorvexHandle CHECUHandle(DorvexHandle channel) {
-    Call call("CHECUHandle", Args()("channel", channel), {channel});
-    if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
-    return call.Finish(WithState([&](State& state) -> DorvexHandle {
-        Channel* found = RequireChannel(state, channel);
-        return found ? state.session->ecus.at(found->ecuKey).handle : 0;
-    }));
+    return OnChannel<DorvexHandle>("CHECUHandle", Args()("channel", channel), channel, [](State& state, Channel& c) {
+        return state.session->ecus.at(c.ecuKey).handle;
+    });
 }
 
 }  // extern "C"

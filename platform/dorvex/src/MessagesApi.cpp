@@ -18,10 +18,7 @@ int16_t CCCachedSendCollectionMessage(DorvexHandle channel, const RuntimeRequest
                 RaiseGlobal(state, DORVEX_E_ARGUMENT, "the request record does not hold a request");
                 return 0;
             }
-            if (!c.initialised) {
-                RaiseChannel(state, c, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
-                return 0;
-            }
+            if (!RequireInitialised(state, c)) return 0;
             c.collection = Collection{};
             c.collection.request = Bytes(request->data, request->data + request->length);
             return 1;

@@ -107,11 +107,14 @@ bool EcuAnswers(State& state, const Channel& channel) {
     return state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now());
 }
 
+bool RequireInitialised(State& state, Channel& channel) {
+    if (channel.initialised) return true;
+    RaiseChannel(state, channel, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
+    return false;
+}
+
 bool RequireAnswering(State& state, Channel& channel) {
-    if (!channel.initialised) {
-        RaiseChannel(state, channel, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
-        return false;
-    }
+    if (!RequireInitialised(state, channel)) return false;
     if (!EcuAnswers(state, channel)) {
         RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + EcuOf(state, channel).name + " does not answer");
         return false;

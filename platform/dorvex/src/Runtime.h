@@ -58,6 +58,8 @@ const EcuDescription& EcuOf(State& state, const Channel& channel);
 EcuState& EcuStateOf(State& state, const Channel& channel);
 // An ECU answers while it is present and the ignition of the interface is on.
 bool EcuAnswers(State& state, const Channel& channel);
+// The channel is initialised; else the channel's error.
+bool RequireInitialised(State& state, Channel& channel);
 // The channel is initialised and its ECU answers; else the channel's error.
 bool RequireAnswering(State& state, Channel& channel);
 // Writes the ECU's state file, when it has one; a failure raises the global error.

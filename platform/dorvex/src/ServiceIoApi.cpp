@@ -25,10 +25,7 @@ DorvexHandle DMCreateDiagServiceIO(DorvexHandle channel, const char* service) {
         "DMCreateDiagServiceIO", Args()("channel", channel)("service", service), channel,
         [&](State& state, Channel& c) -> DorvexHandle {
             if (!RequireArgument(state, service, "service name")) return 0;
-            if (!c.initialised) {
-                RaiseChannel(state, c, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
-                return 0;
-            }
+            if (!RequireInitialised(state, c)) return 0;
             const EcuDescription& ecu = EcuOf(state, c);
             const auto& services = ecu.diag.services;
             const auto it = std::find_if(services.begin(), services.end(),

@@ -8,19 +8,12 @@ using namespace dorvex;
 extern "C" {
 
 DorvexHandle VCInit(DorvexHandle channel) {
-    Call call("VCInit", Args()("channel", channel), {channel});
-    if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
-    return call.Finish(WithState([&](State& state) -> DorvexHandle {
-        Channel* found = RequireChannel(state, channel);
-        if (!found) return 0;
-        if (!found->initialised) {
-            RaiseChannel(state, *found, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
-            return 0;
-        }
+    return OnChannel<DorvexHandle>("VCInit", Args()("channel", channel), channel, [&](State& state, Channel& c) -> DorvexHandle {
+        if (!RequireInitialised(state, c)) return 0;
         const DorvexHandle handle = state.NewHandle();
         state.communication->varcodings[handle] = Varcoding{channel, state.errors.Create(state.NewHandle())};
         return handle;
-    }));
+    });
 }
 
 int16_t VCExit(DorvexHandle varcoding) {

@@ -13,7 +13,7 @@ const VariantDescription* VariantOf(State& state, Channel& channel) {
         RaiseChannel(state, channel, DORVEX_E_NOT_INITIALISED, "the channel is not initialised");
         return nullptr;
     }
-    return &state.session->ecus.at(channel.ecuKey).description.variants.at(*channel.variant);
+    return &EcuOf(state, channel).variants.at(*channel.variant);
 }
 
 }  // namespace
@@ -21,48 +21,42 @@ const VariantDescription* VariantOf(State& state, Channel& channel) {
 extern "C" {
 
 const char* CMGetVariantName(DorvexHandle channel) {
-    Call call("CMGetVariantName", Args()("channel", channel), {channel});
-    if (call.Intercepted()) return call.Finish<const char*>(nullptr);
-    return call.Finish(WithState([&](State& state) -> const char* {
-        Channel* found = RequireChannel(state, channel);
-        const VariantDescription* variant = found ? VariantOf(state, *found) : nullptr;
-        return variant ? state.texts.Keep(variant->name) : nullptr;
-    }));
+    return OnChannel<const char*>("CMGetVariantName", Args()("channel", channel), channel,
+                                  [](State& state, Channel& c) -> const char* {
+                                      const VariantDescription* variant = VariantOf(state, c);
+                                      return variant ? state.texts.Keep(variant->name) : nullptr;
+                                  });
 }
 
 int16_t CMGetVariantPartNumber(DorvexHandle channel, const char** partNumber, int32_t* zgs) {
-    Call call("CMGetVariantPartNumber", Args()("channel", channel), {channel});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        Channel* found = RequireChannel(state, channel);
-        if (!found || !RequireArgument(state, partNumber, "part number") || !RequireArgument(state, zgs, "ZGS")) {
-            return 0;
-        }
-        const VariantDescription* variant = VariantOf(state, *found);
-        if (!variant || variant->partNumber.empty()) return 0;
-        *partNumber = state.texts.Keep(variant->partNumber);
-        *zgs = variant->zgs;
-        return 1;
-    }));
+    return OnChannel<int16_t>("CMGetVariantPartNumber", Args()("channel", channel), channel,
+                              [&](State& state, Channel& c) -> int16_t {
+                                  if (!RequireArgument(state, partNumber, "part number") || !RequireArgument(state, zgs, "ZGS")) {
+                                      return 0;
+                                  }
+                                  const VariantDescription* variant = VariantOf(state, c);
+                                  if (!variant || variant->partNumber.empty()) return 0;
+                                  *partNumber = state.texts.Keep(variant->partNumber);
+                                  *zgs = variant->zgs;
+                                  return 1;
+                              });
 }
 
 int16_t CMSelectVariant(DorvexHandle channel, const char* variant) {
-    Call call("CMSelectVariant", Args()("channel", channel)("variant", variant), {channel});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        Channel* found = RequireChannel(state, channel);
-        if (!found || !RequireArgument(state, variant, "variant")) return 0;
-        const EcuDescription& ecu = state.session->ecus.at(found->ecuKey).description;
-        for (std::size_t i = 0; i < ecu.variants.size(); ++i) {
-            if (ecu.variants[i].name == variant) {
-                found->variant = i;
-                return 1;
-            }
-        }
-        RaiseChannel(state, *found, DORVEX_E_UNKNOWN_VARIANT,
-                     "the ECU " + ecu.name + " has no variant " + std::string(variant));
-        return 0;
-    }));
+    return OnChannel<int16_t>("CMSelectVariant", Args()("channel", channel)("variant", variant), channel,
+                              [&](State& state, Channel& c) -> int16_t {
+                                  if (!RequireArgument(state, variant, "variant")) return 0;
+                                  const EcuDescription& ecu = EcuOf(state, c);
+                                  for (std::size_t i = 0; i < ecu.variants.size(); ++i) {
+                                      if (ecu.variants[i].name == variant) {
+                                          c.variant = i;
+                                          return 1;
+                                      }
+                                  }
+                                  RaiseChannel(state, c, DORVEX_E_UNKNOWN_VARIANT,
+                                               "the ECU " + ecu.name + " has no variant " + std::string(variant));
+                                  return 0;
+                              });
 }
 
 int16_t DorvexANewList(DorvexList* list) {
