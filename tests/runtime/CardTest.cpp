@@ -1,4 +1,5 @@
 // The interface card of a session, its cable check and the ignition.
+#include <functional>
 #include <string>
 
 #include "BroskFixture.h"
@@ -71,6 +72,48 @@ TEST_F(CardTest, FirmwareIdentityAndHardwareName) {
         Time() + L":DORVEX-Hardware-Name: Dorvex PART-X",
     };
     EXPECT_EQ(LogLines(), expected);
+}
+
+TEST_F(CardTest, EachFailingStepOfTheCardOperationsLogsItsRow) {
+    wchar_t text[1024] = {};
+    struct Row {
+        const char* function;   // fails with a runtime error
+        std::function<int(CSgCom25&, CSgCom25*, CStdioFile*)> operation;
+        const wchar_t* lastLine;
+        bool errorText;         // the row is the session's error text as well
+    };
+    const auto cardHandle = [](CSgCom25& m, CSgCom25* s, CStdioFile* l) {
+        s->m_hCard = 0;
+        return m.GetCardHandle(s, l);
+    };
+    const auto bootName = [&](CSgCom25& m, CSgCom25* s, CStdioFile* l) { return m.GetCardBootName(s, l, text); };
+    const Row rows[] = {
+        {"RMLockCardList", cardHandle, L"Die Card-Liste konnte nicht allociert werden.", true},
+        {"RMUnlockCardList", cardHandle, L"Die Card-Liste konnte nicht freigegeben werden.", true},
+        {"RMGetCardID", [&](CSgCom25& m, CSgCom25* s, CStdioFile* l) { return m.GetCardId(s, text, l); },
+         L"Die Card-ID konnte nicht ausgelesen werden.", false},
+        {"RMGetCardBootName", bootName, L"Der DORVEX-Firmware-Name konnte nicht ermittelt werden.", false},
+        {"RMGetCardFirmwareVersion", bootName, L"Die Version der Firmware 'ABC' konnte nicht ermittelt werden.", false},
+        {"RMGetCardFirmwareRevision", bootName, L"Die Revision der Firmware 'ABC' konnte nicht ermittelt werden.",
+         false},
+        {"RMGetHardwareName", [&](CSgCom25&, CSgCom25* s, CStdioFile* l) { return s->GetHardwareName(l, text); },
+         L"Der Name der DORVEX-Hardware konnte nicht ermittelt werden.", false},
+    };
+    StartSession(1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        dorvex::sim::ClearFaults();
+        ClearLog();
+        Inject(row.function, FaultKind::GlobalError, 1020, "Karte weg", 1, true);
+        EXPECT_EQ(row.operation(manager(), session, &log), 0);
+        const auto lines = LogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), Time() + L":" + row.lastLine);
+        // Else the failing wrapper's own message stays the error text.
+        EXPECT_EQ(Error(), row.errorText ? std::wstring(row.lastLine)
+                                         : L"ERRSTATE " + std::wstring(win32::AnsiToWide(row.function)) +
+                                               L": Karte weg");
+    }
 }
 
 TEST_F(CardTest, ALongHardwareNameIsCutToTheCallersBuffer) {

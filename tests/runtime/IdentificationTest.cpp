@@ -1,5 +1,6 @@
 // The ECU identification block of a channel as the caller's texts, the part-number
 // substitution, the bus's driver types and the texts of the ECU description.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,55 @@ TEST_F(IdentificationTest, TheEcuDescriptionsFileVersionsAndProtocol) {
     EXPECT_EQ(manager().GetBUSInfo(session, connector, gateway, member, 2, &log), 0);
     EXPECT_TRUE(LogLines().empty());
     EXPECT_TRUE(dorvex::sim::Trace().empty());
+}
+
+TEST_F(IdentificationTest, EachFailingStepOfTheInformationCallsLogsItsRow) {
+    wchar_t a[255], b[255], c[255];
+    IdTexts texts;
+    CStringArray pair;
+    pair.Add(L"Motor Control Module");
+    pair.Add(L"0001112223");
+    using Operation = std::function<int()>;
+    const Operation cbfInfo = [&] { return manager().GetCBFInfo(session, a, b, c, 1, &log); };
+    const Operation gpd = [&] { return manager().GetGPDVersion(session, a, 1, &log); };
+    struct Row {
+        const char* function;   // fails with a runtime error
+        Operation operation;
+        int result;
+        const wchar_t* lastLine;
+    };
+    const Row rows[] = {
+        {"DIECUGetFileName", cbfInfo, 0, L"Der Name des verwendeten CBF-Files konnte nicht ermittelt werden."},
+        {"DIGetCBFVersionString", cbfInfo, 0, L"Die Version des verwendeten CBF-Files konnte nicht ermittelt werden."},
+        {"DIGetECUDescriptionDataVersion", cbfInfo, 0, L"Die SGML-Version konnte nicht ermittelt werden."},
+        {"CHECUHandle", gpd, 0, L"Das Steuergeräte-Handle konnte nicht ermittelt werden."},
+        {"DIGetGPDVersionString", gpd, 0, L"Die GPD-Version konnte nicht ermittelt werden."},
+        {"DIGetProtocolName", [&] { return manager().GetProtocolName(session, a, 1, &log); }, 0,
+         L"Der Protokollname konnte nicht ermittelt werden."},
+        {"CHBusInfo", [&] { return manager().GetBUSInfo(session, a, b, c, 1, &log); }, 0,
+         L"Der verwendete DORVEX-Treiber konnte nicht ermittelt werden."},
+        {"CNGetDORVEXLibraryVersion", [&] { return manager().GetDORVEXLibVersion(session, a, b, &log); }, 0,
+         L"Die DORVEX Lib-Version konnte nicht ermittelt werden."},
+        {"CNVersionNumberToVersionString", [&] { return manager().GetDORVEXLibVersion(session, a, b, &log); }, 0,
+         L"Die DORVEX Lib-Version konnte nicht ausgewertet werden."},
+        {"DMFreeECUIDBlock", [&] { return Read(texts); }, 0, L"Die ID-Block-Struktur konnte nicht freigegeben werden."},
+        // Without the ECU's long name the part number stays the ECU's own; the read goes on.
+        {"DIGetECULongName", [&] { return Read(texts, &pair, 1); }, 1,
+         L"Der Steuergeräte-Name konnte nicht ermittelt werden."},
+    };
+    Open(R"("idBlock": {"diagVersion": 3, "swVersion": 412, "manufacturingYear": 35, "manufacturingWeek": 7,
+                         "qzNumber": "0014460102", "shortIdCan": "M2T"})");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        dorvex::sim::ClearFaults();
+        ClearLog();
+        Inject(row.function, dorvex::sim::FaultKind::GlobalError, 1070, "weg", 1, true);
+        EXPECT_EQ(row.operation(), row.result);
+        const auto messages = Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), row.lastLine);
+    }
+    EXPECT_EQ(std::wstring(texts.part), L"A0014460102");
 }
 
 TEST_F(IdentificationTest, ADescriptionTextLongerThanTheCallersBufferFailsTheCall) {

@@ -144,3 +144,15 @@ TEST_F(RuntimeStartTest, ASecondStartDoesNothingAndTheStopClearsTheSession) {
     EXPECT_EQ(manager().DestroyDorvex(session, &log), 1);
     EXPECT_EQ(Calls("DorvexDestruct"), 2u);
 }
+
+TEST_F(RuntimeStartTest, AFirmwareNameThatCannotBeReadIsLoggedAndTheStartStillSucceeds) {
+    Prepare();
+    Inject("RMGetCardBootName", FaultKind::GlobalError, 1005, "kein Name");
+    int boxes = 0;
+    EXPECT_EQ(Start(0, &boxes), 1) << Error();
+    EXPECT_EQ(session->m_bDorvexStarted, 1);
+    const auto lines = LogLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], Time() + L":Der DORVEX-Firmware-Name konnte nicht ermittelt werden.");
+    EXPECT_EQ(lines.back(), Time() + L":Der DORVEX-Firmware-Name konnte nicht ermittelt werden.");
+}
