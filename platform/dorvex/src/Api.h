@@ -20,7 +20,7 @@ T NotSupported(const char* function, std::string arguments, CallContext context 
 // channel raises the global error and gives the empty value.
 template <class T, class Work>
 T OnChannel(const char* function, std::string arguments, DorvexHandle channel, Work work) {
-    Call call(function, std::move(arguments), {channel});
+    Call call(function, std::move(arguments), {.channel = channel});
     if (call.Intercepted()) return call.Finish<T>(T{});
     return call.Finish<T>(WithState([&](State& state) -> T {
         Channel* found = RequireChannel(state, channel);

@@ -25,7 +25,7 @@ extern "C" {
 DorvexHandle CMOpenChannel(const char* ecuName, DorvexHandle resource, int32_t reserved1, int32_t timeoutMs,
                            int32_t reserved2, DorvexErrorHandle* errorHandle) {
     Call call("CMOpenChannel", Args()("ecuName", ecuName)("resource", resource)("timeoutMs", timeoutMs),
-              {0, 0, errorHandle});
+              {.errorHandle = errorHandle});
     (void)reserved1, (void)reserved2;
     if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
     return call.Finish(WithState([&](State& state) -> DorvexHandle {

@@ -32,7 +32,7 @@ std::string Load(const char* file, std::optional<DescriptionFile>& loaded, bool 
 
 template <class T, class Work>
 T OnSession(const char* function, std::string arguments, DorvexErrorHandle* errorHandle, Work work) {
-    Call call(function, std::move(arguments), {0, 0, errorHandle});
+    Call call(function, std::move(arguments), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<T>(T{});
     return call.Finish<T>(WithState([&](State& state) -> T {
         Session* session = RequireSession(state);

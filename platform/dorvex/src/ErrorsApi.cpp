@@ -79,7 +79,7 @@ void DorvexFree(void* memory) {
 }
 
 int16_t CHIsErrorSet(DorvexHandle channel) {
-    Call call("CHIsErrorSet", Args()("channel", channel), {channel});
+    Call call("CHIsErrorSet", Args()("channel", channel), {.channel = channel});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
         return HasError(state, ChannelStore(state, channel));
@@ -87,13 +87,13 @@ int16_t CHIsErrorSet(DorvexHandle channel) {
 }
 
 DorvexErrorHandle CHErrorHandle(DorvexHandle channel) {
-    Call call("CHErrorHandle", Args()("channel", channel), {channel});
+    Call call("CHErrorHandle", Args()("channel", channel), {.channel = channel});
     if (call.Intercepted()) return call.Finish<DorvexErrorHandle>(0);
     return call.Finish(WithState([&](State& state) { return ChannelStore(state, channel); }));
 }
 
 int16_t CHResetError(DorvexHandle channel) {
-    Call call("CHResetError", Args()("channel", channel), {channel});
+    Call call("CHResetError", Args()("channel", channel), {.channel = channel});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
         const DorvexErrorHandle store = ChannelStore(state, channel);
@@ -104,7 +104,7 @@ int16_t CHResetError(DorvexHandle channel) {
 }
 
 int16_t VCIsErrorSet(DorvexHandle varcoding) {
-    Call call("VCIsErrorSet", Args()("varcoding", varcoding), {0, varcoding});
+    Call call("VCIsErrorSet", Args()("varcoding", varcoding), {.varcoding = varcoding});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
         return HasError(state, VarcodingStore(state, varcoding));
@@ -112,7 +112,7 @@ int16_t VCIsErrorSet(DorvexHandle varcoding) {
 }
 
 DorvexErrorHandle VCErrorHandle(DorvexHandle varcoding) {
-    Call call("VCErrorHandle", Args()("varcoding", varcoding), {0, varcoding});
+    Call call("VCErrorHandle", Args()("varcoding", varcoding), {.varcoding = varcoding});
     if (call.Intercepted()) return call.Finish<DorvexErrorHandle>(0);
     return call.Finish(WithState([&](State& state) { return VarcodingStore(state, varcoding); }));
 }

@@ -105,7 +105,7 @@ int16_t DorvexConstruct(const DorvexConstructRecord* record, const char* languag
     Call call("DorvexConstruct",
               Args()("language", language)("gatewayFiles", gatewayPaths.size())("ecuFiles", ecuPaths.size())(
                   "channelCapacity", channelCapacity),
-              {0, 0, errorHandle});
+              {.errorHandle = errorHandle});
     (void)reserved1, (void)reserved2, (void)reserved3, (void)reserved4, (void)reserved5;
     if (call.Intercepted()) return call.Finish<int16_t>(0);
 
@@ -156,7 +156,7 @@ int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_
               Args()("driverValue", driverValue ? *driverValue : 0)("responseTimeout", responseTimeout)(
                   "firmwareMode", firmwareMode)("driverPath", driverPath)("callback", callback != nullptr)(
                   "cableCheck", cableCheck),
-              {0, 0, errorHandle});
+              {.errorHandle = errorHandle});
     (void)reserved1, (void)reserved2;
     if (call.Intercepted()) return call.Finish<int16_t>(0);
 
@@ -273,13 +273,13 @@ int16_t DorvexNodeSetEnabled(DorvexInterfaceNode* node, int32_t enabled) {
 }
 
 int16_t CMGetMoreDorvexResources(DorvexErrorHandle* errorHandle) {
-    Call call("CMGetMoreDorvexResources", Args(), {0, 0, errorHandle});
+    Call call("CMGetMoreDorvexResources", Args(), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([](State& state) -> int16_t { return RequireCommunication(state) ? 1 : 0; }));
 }
 
 int16_t CMGetMoreDorvexTLResources(DorvexErrorHandle* errorHandle) {
-    Call call("CMGetMoreDorvexTLResources", Args(), {0, 0, errorHandle});
+    Call call("CMGetMoreDorvexTLResources", Args(), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([](State& state) -> int16_t { return RequireCommunication(state) ? 1 : 0; }));
 }

@@ -11,7 +11,7 @@ extern "C" {
 // Coding descriptions
 
 DorvexHandle DIGetVarCodeHandle(DorvexHandle ecu, const char* domain, DorvexErrorHandle* errorHandle) {
-    return NotSupported<DorvexHandle>("DIGetVarCodeHandle", Args()("ecu", ecu)("domain", domain), {0, 0, errorHandle});
+    return NotSupported<DorvexHandle>("DIGetVarCodeHandle", Args()("ecu", ecu)("domain", domain), {.errorHandle = errorHandle});
 }
 
 int32_t DIGetNumberOfVarCodeFrags(DorvexHandle varcode) {
@@ -27,7 +27,7 @@ const char* DIGetVarCodeWriteServiceName(DorvexHandle varcode) {
 }
 
 DorvexHandle DIOpenVarCodeFrag(DorvexHandle varcode, int32_t index, DorvexErrorHandle* errorHandle) {
-    return NotSupported<DorvexHandle>("DIOpenVarCodeFrag", Args()("varcode", varcode)("index", index), {0, 0, errorHandle});
+    return NotSupported<DorvexHandle>("DIOpenVarCodeFrag", Args()("varcode", varcode)("index", index), {.errorHandle = errorHandle});
 }
 
 int16_t DICloseVarCodeFrag(DorvexHandle fragment) {
@@ -43,7 +43,7 @@ const char* DIGetVarCodeFragQualifier(DorvexHandle fragment) {
 }
 
 DorvexHandle DIGetVCFPreparation(DorvexHandle ecu, DorvexHandle fragment, DorvexErrorHandle* errorHandle) {
-    return NotSupported<DorvexHandle>("DIGetVCFPreparation", Args()("ecu", ecu)("fragment", fragment), {0, 0, errorHandle});
+    return NotSupported<DorvexHandle>("DIGetVCFPreparation", Args()("ecu", ecu)("fragment", fragment), {.errorHandle = errorHandle});
 }
 
 int32_t DIGetPreparationType(DorvexHandle preparation) {
@@ -69,207 +69,207 @@ int16_t DIPreparationGetEnumerationEntry(DorvexHandle ecu, DorvexHandle preparat
 // Variant coding
 
 int32_t VCGetNumberOfFragments(DorvexHandle varcoding) {
-    return NotSupported<int32_t>("VCGetNumberOfFragments", Args()("varcoding", varcoding), {0, varcoding, nullptr});
+    return NotSupported<int32_t>("VCGetNumberOfFragments", Args()("varcoding", varcoding), {.varcoding = varcoding});
 }
 
 DorvexHandle VCGetFragmentHandleByIndex(DorvexHandle varcoding, int32_t index) {
-    return NotSupported<DorvexHandle>("VCGetFragmentHandleByIndex", Args()("varcoding", varcoding)("index", index), {0, varcoding, nullptr});
+    return NotSupported<DorvexHandle>("VCGetFragmentHandleByIndex", Args()("varcoding", varcoding)("index", index), {.varcoding = varcoding});
 }
 
 DorvexHandle VCGetFragmentHandle(DorvexHandle varcoding, const char* name) {
-    return NotSupported<DorvexHandle>("VCGetFragmentHandle", Args()("varcoding", varcoding)("name", name), {0, varcoding, nullptr});
+    return NotSupported<DorvexHandle>("VCGetFragmentHandle", Args()("varcoding", varcoding)("name", name), {.varcoding = varcoding});
 }
 
 const char* VCGetFragmentName(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<const char*>("VCGetFragmentName", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<const char*>("VCGetFragmentName", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 const char* VCGetDomainNameOfFragment(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<const char*>("VCGetDomainNameOfFragment", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<const char*>("VCGetDomainNameOfFragment", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 int16_t VCGetByteAndBitPosByFragmentHandle(DorvexHandle varcoding, DorvexHandle fragment, uint16_t*, uint8_t*, uint16_t*) {
-    return NotSupported<int16_t>("VCGetByteAndBitPosByFragmentHandle", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCGetByteAndBitPosByFragmentHandle", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 int16_t VCGetFragmentAccessLevel(DorvexHandle varcoding, DorvexHandle fragment, uint16_t*, uint16_t*) {
-    return NotSupported<int16_t>("VCGetFragmentAccessLevel", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCGetFragmentAccessLevel", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 int32_t VCGetFragmentParamType(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<int32_t>("VCGetFragmentParamType", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<int32_t>("VCGetFragmentParamType", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 int32_t VCGetFragmentNumberOfMeanings(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<int32_t>("VCGetFragmentNumberOfMeanings", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<int32_t>("VCGetFragmentNumberOfMeanings", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 int16_t VCGetFragmentMeaningInformationByIndex(DorvexHandle varcoding, DorvexHandle fragment, int32_t index, char**, int16_t*, char**, int16_t*, int32_t*, char**, char**, char**) {
-    return NotSupported<int16_t>("VCGetFragmentMeaningInformationByIndex", Args()("varcoding", varcoding)("fragment", fragment)("index", index), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCGetFragmentMeaningInformationByIndex", Args()("varcoding", varcoding)("fragment", fragment)("index", index), {.varcoding = varcoding});
 }
 
 int16_t VCGetFragmentMeaningAccessLevelByIndex(DorvexHandle varcoding, DorvexHandle fragment, int32_t index, uint16_t*) {
-    return NotSupported<int16_t>("VCGetFragmentMeaningAccessLevelByIndex", Args()("varcoding", varcoding)("fragment", fragment)("index", index), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCGetFragmentMeaningAccessLevelByIndex", Args()("varcoding", varcoding)("fragment", fragment)("index", index), {.varcoding = varcoding});
 }
 
 int16_t VCCanSetFragmentMeaningByPartNumberAndPartVersion(DorvexHandle varcoding, const char* partNumber, int32_t, int32_t) {
-    return NotSupported<int16_t>("VCCanSetFragmentMeaningByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCCanSetFragmentMeaningByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber), {.varcoding = varcoding});
 }
 
 int16_t VCSetFragmentMeaningByPartNumberAndPartVersion(DorvexHandle varcoding, const char* partNumber, int32_t partVersion) {
-    return NotSupported<int16_t>("VCSetFragmentMeaningByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber)("partVersion", partVersion), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCSetFragmentMeaningByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber)("partVersion", partVersion), {.varcoding = varcoding});
 }
 
 int32_t VCGetNumberOfDefaultStrings(DorvexHandle varcoding, const char* domain) {
-    return NotSupported<int32_t>("VCGetNumberOfDefaultStrings", Args()("varcoding", varcoding)("domain", domain), {0, varcoding, nullptr});
+    return NotSupported<int32_t>("VCGetNumberOfDefaultStrings", Args()("varcoding", varcoding)("domain", domain), {.varcoding = varcoding});
 }
 
 int16_t VCGetDefaultStringInformationByIndex(DorvexHandle varcoding, const char* domain, int32_t index, char**, int16_t*, char**, int16_t*, int32_t*, char**, char**, uint8_t**, int32_t*) {
-    return NotSupported<int16_t>("VCGetDefaultStringInformationByIndex", Args()("varcoding", varcoding)("domain", domain)("index", index), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCGetDefaultStringInformationByIndex", Args()("varcoding", varcoding)("domain", domain)("index", index), {.varcoding = varcoding});
 }
 
 int16_t VCGetDefaultStringAccessLevelByIndex(DorvexHandle varcoding, const char* domain, int32_t index, uint16_t*) {
-    return NotSupported<int16_t>("VCGetDefaultStringAccessLevelByIndex", Args()("varcoding", varcoding)("domain", domain)("index", index), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCGetDefaultStringAccessLevelByIndex", Args()("varcoding", varcoding)("domain", domain)("index", index), {.varcoding = varcoding});
 }
 
 int16_t VCSetDefaultStringByPartNumberAndPartVersion(DorvexHandle varcoding, const char* partNumber, int32_t partVersion) {
-    return NotSupported<int16_t>("VCSetDefaultStringByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber)("partVersion", partVersion), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCSetDefaultStringByPartNumberAndPartVersion", Args()("varcoding", varcoding)("partNumber", partNumber)("partVersion", partVersion), {.varcoding = varcoding});
 }
 
 int16_t VCEnableReadCodingStringFromECU(DorvexHandle varcoding, int32_t enable) {
-    return NotSupported<int16_t>("VCEnableReadCodingStringFromECU", Args()("varcoding", varcoding)("enable", enable), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCEnableReadCodingStringFromECU", Args()("varcoding", varcoding)("enable", enable), {.varcoding = varcoding});
 }
 
 const uint8_t* VCCurrentCodingString(DorvexHandle varcoding, const char* domain) {
-    return NotSupported<const uint8_t*>("VCCurrentCodingString", Args()("varcoding", varcoding)("domain", domain), {0, varcoding, nullptr});
+    return NotSupported<const uint8_t*>("VCCurrentCodingString", Args()("varcoding", varcoding)("domain", domain), {.varcoding = varcoding});
 }
 
 int32_t VCCurrentCodingStringLength(DorvexHandle varcoding, const char* domain) {
-    return NotSupported<int32_t>("VCCurrentCodingStringLength", Args()("varcoding", varcoding)("domain", domain), {0, varcoding, nullptr});
+    return NotSupported<int32_t>("VCCurrentCodingStringLength", Args()("varcoding", varcoding)("domain", domain), {.varcoding = varcoding});
 }
 
 int16_t VCDoCoding(DorvexHandle varcoding) {
-    return NotSupported<int16_t>("VCDoCoding", Args()("varcoding", varcoding), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCDoCoding", Args()("varcoding", varcoding), {.varcoding = varcoding});
 }
 
 int32_t VCGetFragmentChoiceValue(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<int32_t>("VCGetFragmentChoiceValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<int32_t>("VCGetFragmentChoiceValue", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 const char* VCGetFragmentChoiceName(DorvexHandle varcoding, DorvexHandle fragment, int32_t choice) {
-    return NotSupported<const char*>("VCGetFragmentChoiceName", Args()("varcoding", varcoding)("fragment", fragment)("choice", choice), {0, varcoding, nullptr});
+    return NotSupported<const char*>("VCGetFragmentChoiceName", Args()("varcoding", varcoding)("fragment", fragment)("choice", choice), {.varcoding = varcoding});
 }
 
 int16_t VCGetFragmentDumpValue(DorvexHandle varcoding, DorvexHandle fragment, const uint8_t**, uint32_t*) {
-    return NotSupported<int16_t>("VCGetFragmentDumpValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCGetFragmentDumpValue", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 uint32_t VCGetFragmentULongValue(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<uint32_t>("VCGetFragmentULongValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<uint32_t>("VCGetFragmentULongValue", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 float VCGetFragmentFloatValue(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<float>("VCGetFragmentFloatValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<float>("VCGetFragmentFloatValue", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 const char* VCGetFragmentStringValue(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<const char*>("VCGetFragmentStringValue", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<const char*>("VCGetFragmentStringValue", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 const char* VCGetFragmentUnit(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<const char*>("VCGetFragmentUnit", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<const char*>("VCGetFragmentUnit", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 DorvexHandle VCGetDIVarcodeFragHandle(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<DorvexHandle>("VCGetDIVarcodeFragHandle", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<DorvexHandle>("VCGetDIVarcodeFragHandle", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 int16_t VCSetFragmentStringValue(DorvexHandle varcoding, DorvexHandle fragment, const char* value) {
-    return NotSupported<int16_t>("VCSetFragmentStringValue", Args()("varcoding", varcoding)("fragment", fragment)("value", value), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCSetFragmentStringValue", Args()("varcoding", varcoding)("fragment", fragment)("value", value), {.varcoding = varcoding});
 }
 
 int32_t VCGetFragmentNumberOfChoices(DorvexHandle varcoding, DorvexHandle fragment) {
-    return NotSupported<int32_t>("VCGetFragmentNumberOfChoices", Args()("varcoding", varcoding)("fragment", fragment), {0, varcoding, nullptr});
+    return NotSupported<int32_t>("VCGetFragmentNumberOfChoices", Args()("varcoding", varcoding)("fragment", fragment), {.varcoding = varcoding});
 }
 
 int16_t VCSetFragmentChoiceValueByIndex(DorvexHandle varcoding, DorvexHandle fragment, int32_t choice) {
-    return NotSupported<int16_t>("VCSetFragmentChoiceValueByIndex", Args()("varcoding", varcoding)("fragment", fragment)("choice", choice), {0, varcoding, nullptr});
+    return NotSupported<int16_t>("VCSetFragmentChoiceValueByIndex", Args()("varcoding", varcoding)("fragment", fragment)("choice", choice), {.varcoding = varcoding});
 }
 
 // Flashing
 
 int16_t DMFlashAddCFFs(DorvexHandle channel, const char* file, int32_t, DorvexErrorHandle* errorHandle) {
-    return NotSupported<int16_t>("DMFlashAddCFFs", Args()("channel", channel)("file", file), {channel, 0, errorHandle});
+    return NotSupported<int16_t>("DMFlashAddCFFs", Args()("channel", channel)("file", file), {.channel = channel, .errorHandle = errorHandle});
 }
 
 int16_t DMFlashRemoveCFFs(DorvexHandle channel, const char* file, int32_t, DorvexErrorHandle* errorHandle) {
-    return NotSupported<int16_t>("DMFlashRemoveCFFs", Args()("channel", channel)("file", file), {channel, 0, errorHandle});
+    return NotSupported<int16_t>("DMFlashRemoveCFFs", Args()("channel", channel)("file", file), {.channel = channel, .errorHandle = errorHandle});
 }
 
 int16_t DMFlashInit(DorvexHandle channel) {
-    return NotSupported<int16_t>("DMFlashInit", Args()("channel", channel), {channel, 0, nullptr});
+    return NotSupported<int16_t>("DMFlashInit", Args()("channel", channel), {.channel = channel});
 }
 
 int16_t DMFlashExit(DorvexHandle channel) {
-    return NotSupported<int16_t>("DMFlashExit", Args()("channel", channel), {channel, 0, nullptr});
+    return NotSupported<int16_t>("DMFlashExit", Args()("channel", channel), {.channel = channel});
 }
 
 int32_t DMFlashGetNumberOfAreas(DorvexHandle channel) {
-    return NotSupported<int32_t>("DMFlashGetNumberOfAreas", Args()("channel", channel), {channel, 0, nullptr});
+    return NotSupported<int32_t>("DMFlashGetNumberOfAreas", Args()("channel", channel), {.channel = channel});
 }
 
 const char* DMFlashGetAreaName(DorvexHandle channel, int32_t area) {
-    return NotSupported<const char*>("DMFlashGetAreaName", Args()("channel", channel)("area", area), {channel, 0, nullptr});
+    return NotSupported<const char*>("DMFlashGetAreaName", Args()("channel", channel)("area", area), {.channel = channel});
 }
 
 DorvexHandle DMFlashGetAreaHandleByIndex(DorvexHandle channel, int32_t area) {
-    return NotSupported<DorvexHandle>("DMFlashGetAreaHandleByIndex", Args()("channel", channel)("area", area), {channel, 0, nullptr});
+    return NotSupported<DorvexHandle>("DMFlashGetAreaHandleByIndex", Args()("channel", channel)("area", area), {.channel = channel});
 }
 
 int32_t DMFlashAreaNumberOfMeanings(DorvexHandle channel, DorvexHandle area) {
-    return NotSupported<int32_t>("DMFlashAreaNumberOfMeanings", Args()("channel", channel)("area", area), {channel, 0, nullptr});
+    return NotSupported<int32_t>("DMFlashAreaNumberOfMeanings", Args()("channel", channel)("area", area), {.channel = channel});
 }
 
 const char* DMFlashAreaGetMeaning(DorvexHandle channel, DorvexHandle area, int32_t meaning) {
-    return NotSupported<const char*>("DMFlashAreaGetMeaning", Args()("channel", channel)("area", area)("meaning", meaning), {channel, 0, nullptr});
+    return NotSupported<const char*>("DMFlashAreaGetMeaning", Args()("channel", channel)("area", area)("meaning", meaning), {.channel = channel});
 }
 
 const char* DMFlashAreaMeaningGetFlashKeyByIndex(DorvexHandle channel, DorvexHandle area, int32_t meaning) {
-    return NotSupported<const char*>("DMFlashAreaMeaningGetFlashKeyByIndex", Args()("channel", channel)("area", area)("meaning", meaning), {channel, 0, nullptr});
+    return NotSupported<const char*>("DMFlashAreaMeaningGetFlashKeyByIndex", Args()("channel", channel)("area", area)("meaning", meaning), {.channel = channel});
 }
 
 int32_t DMFlashGetPriorityByFlashKey(DorvexHandle channel, const char* flashKey) {
-    return NotSupported<int32_t>("DMFlashGetPriorityByFlashKey", Args()("channel", channel)("flashKey", flashKey), {channel, 0, nullptr});
+    return NotSupported<int32_t>("DMFlashGetPriorityByFlashKey", Args()("channel", channel)("flashKey", flashKey), {.channel = channel});
 }
 
 int32_t DMFlashAreaMeaningGetNumberOfSegments(DorvexHandle channel, DorvexHandle area, const char* meaning) {
-    return NotSupported<int32_t>("DMFlashAreaMeaningGetNumberOfSegments", Args()("channel", channel)("area", area)("meaning", meaning), {channel, 0, nullptr});
+    return NotSupported<int32_t>("DMFlashAreaMeaningGetNumberOfSegments", Args()("channel", channel)("area", area)("meaning", meaning), {.channel = channel});
 }
 
 int16_t DMFlashAreaMeaningGetSegmentInfo(DorvexHandle channel, DorvexHandle area, const char* meaning, int32_t segment, uint32_t*, uint32_t*) {
-    return NotSupported<int16_t>("DMFlashAreaMeaningGetSegmentInfo", Args()("channel", channel)("area", area)("meaning", meaning)("segment", segment), {channel, 0, nullptr});
+    return NotSupported<int16_t>("DMFlashAreaMeaningGetSegmentInfo", Args()("channel", channel)("area", area)("meaning", meaning)("segment", segment), {.channel = channel});
 }
 
 int16_t DMFlashSetMeaningByFlashKey(DorvexHandle channel, const char* flashKey) {
-    return NotSupported<int16_t>("DMFlashSetMeaningByFlashKey", Args()("channel", channel)("flashKey", flashKey), {channel, 0, nullptr});
+    return NotSupported<int16_t>("DMFlashSetMeaningByFlashKey", Args()("channel", channel)("flashKey", flashKey), {.channel = channel});
 }
 
 int16_t DMFlashDoCoding(DorvexHandle channel) {
-    return NotSupported<int16_t>("DMFlashDoCoding", Args()("channel", channel), {channel, 0, nullptr});
+    return NotSupported<int16_t>("DMFlashDoCoding", Args()("channel", channel), {.channel = channel});
 }
 
 float DMFlashGetDownloadProgress(DorvexHandle channel, DorvexErrorHandle* errorHandle) {
-    return NotSupported<float>("DMFlashGetDownloadProgress", Args()("channel", channel), {channel, 0, errorHandle});
+    return NotSupported<float>("DMFlashGetDownloadProgress", Args()("channel", channel), {.channel = channel, .errorHandle = errorHandle});
 }
 
 // Bus monitoring
 
 DorvexHandle MONOpenMonitoring(DorvexHandle channel, DorvexErrorHandle* errorHandle) {
-    return NotSupported<DorvexHandle>("MONOpenMonitoring", Args()("channel", channel), {channel, 0, errorHandle});
+    return NotSupported<DorvexHandle>("MONOpenMonitoring", Args()("channel", channel), {.channel = channel, .errorHandle = errorHandle});
 }
 
 int16_t MONGetCANMonitoringData(DorvexHandle monitor, DorvexCanFrame**, DorvexErrorHandle* errorHandle) {
-    return NotSupported<int16_t>("MONGetCANMonitoringData", Args()("monitor", monitor), {0, 0, errorHandle});
+    return NotSupported<int16_t>("MONGetCANMonitoringData", Args()("monitor", monitor), {.errorHandle = errorHandle});
 }
 
 int16_t MONFreeCANMonitoringData(DorvexCanFrame*) {

@@ -38,7 +38,7 @@ T ResourceProperty(const char* function, DorvexHandle resource, Read read) {
 extern "C" {
 
 int16_t CMLockResources(DorvexErrorHandle* errorHandle) {
-    Call call("CMLockResources", Args(), {0, 0, errorHandle});
+    Call call("CMLockResources", Args(), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([](State& state) -> int16_t {
         if (!RequireCommunication(state)) return 0;
@@ -57,7 +57,7 @@ int16_t CMUnlockResources(void) {
 }
 
 uint16_t CMGetNumberOfAvailableChannels(DorvexErrorHandle* errorHandle) {
-    Call call("CMGetNumberOfAvailableChannels", Args(), {0, 0, errorHandle});
+    Call call("CMGetNumberOfAvailableChannels", Args(), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<uint16_t>(0);
     return call.Finish<uint16_t>(WithState([](State& state) -> uint16_t {
         if (!RequireCommunication(state)) return 0;
@@ -67,7 +67,7 @@ uint16_t CMGetNumberOfAvailableChannels(DorvexErrorHandle* errorHandle) {
 }
 
 uint16_t CMGetNumberOfAvailableEcuResources(const char* ecuName, DorvexErrorHandle* errorHandle) {
-    Call call("CMGetNumberOfAvailableEcuResources", Args()("ecuName", ecuName), {0, 0, errorHandle});
+    Call call("CMGetNumberOfAvailableEcuResources", Args()("ecuName", ecuName), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<uint16_t>(0);
     return call.Finish<uint16_t>(WithState([&](State& state) -> uint16_t {
         const std::vector<DorvexHandle>* resources = LockedResources(state, ecuName);
@@ -76,7 +76,7 @@ uint16_t CMGetNumberOfAvailableEcuResources(const char* ecuName, DorvexErrorHand
 }
 
 DorvexHandle CMGetAvailableEcuResource(const char* ecuName, int32_t index, DorvexErrorHandle* errorHandle) {
-    Call call("CMGetAvailableEcuResource", Args()("ecuName", ecuName)("index", index), {0, 0, errorHandle});
+    Call call("CMGetAvailableEcuResource", Args()("ecuName", ecuName)("index", index), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
     return call.Finish(WithState([&](State& state) -> DorvexHandle {
         const std::vector<DorvexHandle>* resources = LockedResources(state, ecuName);

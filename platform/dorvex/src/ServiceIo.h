@@ -40,7 +40,7 @@ T OnIo(const char* function, std::string arguments, DorvexHandle io, Work work) 
         auto it = state.communication->serviceIos.find(io);
         return it == state.communication->serviceIos.end() ? 0 : it->second.channel;
     });
-    Call call(function, std::move(arguments), {channel});
+    Call call(function, std::move(arguments), {.channel = channel});
     if (call.Intercepted()) return call.Finish<T>(T{});
     return call.Finish<T>(WithState([&](State& state) -> T {
         DiagServiceIo* found = RequireIo(state, io);

@@ -17,7 +17,7 @@ DorvexHandle VCInit(DorvexHandle channel) {
 }
 
 int16_t VCExit(DorvexHandle varcoding) {
-    Call call("VCExit", Args()("varcoding", varcoding), {0, varcoding});
+    Call call("VCExit", Args()("varcoding", varcoding), {.varcoding = varcoding});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
         if (state.communication) {

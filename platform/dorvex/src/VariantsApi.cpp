@@ -70,7 +70,7 @@ int16_t DorvexANewList(DorvexList* list) {
 }
 
 int16_t DIListVariants(DorvexHandle ecu, DorvexList* list, DorvexErrorHandle* errorHandle) {
-    Call call("DIListVariants", Args()("ecu", ecu)("list", static_cast<const void*>(list)), {0, 0, errorHandle});
+    Call call("DIListVariants", Args()("ecu", ecu)("list", static_cast<const void*>(list)), {.errorHandle = errorHandle});
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
         EcuEntry* found = RequireEcu(state, ecu);
