@@ -200,8 +200,7 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.line));
-        ResetJob(theApp);
-        theApp.m_sTempPath = Wide(m_dir / "temp");
+        ResetJob();
         ASSERT_EQ(ReadLine(c.line), 1);
         c.expect(theApp);
         EXPECT_TRUE(Reports().empty());
@@ -228,7 +227,7 @@ TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.value4));
-        ResetJob(theApp);
+        ResetJob();
         theApp.m_lpCmdLine = CString(L"FIN ECU 4 ") + c.value4 + L" POST -ZKB";
         theApp.ReadTestingAndZkbFlags();
         ASSERT_EQ(theApp.m_bZkb, 1);
@@ -309,13 +308,12 @@ TEST_F(CommandLineTest, AShortLineEndsTheJobWithTheUsageBoxAndBothReports) {
 
         const auto reports = Reports();
         ASSERT_EQ(reports.size(), 2u);
-        EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
-        EXPECT_EQ(Field(reports[0], "FIN"), "DUMMYFIN00000000");
-        EXPECT_EQ(Field(reports[0], "PartNumber"), "A0014464502");
-        EXPECT_EQ(Field(reports[0], "Failed"), "true");
-        EXPECT_EQ(Field(reports[0], "LogBase64"), "(absent)");
-        EXPECT_EQ(Field(reports[1], "ReturnCode"), "");
-        EXPECT_EQ(Field(reports[1], "Failed"), "true");
+        ExpectFields(reports[0], {{"ReturnCode", "020000009"},
+                                  {"FIN", "DUMMYFIN00000000"},
+                                  {"PartNumber", "A0014464502"},
+                                  {"Failed", "true"},
+                                  {"LogBase64", "(absent)"}});
+        ExpectFields(reports[1], {{"ReturnCode", ""}, {"Failed", "true"}});
         EXPECT_NE(Field(reports[1], "LogBase64"), "(absent)");
     }
 }
@@ -349,7 +347,7 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
     for (const auto& line : refused) {
         SCOPED_TRACE(win32::WideToUtf8(line));
         std::filesystem::remove_all(m_dir / "Outbox");
-        ResetJob(theApp);
+        ResetJob();
         theApp.m_LogFile.Close();
         OpenLog();
         EXPECT_EQ(ReadLine(line), 0);
@@ -362,7 +360,7 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.mod"));
 
     // What just fits is taken whole.
-    ResetJob(theApp);
+    ResetJob();
     ASSERT_EQ(ReadLine(L"XQW66660123456789 " + thirtyOne + L" 4 A B -m:1F=" + thirtyOne), 1);
     EXPECT_EQ(theApp.m_sEcuName, CString(thirtyOne));
     EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"),

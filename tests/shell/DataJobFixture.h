@@ -38,10 +38,6 @@ protected:
         CKestrinApp& app = theApp;
         std::filesystem::create_directories(m_dir / "temp");
         std::filesystem::current_path(m_dir.path());
-        for (CString* text : {&app.m_sDataFileName, &app.m_sMessage, &app.m_szDriveRoot, &app.m_sDataSourceText,
-                              &app.m_sCbfFile, &app.m_sCcfFile, &app.m_sParaListFile, &app.m_OnlinePARFile}) {
-            text->Empty();
-        }
         app.m_bMhdCheck = 1;
         app.m_nDebugLevel = 4;
         app.m_sRuntimeVersion = L"3.2.1";

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "FreshApp.h"
 #include "ScopedOperator.h"
 #include "Watchdog.h"
 #include "Workshop.h"
@@ -34,21 +35,8 @@ protected:
         if (app.m_bWordalCreated) WordalDestroy();
         app.m_bWordalCreated = 0;
         app.m_Properties.Free();
-        for (CString* text : {&app.m_sExePath, &app.m_sAppIniPath, &app.m_sLogFilePath, &app.m_sLogFolder,
-                              &app.m_sLogFileName, &app.m_sModFilePath, &app.m_sProgramFolder, &app.m_sTempPath,
-                              &app.m_sTempRoot, &app.m_sCbfPath, &app.m_sCbfVariantPath, &app.m_sCcfPath,
-                              &app.m_sWorkingDir, &app.m_sVeldIniPath, &app.m_sMessage, &app.m_sReturnCode,
-                              &app.m_FlashData.m_strLogFilePath}) {
-            text->Empty();
-        }
-        app.m_sClassName = L"CKestrinApp";
+        ResetApplication(app);
         app.m_lpCmdLine = kCommandLine;
-        app.m_nDebugLevel = 3;
-        app.m_hThesaurus = 0;
-        app.m_bTesting = 0;
-        app.m_bLogByVeldIni = 0;
-        app.m_bMhdCheck = 0;
-        app.m_bRueckDokuDisabled = 0;
     }
 
     // Every message box is answered so ("ok", "cancel") until the test ends.

@@ -1,14 +1,17 @@
 #pragma once
-// A job of the program in a temporary folder: the application object reset to the state
-// before its command line is read, a program ini, an open log (as the environment leaves
-// it) and the outbox of the return documentation beside the log.
+// A job of the program in a temporary folder: the application object as a new process has
+// it, a program ini, an open log (as the environment leaves it) and the outbox of the return
+// documentation beside the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FreshApp.h"
 #include "TempDir.h"
 #include "TestThesaurus.h"
 #include "shell/KestrinApp.h"
@@ -18,21 +21,28 @@ class JobFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_thesaurus.ready());
+        m_dir.write("Kestrin.ini", "[Online]\r\nDummyFIN=DUMMYFIN00000000\r\nFlashStatusOk=FLASH_OK\r\n");
+        ResetJob();
+        OpenLog();
+    }
+
+    void TearDown() override {
+        theApp.m_LogFile.Close();
+        ResetApplication(theApp);
+    }
+
+    // A new job in the test's folder: the application object as a new process has it, with the
+    // test's program folder, ini, .mod file, temporary folder and thesaurus. The log keeps what
+    // it is.
+    void ResetJob() {
         CKestrinApp& app = theApp;
-        ResetJob(app);
+        ResetApplication(app);
         app.m_hThesaurus = m_thesaurus.handle();
         app.m_sProgramFolder = Wide(m_dir.path());
         app.m_sExePath = Wide(m_dir / "Kestrin");
         app.m_sAppIniPath = Wide(m_dir / "Kestrin.ini");
         app.m_sModFilePath = Wide(m_dir / "Kestrin.mod");
         app.m_sTempPath = Wide(m_dir / "temp");
-        m_dir.write("Kestrin.ini", "[Online]\r\nDummyFIN=DUMMYFIN00000000\r\nFlashStatusOk=FLASH_OK\r\n");
-        OpenLog();
-    }
-
-    void TearDown() override {
-        theApp.m_LogFile.Close();
-        ResetJob(theApp);
     }
 
     // Opens the job's log the way the environment does: a new file with its byte-order mark.
@@ -45,32 +55,6 @@ protected:
         const unsigned char mark[] = {0xFF, 0xFE};
         app.m_LogFile.Write(mark, sizeof mark);
         app.m_LogFile.Flush();
-    }
-
-    static void ResetJob(CKestrinApp& app) {
-        app.m_sClassName = L"CKestrinApp";
-        app.m_lpCmdLine.Empty();
-        app.m_nDebugLevel = 3;
-        for (CString* text : {&app.m_sVin, &app.m_sEcuName, &app.m_sPreService, &app.m_sPostService,
-                              &app.m_sZkbValue1, &app.m_sZkbValue2, &app.m_sInitJob, &app.m_sResetJob,
-                              &app.m_sResetPrepValue, &app.m_asSubstitution[0], &app.m_asSubstitution[1],
-                              &app.m_sCodFileName, &app.m_sUnpackFolder, &app.m_sDataPath, &app.m_sReturnCode,
-                              &app.m_sRuntimeVersion, &app.m_sTicketNumber, &app.m_sDataHistory,
-                              &app.m_sPartNumberText, &app.m_sLogFilePath, &app.m_FlashData.m_strLogFilePath}) {
-            text->Empty();
-        }
-        app.m_nPin = 0;
-        app.m_bSourceCd = 0;
-        app.m_bSourceUsb = 1;
-        app.m_bSubstitutePartNumber = 0;
-        app.m_bModOption = 0;
-        for (int* flag : {&app.m_bOnline, &app.m_bParaListUncoded, &app.m_bCodFileSet, &app.m_bTransferPathSet,
-                          &app.m_bNoKl15, &app.m_bDcFlash, &app.m_bSetFinWorm, &app.m_bReloadSupplierConfig,
-                          &app.m_bConfigurationCrc, &app.m_bNoHwCheck, &app.m_bRueckDokuDisabled, &app.m_nFirmware,
-                          &app.m_nDriverType, &app.m_nFinWormValue, &app.m_nBaudrate, &app.m_bTesting, &app.m_bZkb,
-                          &app.m_bEpa10, &app.m_bEuroVi, &app.m_bEuroMot4}) {
-            *flag = 0;
-        }
     }
 
     static CString Wide(const std::filesystem::path& path) { return CString(win32::Utf8ToWide(path.string())); }
@@ -102,6 +86,12 @@ protected:
         if (start == std::string::npos) return "(absent)";
         const auto end = report.find("</" + tag + ">", start);
         return report.substr(start + open.size(), end - start - open.size());
+    }
+
+    // Each field of the report holds its value ("(absent)": the report has no such field).
+    static void ExpectFields(const std::string& report,
+                             std::initializer_list<std::pair<const char*, const char*>> fields) {
+        for (const auto& [tag, value] : fields) EXPECT_EQ(Field(report, tag), value) << tag;
     }
 
     TempDir m_dir;

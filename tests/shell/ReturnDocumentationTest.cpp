@@ -40,16 +40,14 @@ TEST_F(ReturnDocumentationTest, AFailedJobSendsItsCodeFirstAndItsLogSecond) {
 
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
-    const std::vector<std::pair<std::string, std::string>> first = {
-        {"ReturnCode", "020000013"}, {"Failed", "true"}, {"FlashStatus", ""}, {"FIN", "XQW66660123456789"},
-        {"RuntimeVersion", "5.2"}, {"Variant", "SUP"}, {"Version", "017"}, {"PartNumber", "A0014464502"},
-        {"DataHistory", "-1"}, {"DataKind", "PAR"}, {"JobKind", "PAR_PARA"}, {"TicketNumber", "T4711"},
-        {"XmlBase64", "(absent)"}, {"LogBase64", "(absent)"},
-    };
-    for (const auto& [tag, value] : first) EXPECT_EQ(Field(reports[0], tag), value) << tag;
-    EXPECT_EQ(Field(reports[1], "ReturnCode"), "");
-    EXPECT_EQ(Field(reports[1], "Failed"), "true");
-    EXPECT_EQ(Field(reports[1], "XmlBase64"), "(absent)");
+    ExpectFields(reports[0], {
+                                 {"ReturnCode", "020000013"}, {"Failed", "true"}, {"FlashStatus", ""},
+                                 {"FIN", "XQW66660123456789"}, {"RuntimeVersion", "5.2"}, {"Variant", "SUP"},
+                                 {"Version", "017"}, {"PartNumber", "A0014464502"}, {"DataHistory", "-1"},
+                                 {"DataKind", "PAR"}, {"JobKind", "PAR_PARA"}, {"TicketNumber", "T4711"},
+                                 {"XmlBase64", "(absent)"}, {"LogBase64", "(absent)"},
+                             });
+    ExpectFields(reports[1], {{"ReturnCode", ""}, {"Failed", "true"}, {"XmlBase64", "(absent)"}});
 
     // The copy is the ANSI text of the log as it stood, with the first report's lines.
     const std::string copy = Decode(Field(reports[1], "LogBase64"));
@@ -80,21 +78,21 @@ TEST_F(ReturnDocumentationTest, ASuccessfulJobSendsItsFlashStatusAndTheEmissionF
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
     for (const auto& report : reports) {
-        EXPECT_EQ(Field(report, "Failed"), "");
-        EXPECT_EQ(Field(report, "FlashStatus"), "FLASH_OK");
-        EXPECT_EQ(Field(report, "FIN"), "DUMMYFIN00000000");   // blanks only: the dummy FIN
-        EXPECT_EQ(Field(report, "DataHistory"), "3");
-        EXPECT_EQ(Field(report, "DataKind"), "PRO");
-        EXPECT_EQ(Field(report, "JobKind"), "PRO_PARA");
-        EXPECT_EQ(Field(report, "Online"), "1");
+        // A FIN of blanks only goes as the dummy FIN.
+        ExpectFields(report, {{"Failed", ""},
+                              {"FlashStatus", "FLASH_OK"},
+                              {"FIN", "DUMMYFIN00000000"},
+                              {"DataHistory", "3"},
+                              {"DataKind", "PRO"},
+                              {"JobKind", "PRO_PARA"},
+                              {"Online", "1"}});
     }
-    EXPECT_EQ(Field(reports[0], "EuroVI"), "0");
-    EXPECT_EQ(Field(reports[0], "XmlBase64"), "(absent)");
-    EXPECT_EQ(Field(reports[1], "EuroVI"), "1");
-    EXPECT_EQ(Field(reports[1], "EPA10"), "0");
-    EXPECT_EQ(Field(reports[1], "EUROMOT4"), "1");
-    EXPECT_EQ(Field(reports[1], "XmlBase64"), "PFhNTC8+");
-    EXPECT_EQ(Field(reports[1], "LogBase64"), "TE9H");
+    ExpectFields(reports[0], {{"EuroVI", "0"}, {"XmlBase64", "(absent)"}});
+    ExpectFields(reports[1], {{"EuroVI", "1"},
+                              {"EPA10", "0"},
+                              {"EUROMOT4", "1"},
+                              {"XmlBase64", "PFhNTC8+"},
+                              {"LogBase64", "TE9H"}});
     // The second report logs no lines of its own.
     const std::wstring log = LogText();
     EXPECT_EQ(log.find(L"Die Daten werden"), log.rfind(L"Die Daten werden"));
