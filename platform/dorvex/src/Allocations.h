@@ -18,7 +18,6 @@ public:
     char* Text(std::string_view text);
     std::uint8_t* Block(const std::uint8_t* bytes, std::size_t size);
     bool Release(void* memory);
-    std::size_t Outstanding() const { return m_blocks.size(); }
 
 private:
     std::set<void*> m_blocks;

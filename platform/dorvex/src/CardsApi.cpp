@@ -68,7 +68,7 @@ const char* RMGetHardwareName(DorvexHandle card, DorvexErrorHandle errorHandle) 
 
 uint16_t SIGetCableType(DorvexHandle card) {
     return CardProperty<uint16_t>("SIGetCableType", card, 0, [](State& state, Card&) {
-        return state.communication->interfaceDescription.cable;
+        return state.communication->cable;
     });
 }
 

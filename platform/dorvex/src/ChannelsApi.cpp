@@ -56,7 +56,6 @@ DorvexHandle CMOpenChannel(const char* ecuName, DorvexHandle resource, int32_t r
         Channel channel;
         channel.resource = resource;
         channel.ecuKey = wanted.ecuKey;
-        channel.timeoutMs = timeoutMs;
         channel.comParams[kInitType] = 1;
         for (const auto& [name, value] : state.session->ecus.at(wanted.ecuKey).description.comParams) {
             channel.comParams[name] = value;

@@ -138,7 +138,6 @@ int16_t DorvexConstruct(const DorvexConstructRecord* record, const char* languag
         }
         std::optional<Session> session = BuildSession(state, ecus, channelCapacity);
         if (!session) return 0;
-        session->language = language;
         for (const DescriptionFile& file : ecus) AdoptEcuState(state, *file.ecu, file.keptState);
         for (const DescriptionFile& file : gateways) ApplyDescription(state, file, FaultOrigin::Runtime);
         for (const DescriptionFile& file : ecus) ApplyDescription(state, file, FaultOrigin::Runtime);
@@ -204,11 +203,7 @@ int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_
             return std::nullopt;
         }
         Communication communication;
-        communication.driverValue = *driverValue;
-        communication.firmwareMode = firmwareMode;
-        communication.cableCheck = cableCheck == 1;
-        communication.driverPath = driverPath;
-        communication.interfaceDescription = description;
+        communication.cable = description.cable;
         const auto now = IgnitionScript::Clock::now();
         for (const CardDescription& card : description.cards) {
             Card entry;

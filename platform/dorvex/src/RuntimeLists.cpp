@@ -57,8 +57,6 @@ DorvexList* RuntimeLists::LockCards(const std::vector<DorvexHandle>& cards) {
 
 void RuntimeLists::UnlockCards() { m_cards.reset(); }
 
-bool RuntimeLists::CardsLocked() const { return m_cards != nullptr; }
-
 void RuntimeLists::Clear() {
     m_variantLists.clear();
     m_cards.reset();

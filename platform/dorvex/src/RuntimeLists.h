@@ -26,7 +26,6 @@ public:
     // The same list while locked; built anew at the first lock.
     DorvexList* LockCards(const std::vector<DorvexHandle>& cards);
     void UnlockCards();
-    bool CardsLocked() const;
 
     void Clear();
 

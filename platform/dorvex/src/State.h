@@ -32,7 +32,6 @@ struct Resource {
 
 // Between DorvexConstruct and DorvexDestruct.
 struct Session {
-    std::string language;
     std::int32_t channelCapacity = 1;
     std::map<std::string, EcuEntry> ecus;             // by NameKey of the ECU name
     std::map<DorvexHandle, std::string> ecuHandles;   // to the ECU key
@@ -66,7 +65,6 @@ struct Channel {
     bool initialised = false;
     std::optional<std::size_t> variant;               // index into the ECU's variants
     std::map<std::string, std::int32_t> comParams;
-    std::int32_t timeoutMs = 0;
     Collection collection;
 };
 
@@ -88,11 +86,7 @@ struct Varcoding {
 
 // Between DorvexComConstruct and DorvexComDestruct.
 struct Communication {
-    std::int32_t driverValue = 0;
-    std::int32_t firmwareMode = 0;
-    bool cableCheck = false;
-    std::string driverPath;
-    InterfaceDescription interfaceDescription;
+    std::uint16_t cable = 0;                          // the interface's cable type
     std::vector<Card> cards;
     std::map<DorvexHandle, Channel> channels;
     std::map<DorvexHandle, Varcoding> varcodings;
