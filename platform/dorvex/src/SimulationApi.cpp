@@ -39,24 +39,23 @@ bool Start(const std::vector<std::filesystem::path>& gatewayFiles, const std::ve
     const DorvexConstructRecord record = DORVEX_CONSTRUCT_RECORD_INIT;
     DorvexErrorHandle global = 0;
     DorvexResetError(&global);
-    bool started = DorvexConstruct(&record, "deutsch", 0, 0, gatewayList.data(), ecuList.data(), 0, 0, 0, 80, &global) &&
-                   !DorvexIsErrorSet(&global);
-    if (started) {
-        int32_t driverValue = DorvexDriverValue(4);
-        started = DorvexComConstruct(&driverValue, 5000, 3, driver.c_str(), nullptr, 0, 0, 0, &global) &&
-                  !DorvexIsErrorSet(&global);
-        if (!started) {
-            const std::string text = TakeErrorText();
-            DorvexDestruct();
-            if (error) *error = text;
-            return false;
-        }
-    }
-    if (!started) {
+    const auto fail = [&] {
         const std::string text = TakeErrorText();
         if (error) *error = text;
+        return false;
+    };
+    if (!DorvexConstruct(&record, "deutsch", 0, 0, gatewayList.data(), ecuList.data(), 0, 0, 0, 80, &global) ||
+        DorvexIsErrorSet(&global)) {
+        return fail();
     }
-    return started;
+    int32_t driverValue = DorvexDriverValue(4);
+    if (!DorvexComConstruct(&driverValue, 5000, 3, driver.c_str(), nullptr, 0, 0, 0, &global) ||
+        DorvexIsErrorSet(&global)) {
+        fail();
+        DorvexDestruct();
+        return false;
+    }
+    return true;
 }
 
 void InjectFault(const Fault& fault) {
