@@ -17,22 +17,15 @@ DorvexECUIDBlock* NewIdBlock(State& state, const IdBlockDescription& description
     std::memcpy(memory.data() + sizeof(DorvexECUIDBlock), qzNumber.c_str(), qzNumber.size() + 1);
     std::uint8_t* kept = state.idBlocks.Block(memory.data(), memory.size());
     DorvexECUIDBlock& block = *new (kept) DorvexECUIDBlock{};
-    if (description.diagVersion) {
-        block.validity |= PBC_VALID_DIAGVERSION;
-        block.PBC_DiagVersion = *description.diagVersion;
-    }
-    if (description.swVersion) {
-        block.validity |= PBC_VALID_SWVERSIONNUMBER;
-        block.PBC_SWVersionNumber = *description.swVersion;
-    }
-    if (description.manufacturingYear) {
-        block.validity |= PBC_VALID_MANUFACTURINGYEAR;
-        block.PBC_ManufacturingYear = *description.manufacturingYear;
-    }
-    if (description.manufacturingWeek) {
-        block.validity |= PBC_VALID_MANUFACTURINGWEEK;
-        block.PBC_ManufacturingWeek = *description.manufacturingWeek;
-    }
+    const auto take = [&](const auto& value, std::uint32_t flag, auto& field) {
+        if (!value) return;
+        block.validity |= flag;
+        field = *value;
+    };
+    take(description.diagVersion, PBC_VALID_DIAGVERSION, block.PBC_DiagVersion);
+    take(description.swVersion, PBC_VALID_SWVERSIONNUMBER, block.PBC_SWVersionNumber);
+    take(description.manufacturingYear, PBC_VALID_MANUFACTURINGYEAR, block.PBC_ManufacturingYear);
+    take(description.manufacturingWeek, PBC_VALID_MANUFACTURINGWEEK, block.PBC_ManufacturingWeek);
     if (description.qzNumber) {
         block.validity |= PBC_VALID_QZNUMBER;
         block.PBC_QZNumber = reinterpret_cast<const char*>(kept + sizeof(DorvexECUIDBlock));

@@ -10,8 +10,13 @@ TEST_F(DiagTest, IdentificationBlockReportsTheFieldsItHas) {
                         "qzNumber": "0014460102", "shortIdCan": "C3T"},)",
          PBC_VALID_DIAGVERSION | PBC_VALID_SWVERSIONNUMBER | PBC_VALID_MANUFACTURINGYEAR | PBC_VALID_MANUFACTURINGWEEK |
              PBC_VALID_QZNUMBER | PBC_VALID_SHORTIDCAN},
-        {R"("idBlock": {"qzNumber": "0014460102"},)", PBC_VALID_QZNUMBER},
+        // Each field alone names itself valid and no other.
+        {R"("idBlock": {"diagVersion": 3},)", PBC_VALID_DIAGVERSION},
+        {R"("idBlock": {"swVersion": 412},)", PBC_VALID_SWVERSIONNUMBER},
         {R"("idBlock": {"manufacturingYear": 35},)", PBC_VALID_MANUFACTURINGYEAR},
+        {R"("idBlock": {"manufacturingWeek": 7},)", PBC_VALID_MANUFACTURINGWEEK},
+        {R"("idBlock": {"qzNumber": "0014460102"},)", PBC_VALID_QZNUMBER},
+        {R"("idBlock": {"shortIdCan": "C3T"},)", PBC_VALID_SHORTIDCAN},
         {"", 0},
     };
     for (const Case& c : cases) {
@@ -26,12 +31,18 @@ TEST_F(DiagTest, IdentificationBlockReportsTheFieldsItHas) {
         }
         if (block->validity & PBC_VALID_DIAGVERSION) {
             EXPECT_EQ(block->PBC_DiagVersion, 3);
+        }
+        if (block->validity & PBC_VALID_SWVERSIONNUMBER) {
             EXPECT_EQ(block->PBC_SWVersionNumber, 412);
-            EXPECT_EQ(block->PBC_ManufacturingWeek, 7);
-            EXPECT_EQ(std::string(block->PBC_ShortIDCAN, 3), "C3T");
         }
         if (block->validity & PBC_VALID_MANUFACTURINGYEAR) {
             EXPECT_EQ(block->PBC_ManufacturingYear, 35);
+        }
+        if (block->validity & PBC_VALID_MANUFACTURINGWEEK) {
+            EXPECT_EQ(block->PBC_ManufacturingWeek, 7);
+        }
+        if (block->validity & PBC_VALID_SHORTIDCAN) {
+            EXPECT_EQ(std::string(block->PBC_ShortIDCAN, 3), "C3T");
         }
         EXPECT_EQ(DMFreeECUIDBlock(block), 1);
         EXPECT_FALSE(TakeError().set);
