@@ -36,9 +36,4 @@ std::vector<sim::TraceEntry> CallLog::Entries() const {
 
 void CallLog::ClearTrace() { m_entries.clear(); }
 
-void CallLog::Clear() {
-    m_entries.clear();
-    m_counts.clear();
-}
-
 }  // namespace dorvex

@@ -13,14 +13,14 @@ class CallLog {
 public:
     static constexpr std::size_t kMaxEntries = 100000;
 
-    // Counts the call and opens its trace entry; returns the call's number and sequence.
+    // Counts a call of the function; returns its number, from 1.
     unsigned Count(std::string_view function);
     unsigned Calls(std::string_view function) const;
+    // Opens a call's trace entry; its sequence number closes it with the result.
     unsigned long long Open(std::string function, std::string arguments);
     void Close(unsigned long long sequence, std::string result);
     std::vector<sim::TraceEntry> Entries() const;
     void ClearTrace();
-    void Clear();
 
 private:
     struct Entry {
