@@ -13,7 +13,6 @@
 #include "shell/LogStraight.h"
 #include "shell/ShellMessageBox.h"
 #include "win32/Drives.h"
-#include "win32/Profile.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ private:
     }
 
     int Usb() {
-        CString driver = IniValue(L"Dorvex", L"DORVEXDriver");
+        CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", 80, m_app.m_sAppIniPath);
         driver.MakeUpper();
         m_app.m_sDataSourceText.Empty();
         if (driver.CompareNoCase(L"PART_V") == 0) {
@@ -107,7 +106,7 @@ private:
 
     int HardDisk() {
         WriteSourceLine(60626);
-        const CString hdPath = IniValue(L"FILES", L"HD_Path");
+        const CString hdPath = PathSetting(L"HD_Path");
         m_app.m_sDataPath = JoinPath(hdPath, m_app.m_sVin);
         const CString& fin = m_app.m_sVin;
         // A FIN text that is a part number ("A" and ten characters) names its file directly.
@@ -211,16 +210,10 @@ private:
         return app.m_sVin + L"*.cod";
     }
 
-    // A path setting of the program ini, 79 characters at most, "\\" read as "/".
-    CString IniValue(LPCWSTR section, LPCWSTR key) const {
-        wchar_t value[80] = {};
-        GetPrivateProfileString(section, key, L"", value, 80, m_app.m_sAppIniPath);
-        CString text(value);
-        text.Replace(L'\\', L'/');
-        return text;
-    }
+    // A path setting of the program ini, 79 characters at most.
+    CString PathSetting(LPCWSTR key) const { return ReadPathSetting(L"FILES", key, L"", 80, m_app.m_sAppIniPath); }
 
-    CString CdPath() const { return IniValue(L"FILES", m_app.m_bDcFlash ? L"CD_Path_DC_Flash" : L"CD_Path"); }
+    CString CdPath() const { return PathSetting(m_app.m_bDcFlash ? L"CD_Path_DC_Flash" : L"CD_Path"); }
 
     void WriteSourceLine(int sourceText) {
         if (m_app.m_nDebugLevel < 2) return;

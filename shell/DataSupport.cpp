@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
@@ -20,6 +21,16 @@ constexpr LPCWSTR kDefaultPortal = L"fahrzeugdaten.kestrin.example";
 
 CString ThesaurusText(CKestrinApp& app, int id) {
     return CString(GetThesaurusString(app.m_hThesaurus, app.m_szCatalogueText, id));
+}
+
+CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
+    std::vector<wchar_t> buffer(size, L'\0');
+    GetPrivateProfileString(section, key, defaultValue, buffer.data(), size, iniPath);
+    return CString(buffer.data());
+}
+
+CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
+    return CString(win32::NormalizePathValue(ReadSetting(section, key, defaultValue, size, iniPath).str()));
 }
 
 CString TildeLine() { return CString(L'~', 101); }

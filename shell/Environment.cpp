@@ -21,7 +21,6 @@
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
 #include "win32/Module.h"
-#include "win32/Profile.h"
 
 namespace {
 
@@ -33,18 +32,6 @@ constexpr DWORD kFileSettingChars = 260;
 constexpr int kLogNameRow = 1445;
 constexpr LPCWSTR kMethod = L"Environment()";
 constexpr LPCWSTR kLogNameFailureCode = L"020000003";
-
-CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
-    std::vector<wchar_t> buffer(size, L'\0');
-    GetPrivateProfileString(section, key, defaultValue, buffer.data(), size, iniPath);
-    return CString(buffer.data());
-}
-
-// Paths in the ini files may be written the Windows way; they are taken in native form here,
-// where they are read.
-CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
-    return CString(win32::NormalizePathValue(ReadSetting(section, key, defaultValue, size, iniPath).str()));
-}
 
 CString PathValue(const CString& value) { return CString(win32::NormalizePathValue(value.str())); }
 

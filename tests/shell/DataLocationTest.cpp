@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,6 +45,13 @@ protected:
     void Usb() { theApp.m_bSourceUsb = 1; }
 
     static std::string Log(const std::wstring& text) { return win32::WideToUtf8(text); }
+
+    // A folder as an installation's ini file names it: with a drive and "\\".
+    static std::string WithDrive(const fs::path& folder) {
+        std::string text = "C:" + folder.string();
+        std::replace(text.begin(), text.end(), '/', '\\');
+        return text;
+    }
 };
 
 TEST_F(DataLocationTest, EveryRoadFindsItsDataFile) {
@@ -154,6 +162,12 @@ TEST_F(DataLocationTest, EveryRoadFindsItsDataFile) {
         {"hard disk archive",
          [&] {
              ProgramSetting(L"FILES", L"HD_Path", hd);
+             Archive(hd / (fin + "_3.flw"), {{"morvik/#F" + fin + "_V003_T4711.cod", {}}});
+         },
+         Temp("morvik/#F" + fin + "_V003_T4711.cod")},
+        {"hard disk archive, its folder written with a drive",
+         [&] {
+             ProgramSetting(L"FILES", L"HD_Path", WithDrive(hd));
              Archive(hd / (fin + "_3.flw"), {{"morvik/#F" + fin + "_V003_T4711.cod", {}}});
          },
          Temp("morvik/#F" + fin + "_V003_T4711.cod")},
