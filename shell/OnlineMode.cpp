@@ -105,27 +105,27 @@ private:
     }
 
     int NoOnlineFolder(const wchar_t* folder) {
-        CKestrinApp& app = m_app;
-        app.m_sMessage = FormatText(
-            L"%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n", TildeLine().GetString(), MessageText(L"@98280").GetString(),
-            MessageText(L"@64367", CString(folder)).GetString(),
-            MessageText(L"@148215", DataPortalAddress(app)).GetString(), MessageText(L"@148214").GetString(),
-            MessageText(L"@137163").GetString(), TildeLine().GetString());
-        WriteLogStraight(app.m_sMessage);
-        app.DataFailureExit(L"020000010");
-        ErrorBox(app.m_sMessage);
+        WriteMissingData(CString(folder), true);
+        m_app.DataFailureExit(L"020000010");
+        ErrorBox(m_app.m_sMessage);
         return 0;
     }
 
     int NotFound(const CString& pattern) {
+        WriteMissingData(pattern, false);
+        ErrorBox(m_app.m_sMessage);
+        return m_app.DataFailureExit(L"020000010");
+    }
+
+    // The message about online data that are not there, between two lines of "~", in
+    // m_sMessage and straight in the log; a missing online folder also names the contact.
+    void WriteMissingData(const CString& missing, bool withContact) {
         CKestrinApp& app = m_app;
-        app.m_sMessage = FormatText(L"%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n%s\r\n", TildeLine().GetString(),
-                                    MessageText(L"@98280").GetString(), MessageText(L"@64367", pattern).GetString(),
-                                    MessageText(L"@148215", DataPortalAddress(app)).GetString(),
-                                    MessageText(L"@137163").GetString(), TildeLine().GetString());
+        CString text = TildeLine() + L"\r\n" + MessageText(L"@98280") + L"\r\n" + MessageText(L"@64367", missing) +
+                       L"\r\n" + MessageText(L"@148215", DataPortalAddress(app)) + L"\r\n";
+        if (withContact) text += MessageText(L"@148214") + L"\r\n";
+        app.m_sMessage = text + MessageText(L"@137163") + L"\r\n" + TildeLine() + L"\r\n";
         WriteLogStraight(app.m_sMessage);
-        ErrorBox(app.m_sMessage);
-        return app.DataFailureExit(L"020000010");
     }
 
     static void ErrorBox(const CString& text) { ShellMessageBox(text, MB_OK | MB_ICONERROR); }

@@ -138,8 +138,11 @@ TEST_F(OnlineModeTest, AnotherJobUnpacksTheParArchiveOfTheFin) {
 
 TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
     const std::vector<Failure> failures = {
-        {"no online folder for the FIN", [] { theApp.m_sVin = L""; }, "020000010", L"[Text 98280]"},
-        {"no archive of the FIN", [this] { fs::create_directories(Folder()); }, "020000010", L"[Text 64367]"},
+        // A missing folder also names the contact; the texts are the test thesaurus's stand-ins.
+        {"no online folder for the FIN", [] { theApp.m_sVin = L""; }, "020000010",
+         L"[Text 98280]\r\n[Text 64367]\r\n[Text 148215]\r\n[Text 148214]\r\n[Text 137163]\r\n~~~"},
+        {"no archive of the FIN", [this] { fs::create_directories(Folder()); }, "020000010",
+         L"~~~\r\n[Text 98280]\r\n[Text 64367]\r\n[Text 148215]\r\n[Text 137163]\r\n~~~"},
         {"no data file of the DC-flash job",
          [this] {
              Lay(Folder(), {{std::string("#F") + kFin + "#E0000000001#DMCM21T#V009.pro", {}}});
