@@ -26,7 +26,8 @@ std::optional<Session> BuildSession(State& state, const std::vector<DescriptionF
 bool AddEcu(State& state, Session& session, const EcuDescription& ecu);
 
 // Gives an ECU that comes into the runtime its state: what it kept in this process,
-// else what its state file holds, else what its description says.
+// else what its state file holds, else what its description says. The variant it
+// reports is always one of the description's.
 void AdoptEcuState(State& state, const EcuDescription& ecu, const std::optional<KeptState>& kept);
 
 void TearDownCommunication(State& state);

@@ -181,3 +181,20 @@ TEST_F(DorvexTest, VariantListIsFilledAndRenewed) {
     EXPECT_EQ(DIListVariants(0, &list, &global), 0);
     EXPECT_EQ(TakeError().number, DORVEX_E_INVALID_HANDLE);
 }
+
+TEST_F(DorvexTest, EcuDescribedAnewReportsAVariantOfTheNewDescription) {
+    StartWorkshop();
+    DorvexHandle channel = OpenChannel("MCM21T", 6, 4);
+    ASSERT_EQ(CMInitChannel(channel), 1);
+    EXPECT_STREQ(CMGetVariantName(channel), "MCM21T_A");
+    DorvexDestruct();
+
+    // The same ECU, described in another file with other variants, in the same process.
+    ASSERT_TRUE(Construct({}, {Write("cbf2/MCM21T.cbf", R"({"ecu": {"name": "MCM21T",
+        "resources": [{"pin": 6, "driverType": 4}], "variants": [{"name": "MCM21T_C"}, {"name": "MCM21T_D"}]}})")}));
+    ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv", kDriverJson)));
+    channel = OpenChannel("MCM21T", 6, 4);
+    ASSERT_EQ(CMInitChannel(channel), 1);
+    EXPECT_STREQ(CMGetVariantName(channel), "MCM21T_C");
+    EXPECT_FALSE(TakeError(CHErrorHandle(channel)).set);
+}
