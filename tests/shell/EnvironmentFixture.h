@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FreshApp.h"
+#include "JobRecords.h"
 #include "ScopedOperator.h"
 #include "Watchdog.h"
 #include "Workshop.h"
@@ -58,11 +59,7 @@ protected:
     static std::wstring Wide(const std::filesystem::path& path) { return Workshop::Wide(path); }
 
     // A UTF-16 log as text, without its byte-order mark.
-    static std::wstring LogText(const std::filesystem::path& file) {
-        std::string bytes = TempDir::read(file);
-        if (bytes.compare(0, 2, "\xFF\xFE") == 0) bytes.erase(0, 2);
-        return win32::Utf16leToWide(bytes);
-    }
+    static std::wstring LogText(const std::filesystem::path& file) { return ReadLogText(file); }
 
     std::wstring OwnLog() const { return LogText(m_shop.programFolder() / "Kestrin.log"); }
 

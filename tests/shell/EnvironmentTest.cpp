@@ -261,10 +261,7 @@ TEST_F(EnvironmentTest, LogFolderAboveTheRootEndsTheJobWithItsReturnDocumentatio
     EXPECT_TRUE(BoxesShow(L"| Der LogFileName konnte nicht ermittelt werden.\n")) << m_boxes;
     EXPECT_EQ(theApp.m_sReturnCode, L"");
 
-    std::vector<std::string> reports;
-    if (fs::is_directory(outbox)) {
-        for (const auto& entry : fs::directory_iterator(outbox)) reports.push_back(TempDir::read(entry.path()));
-    }
+    const std::vector<std::string> reports = ReadReports(outbox);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                             [](const std::string& report) {

@@ -4,7 +4,6 @@
 // documentation beside the log.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "FreshApp.h"
+#include "JobRecords.h"
 #include "TempDir.h"
 #include "TestThesaurus.h"
 #include "shell/KestrinApp.h"
@@ -60,24 +60,10 @@ protected:
     static CString Wide(const std::filesystem::path& path) { return CString(win32::Utf8ToWide(path.string())); }
 
     // The log as far as it is written.
-    std::wstring LogText() const {
-        std::string bytes = TempDir::read(m_dir / "Kestrin.log");
-        if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) bytes.erase(0, 2);
-        return win32::Utf16leToWide(bytes);
-    }
+    std::wstring LogText() const { return ReadLogText(m_dir / "Kestrin.log"); }
 
     // The reports in the outbox, oldest first.
-    std::vector<std::string> Reports() const {
-        std::vector<std::filesystem::path> files;
-        const auto outbox = m_dir / "Outbox";
-        if (std::filesystem::is_directory(outbox)) {
-            for (const auto& entry : std::filesystem::directory_iterator(outbox)) files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        std::vector<std::string> reports;
-        for (const auto& file : files) reports.push_back(TempDir::read(file));
-        return reports;
-    }
+    std::vector<std::string> Reports() const { return ReadReports(m_dir / "Outbox"); }
 
     // The text of <tag>...</tag> in a report, or "(absent)".
     static std::string Field(const std::string& report, const std::string& tag) {

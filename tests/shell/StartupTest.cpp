@@ -114,22 +114,9 @@ protected:
         return result.exitCode;
     }
 
-    std::wstring Log() const {
-        std::string bytes = TempDir::read(ProgramFolder() / "Kestrin.log");
-        if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) bytes.erase(0, 2);
-        return win32::Utf16leToWide(bytes);
-    }
+    std::wstring Log() const { return ReadLogText(ProgramFolder() / "Kestrin.log"); }
 
-    std::vector<std::string> Reports() const {
-        std::vector<fs::path> files;
-        if (fs::is_directory(ProgramFolder() / "Outbox")) {
-            for (const auto& entry : fs::directory_iterator(ProgramFolder() / "Outbox")) files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        std::vector<std::string> reports;
-        for (const auto& file : files) reports.push_back(TempDir::read(file));
-        return reports;
-    }
+    std::vector<std::string> Reports() const { return ReadReports(ProgramFolder() / "Outbox"); }
 
     TempDir m_dir;
     ScopedEnv m_drives{"KESTRIN_DRIVES"};

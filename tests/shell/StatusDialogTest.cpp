@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DialogThread.h"
+#include "JobRecords.h"
 #include "ScopedOperator.h"
 #include "TempDir.h"
 #include "TestThesaurus.h"
@@ -71,7 +72,7 @@ protected:
         return dialog;
     }
     void UseOperator(const char* value) { m_operator.Use(value); }
-    std::wstring Log() const { return win32::Utf16leToWide(TempDir::read(m_dir / "job.log")); }
+    std::wstring Log() const { return ReadLogText(m_dir / "job.log"); }
     static std::wstring Line(const wchar_t* method, const wchar_t* message) {
         return win32::FormatLocalTime(L"%H%M%S", std::time_t(1'700'000'000)) + L":" + method + L":" + message + L"\r\n";
     }

@@ -1,0 +1,29 @@
+#pragma once
+// What a job leaves behind for a test to read: its log (UTF-16LE) and the reports that the
+// return documentation wrote into its outbox.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "win32/CodePage.h"
+
+// The log as text, without its byte-order mark.
+inline std::wstring ReadLogText(const std::filesystem::path& file) {
+    std::string bytes = TempDir::read(file);
+    if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) bytes.erase(0, 2);
+    return win32::Utf16leToWide(bytes);
+}
+
+// The reports in the outbox, oldest first; none when there is no outbox.
+inline std::vector<std::string> ReadReports(const std::filesystem::path& outbox) {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::is_directory(outbox)) {
+        for (const auto& entry : std::filesystem::directory_iterator(outbox)) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> reports;
+    for (const auto& file : files) reports.push_back(TempDir::read(file));
+    return reports;
+}
