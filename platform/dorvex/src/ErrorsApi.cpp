@@ -20,11 +20,14 @@ DorvexErrorHandle VarcodingStore(State& state, DorvexHandle varcoding) {
     return 0;
 }
 
-// 0 names no store here: the lookup before has failed.
-int16_t HasError(State& state, DorvexErrorHandle store) {
-    const ErrorRecord* record = store ? state.errors.Find(store) : nullptr;
-    return record && record->set ? 1 : 0;
+// The error of the store while one is set (0 names the global store).
+const ErrorRecord* SetError(State& state, DorvexErrorHandle store) {
+    const ErrorRecord* record = state.errors.Find(store);
+    return record && record->set ? record : nullptr;
 }
+
+// 0 names no store here: the lookup before has failed.
+int16_t HasError(State& state, DorvexErrorHandle store) { return store && SetError(state, store) ? 1 : 0; }
 
 }  // namespace
 
@@ -34,8 +37,7 @@ int16_t DorvexIsErrorSet(const DorvexErrorHandle* source) {
     Call call("DorvexIsErrorSet", Args()("source", SourceHandle(source)));
     if (call.Intercepted()) return call.Finish<int16_t>(0);
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        const ErrorRecord* record = state.errors.Find(SourceHandle(source));
-        return record && record->set ? 1 : 0;
+        return SetError(state, SourceHandle(source)) ? 1 : 0;
     }));
 }
 
@@ -43,8 +45,8 @@ uint16_t DorvexErrorNumber(const DorvexErrorHandle* source) {
     Call call("DorvexErrorNumber", Args()("source", SourceHandle(source)));
     if (call.Intercepted()) return call.Finish<uint16_t>(0);
     return call.Finish<uint16_t>(WithState([&](State& state) -> uint16_t {
-        const ErrorRecord* record = state.errors.Find(SourceHandle(source));
-        return record && record->set ? record->number : 0;
+        const ErrorRecord* record = SetError(state, SourceHandle(source));
+        return record ? record->number : 0;
     }));
 }
 
@@ -52,8 +54,8 @@ char* DorvexErrorTextAlloc(const DorvexErrorHandle* source) {
     Call call("DorvexErrorTextAlloc", Args()("source", SourceHandle(source)));
     if (call.Intercepted()) return call.Finish<char*>(nullptr);
     return call.Finish(WithState([&](State& state) {
-        const ErrorRecord* record = state.errors.Find(SourceHandle(source));
-        return state.allocations.Text(record && record->set ? record->text : std::string());
+        const ErrorRecord* record = SetError(state, SourceHandle(source));
+        return state.allocations.Text(record ? record->text : std::string());
     }));
 }
 
