@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "shell/KestrinApp.h"
 #include "shell/Tools.h"
 #include "win32/FileName.h"
 #include "win32/LastError.h"
@@ -38,12 +39,17 @@ bool SetNormalAttributes(const CString& path) {
 
 bool MakeRunnable(const CString& path) { return AddPermissions(path, fs::perms::owner_all); }
 
-int RunArchive(const CString& archive, const CString& folder) {
+int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& folder) {
     CStringArray arguments;
     arguments.Add(archive);
     arguments.Add(L"-Directories");
     arguments.Add(L"-Overwrite");
-    return CTools::ExecuteModuleWait(arguments, folder);
+    const int result = CTools::ExecuteModuleWait(arguments, folder);
+    if (result != 0) {
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                 FormatText(L"%s -Directories -Overwrite: %d", archive.GetString(), result));
+    }
+    return result;
 }
 
 void DeleteArchiveCopy(const CString& path) {

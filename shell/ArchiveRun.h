@@ -3,6 +3,8 @@
 // "Unzip.exe" into the folder it is to unpack into and run there.
 #include "afx/CString.h"
 
+class CKestrinApp;
+
 inline constexpr LPCWSTR kUnzipName = L"Unzip.exe";
 
 // Copies the archive over the target. False with the reason in win32::GetLastError.
@@ -13,7 +15,9 @@ bool SetNormalAttributes(const CString& path);
 // Normal attributes, and runnable for its owner: copies from CD-ROM, FAT or network shares
 // often lack the run bit. False with the reason in win32::GetLastError.
 bool MakeRunnable(const CString& path);
-// Runs the archive with "-Directories -Overwrite" in the folder; CTools::ExecuteModuleWait's result.
-int RunArchive(const CString& archive, const CString& folder);
+// Runs the archive with "-Directories -Overwrite" in the folder; CTools::ExecuteModuleWait's
+// result. An archive that unpacks nothing shows only later as missing data, so a result other
+// than 0 goes into the job's log under the method name.
+int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& folder);
 // Deletes the copy; a copy that cannot be deleted is left.
 void DeleteArchiveCopy(const CString& path);

@@ -165,12 +165,7 @@ private:
             return false;
         }
         SetCurrentFolder(m_app.m_sTempPath);
-        const int result = RunArchive(target, m_app.m_sTempPath);
-        // An archive that unpacked nothing shows as missing data afterwards; its result says why.
-        if (result != 0) {
-            m_app.m_FlashData.WriteLog(&m_app.m_LogFile, 1, m_app.m_sClassName, kMethod,
-                                       FormatText(L"%s -Directories -Overwrite: %d", target.GetString(), result));
-        }
+        RunArchive(m_app, kMethod, target, m_app.m_sTempPath);
         DeleteArchiveCopy(target);
         SetCurrentFolder(m_app.m_sProgramFolder);
         return true;

@@ -89,7 +89,7 @@ private:
                    FormatText(L"SetFileAttributes() erfolgreich: \r\n>>>destination: '%s'", target.GetString()));
 
         SetCurrentFolder(app.m_sTempPath);
-        const int result = RunArchive(target, app.m_sTempPath);
+        const int result = RunArchive(app, kMethod, target, app.m_sTempPath);
         if (result == -1) {
             ErrorBox(origin +
                      FormatText(L"Entpacken mit Fehlenr: \r\n>>>GetLastError: '%s'", LastErrorText().GetString()));

@@ -32,7 +32,7 @@ int CKestrinApp::ExtractProFile() {
         if (FirstMatch(unzip).IsEmpty()) return fail(MessageText(L"@64367", kUnzipName), L"020000004");
         // What the archive unpacked shows in the searches below; the copy stays until the
         // temporary folder is emptied.
-        RunArchive(unzip, m_sTempPath);
+        RunArchive(*this, kMethod, unzip, m_sTempPath);
         m_sParaListFile = JoinPath(m_sTempPath, m_bNoHwCheck ? CString(L"*.cod") : m_asSubstitution[1] + L".cod");
     }
     if (!FindeDatei(&m_sParaListFile)) return fail(MessageText(L"@64367", m_sParaListFile), L"020000005");

@@ -68,9 +68,10 @@ TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
          L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
         {"the data version lacks its CCF file", [this] { ProFile({{"0014464502.cod", {}}, {"3.2.7/a.cbf", {}}}); },
          "020000041", L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
+        // What the archive said is in the log beside what is missing.
         {"the data file is no archive",
          [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nexit 9\n"}}}); }, "020000005",
-         L"[Text 64367]"},
+         L"Unzip.exe -Directories -Overwrite: 9"},
         {"a part number that would widen the search",
          [this] {
              ProFile({{"0014464502.cod", {}}, {"3.2.7/a.cbf", {}}, {"3.2.7/a.ccf", {}}});
