@@ -162,6 +162,20 @@ TEST_F(EnvironmentTest, TempPathIsCreatedWithoutItsDotParts) {
     EXPECT_FALSE(fs::exists(m_shop.tempRoot() / "Kestrin"));
 }
 
+TEST_F(EnvironmentTest, TempPathAboveTheRootEndsTheEnvironmentWithoutAFolder) {
+    std::wstring climb;
+    for (int i = 0; i < 40; ++i) climb += L"..\\";
+    m_shop.SetProgramSetting(L"FILES", L"TempPath", climb.c_str());
+    EXPECT_EQ(RunEnvironment(), 0);
+    EXPECT_TRUE(BoxesShow(L"| CKestrinApp::CreateDirectories(): Der Gesamtpfad ergibt nach der Aufl\u00f6sung")) << m_boxes;
+    const std::wstring log = OwnLog();
+    EXPECT_TRUE(Holds(log, L"--- MessageBox:\r\nCKestrinApp::CreateDirectories(): Der Gesamtpfad")) << log;
+    // The job ends before its configured files are checked and its call is logged.
+    EXPECT_FALSE(Holds(log, L"--- cbfPath: ")) << log;
+    EXPECT_FALSE(Holds(log, L"--> Aufruf: ")) << log;
+    EXPECT_FALSE(fs::exists(m_shop.programFolder() / "Outbox"));
+}
+
 class ModFileBox : public EnvironmentFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ModFileBox, LetsTheOperatorGoOnWithoutTheFileOrStop) {
