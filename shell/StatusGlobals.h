@@ -15,9 +15,11 @@ extern std::atomic<bool> g_bOperatorConfirmed;
 // nobody can answer: such a confirmation is not the operator's, and the wait logs it so.
 extern std::atomic<bool> g_bOperatorAbsent;
 
-// The OK button writes into the log file and closes it on the dialog's thread. Every writer
-// that may meet that close holds this lock; the flag says that the OK button closed the log
-// last (nobody has opened or closed it on purpose since), so that the job's own lines after
-// it open the file for themselves instead of being lost.
+// The OK button writes into the log file and closes it on the dialog's thread. It and the
+// program's own writer (CCommonData::WriteLogText) hold this lock, so that a line never meets
+// the close halfway; the flag says that the OK button closed the log last (nobody has opened
+// or closed it on purpose since), so that the job's own lines after it open the file for
+// themselves instead of being lost. The libraries write through the file object alone: their
+// lines while the button has the log closed are dropped.
 extern std::mutex g_LogFileLock;
 extern std::atomic<bool> g_bLogClosedByOkButton;
