@@ -11,13 +11,12 @@ public:
     CCommonData(const CCommonData&) = delete;
     CCommonData& operator=(const CCommonData&) = delete;
 
-    // Writes one line in the form the application's debug level chooses and flushes, by the
-    // rule of WriteLogText. Always 1.
+    // Writes one line in the form the application's debug level chooses and flushes, as
+    // WriteLogText does. Always 1.
     int WriteLog(CStdioFile* logFile, int level, CString className, CString methodName, CString message);
-    // Writes the text as it stands and flushes. After the status dialog's OK button has closed
-    // the job's log, the text opens the file for itself and leaves it closed again, so that no
-    // line of the job is lost; a log closed on purpose, or not yet opened, takes nothing.
-    // Always 1.
+    // Writes the text as it stands and flushes. A log that the status dialog's OK button left
+    // closed until the next write still takes it; a log closed on purpose, or not yet opened,
+    // takes nothing. Always 1.
     int WriteLogText(CStdioFile* logFile, const CString& text);
 
     // Moves an existing log at m_strLogFilePath to its backup ("...old"), replacing an

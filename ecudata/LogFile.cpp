@@ -30,8 +30,6 @@ bool OpenForAppend(CStdioFile* logFile, const CString& path) {
     return true;
 }
 
-bool IsTheJobsLog(const CStdioFile* logFile) { return logFile == &KestrinApp()->m_LogFile; }
-
 CString ProgramFileName(const CString& exePath) {
     int slash = exePath.ReverseFind(L'/');
     int backslash = exePath.ReverseFind(L'\\');
@@ -63,17 +61,6 @@ int CCommonData::WriteLog(CStdioFile* logFile, int level, CString className, CSt
 }
 
 int CCommonData::WriteLogText(CStdioFile* logFile, const CString& text) {
-    // The status dialog's OK button closes the log on its own thread; the lock keeps a line
-    // from meeting that close halfway.
-    std::lock_guard lock(g_LogFileLock);
-    if (IsTheJobsLog(logFile) && !logFile->IsOpen() && g_bLogClosedByOkButton) {
-        if (!text.IsEmpty() && OpenForAppend(logFile, KestrinApp()->m_FlashData.m_strLogFilePath)) {
-            logFile->WriteString(text);
-            logFile->Flush();
-            logFile->Close();
-        }
-        return 1;
-    }
     if (!text.IsEmpty()) logFile->WriteString(text);
     logFile->Flush();
     return 1;
@@ -141,16 +128,15 @@ int CCommonData::ReopenLogFile(CStdioFile* logFile) {
         ShowLogFileError();
         return 0;
     }
-    if (IsTheJobsLog(logFile)) g_bLogClosedByOkButton = false;
     return 1;
 }
 
 int CCommonData::CloseAndCopyLogFile(CStdioFile* logFile) {
+    // Closed on purpose: no line after it. The lock keeps the close from meeting the OK
+    // button's reopen, line and close halfway.
+    // A log that the OK button left closed until the next write is closed for good as well.
     std::lock_guard lock(g_LogFileLock);
-    if (IsTheJobsLog(logFile)) g_bLogClosedByOkButton = false;   // closed on purpose: no line after it
-    if (logFile->IsOpen()) {
-        logFile->Flush();
-        logFile->Close();
-    }
+    logFile->Flush();
+    logFile->Close();
     return 1;
 }

@@ -138,10 +138,8 @@ void CMorvikDlg::OnOK() {
         if (!log.IsOpen()) app->m_FlashData.ReopenLogFile(&log);
         log.WriteString(L"\r\n>>>OK-BUTTON\r\n");
         log.Flush();
-        if (log.IsOpen()) {
-            log.Close();
-            g_bLogClosedByOkButton = true;
-        }
+        // The job goes on after the button: its lines, and the libraries', still land.
+        log.CloseUntilNextWrite();
     }
     KillTimer(m_nTimerId);
     g_bOperatorConfirmed = true;

@@ -15,11 +15,8 @@ extern std::atomic<bool> g_bOperatorConfirmed;
 // nobody can answer: such a confirmation is not the operator's, and the wait logs it so.
 extern std::atomic<bool> g_bOperatorAbsent;
 
-// The OK button writes into the log file and closes it on the dialog's thread. It and the
-// program's own writer (CCommonData::WriteLogText) hold this lock, so that a line never meets
-// the close halfway; the flag says that the OK button closed the log last (nobody has opened
-// or closed it on purpose since), so that the job's own lines after it open the file for
-// themselves instead of being lost. The libraries write through the file object alone: their
-// lines while the button has the log closed are dropped.
+// The OK button reopens the log when it is closed, writes its line and closes the file until
+// the next write (CStdioFile::CloseUntilNextWrite), so that no later line of the job or of a
+// library is lost. It and the job's deliberate close hold this lock, so that neither meets
+// the other halfway.
 extern std::mutex g_LogFileLock;
-extern std::atomic<bool> g_bLogClosedByOkButton;

@@ -368,12 +368,10 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
 }
 
 TEST_F(CommandLineTest, LinesAfterTheOkButtonClosedTheLogStillReachIt) {
-    theApp.m_LogFile.Close();
-    g_bLogClosedByOkButton = true;
+    theApp.m_LogFile.CloseUntilNextWrite();
     theApp.m_nDebugLevel = 4;
     theApp.m_lpCmdLine = kJob;
     EXPECT_EQ(theApp.ExtractCmdLine(), 1);
-    g_bLogClosedByOkButton = false;
     EXPECT_FALSE(theApp.m_LogFile.IsOpen());   // left as the button left it
     EXPECT_NE(LogText().find(L"--- ExtractCmdLine() ---\r\n--- Aufruf: "), std::wstring::npos);
 }

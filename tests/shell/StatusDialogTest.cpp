@@ -52,7 +52,6 @@ protected:
         g_hStatusDialog = 0;
         g_bOperatorConfirmed = false;
         g_bOperatorAbsent = false;
-        g_bLogClosedByOkButton = false;
         theApp.m_sLastStatusText.Empty();
     }
     void TearDown() override {
@@ -62,7 +61,6 @@ protected:
         }
         EXPECT_TRUE(eventually([] { return CDownload::LiveThreads() == 0; }));
         theApp.m_LogFile.Close();
-        g_bLogClosedByOkButton = false;
         win32::SetClockForTesting({});
     }
 
@@ -297,6 +295,8 @@ TEST_F(StatusDialogTest, TheOkButtonLogsEachClickAndNoLineOfTheJobIsLostAfterIt)
     EXPECT_FALSE(theApp.m_LogFile.IsOpen()) << "the OK button closes the log";
     JobLine(L"nach dem ersten OK");
     WriteLogStraight(L"--- ohne Zeit\r\n");   // a line written straight takes the same way
+    theApp.m_LogFile.WriteString(L"Bibliothek\r\n");   // and a library's line through the file object
+    theApp.m_LogFile.Flush();
     EXPECT_FALSE(theApp.m_LogFile.IsOpen()) << "and the job's lines leave it so";
     SendMessage(dialog.hwnd(), WM_COMMAND, IDOK, 0);
     JobLine(L"nach dem zweiten OK");
@@ -305,7 +305,7 @@ TEST_F(StatusDialogTest, TheOkButtonLogsEachClickAndNoLineOfTheJobIsLostAfterIt)
     JobLine(L"nach dem Schliessen");
     WriteLogStraight(L"--- auch nicht\r\n");
     EXPECT_EQ(Log(), Line(L"Job()", L"vorher") + kOkLine + Line(L"Job()", L"nach dem ersten OK") +
-                         L"--- ohne Zeit\r\n" + kOkLine + Line(L"Job()", L"nach dem zweiten OK"));
+                         L"--- ohne Zeit\r\nBibliothek\r\n" + kOkLine + Line(L"Job()", L"nach dem zweiten OK"));
 }
 
 TEST_F(StatusDialogTest, AReopenedLogTakesTheJobsLinesAsBeforeAndTheNextOkClosesItAgain) {

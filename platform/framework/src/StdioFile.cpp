@@ -87,9 +87,36 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
 
 void CStdioFile::Close() {
     std::lock_guard lock(m_lock);
+    m_reopenForWrites = false;
     if (!m_file) return;
     std::fclose(m_file);
     m_file = nullptr;
+}
+
+void CStdioFile::CloseUntilNextWrite() {
+    std::lock_guard lock(m_lock);
+    if (!m_file) return;
+    std::fclose(m_file);
+    m_file = nullptr;
+    m_reopenForWrites = true;
+}
+
+template <typename WriteBytes>
+void CStdioFile::WriteLocked(const WriteBytes& write) {
+    if (m_file) {
+        write(m_file);
+        return;
+    }
+    if (!m_reopenForWrites) return;   // a closed file drops what is written into it
+    const int fd = ::open(win32::NativePath(m_path.GetString()).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file) {
+        ::close(fd);
+        return;
+    }
+    write(file);
+    std::fclose(file);
 }
 
 bool CStdioFile::IsOpen() const {
@@ -105,16 +132,14 @@ CString CStdioFile::GetFilePath() const {
 void CStdioFile::WriteString(LPCWSTR text) {
     if (!text) return;
     std::lock_guard lock(m_lock);
-    if (!m_file) return;   // a closed file drops what is written into it
     const std::string bytes = m_binary ? win32::WideToUtf16le(text) : toTextModeBytes(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+    WriteLocked([&bytes](std::FILE* file) { std::fwrite(bytes.data(), 1, bytes.size(), file); });
 }
 
 void CStdioFile::Write(const void* data, UINT count) {
     if (!data || count == 0) return;
     std::lock_guard lock(m_lock);
-    if (!m_file) return;
-    std::fwrite(data, 1, count, m_file);
+    WriteLocked([data, count](std::FILE* file) { std::fwrite(data, 1, count, file); });
 }
 
 BOOL CStdioFile::ReadString(CString& line) {

@@ -94,6 +94,27 @@ TEST_F(StdioFileFolder, WritesWhileClosedAreDroppedAndCloseIsIdempotent) {
     EXPECT_EQ(TempDir::read(dir / "c.log"), std::string("k\0e\0p\0t\0\r\0\n\0", 12));
 }
 
+TEST_F(StdioFileFolder, AFileClosedUntilTheNextWriteTakesEachWriteAndStaysClosed) {
+    CStdioFile file;
+    ASSERT_TRUE(file.Open(path("p.log").c_str(), kCreateBinary));
+    file.WriteString(L"a");
+    file.CloseUntilNextWrite();
+    EXPECT_FALSE(file.IsOpen());
+    file.WriteString(L"b");
+    file.Write("c\0", 2);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(TempDir::read(dir / "p.log"), std::string("a\0b\0c\0", 6));
+    file.Close();   // a close on purpose ends it: nothing more lands
+    file.WriteString(L"d");
+    EXPECT_EQ(TempDir::read(dir / "p.log"), std::string("a\0b\0c\0", 6));
+    ASSERT_TRUE(file.Open(path("p.log").c_str(), kCreateBinary));
+    file.CloseUntilNextWrite();
+    ASSERT_TRUE(file.Open(path("q.log").c_str(), kCreateBinary));   // so does a new open
+    file.Close();
+    file.WriteString(L"e");
+    EXPECT_EQ(TempDir::read(dir / "p.log"), "");
+}
+
 TEST_F(StdioFileFolder, AFailedOpenReportsTheCauseAndLeavesTheFileClosed) {
     struct Case {
         std::wstring path;

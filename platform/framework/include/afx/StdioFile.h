@@ -2,7 +2,8 @@
 // The framework's text file. In binary mode a wide text is written as UTF-16LE code
 // units without any conversion (the log file); in text mode it is written and read
 // as Windows-1252. Every write and flush holds one lock, so lines written by two
-// threads never interleave. A write or flush while the file is closed is dropped.
+// threads never interleave. A write or flush while the file is closed is dropped, unless
+// it was closed with CloseUntilNextWrite.
 #include <mutex>
 #include <cstdio>
 
@@ -33,6 +34,10 @@ public:
 
     virtual BOOL Open(LPCWSTR path, UINT flags, CFileException* error = nullptr);
     virtual void Close();
+    // Flushes and closes the file, so that others may take it, but a later write still
+    // lands: it opens the file for appending, writes and closes it again. Open and Close
+    // end this state.
+    void CloseUntilNextWrite();
     bool IsOpen() const;
     CString GetFilePath() const;
 
@@ -47,8 +52,13 @@ public:
     unsigned long long GetLength() const;
 
 private:
+    // Runs the write on the open file, or on the file opened for it after CloseUntilNextWrite.
+    template <typename WriteBytes>
+    void WriteLocked(const WriteBytes& write);
+
     mutable std::mutex m_lock;
     std::FILE* m_file = nullptr;
     bool m_binary = false;
+    bool m_reopenForWrites = false;
     CString m_path;
 };
