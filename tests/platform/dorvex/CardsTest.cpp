@@ -55,13 +55,20 @@ TEST_F(DorvexTest, IgnitionFollowsItsScriptQueryByQuery) {
 }
 
 TEST_F(DorvexTest, IgnitionFollowsItsScriptOverTime) {
+    // A step long enough that a loaded machine still queries inside it, and a bounded poll
+    // for its end rather than a sleep that could be too short.
     StartWorkshop(kEcuJson, R"({"interface": {"cards": [{"id": 1, "ignition":
-        [{"state": "off", "ms": 150}, "on"]}]}})");
+        [{"state": "off", "ms": 1000}, "on"]}]}})");
+    const auto started = std::chrono::steady_clock::now();
     const DorvexHandle card = FirstCard();
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);  // time, not queries, ends this step
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto deadline = started + std::chrono::seconds(10);
+    while (DorvexCardIgnitionState(card) != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_EQ(DorvexCardIgnitionState(card), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
 }
 
 TEST_F(DorvexTest, EcuAnswersOnlyWhileTheIgnitionIsOn) {
