@@ -142,7 +142,7 @@ private:
         const CString found = FirstMatch(m_app.m_sDataFileName);
         if (found.IsEmpty()) return NotFound(m_app.m_sDataFileName, false);
         m_app.m_sDataFileName = found;
-        WriteFramedLog(m_app, kMethod, FormatText(L"%s: %s", MessageText(L"@119832", found).GetString(), found.GetString()));
+        WriteFoundFileLog(m_app, kMethod, found);
         m_app.m_sDataPath = m_app.m_sDataFileName;
         return m_app.IsEffectiveDateValid(&m_app.m_sDataFileName);
     }
@@ -150,8 +150,7 @@ private:
     // Copies the archive to "Unzip.exe" in the temporary folder and lets it unpack itself
     // there. False after the failure exit.
     bool UnpackArchive(const CString& archive) {
-        WriteFramedLog(m_app, kMethod,
-                       FormatText(L"%s: %s", MessageText(L"@119832", archive).GetString(), archive.GetString()));
+        WriteFoundFileLog(m_app, kMethod, archive);
         const CString target = JoinPath(m_app.m_sTempPath, kUnzipName);
         if (!CopyArchive(archive, target)) {
             const CString text = MessageText(L"@64546", archive, target);

@@ -41,10 +41,12 @@ void WriteFramedLog(CKestrinApp& app, LPCWSTR method, const CString& text) {
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, TildeLine());
 }
 
+void WriteFoundFileLog(CKestrinApp& app, LPCWSTR method, const CString& path) {
+    WriteFramedLog(app, method, FormatText(L"%s: %s", MessageText(L"@119832", path).GetString(), path.GetString()));
+}
+
 CString DataPortalAddress(const CKestrinApp& app) {
-    wchar_t value[256] = {};
-    GetPrivateProfileString(L"Online", L"DataPortal", kDefaultPortal, value, 256, app.m_sAppIniPath);
-    return value;
+    return ReadSetting(L"Online", L"DataPortal", kDefaultPortal, 256, app.m_sAppIniPath);
 }
 
 CString JoinPath(const CString& folder, const CString& name) { return folder + L"/" + name; }

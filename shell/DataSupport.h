@@ -25,6 +25,8 @@ CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWOR
 CString TildeLine();
 // Three log lines at level 1: 101 "~", the text, 101 "~".
 void WriteFramedLog(CKestrinApp& app, LPCWSTR method, const CString& text);
+// The framed log lines that name a file the data search found: message 119832 and the path.
+void WriteFoundFileLog(CKestrinApp& app, LPCWSTR method, const CString& path);
 // The data provider's portal that the messages about missing or old data name:
 // [Online] DataPortal of the program ini.
 CString DataPortalAddress(const CKestrinApp& app);

@@ -50,7 +50,7 @@ public:
         if (found.IsEmpty()) return NotFound(app.m_sDataFileName);
         app.m_sDataFileName = found;
         app.m_sDataPath = found;
-        WriteFramedLog(app, kMethod, FormatText(L"%s: %s", MessageText(L"@119832", found).GetString(), found.GetString()));
+        WriteFoundFileLog(app, kMethod, found);
         app.m_bOnline = 1;
         WriteLogStraight(FormatText(L"--- %s ---\r\n", ThesaurusText(app, 97806).GetString()));
         return 1;
@@ -68,7 +68,7 @@ private:
             return false;
         }
         app.m_OnlinePARFile = archive;
-        WriteFramedLog(app, kMethod, FormatText(L"%s: %s", MessageText(L"@119832", archive).GetString(), archive.GetString()));
+        WriteFoundFileLog(app, kMethod, archive);
 
         const CString target = JoinPath(app.m_sTempPath, kUnzipName);
         const CString origin = L"CKestrinApp::IsOnlineModus_XML(): ";
