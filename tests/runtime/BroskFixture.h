@@ -132,6 +132,13 @@ protected:
         return lines;
     }
 
+    // The log's lines without their time stamps (debug levels 1 and 2).
+    std::vector<std::wstring> Messages() {
+        std::vector<std::wstring> messages;
+        for (const auto& line : LogLines()) messages.push_back(line.substr(Time().size() + 1));
+        return messages;
+    }
+
     // Forgets what the log holds so far.
     void ClearLog() {
         log.Close();

@@ -14,14 +14,7 @@ const char* const kSecondEcuJson = R"({ "ecu": { "name": "CPC301T", "resources":
 
 }  // namespace
 
-class DescriptionFilesTest : public BroskTest {
-protected:
-    std::vector<std::wstring> Messages() {
-        std::vector<std::wstring> messages;
-        for (const auto& line : LogLines()) messages.push_back(line.substr(Time().size() + 1));
-        return messages;
-    }
-};
+class DescriptionFilesTest : public BroskTest {};
 
 TEST_F(DescriptionFilesTest, NothingIsAddedOrRemovedBeforeTheRuntimeRuns) {
     WriteWorkshop(1);

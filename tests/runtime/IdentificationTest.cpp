@@ -40,12 +40,6 @@ protected:
         return manager().ReadIdBlock(session, texts.part, texts.shortId, texts.diag, texts.date, texts.sw, pair, apply,
                                      1, &log);
     }
-
-    std::vector<std::wstring> Messages() {
-        std::vector<std::wstring> messages;
-        for (const auto& line : LogLines()) messages.push_back(line.substr(Time().size() + 1));
-        return messages;
-    }
 };
 
 TEST_F(IdentificationTest, FieldsTheBlockDoesNotCarryGetTheirPlaceholdersAndAMessage) {
