@@ -1,14 +1,13 @@
 #include "afx/WinApp.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/Module.h"
 
 namespace {
 
@@ -20,9 +19,11 @@ std::vector<CWinApp*>& liveApps() {
 }
 
 CString programName() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? CString(L"Kestrin") : CString(win32::WidePath(exe.stem()));
+    std::wstring path(4096, L'\0');
+    const DWORD length = GetModuleFileName(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return CString(L"Kestrin");
+    path.resize(length);
+    return CString(win32::WidePath(win32::NativePath(path).stem()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "afx/WinApp.h"
+#include "win32/Module.h"
 
 namespace {
 
@@ -41,6 +42,17 @@ TEST(WinApp, TheMostRecentLiveApplicationIsTheCurrentOne) {
     char name[] = "prog";
     char* argv[] = {name, nullptr};
     EXPECT_EQ(AfxWinMain(1, argv), -1);   // no application to run
+}
+
+// Without a name of its own the application is named after the program's file, the one the
+// platform reports (so a test's workshop program names it too).
+TEST(WinApp, AnUnnamedApplicationTakesTheProgramsName) {
+    win32::SetProgramPathForTesting(L"/opt/werkstatt/Programme/Flashtool.exe");
+    {
+        CWinApp app;
+        EXPECT_EQ(app.m_pszAppName, CString(L"Flashtool"));
+    }
+    win32::SetProgramPathForTesting({});
 }
 
 TEST(WinApp, WinMainRunsInitThenExitWithTheCommandLine) {
