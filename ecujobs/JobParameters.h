@@ -25,6 +25,9 @@ void JobMessage(const JobContext& job, const CString& message, bool errorText);
 bool ListMatches(const JobContext& job, const PrepPresArray* list, WORD count, UINT missingRow, UINT countRow,
                  UINT afterCountRow);
 
+// The record's data block read as a zero-terminated ANSI text.
+CString RecordText(const DiagData* record);
+
 // False after a failure, whose message has been written; the caller deletes the IO object.
 bool SetPreparations(const JobContext& job, PrepPresArray* preparations);
 bool ReadPresentations(const JobContext& job, PrepPresArray* presentations);

@@ -10,11 +10,9 @@ namespace {
 
 constexpr const wchar_t* kMethod = L"DoJob()";
 
-CString BlockAsText(const DiagData* record) { return FromAnsi(BlockText(record->data, DIAG_DATA_BUFFER_BYTES).c_str()); }
-
 // Every choice whose name equals the record's text is set, in index order.
 bool SetChoice(const JobContext& job, int index, DiagData* record) {
-    const CString wanted = BlockAsText(record);
+    const CString wanted = RecordText(record);
     WORD count = 0;
     if (!job.manager.DVXAPIDMDiagServiceIOGetPrepParamNumberOfChoices(job.session, job.log, job.io, job.channel, index,
                                                                       &count)) {
@@ -53,7 +51,7 @@ bool SetDump(const JobContext& job, int index, DiagData* record) {
         return false;
     }
     if (record->length != required) {
-        JobMessage(job, ResText(26, BlockAsText(record), job.service, FormatText(L"%d", required)), false);
+        JobMessage(job, ResText(26, RecordText(record), job.service, FormatText(L"%d", required)), false);
         return false;
     }
     // A length beyond the data block would let the runtime read past it.
@@ -113,6 +111,10 @@ bool SetPreparation(const JobContext& job, int index, int type, DiagData* record
 }
 
 }  // namespace
+
+CString RecordText(const DiagData* record) {
+    return FromAnsi(BlockText(record->data, DIAG_DATA_BUFFER_BYTES).c_str());
+}
 
 void JobMessage(const JobContext& job, const CString& message, bool errorText) {
     if (errorText) job.session->SetErrorText(message);

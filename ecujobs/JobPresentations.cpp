@@ -5,7 +5,6 @@
 #include "ecujobs/JobParameters.h"
 #include "runtime/DataBytes.h"
 #include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ CString ValueText(int type, const DiagData* record) {
         case DSP_TYPE_FLOAT:
         case DSP_TYPE_FLOATP: return FormatText(L"%f", static_cast<double>(LoadFloat(record->data)));
         case DSP_TYPE_DUMP: return HexDigits(record);
-        default: return FromAnsi(BlockText(record->data, DIAG_DATA_BUFFER_BYTES).c_str());
+        default: return RecordText(record);
     }
 }
 
