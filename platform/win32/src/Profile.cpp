@@ -104,7 +104,6 @@ struct Line {
     LineKind kind = LineKind::Blank;
     std::wstring name;    // section name, or key of an entry
     std::wstring value;   // value of an entry
-    std::wstring text;    // the trimmed line, for a line without "="
 };
 
 Line parseLine(std::wstring_view raw) {
@@ -125,7 +124,6 @@ Line parseLine(std::wstring_view raw) {
         // A line without "=" stands for itself: a key with an empty value.
         line.kind = LineKind::Other;
         line.name = text;
-        line.text = text;
     }
     return line;
 }
@@ -205,7 +203,7 @@ const Line* findEntry(const Document& document, std::wstring_view section, std::
 }
 
 std::wstring sectionLine(const Line& entry) {
-    return entry.kind == LineKind::Entry ? entry.name + L"=" + entry.value : entry.text;
+    return entry.kind == LineKind::Entry ? entry.name + L"=" + entry.value : entry.name;
 }
 
 // ---- filling the caller's buffer ----------------------------------------------------
@@ -243,6 +241,12 @@ DWORD copyList(const std::vector<std::wstring>& items, LPWSTR buffer, DWORD size
     buffer[pos] = L'\0';
     if (pos == 0) buffer[1] = L'\0';
     return static_cast<DWORD>(pos);
+}
+
+std::vector<std::wstring> sectionNames(const Document& document) {
+    std::vector<std::wstring> names;
+    for (const auto& section : document.sections) names.push_back(section.name);
+    return names;
 }
 
 std::wstring unquote(std::wstring_view value) {
@@ -368,11 +372,7 @@ DWORD GetPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue
                               LPCWSTR fileName) {
     if (!buffer || size == 0) return 0;
     const auto document = cache().load(fileName);
-    if (!section) {
-        std::vector<std::wstring> names;
-        for (const auto& candidate : document->sections) names.push_back(candidate.name);
-        return copyList(names, buffer, size);
-    }
+    if (!section) return copyList(sectionNames(*document), buffer, size);
     if (!key) {
         std::vector<std::wstring> keys;
         for (const auto& candidate : document->sections) {
@@ -408,10 +408,7 @@ UINT GetPrivateProfileInt(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWST
 }
 
 DWORD GetPrivateProfileSectionNames(LPWSTR buffer, DWORD size, LPCWSTR fileName) {
-    const auto document = cache().load(fileName);
-    std::vector<std::wstring> names;
-    for (const auto& section : document->sections) names.push_back(section.name);
-    return copyList(names, buffer, size);
+    return copyList(sectionNames(*cache().load(fileName)), buffer, size);
 }
 
 DWORD GetPrivateProfileSection(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWSTR fileName) {
