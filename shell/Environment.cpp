@@ -329,9 +329,9 @@ int CKestrinApp::Environment() {
     m_sCbfVariantPath = DescriptionFolder(*this, L"cbfVarPath", L"Cbf_Variant");
     m_sCcfPath = DescriptionFolder(*this, L"ccfPath", L"Ccf");
 
+    // Taken whole, the folder is already the current one: nothing to enter again.
     std::error_code ec;
     m_sWorkingDir = CString(win32::WidePath(std::filesystem::current_path(ec)));
-    if (!ec) std::filesystem::current_path(win32::NativePath(m_sWorkingDir.str()), ec);
 
     if (!WordalCreate(&m_sProgramFolder, &m_sAppIniPath, m_bTesting)) {
         MessageBox(0, L"Unable to load Thesaurus-database for current language", L"Init Thesaurus", MB_OK);
