@@ -13,8 +13,6 @@
 
 namespace seedkey {
 
-constexpr std::size_t kKeyLength = 2;
-
 std::vector<std::uint8_t> KeyForSeed(std::span<const std::uint8_t> seed);
 
 // The bytes that a text of hexadecimal digits spells (either case; blanks are
