@@ -10,14 +10,19 @@
 namespace dorvex {
 namespace {
 
+// The DSP type codes that the description files name, and the kind that serves each.
 struct NamedType {
     std::string_view name;
     std::int32_t type;
+    ParamKind kind;
 };
 
-constexpr std::array<NamedType, 13> kTypeNames = {{
-    {"ubyte", 0}, {"uword", 1}, {"ulong", 2}, {"sbyte", 3}, {"sword", 4}, {"slong", 5}, {"float", 6},
-    {"ubytep", 7}, {"floatp", 13}, {"bool", 14}, {"dump", 15}, {"string", 17}, {"choice", 18},
+constexpr std::array<NamedType, 13> kTypes = {{
+    {"ubyte", 0, ParamKind::UByte},   {"uword", 1, ParamKind::UWord},     {"ulong", 2, ParamKind::ULong},
+    {"sbyte", 3, ParamKind::SByte},   {"sword", 4, ParamKind::SWord},     {"slong", 5, ParamKind::SLong},
+    {"float", 6, ParamKind::Float},   {"ubytep", 7, ParamKind::String},   {"floatp", 13, ParamKind::Float},
+    {"bool", 14, ParamKind::Bool},    {"dump", 15, ParamKind::Dump},      {"string", 17, ParamKind::String},
+    {"choice", 18, ParamKind::Choice},
 }};
 
 std::size_t WidthOf(ParamKind kind) {
@@ -64,26 +69,14 @@ Bytes Slice(const Bytes& answer, std::size_t offset, std::optional<std::size_t> 
 }  // namespace
 
 ParamKind KindOfType(std::int32_t type) {
-    switch (type) {
-    case 0: return ParamKind::UByte;
-    case 1: return ParamKind::UWord;
-    case 2: return ParamKind::ULong;
-    case 3: return ParamKind::SByte;
-    case 4: return ParamKind::SWord;
-    case 5: return ParamKind::SLong;
-    case 6:
-    case 13: return ParamKind::Float;
-    case 7:
-    case 17: return ParamKind::String;
-    case 14: return ParamKind::Bool;
-    case 15: return ParamKind::Dump;
-    case 18: return ParamKind::Choice;
-    default: return ParamKind::None;
+    for (const NamedType& named : kTypes) {
+        if (named.type == type) return named.kind;
     }
+    return ParamKind::None;
 }
 
 std::optional<std::int32_t> TypeOfName(std::string_view name) {
-    for (const NamedType& named : kTypeNames) {
+    for (const NamedType& named : kTypes) {
         if (named.name == name) return named.type;
     }
     return std::nullopt;
