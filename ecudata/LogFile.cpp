@@ -82,9 +82,8 @@ int CCommonData::OpenLogFile(CStdioFile* logFile) {
         return 0;
     }
     logFile->Write(kByteOrderMark, sizeof kByteOrderMark);
-    logFile->Flush();
+    // The header flushes the mark together with its own lines.
     WriteLogHeader(logFile);
-    logFile->Flush();
     return 1;
 }
 
