@@ -4,10 +4,10 @@
 #include <initializer_list>
 
 #include "fennikharvel/FennikHarvel.h"
+#include "shell/DataSupport.h"
 #include "shell/KestrinApp.h"
 #include "shell/MessageText.h"
 #include "shell/StatusGlobals.h"
-#include "win32/Profile.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ void Log(CKestrinApp& app, const CString& text) {
 void LogRow(CKestrinApp& app, int row) { Log(app, CString(LoadCatalogueRow(row))); }
 
 CString OnlineSetting(const CKestrinApp& app, LPCWSTR key) {
-    wchar_t value[80] = {};
-    GetPrivateProfileString(L"Online", key, L"ERROR", value, 80, app.m_sAppIniPath);
-    return value;
+    return ReadSetting(L"Online", key, L"ERROR", 80, app.m_sAppIniPath);
 }
 
 // -1 for no history; else its leading digits (0 without any).
