@@ -149,6 +149,17 @@ bool TakeBlocks(ResponseArray* response, ResponseBlocks* blocks) {
 
 bool IsSendableLength(int length, int limit) { return length >= 0 && length <= limit; }
 
+// The answer's payload placed in the caller's block after its first `offset` bytes, and its
+// kind named; false, with nothing stored, when the payload lies beyond the message or does
+// not fit the block.
+bool StoreAnswer(const ResponseBlocks& blocks, const Answer& answer, std::size_t offset) {
+    if (!answer.valid || answer.count > RESPONSE_PAYLOAD_BYTES - offset) return false;
+    std::memcpy(blocks.payload + offset, answer.payload(), answer.count);
+    *blocks.length = static_cast<int>(offset + answer.count);
+    CopyText(blocks.kind, RESPONSE_KIND_CHARS, KindText(answer.kind));
+    return true;
+}
+
 
 // The two forms that send a byte block and take one answer message, whose payload runs
 // from its position to its end; each payload byte keeps its index in the message when it
@@ -192,14 +203,10 @@ int CSgCom25::ExecDiagService_Response_New(CSgCom25* session, DiagData* request,
         // holds the refusal, which must not be taken twice.
         if (!first && delivered == 0) break;
         const Answer answer(message, true);
-        const std::size_t total = static_cast<std::size_t>(*blocks.length);
-        if (!answer.valid || answer.count > RESPONSE_PAYLOAD_BYTES - total) {
+        if (!StoreAnswer(blocks, answer, static_cast<std::size_t>(*blocks.length))) {
             return exchange.RefuseAnswer(answer, RESPONSE_PAYLOAD_BYTES);
         }
-        std::memcpy(blocks.payload + total, answer.payload(), answer.count);
-        *blocks.length = static_cast<int>(total + answer.count);
         exchange.Trace(answer, dumpLevel);
-        CopyText(blocks.kind, RESPONSE_KIND_CHARS, KindText(answer.kind));
         // A refusal is followed by the answer that ends the request.
         if (answer.kind == 'R') {
             refused = true;
@@ -232,11 +239,8 @@ int CSgCom25::ExecDiagService_Response(CSgCom25* session, CPtrArray* request, Re
     RuntimeMessage message{};
     if (!exchange.Collect(&message, &delivered)) return 0;
     const Answer answer(message, true);
-    if (!answer.valid || answer.count > RESPONSE_PAYLOAD_BYTES) return exchange.RefuseAnswer(answer, RESPONSE_PAYLOAD_BYTES);
-    std::memcpy(blocks.payload, answer.payload(), answer.count);
-    *blocks.length = static_cast<int>(answer.count);
+    if (!StoreAnswer(blocks, answer, 0)) return exchange.RefuseAnswer(answer, RESPONSE_PAYLOAD_BYTES);
     exchange.Trace(answer, dumpLevel);
-    CopyText(blocks.kind, RESPONSE_KIND_CHARS, KindText(answer.kind));
     if (!IsKnownKind(answer.kind) || answer.kind == 'R') delivered = 0;
     if (!exchange.End()) return 0;
     return delivered != 0 ? 1 : 0;
