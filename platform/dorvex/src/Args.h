@@ -5,17 +5,21 @@
 
 namespace dorvex {
 
+// A value as the trace shows it, an argument as well as a result.
+template <std::integral T>
+std::string TraceText(T value) {
+    return std::to_string(value);
+}
+inline std::string TraceText(double value) { return std::to_string(value); }
+inline std::string TraceText(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
+inline std::string TraceText(const void* pointer) { return pointer ? "set" : "null"; }
+
 class Args {
 public:
-    Args& operator()(const char* key, const char* text) {
-        return Add(key, text ? "\"" + std::string(text) + "\"" : std::string("null"));
-    }
-    template <std::integral T>
+    template <class T>
     Args& operator()(const char* key, T value) {
-        return Add(key, std::to_string(value));
+        return Add(key, TraceText(value));
     }
-    Args& operator()(const char* key, double value) { return Add(key, std::to_string(value)); }
-    Args& operator()(const char* key, const void* pointer) { return Add(key, pointer ? "set" : "null"); }
 
     operator std::string() const { return m_text; }
 

@@ -3,12 +3,12 @@
 // trace entry, lets an armed fault take it (raising the fatal error through the
 // caller's callback, which may throw, with no lock held), and passes its debug
 // output to the caller's debug callbacks once it is done.
-#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Args.h"
 #include "dorvex/Types.h"
 
 namespace dorvex {
@@ -33,7 +33,7 @@ public:
 
     template <class T>
     T Finish(T result) {
-        Complete(ResultText(result));
+        Complete(TraceText(result));
         return result;
     }
     void Finish() { Complete(""); }
@@ -53,12 +53,6 @@ private:
 
     void Complete(const std::string& result);
     void ApplyFault();
-
-    template <std::integral T>
-    static std::string ResultText(T value) { return std::to_string(value); }
-    static std::string ResultText(double value) { return std::to_string(value); }
-    static std::string ResultText(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
-    static std::string ResultText(const void* pointer) { return pointer ? "set" : "null"; }
 
     std::string m_function;
     std::string m_arguments;
