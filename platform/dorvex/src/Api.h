@@ -16,16 +16,23 @@ T NotSupported(const char* function, std::string arguments, CallContext context 
     return call.Finish(T{});
 }
 
-// A call on an open channel: work runs with the runtime's lock held; an unknown
-// channel raises the global error and gives the empty value.
+// A call whose work runs with the runtime's lock held; a fault that takes the
+// call leaves the work undone and gives the empty value.
+template <class T, class Work>
+T OnState(const char* function, std::string arguments, CallContext context, Work work) {
+    Call call(function, std::move(arguments), context);
+    if (call.Intercepted()) return call.Finish<T>(T{});
+    return call.Finish<T>(WithState([&](State& state) -> T { return work(state); }));
+}
+
+// A call on an open channel: an unknown channel raises the global error and gives
+// the empty value.
 template <class T, class Work>
 T OnChannel(const char* function, std::string arguments, DorvexHandle channel, Work work) {
-    Call call(function, std::move(arguments), {.channel = channel});
-    if (call.Intercepted()) return call.Finish<T>(T{});
-    return call.Finish<T>(WithState([&](State& state) -> T {
+    return OnState<T>(function, std::move(arguments), {.channel = channel}, [&](State& state) -> T {
         Channel* found = RequireChannel(state, channel);
         return found ? work(state, *found) : T{};
-    }));
+    });
 }
 
 // The error handle that an error source names (see Errors.h).

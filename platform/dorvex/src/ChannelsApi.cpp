@@ -24,47 +24,47 @@ extern "C" {
 
 DorvexHandle CMOpenChannel(const char* ecuName, DorvexHandle resource, int32_t reserved1, int32_t timeoutMs,
                            int32_t reserved2, DorvexErrorHandle* errorHandle) {
-    Call call("CMOpenChannel", Args()("ecuName", ecuName)("resource", resource)("timeoutMs", timeoutMs),
-              {.errorHandle = errorHandle});
     (void)reserved1, (void)reserved2;
-    if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
-    return call.Finish(WithState([&](State& state) -> DorvexHandle {
-        Communication* communication = RequireCommunication(state);
-        if (!communication || !RequireArgument(state, ecuName, "ECU name")) return 0;
-        auto found = state.session->resources.find(resource);
-        if (found == state.session->resources.end()) {
-            RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no resource " + std::to_string(resource));
-            return 0;
-        }
-        const Resource& wanted = found->second;
-        if (NameKey(ecuName) != wanted.ecuKey) {
-            RaiseGlobal(state, DORVEX_E_UNKNOWN_ECU,
-                        "the resource " + std::to_string(resource) + " does not belong to the ECU " + ecuName);
-            return 0;
-        }
-        for (const auto& [handle, open] : communication->channels) {
-            if (open.resource == resource) {
-                RaiseGlobal(state, DORVEX_E_RESOURCE_BUSY,
-                            "the resource " + std::to_string(resource) + " is in use by channel " + std::to_string(handle));
+    return OnState<DorvexHandle>(
+        "CMOpenChannel", Args()("ecuName", ecuName)("resource", resource)("timeoutMs", timeoutMs),
+        {.errorHandle = errorHandle}, [&](State& state) -> DorvexHandle {
+            Communication* communication = RequireCommunication(state);
+            if (!communication || !RequireArgument(state, ecuName, "ECU name")) return 0;
+            auto found = state.session->resources.find(resource);
+            if (found == state.session->resources.end()) {
+                RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no resource " + std::to_string(resource));
                 return 0;
             }
-        }
-        if (static_cast<std::int32_t>(communication->channels.size()) >= state.session->channelCapacity) {
-            RaiseGlobal(state, DORVEX_E_NO_FREE_CHANNEL, "no free channel");
-            return 0;
-        }
-        Channel channel;
-        channel.resource = resource;
-        channel.ecuKey = wanted.ecuKey;
-        channel.comParams[kInitType] = 1;
-        for (const auto& [name, value] : state.session->ecus.at(wanted.ecuKey).description.comParams) {
-            channel.comParams[name] = value;
-        }
-        const DorvexHandle handle = state.NewHandle();
-        channel.errors = state.errors.Create(state.NewHandle());
-        communication->channels[handle] = std::move(channel);
-        return handle;
-    }));
+            const Resource& wanted = found->second;
+            if (NameKey(ecuName) != wanted.ecuKey) {
+                RaiseGlobal(state, DORVEX_E_UNKNOWN_ECU,
+                            "the resource " + std::to_string(resource) + " does not belong to the ECU " + ecuName);
+                return 0;
+            }
+            for (const auto& [handle, open] : communication->channels) {
+                if (open.resource == resource) {
+                    RaiseGlobal(
+                        state, DORVEX_E_RESOURCE_BUSY,
+                        "the resource " + std::to_string(resource) + " is in use by channel " + std::to_string(handle));
+                    return 0;
+                }
+            }
+            if (static_cast<std::int32_t>(communication->channels.size()) >= state.session->channelCapacity) {
+                RaiseGlobal(state, DORVEX_E_NO_FREE_CHANNEL, "no free channel");
+                return 0;
+            }
+            Channel channel;
+            channel.resource = resource;
+            channel.ecuKey = wanted.ecuKey;
+            channel.comParams[kInitType] = 1;
+            for (const auto& [name, value] : state.session->ecus.at(wanted.ecuKey).description.comParams) {
+                channel.comParams[name] = value;
+            }
+            const DorvexHandle handle = state.NewHandle();
+            channel.errors = state.errors.Create(state.NewHandle());
+            communication->channels[handle] = std::move(channel);
+            return handle;
+        });
 }
 
 int16_t CMInitChannel(DorvexHandle channel) {

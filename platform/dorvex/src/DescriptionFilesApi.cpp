@@ -32,12 +32,10 @@ std::string Load(const char* file, std::optional<DescriptionFile>& loaded, bool 
 
 template <class T, class Work>
 T OnSession(const char* function, std::string arguments, DorvexErrorHandle* errorHandle, Work work) {
-    Call call(function, std::move(arguments), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<T>(T{});
-    return call.Finish<T>(WithState([&](State& state) -> T {
+    return OnState<T>(function, std::move(arguments), {.errorHandle = errorHandle}, [&](State& state) -> T {
         Session* session = RequireSession(state);
         return session ? work(state, *session) : T{};
-    }));
+    });
 }
 
 const char* PathByIndex(State& state, const std::vector<std::string>& paths, int32_t index) {

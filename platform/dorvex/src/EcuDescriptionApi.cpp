@@ -9,12 +9,10 @@ namespace {
 
 template <class T, class Read>
 T OnEcu(const char* function, DorvexHandle ecu, Read read) {
-    Call call(function, Args()("ecu", ecu));
-    if (call.Intercepted()) return call.Finish<T>(T{});
-    return call.Finish<T>(WithState([&](State& state) -> T {
+    return OnState<T>(function, Args()("ecu", ecu), {}, [&](State& state) -> T {
         EcuEntry* found = RequireEcu(state, ecu);
         return found ? read(state, found->description) : T{};
-    }));
+    });
 }
 
 const char* EcuText(const char* function, DorvexHandle ecu, std::string EcuDescription::*field) {

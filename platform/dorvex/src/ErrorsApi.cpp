@@ -34,38 +34,32 @@ int16_t HasError(State& state, DorvexErrorHandle store) { return store && SetErr
 extern "C" {
 
 int16_t DorvexIsErrorSet(const DorvexErrorHandle* source) {
-    Call call("DorvexIsErrorSet", Args()("source", SourceHandle(source)));
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        return SetError(state, SourceHandle(source)) ? 1 : 0;
-    }));
+    return OnState<int16_t>("DorvexIsErrorSet", Args()("source", SourceHandle(source)), {},
+                            [&](State& state) -> int16_t { return SetError(state, SourceHandle(source)) ? 1 : 0; });
 }
 
 uint16_t DorvexErrorNumber(const DorvexErrorHandle* source) {
-    Call call("DorvexErrorNumber", Args()("source", SourceHandle(source)));
-    if (call.Intercepted()) return call.Finish<uint16_t>(0);
-    return call.Finish<uint16_t>(WithState([&](State& state) -> uint16_t {
-        const ErrorRecord* record = SetError(state, SourceHandle(source));
-        return record ? record->number : 0;
-    }));
+    return OnState<uint16_t>("DorvexErrorNumber", Args()("source", SourceHandle(source)), {},
+                             [&](State& state) -> uint16_t {
+                                 const ErrorRecord* record = SetError(state, SourceHandle(source));
+                                 return record ? record->number : 0;
+                             });
 }
 
 char* DorvexErrorTextAlloc(const DorvexErrorHandle* source) {
-    Call call("DorvexErrorTextAlloc", Args()("source", SourceHandle(source)));
-    if (call.Intercepted()) return call.Finish<char*>(nullptr);
-    return call.Finish(WithState([&](State& state) {
+    return OnState<char*>("DorvexErrorTextAlloc", Args()("source", SourceHandle(source)), {}, [&](State& state) {
         const ErrorRecord* record = SetError(state, SourceHandle(source));
         return state.allocations.Text(record ? record->text : std::string());
-    }));
+    });
 }
 
 int16_t DorvexResetError(const DorvexErrorHandle* source) {
-    Call call("DorvexResetError", Args()("source", SourceHandle(source)));
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        if (ErrorRecord* record = state.errors.Find(SourceHandle(source))) *record = ErrorRecord{};
-        return 1;
-    }));
+    return OnState<int16_t>("DorvexResetError", Args()("source", SourceHandle(source)), {},
+                            [&](State& state) -> int16_t {
+                                if (ErrorRecord* record = state.errors.Find(SourceHandle(source)))
+                                    *record = ErrorRecord{};
+                                return 1;
+                            });
 }
 
 void DorvexFree(void* memory) {
@@ -81,42 +75,33 @@ void DorvexFree(void* memory) {
 }
 
 int16_t CHIsErrorSet(DorvexHandle channel) {
-    Call call("CHIsErrorSet", Args()("channel", channel), {.channel = channel});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        return HasError(state, ChannelStore(state, channel));
-    }));
+    return OnState<int16_t>("CHIsErrorSet", Args()("channel", channel), {.channel = channel},
+                            [&](State& state) -> int16_t { return HasError(state, ChannelStore(state, channel)); });
 }
 
 DorvexErrorHandle CHErrorHandle(DorvexHandle channel) {
-    Call call("CHErrorHandle", Args()("channel", channel), {.channel = channel});
-    if (call.Intercepted()) return call.Finish<DorvexErrorHandle>(0);
-    return call.Finish(WithState([&](State& state) { return ChannelStore(state, channel); }));
+    return OnState<DorvexErrorHandle>("CHErrorHandle", Args()("channel", channel), {.channel = channel},
+                                      [&](State& state) { return ChannelStore(state, channel); });
 }
 
 int16_t CHResetError(DorvexHandle channel) {
-    Call call("CHResetError", Args()("channel", channel), {.channel = channel});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        const DorvexErrorHandle store = ChannelStore(state, channel);
-        if (!store) return 0;
-        *state.errors.Find(store) = ErrorRecord{};
-        return 1;
-    }));
+    return OnState<int16_t>("CHResetError", Args()("channel", channel), {.channel = channel},
+                            [&](State& state) -> int16_t {
+                                const DorvexErrorHandle store = ChannelStore(state, channel);
+                                if (!store) return 0;
+                                *state.errors.Find(store) = ErrorRecord{};
+                                return 1;
+                            });
 }
 
 int16_t VCIsErrorSet(DorvexHandle varcoding) {
-    Call call("VCIsErrorSet", Args()("varcoding", varcoding), {.varcoding = varcoding});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        return HasError(state, VarcodingStore(state, varcoding));
-    }));
+    return OnState<int16_t>("VCIsErrorSet", Args()("varcoding", varcoding), {.varcoding = varcoding},
+                            [&](State& state) -> int16_t { return HasError(state, VarcodingStore(state, varcoding)); });
 }
 
 DorvexErrorHandle VCErrorHandle(DorvexHandle varcoding) {
-    Call call("VCErrorHandle", Args()("varcoding", varcoding), {.varcoding = varcoding});
-    if (call.Intercepted()) return call.Finish<DorvexErrorHandle>(0);
-    return call.Finish(WithState([&](State& state) { return VarcodingStore(state, varcoding); }));
+    return OnState<DorvexErrorHandle>("VCErrorHandle", Args()("varcoding", varcoding), {.varcoding = varcoding},
+                                      [&](State& state) { return VarcodingStore(state, varcoding); });
 }
 
 void DorvexSetFatalErrorCallback(DorvexFatalErrorCallback callback) {

@@ -57,16 +57,15 @@ const DorvexECUIDBlock* DMReadECUIDBlock(DorvexHandle channel) {
 
 // Like free(), giving back no block is no error.
 int16_t DMFreeECUIDBlock(const DorvexECUIDBlock* block) {
-    Call call("DMFreeECUIDBlock", Args()("block", static_cast<const void*>(block)));
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        if (!block) return 1;
-        if (!state.idBlocks.Release(const_cast<DorvexECUIDBlock*>(block))) {
-            RaiseGlobal(state, DORVEX_E_ARGUMENT, "DMFreeECUIDBlock: the block was not handed out by the runtime");
-            return 0;
-        }
-        return 1;
-    }));
+    return OnState<int16_t>(
+        "DMFreeECUIDBlock", Args()("block", static_cast<const void*>(block)), {}, [&](State& state) -> int16_t {
+            if (!block) return 1;
+            if (!state.idBlocks.Release(const_cast<DorvexECUIDBlock*>(block))) {
+                RaiseGlobal(state, DORVEX_E_ARGUMENT, "DMFreeECUIDBlock: the block was not handed out by the runtime");
+                return 0;
+            }
+            return 1;
+        });
 }
 
 }  // extern "C"

@@ -74,14 +74,12 @@ DorvexInterfaceNode* OpenNode(State& state, DorvexInterfaceNode* node) {
 
 template <class Set>
 int16_t SetNode(const char* function, Args args, DorvexInterfaceNode* node, Set set) {
-    Call call(function, args);
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
+    return OnState<int16_t>(function, args, {}, [&](State& state) -> int16_t {
         DorvexInterfaceNode* open = OpenNode(state, node);
         if (!open) return 0;
         set(*open);
         return 1;
-    }));
+    });
 }
 
 // Tearing down what is not there is no error.
@@ -235,13 +233,11 @@ int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_
 int16_t DorvexComDestruct(void) { return TearDown("DorvexComDestruct", TearDownCommunication); }
 
 int32_t DorvexDriverValue(int32_t driverCode) {
-    Call call("DorvexDriverValue", Args()("driverCode", driverCode));
-    if (call.Intercepted()) return call.Finish<int32_t>(0);
-    return call.Finish<int32_t>(WithState([&](State& state) -> int32_t {
+    return OnState<int32_t>("DorvexDriverValue", Args()("driverCode", driverCode), {}, [&](State& state) -> int32_t {
         if (const std::optional<std::int32_t> value = DriverValueOf(driverCode)) return *value;
         RaiseGlobal(state, DORVEX_E_DRIVER_CODE, "no driver of code " + std::to_string(driverCode));
         return 0;
-    }));
+    });
 }
 
 int16_t DorvexNodeSetLoadMode(DorvexInterfaceNode* node, int32_t mode) {
@@ -268,15 +264,13 @@ int16_t DorvexNodeSetEnabled(DorvexInterfaceNode* node, int32_t enabled) {
 }
 
 int16_t CMGetMoreDorvexResources(DorvexErrorHandle* errorHandle) {
-    Call call("CMGetMoreDorvexResources", Args(), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([](State& state) -> int16_t { return RequireCommunication(state) ? 1 : 0; }));
+    return OnState<int16_t>("CMGetMoreDorvexResources", Args(), {.errorHandle = errorHandle},
+                            [](State& state) -> int16_t { return RequireCommunication(state) ? 1 : 0; });
 }
 
 int16_t CMGetMoreDorvexTLResources(DorvexErrorHandle* errorHandle) {
-    Call call("CMGetMoreDorvexTLResources", Args(), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([](State& state) -> int16_t { return RequireCommunication(state) ? 1 : 0; }));
+    return OnState<int16_t>("CMGetMoreDorvexTLResources", Args(), {.errorHandle = errorHandle},
+                            [](State& state) -> int16_t { return RequireCommunication(state) ? 1 : 0; });
 }
 
 }  // extern "C"

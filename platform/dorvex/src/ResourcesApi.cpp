@@ -21,16 +21,14 @@ const std::vector<DorvexHandle>* LockedResources(State& state, const char* ecuNa
 
 template <class T, class Read>
 T ResourceProperty(const char* function, DorvexHandle resource, Read read) {
-    Call call(function, Args()("resource", resource));
-    if (call.Intercepted()) return call.Finish<T>(0);
-    return call.Finish<T>(WithState([&](State& state) -> T {
+    return OnState<T>(function, Args()("resource", resource), {}, [&](State& state) -> T {
         if (state.session) {
             auto it = state.session->resources.find(resource);
             if (it != state.session->resources.end()) return read(it->second.description);
         }
         RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no resource " + std::to_string(resource));
         return 0;
-    }));
+    });
 }
 
 }  // namespace
@@ -38,13 +36,11 @@ T ResourceProperty(const char* function, DorvexHandle resource, Read read) {
 extern "C" {
 
 int16_t CMLockResources(DorvexErrorHandle* errorHandle) {
-    Call call("CMLockResources", Args(), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([](State& state) -> int16_t {
+    return OnState<int16_t>("CMLockResources", Args(), {.errorHandle = errorHandle}, [](State& state) -> int16_t {
         if (!RequireCommunication(state)) return 0;
         state.session->resourcesLocked = true;
         return 1;
-    }));
+    });
 }
 
 int16_t CMUnlockResources(void) {
@@ -57,37 +53,35 @@ int16_t CMUnlockResources(void) {
 }
 
 uint16_t CMGetNumberOfAvailableChannels(DorvexErrorHandle* errorHandle) {
-    Call call("CMGetNumberOfAvailableChannels", Args(), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<uint16_t>(0);
-    return call.Finish<uint16_t>(WithState([](State& state) -> uint16_t {
-        if (!RequireCommunication(state)) return 0;
-        const auto open = static_cast<std::int32_t>(state.communication->channels.size());
-        return static_cast<uint16_t>(std::max<std::int32_t>(0, state.session->channelCapacity - open));
-    }));
+    return OnState<uint16_t>(
+        "CMGetNumberOfAvailableChannels", Args(), {.errorHandle = errorHandle}, [](State& state) -> uint16_t {
+            if (!RequireCommunication(state)) return 0;
+            const auto open = static_cast<std::int32_t>(state.communication->channels.size());
+            return static_cast<uint16_t>(std::max<std::int32_t>(0, state.session->channelCapacity - open));
+        });
 }
 
 uint16_t CMGetNumberOfAvailableEcuResources(const char* ecuName, DorvexErrorHandle* errorHandle) {
-    Call call("CMGetNumberOfAvailableEcuResources", Args()("ecuName", ecuName), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<uint16_t>(0);
-    return call.Finish<uint16_t>(WithState([&](State& state) -> uint16_t {
-        const std::vector<DorvexHandle>* resources = LockedResources(state, ecuName);
-        return resources ? static_cast<uint16_t>(resources->size()) : 0;
-    }));
+    return OnState<uint16_t>("CMGetNumberOfAvailableEcuResources", Args()("ecuName", ecuName),
+                             {.errorHandle = errorHandle}, [&](State& state) -> uint16_t {
+                                 const std::vector<DorvexHandle>* resources = LockedResources(state, ecuName);
+                                 return resources ? static_cast<uint16_t>(resources->size()) : 0;
+                             });
 }
 
 DorvexHandle CMGetAvailableEcuResource(const char* ecuName, int32_t index, DorvexErrorHandle* errorHandle) {
-    Call call("CMGetAvailableEcuResource", Args()("ecuName", ecuName)("index", index), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<DorvexHandle>(0);
-    return call.Finish(WithState([&](State& state) -> DorvexHandle {
-        const std::vector<DorvexHandle>* resources = LockedResources(state, ecuName);
-        if (!resources) return 0;
-        if (index < 0 || static_cast<std::size_t>(index) >= resources->size()) {
-            RaiseGlobal(state, DORVEX_E_INDEX,
-                        "the ECU " + std::string(ecuName) + " has no resource " + std::to_string(index));
-            return 0;
-        }
-        return (*resources)[static_cast<std::size_t>(index)];
-    }));
+    return OnState<DorvexHandle>(
+        "CMGetAvailableEcuResource", Args()("ecuName", ecuName)("index", index), {.errorHandle = errorHandle},
+        [&](State& state) -> DorvexHandle {
+            const std::vector<DorvexHandle>* resources = LockedResources(state, ecuName);
+            if (!resources) return 0;
+            if (index < 0 || static_cast<std::size_t>(index) >= resources->size()) {
+                RaiseGlobal(state, DORVEX_E_INDEX,
+                            "the ECU " + std::string(ecuName) + " has no resource " + std::to_string(index));
+                return 0;
+            }
+            return (*resources)[static_cast<std::size_t>(index)];
+        });
 }
 
 uint16_t RMGetResourceNumber(DorvexHandle resource) {

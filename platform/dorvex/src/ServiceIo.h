@@ -40,12 +40,10 @@ T OnIo(const char* function, std::string arguments, DorvexHandle io, Work work) 
         auto it = state.communication->serviceIos.find(io);
         return it == state.communication->serviceIos.end() ? 0 : it->second.channel;
     });
-    Call call(function, std::move(arguments), {.channel = channel});
-    if (call.Intercepted()) return call.Finish<T>(T{});
-    return call.Finish<T>(WithState([&](State& state) -> T {
+    return OnState<T>(function, std::move(arguments), {.channel = channel}, [&](State& state) -> T {
         DiagServiceIo* found = RequireIo(state, io);
         return found ? work(state, *found, ServiceOf(state, *found)) : T{};
-    }));
+    });
 }
 
 // A call on one parameter of an IO object: work gets the IO, its service and the

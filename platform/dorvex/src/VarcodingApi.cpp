@@ -17,20 +17,19 @@ DorvexHandle VCInit(DorvexHandle channel) {
 }
 
 int16_t VCExit(DorvexHandle varcoding) {
-    Call call("VCExit", Args()("varcoding", varcoding), {.varcoding = varcoding});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        if (state.communication) {
-            auto it = state.communication->varcodings.find(varcoding);
-            if (it != state.communication->varcodings.end()) {
-                state.errors.Remove(it->second.errors);
-                state.communication->varcodings.erase(it);
-                return 1;
+    return OnState<int16_t>(
+        "VCExit", Args()("varcoding", varcoding), {.varcoding = varcoding}, [&](State& state) -> int16_t {
+            if (state.communication) {
+                auto it = state.communication->varcodings.find(varcoding);
+                if (it != state.communication->varcodings.end()) {
+                    state.errors.Remove(it->second.errors);
+                    state.communication->varcodings.erase(it);
+                    return 1;
+                }
             }
-        }
-        RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no varcoding " + std::to_string(varcoding));
-        return 0;
-    }));
+            RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no varcoding " + std::to_string(varcoding));
+            return 0;
+        });
 }
 
 }  // extern "C"

@@ -60,26 +60,25 @@ int16_t CMSelectVariant(DorvexHandle channel, const char* variant) {
 }
 
 int16_t DorvexANewList(DorvexList* list) {
-    Call call("DorvexANewList", Args()("list", static_cast<const void*>(list)));
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        if (!RequireArgument(state, list, "list")) return 0;
-        state.lists.Renew(list);
-        return 1;
-    }));
+    return OnState<int16_t>("DorvexANewList", Args()("list", static_cast<const void*>(list)), {},
+                            [&](State& state) -> int16_t {
+                                if (!RequireArgument(state, list, "list")) return 0;
+                                state.lists.Renew(list);
+                                return 1;
+                            });
 }
 
 int16_t DIListVariants(DorvexHandle ecu, DorvexList* list, DorvexErrorHandle* errorHandle) {
-    Call call("DIListVariants", Args()("ecu", ecu)("list", static_cast<const void*>(list)), {.errorHandle = errorHandle});
-    if (call.Intercepted()) return call.Finish<int16_t>(0);
-    return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        EcuEntry* found = RequireEcu(state, ecu);
-        if (!found || !RequireArgument(state, list, "list")) return 0;
-        std::vector<std::string> names;
-        for (const VariantDescription& variant : found->description.variants) names.push_back(variant.name);
-        state.lists.FillVariants(list, names);
-        return 1;
-    }));
+    return OnState<int16_t>("DIListVariants", Args()("ecu", ecu)("list", static_cast<const void*>(list)),
+                            {.errorHandle = errorHandle}, [&](State& state) -> int16_t {
+                                EcuEntry* found = RequireEcu(state, ecu);
+                                if (!found || !RequireArgument(state, list, "list")) return 0;
+                                std::vector<std::string> names;
+                                for (const VariantDescription& variant : found->description.variants)
+                                    names.push_back(variant.name);
+                                state.lists.FillVariants(list, names);
+                                return 1;
+                            });
 }
 
 }  // extern "C"
