@@ -25,10 +25,7 @@ int CSgCom25::DoJob(CSgCom25* session, CString* service, PrepPresArray* preparat
     const DWORD start = GetTickCount();
     // The tick count wraps; the difference does not.
     const auto timedOut = [&] { return GetTickCount() - start > static_cast<DWORD>(timeout); };
-    const auto message = [&](const CString& text) {
-        session->SetErrorText(text);
-        session->TraceLog(1, session->m_sClassName, L"DoJob()", text, log);
-    };
+    const auto message = [&](const CString& text) { session->ReportError(log, L"DoJob()", text); };
     // After a tolerated error or a negative answer the job is repeated while there is time left.
     const auto giveUp = [&] {
         message(TranslateText(CString(L"@22400"), name));

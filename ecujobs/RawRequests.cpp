@@ -67,12 +67,7 @@ public:
     }
 
     // A request the caller handed over in a form that cannot be sent.
-    int RefuseRequest() const {
-        const CString message = ResText(149);
-        m_session->SetErrorText(message);
-        Log(message);
-        return 0;
-    }
+    int RefuseRequest() const { return m_session->ReportError(m_log, m_method, ResText(149)); }
 
     // Sends the request and starts collecting its answer.
     bool Start(const BYTE* data, WORD length, BYTE mode) const {
@@ -110,9 +105,7 @@ public:
             m_session->RefuseOversizedAnswer(m_log, m_method, static_cast<int>(capacity));
             Log(ResText(153));
         } else {
-            const CString message = ResText(153);
-            m_session->SetErrorText(message);
-            Log(message);
+            m_session->ReportError(m_log, m_method, ResText(153));
         }
         End();
         return 0;

@@ -31,12 +31,7 @@ int LoadMoreResources(CSgCom25& manager, CSgCom25* session, CStdioFile* log, con
 }  // namespace
 
 int CSgCom25::GetCardHandle(CSgCom25* session, CStdioFile* log) {
-    const auto fail = [&](UINT row) {
-        const CString message = ResText(row);
-        session->SetErrorText(message);
-        session->TraceLog(1, session->m_sClassName, L"GetCardHandle()", message, log);
-        return 0;
-    };
+    const auto fail = [&](UINT row) { return session->ReportError(log, L"GetCardHandle()", ResText(row)); };
     if (!session->m_bDorvexStarted) return fail(72);
     DorvexList* list = nullptr;
     if (!DVXAPIRMLockCardList(session, log, &list)) return fail(219);
@@ -131,12 +126,7 @@ int CSgCom25::GetCableID(WORD* cableId, CStdioFile* log) {
 int CSgCom25::CheckCable(CStdioFile* log) {
     static const wchar_t* const kMethod = L"CheckCable()";
     m_nCableId = 0;
-    if (!GetCableID(&m_nCableId, log)) {
-        const CString message = TranslateText(CString(L"+1:@22402"));
-        SetErrorText(message);
-        TraceLog(1, m_sClassName, kMethod, message, log);
-        return 0;
-    }
+    if (!GetCableID(&m_nCableId, log)) return ReportError(log, kMethod, TranslateText(CString(L"+1:@22402")));
     const CString check = GetProperty(m_sDorvexSection, L"CheckCable");
     const CString allowed = GetProperty(m_sDorvexSection, L"CableId");
     if (check != L"1") return 1;
@@ -148,10 +138,7 @@ int CSgCom25::CheckCable(CStdioFile* log) {
         if (allowed.Mid(start, end - start) == cable) return 1;
         start = end + 2;
     }
-    const CString message = TranslateText(CString(L"@22404"), allowed);
-    SetErrorText(message);
-    TraceLog(1, m_sClassName, kMethod, message, log);
-    return 0;
+    return ReportError(log, kMethod, TranslateText(CString(L"@22404"), allowed));
 }
 
 int CSgCom25::IsIgnitionOn(CSgCom25* session, CStdioFile* log, int* ignitionOn) {

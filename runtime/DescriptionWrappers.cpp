@@ -16,12 +16,7 @@ int CSgCom25::DVXAPIDorvexANewList(CSgCom25* session, CStdioFile* log, DorvexLis
 int CSgCom25::DVXAPIDIListVariants(CSgCom25* session, CStdioFile* log, std::uint32_t* errorHandle, DorvexList* list,
                                    std::uint32_t ecuHandle) {
     static const wchar_t* const kMethod = L"DVXAPIDIListVariants()";
-    if (ecuHandle == 0) {
-        const CString message = ResText(223);
-        session->SetErrorText(message);
-        session->TraceLog(1, session->m_sClassName, kMethod, message, log);
-        return 0;
-    }
+    if (ecuHandle == 0) return session->ReportError(log, kMethod, ResText(223));
     // No error reader: the variant selection reports a failure itself.
     const WrapperShape shape{kMethod, L"DIListVariants", CheckKind::Plain, Guard::None, 0, true};
     return CallDorvex(session, log, shape, [&] { return DIListVariants(ecuHandle, list, errorHandle); });

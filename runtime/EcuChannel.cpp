@@ -86,9 +86,7 @@ int CSgCom25::OpenChannelSg(CSgCom25* session, CString* ecuName, WORD pin, int i
     WORD count = 0;
     if (!DVXAPICMGetNumberOfAvailableEcuResources(session, log, ecu, &count)) return fail(99);
     if (count == 0) {
-        const CString message = TranslateText(CString(L"@64568"));
-        session->SetErrorText(message);
-        Log(session, log, kMethod, message);
+        session->ReportError(log, kMethod, TranslateText(CString(L"@64568")));
         unlock();
         return 0;
     }
@@ -185,19 +183,12 @@ int CSgCom25::SetComParameter(CSgCom25* session, CComParameter* parameter, int c
 int CSgCom25::GetComParameter(CSgCom25* session, CString name, int channel, CStdioFile* log) {
     int value = 0;
     if (DVXAPICCGetComParameter(session, log, channel, name, &value)) return value;
-    const CString message = ResText(105, name);
-    session->SetErrorText(message);
-    Log(session, log, L"GetComParameter()", message);
-    return 0;
+    return session->ReportError(log, L"GetComParameter()", ResText(105, name));
 }
 
 int CSgCom25::SelectVariant(CSgCom25* session, CStdioFile* log, int channel, CString variant) {
     static const wchar_t* const kMethod = L"SelectVariant()";
-    const auto fail = [&](const CString& message) {
-        session->SetErrorText(message);
-        Log(session, log, kMethod, message);
-        return 0;
-    };
+    const auto fail = [&](const CString& message) { return session->ReportError(log, kMethod, message); };
     std::uint32_t ecu = 0;
     if (!DVXAPICHECUHandle(session, log, channel, &ecu)) return fail(ResText(124));
     DorvexList list{};

@@ -27,6 +27,12 @@ void CSgCom25::SetErrorText(const CString& message) {
     CopyText(m_szErrorText, SG_ERROR_TEXT_CHARS, message);
 }
 
+int CSgCom25::ReportError(CStdioFile* log, const CString& method, const CString& message) {
+    SetErrorText(message);
+    TraceLog(1, m_sClassName, method, message, log);
+    return 0;
+}
+
 void CSgCom25::ClearErrors() {
     std::lock_guard lock(DorvexErrorLock());
     m_nLastDorvexErrorNumber = 0;
@@ -126,10 +132,9 @@ int CSgCom25::CheckForDorvexError(CSgCom25* session, CString wrapper, CString ru
     std::lock_guard lock(DorvexErrorLock());
     // The channel is asked first, so a channel index without an open channel fails.
     if (session->GetCHError(nullptr, nullptr, channel, log) == 0 || session->GetError(nullptr, nullptr, log) == 1) {
-        const CString message = TranslateText(CString(L"@22395"), runtimeFunction, wrapper, session->m_sLastDorvexErrorText);
-        session->SetErrorText(message);
-        session->TraceLog(1, session->m_sClassName, L"CheckForDorvexError()", message, log);
-        return 0;
+        return session->ReportError(log, L"CheckForDorvexError()",
+                                    TranslateText(CString(L"@22395"), runtimeFunction, wrapper,
+                                                  session->m_sLastDorvexErrorText));
     }
     return 1;
 }
@@ -137,10 +142,7 @@ int CSgCom25::CheckForDorvexError(CSgCom25* session, CString wrapper, CString ru
 int CSgCom25::ReportErrorState(CStdioFile* log, const CString& method, const CString& runtimeFunction) {
     std::lock_guard lock(DorvexErrorLock());
     if (GetError(nullptr, nullptr, log) == 0) return 1;
-    const CString message = TranslateText(CString(L"@22394"), runtimeFunction, m_sLastDorvexErrorText);
-    SetErrorText(message);
-    TraceLog(1, m_sClassName, method, message, log);
-    return 0;
+    return ReportError(log, method, TranslateText(CString(L"@22394"), runtimeFunction, m_sLastDorvexErrorText));
 }
 
 int CSgCom25::JudgeWrapperCall(CStdioFile* log, const WrapperShape& shape, long result) {
@@ -169,16 +171,11 @@ int CSgCom25::JudgeWrapperCall(CStdioFile* log, const WrapperShape& shape, long 
 }
 
 void CSgCom25::ReportUnknownException(CStdioFile* log, const WrapperShape& shape) {
-    const CString message = ResText(79, shape.unknownName ? shape.unknownName : shape.runtimeName);
-    SetErrorText(message);
-    TraceLog(1, m_sClassName, shape.method, message, log);
+    ReportError(log, shape.method, ResText(79, shape.unknownName ? shape.unknownName : shape.runtimeName));
 }
 
 int CSgCom25::RefuseOversizedAnswer(CStdioFile* log, const CString& method, int capacity) {
-    const CString message = ResText(214, FormatText(L"%d", capacity));
-    SetErrorText(message);
-    TraceLog(1, m_sClassName, method, message, log);
-    return 0;
+    return ReportError(log, method, ResText(214, FormatText(L"%d", capacity)));
 }
 
 void CSgCom25::ReportGuardedMethodFailure(CStdioFile* log, const CString& className, const CString& method,

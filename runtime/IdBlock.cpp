@@ -31,9 +31,7 @@ int CSgCom25::ReadIdBlock(CSgCom25* session, wchar_t* partNumber, wchar_t* short
     }
     // A field the block does not carry keeps its placeholder and says so; the read goes on.
     const auto missing = [&](const wchar_t* field, const wchar_t* placeholder) {
-        const CString message = TranslateText(CString(L"@22406"), field);
-        session->SetErrorText(message);
-        session->TraceLog(1, session->m_sClassName, kMethod, message, log);
+        session->ReportError(log, kMethod, TranslateText(CString(L"@22406"), field));
         return CString(placeholder);
     };
     // A text longer than its buffer is not cut into a wrong value: the buffer keeps the

@@ -24,9 +24,7 @@ int CSgCom25::InitDorvex(CSgCom25* session, CStdioFile* log, int interfaceListMo
     DorvexSetFatalErrorCallback(OnDorvexFatalError);
 
     const auto fail = [&] {
-        const CString message = TranslateText(CString(L"@64609"));
-        session->SetErrorText(message);
-        session->TraceLog(1, session->m_sClassName, kMethod, message, log);
+        session->ReportError(log, kMethod, TranslateText(CString(L"@64609")));
         session->m_bDorvexStarted = 0;
         return 0;
     };
@@ -54,10 +52,9 @@ int CSgCom25::DVXAPIDorvexConstruct(CSgCom25* session, CStdioFile* log) {
         DorvexConstruct(&kRecord, "deutsch", 0, 0, session->GbfFileList(), session->CbfFileList(), 0, 0, 0, 80,
                         GlobalErrorHandle());
         if (session->GetError(nullptr, nullptr, log)) {
-            const CString message = FormatText(L"DorvexConstruct -> Fehler: %s", session->m_sLastDorvexErrorText.GetString());
-            session->SetErrorText(message);
-            session->TraceLog(1, session->m_sClassName, kMethod, message, log);
-            return 0;
+            return session->ReportError(
+                log, kMethod,
+                FormatText(L"DorvexConstruct -> Fehler: %s", session->m_sLastDorvexErrorText.GetString()));
         }
         session->TraceLog(2, session->m_sClassName, kMethod, L"DorvexConstruct -> Ok", log);
         return 1;

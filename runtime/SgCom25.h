@@ -86,6 +86,8 @@ public:
                                     const CString& qualifiedName);
     // The session's error text becomes the message (cut to fit); thread-safe.
     void SetErrorText(const CString& message);
+    // The message becomes the error text and is logged at level 1 under the method; 0.
+    int ReportError(CStdioFile* log, const CString& method, const CString& message);
     // Forgets the last runtime error (number and text) and the error text; thread-safe.
     void ClearErrors();
     CString GetErrorText() const;
