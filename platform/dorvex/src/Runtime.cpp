@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::int32_t kLibraryVersion = 5020001;  // 5.20.1
 
-void InitialiseInfo(State& state) {
-    state.info.version = kLibraryVersion;
-    state.info.compilationDate = __DATE__;
-}
-
 }  // namespace
 
 Runtime& Runtime::Instance() {
@@ -20,12 +15,13 @@ Runtime& Runtime::Instance() {
     return runtime;
 }
 
-Runtime::Runtime() : m_state(std::make_unique<State>(m_allocations, m_idBlocks, m_texts)) { InitialiseInfo(*m_state); }
+Runtime::Runtime() { Reset(); }
 
 void Runtime::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state = std::make_unique<State>(m_allocations, m_idBlocks, m_texts);
-    InitialiseInfo(*m_state);
+    m_state->info.version = kLibraryVersion;
+    m_state->info.compilationDate = __DATE__;
 }
 
 void RaiseIn(State& state, DorvexErrorHandle store, std::uint16_t number, std::string text) {
