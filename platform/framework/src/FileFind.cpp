@@ -6,13 +6,13 @@
 
 #include "win32/FileName.h"
 
-namespace {
-
-struct Match {
+struct CFileFind::Match {
     std::wstring name;
     bool directory = false;
     unsigned long long length = 0;
 };
+
+namespace {
 
 bool hasWildcard(std::wstring_view name) { return name.find_first_of(L"*?") != std::wstring_view::npos; }
 
@@ -22,12 +22,6 @@ struct CFileFind::State {
     std::filesystem::path folder;   // absolute, as it lies on disk
     std::vector<Match> matches;
     std::ptrdiff_t current = -1;    // -1 until FindNextFile took the first match
-
-    const Match* at() const {
-        return current >= 0 && current < static_cast<std::ptrdiff_t>(matches.size())
-                   ? &matches[static_cast<std::size_t>(current)]
-                   : nullptr;
-    }
 };
 
 CFileFind::CFileFind() = default;
@@ -85,15 +79,22 @@ BOOL CFileFind::FindNextFile() {
 
 void CFileFind::Close() { m_state.reset(); }
 
+const CFileFind::Match* CFileFind::Current() const {
+    if (!m_state || m_state->current < 0 || m_state->current >= static_cast<std::ptrdiff_t>(m_state->matches.size())) {
+        return nullptr;
+    }
+    return &m_state->matches[static_cast<std::size_t>(m_state->current)];
+}
+
 CString CFileFind::GetRoot() const { return m_state ? CString(win32::WidePath(m_state->folder)) : CString(); }
 
 CString CFileFind::GetFileName() const {
-    const Match* match = m_state ? m_state->at() : nullptr;
+    const Match* match = Current();
     return match ? CString(match->name) : CString();
 }
 
 CString CFileFind::GetFilePath() const {
-    const Match* match = m_state ? m_state->at() : nullptr;
+    const Match* match = Current();
     return match ? CString(win32::WidePath(m_state->folder / win32::NativePath(match->name))) : CString();
 }
 
@@ -104,16 +105,16 @@ CString CFileFind::GetFileTitle() const {
 }
 
 BOOL CFileFind::IsDirectory() const {
-    const Match* match = m_state ? m_state->at() : nullptr;
+    const Match* match = Current();
     return match && match->directory ? TRUE : FALSE;
 }
 
 BOOL CFileFind::IsDots() const {
-    const Match* match = m_state ? m_state->at() : nullptr;
+    const Match* match = Current();
     return match && match->directory && (match->name == L"." || match->name == L"..") ? TRUE : FALSE;
 }
 
 unsigned long long CFileFind::GetLength() const {
-    const Match* match = m_state ? m_state->at() : nullptr;
+    const Match* match = Current();
     return match ? match->length : 0;
 }

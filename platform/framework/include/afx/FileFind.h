@@ -29,5 +29,9 @@ public:
 
 private:
     struct State;
+    struct Match;
+    // The match FindNextFile moved to; null before the first call or without a search.
+    const Match* Current() const;
+
     std::unique_ptr<State> m_state;
 };
