@@ -11,13 +11,16 @@ CKestrinApp theApp;
 CKestrinApp::CKestrinApp() : CWinApp(L"Kestrin") {}
 
 CKestrinApp::~CKestrinApp() {
-    if (m_pComParameters) {
-        for (void* parameter : *m_pComParameters) BroskDestroyComParameter(static_cast<CComParameter*>(parameter));
-        delete m_pComParameters;
-        m_pComParameters = nullptr;
-    }
+    DestroyComParameters();
     delete m_psLogBase64;
     delete m_psXmlBase64;
+}
+
+void CKestrinApp::DestroyComParameters() {
+    if (!m_pComParameters) return;
+    for (void* parameter : *m_pComParameters) BroskDestroyComParameter(static_cast<CComParameter*>(parameter));
+    delete m_pComParameters;
+    m_pComParameters = nullptr;
 }
 
 wchar_t* CKestrinApp::LoadCatalogueText(wchar_t* buffer, int row) {

@@ -33,6 +33,8 @@ public:
     // The list of -COMPAR: (names and values in upper case) made into the job's
     // communication parameters; the member stays null without one.
     void CreateComParameters();
+    // Destroys them through the library that made them; the member becomes null.
+    void DestroyComParameters();
 
     // Loads a catalogue row into the buffer (at most 1022 characters; empty when the row
     // does not exist) and lets the thesaurus turn a thesaurus row into its text.

@@ -37,9 +37,8 @@ TEST_F(StartupPieces, CommunicationParametersComeFromTheUpperCaseList) {
         EXPECT_EQ(parameter->m_nValue, expected[i].value) << i;
         EXPECT_EQ(parameter->m_nKind, 3) << i;
     }
-    for (void* parameter : *app.m_pComParameters) BroskDestroyComParameter(static_cast<CComParameter*>(parameter));
-    delete app.m_pComParameters;
-    app.m_pComParameters = nullptr;
+    app.DestroyComParameters();
+    EXPECT_EQ(app.m_pComParameters, nullptr);
 }
 
 TEST_F(StartupPieces, WithoutAListThereAreNoCommunicationParameters) {
