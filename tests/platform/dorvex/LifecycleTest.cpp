@@ -104,6 +104,15 @@ void CountNodes(DorvexInterfaceNode* node) {
     for (; node; node = reinterpret_cast<DorvexInterfaceNode*>(node->link.next)) ++g_nodesSeen;
 }
 
+// What a construction callback does to the runtime before the construction ends.
+std::string g_innerDriver;
+void ConstructTheCommunication(DorvexInterfaceNode*) {
+    int32_t driverValue = DorvexDriverValue(4);
+    DorvexErrorHandle handle = 0;
+    DorvexComConstruct(&driverValue, 5000, 3, g_innerDriver.c_str(), nullptr, 0, 0, 0, &handle);
+}
+void DestructTheRuntime(DorvexInterfaceNode*) { DorvexDestruct(); }
+
 struct Thrown {
     std::string text;
 };
@@ -128,6 +137,27 @@ TEST_F(DorvexTest, ConstructionCallbackSetsTheFirmwareOfEveryCard) {
         EXPECT_EQ(settings->enabled, 1);
     }
     EXPECT_STREQ(RMGetCardBootName(FirstCard()), "TLSlave");
+}
+
+TEST_F(DorvexTest, ConstructionEndsWithTheErrorWhenItsCallbackChangedTheRuntime) {
+    struct Case {
+        DorvexNodeCallback callback;
+        uint16_t error;
+    };
+    const std::string outer = Write("outer.drv", R"({"interface": {"cards": [{"id": 1}]}})");
+    g_innerDriver = Write("inner.drv", R"({"interface": {"cards": [{"id": 2}]}})");
+    for (const Case& c : {Case{ConstructTheCommunication, DORVEX_E_COM_CONSTRUCTED},
+                          Case{DestructTheRuntime, DORVEX_E_NOT_CONSTRUCTED}}) {
+        ASSERT_TRUE(Construct({}, {Write("a.cbf", kEcuJson)}));
+        EXPECT_FALSE(ComConstruct(outer, 4, c.callback));
+        EXPECT_EQ(TakeError().number, c.error);
+        DorvexComDestruct();
+        DorvexDestruct();
+    }
+    // The communication that the callback built stays as it was built.
+    ASSERT_TRUE(Construct({}, {Write("a.cbf", kEcuJson)}));
+    EXPECT_FALSE(ComConstruct(outer, 4, ConstructTheCommunication));
+    EXPECT_EQ(RMGetCardID(FirstCard()), 2u);
 }
 
 TEST_F(DorvexTest, NodeSettersRefuseNodesOutsideTheCallback) {
