@@ -72,6 +72,14 @@ DorvexInterfaceNode* OpenNode(State& state, DorvexInterfaceNode* node) {
     return nullptr;
 }
 
+// The runtime is constructed and its communication is not; else the global error.
+bool RequireNoCommunication(State& state) {
+    if (!RequireSession(state)) return false;
+    if (!state.communication) return true;
+    RaiseGlobal(state, DORVEX_E_COM_CONSTRUCTED, "the communication is constructed already");
+    return false;
+}
+
 template <class Set>
 int16_t SetNode(const char* function, Args args, DorvexInterfaceNode* node, Set set) {
     return OnState<int16_t>(function, args, {}, [&](State& state) -> int16_t {
@@ -171,11 +179,7 @@ int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_
     }
 
     std::optional<Communication> prepared = WithState([&](State& state) -> std::optional<Communication> {
-        if (!RequireSession(state)) return std::nullopt;
-        if (state.communication) {
-            RaiseGlobal(state, DORVEX_E_COM_CONSTRUCTED, "the communication is constructed already");
-            return std::nullopt;
-        }
+        if (!RequireNoCommunication(state)) return std::nullopt;
         if (!RequireArgument(state, driverValue, "driver value") || !RequireArgument(state, driverPath, "driver path")) {
             return std::nullopt;
         }
@@ -219,11 +223,8 @@ int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_
     if (callback) RunNodeCallback(callback, prepared->cards);
 
     return call.Finish<int16_t>(WithState([&](State& state) -> int16_t {
-        if (!RequireSession(state)) return 0;
-        if (state.communication) {
-            RaiseGlobal(state, DORVEX_E_COM_CONSTRUCTED, "the communication is constructed already");
-            return 0;
-        }
+        // Another thread may have constructed it while the callback ran.
+        if (!RequireNoCommunication(state)) return 0;
         state.communication = std::move(prepared);
         ApplyDescription(state, *file, FaultOrigin::Communication);
         return 1;
