@@ -69,11 +69,8 @@ DorvexHandle CMOpenChannel(const char* ecuName, DorvexHandle resource, int32_t r
 
 int16_t CMInitChannel(DorvexHandle channel) {
     return OnChannel<int16_t>("CMInitChannel", Args()("channel", channel), channel, [](State& state, Channel& c) -> int16_t {
+        if (!RequireEcuAnswers(state, c)) return 0;
         const EcuDescription& ecu = EcuOf(state, c);
-        if (!EcuAnswers(state, c)) {
-            RaiseChannel(state, c, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer");
-            return 0;
-        }
         if (ecu.initType != 0 && c.comParams[kInitType] != ecu.initType) {
             RaiseChannel(state, c, DORVEX_E_INIT_TYPE,
                          "the ECU " + ecu.name + " refuses the initialisation type " +

@@ -98,9 +98,14 @@ const EcuDescription& EcuOf(State& state, const Channel& channel) {
 
 EcuState& EcuStateOf(State& state, const Channel& channel) { return state.ecuStates[channel.ecuKey]; }
 
-bool EcuAnswers(State& state, const Channel& channel) {
-    if (!EcuOf(state, channel).present || state.communication->cards.empty()) return false;
-    return state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now());
+bool RequireEcuAnswers(State& state, Channel& channel) {
+    const EcuDescription& ecu = EcuOf(state, channel);
+    if (ecu.present && !state.communication->cards.empty() &&
+        state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now())) {
+        return true;
+    }
+    RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer");
+    return false;
 }
 
 bool RequireInitialised(State& state, Channel& channel) {
@@ -110,12 +115,7 @@ bool RequireInitialised(State& state, Channel& channel) {
 }
 
 bool RequireAnswering(State& state, Channel& channel) {
-    if (!RequireInitialised(state, channel)) return false;
-    if (!EcuAnswers(state, channel)) {
-        RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + EcuOf(state, channel).name + " does not answer");
-        return false;
-    }
-    return true;
+    return RequireInitialised(state, channel) && RequireEcuAnswers(state, channel);
 }
 
 void KeepEcuState(State& state, const std::string& ecuKey) {

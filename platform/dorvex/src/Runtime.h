@@ -56,8 +56,8 @@ void RaiseChannel(State& state, const Channel& channel, std::uint16_t number, st
 // The ECU of an open channel.
 const EcuDescription& EcuOf(State& state, const Channel& channel);
 EcuState& EcuStateOf(State& state, const Channel& channel);
-// An ECU answers while it is present and the ignition of the interface is on.
-bool EcuAnswers(State& state, const Channel& channel);
+// The ECU answers, while it is present and the ignition of the interface is on; else the channel's error.
+bool RequireEcuAnswers(State& state, Channel& channel);
 // The channel is initialised; else the channel's error.
 bool RequireInitialised(State& state, Channel& channel);
 // The channel is initialised and its ECU answers; else the channel's error.
