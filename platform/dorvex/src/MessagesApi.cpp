@@ -1,7 +1,6 @@
 // Raw diagnostic requests: a request is sent on a channel, the ECU's answer is then
 // collected message by message. The bytes of a message stay valid for the life of the process.
 #include "Api.h"
-#include "EcuResponder.h"
 #include "dorvex/Channels.h"
 
 using namespace dorvex;
@@ -33,13 +32,10 @@ int16_t CCCollectMessageStart(DorvexHandle channel) {
                                       return 0;
                                   }
                                   if (!RequireAnswering(state, c)) return 0;
-                                  bool keptChanged = false;
-                                  c.collection.messages =
-                                      Respond(EcuOf(state, c), EcuStateOf(state, c), *c.collection.request, &keptChanged);
+                                  c.collection.messages = AskEcu(state, c, *c.collection.request);
                                   c.collection.request.reset();
                                   c.collection.next = 0;
                                   c.collection.started = true;
-                                  if (keptChanged) KeepEcuState(state, c.ecuKey);
                                   return 1;
                               });
 }

@@ -1,6 +1,7 @@
 #include "Runtime.h"
 
 #include "Call.h"
+#include "EcuResponder.h"
 #include "EcuStateFile.h"
 
 namespace dorvex {
@@ -118,14 +119,16 @@ bool RequireAnswering(State& state, Channel& channel) {
     return RequireInitialised(state, channel) && RequireEcuAnswers(state, channel);
 }
 
-void KeepEcuState(State& state, const std::string& ecuKey) {
-    if (!state.session) return;
-    auto entry = state.session->ecus.find(ecuKey);
-    if (entry == state.session->ecus.end() || entry->second.description.stateFile.empty()) return;
+Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
+    const EcuDescription& ecu = EcuOf(state, channel);
+    EcuState& kept = EcuStateOf(state, channel);
+    bool keptChanged = false;
+    Answer answer = Respond(ecu, kept, request, &keptChanged);
     std::string failure;
-    if (!WriteStateFile(entry->second.description.stateFile, state.ecuStates[ecuKey].kept, &failure)) {
+    if (keptChanged && !ecu.stateFile.empty() && !WriteStateFile(ecu.stateFile, kept.kept, &failure)) {
         RaiseGlobal(state, DORVEX_E_STATE_FILE, failure);
     }
+    return answer;
 }
 
 }  // namespace dorvex

@@ -62,7 +62,8 @@ bool RequireEcuAnswers(State& state, Channel& channel);
 bool RequireInitialised(State& state, Channel& channel);
 // The channel is initialised and its ECU answers; else the channel's error.
 bool RequireAnswering(State& state, Channel& channel);
-// Writes the ECU's state file, when it has one; a failure raises the global error.
-void KeepEcuState(State& state, const std::string& ecuKey);
+// The answer of the channel's ECU to a request. What the request changes of what the
+// ECU keeps goes to its state file, when it has one; a failure raises the global error.
+Answer AskEcu(State& state, const Channel& channel, const Bytes& request);
 
 }  // namespace dorvex

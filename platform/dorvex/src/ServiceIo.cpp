@@ -1,7 +1,5 @@
 #include "ServiceIo.h"
 
-#include "EcuResponder.h"
-
 namespace dorvex {
 namespace {
 
@@ -84,9 +82,7 @@ void RunService(State& state, Channel& channel, DiagServiceIo& io, const Service
     Bytes answer;
     negative = negative || service.negative;
     if (!negative && !service.request.empty()) {
-        bool keptChanged = false;
-        const Answer messages = Respond(EcuOf(state, channel), EcuStateOf(state, channel), request, &keptChanged);
-        if (keptChanged) KeepEcuState(state, channel.ecuKey);
+        const Answer messages = AskEcu(state, channel, request);
         negative = messages.empty() || messages.back().kind == 'R';
         for (const MessageDescription& message : messages) {
             if (message.kind != 'R') answer.insert(answer.end(), message.data.begin(), message.data.end());
