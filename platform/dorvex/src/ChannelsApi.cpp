@@ -78,10 +78,7 @@ int16_t CMInitChannel(DorvexHandle channel) {
             return 0;
         }
         c.initialised = true;
-        const std::string& reported = EcuStateOf(state, c).kept.variant;
-        for (std::size_t i = 0; i < ecu.variants.size(); ++i) {
-            if (ecu.variants[i].name == reported) c.variant = i;
-        }
+        if (const auto reported = ecu.VariantIndex(EcuStateOf(state, c).kept.variant)) c.variant = reported;
         return 1;
     });
 }

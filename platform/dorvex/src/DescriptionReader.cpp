@@ -110,9 +110,7 @@ public:
         ecu.variant = ecu.variants.front().name;
         Optional(value, "variant", where, [&](const json& v, const std::string& w) {
             ecu.variant = Text(v, w);
-            bool known = false;
-            for (const auto& variant : ecu.variants) known = known || variant.name == ecu.variant;
-            if (!known) Fail(w + " names no variant of the ECU");
+            if (!ecu.VariantIndex(ecu.variant)) Fail(w + " names no variant of the ECU");
         });
         Optional(value, "bus", where, [&](const json& v, const std::string& w) {
             RequireObject(v, w);

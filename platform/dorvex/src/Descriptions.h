@@ -45,6 +45,14 @@ struct EcuDescription {
     std::string gpdVersion = "1.0.0";
     DiagDescription diag;
     std::filesystem::path stateFile;     // empty: the ECU keeps its state in the process only
+
+    // Where the variant of that name stands among the ECU's variants, if it has one.
+    std::optional<std::size_t> VariantIndex(const std::string& wanted) const {
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            if (variants[i].name == wanted) return i;
+        }
+        return std::nullopt;
+    }
 };
 
 // A coding file (CCF) and the information texts it carries.

@@ -16,11 +16,6 @@ bool KnownDriverCode(std::int32_t code) {
     return std::find(kDriverCodes.begin(), kDriverCodes.end(), code) != kDriverCodes.end();
 }
 
-bool HasVariant(const EcuDescription& ecu, const std::string& name) {
-    return std::any_of(ecu.variants.begin(), ecu.variants.end(),
-                       [&](const VariantDescription& variant) { return variant.name == name; });
-}
-
 }  // namespace
 
 std::optional<std::int32_t> DriverValueOf(std::int32_t driverCode) {
@@ -74,11 +69,11 @@ void AdoptEcuState(State& state, const EcuDescription& ecu, const std::optional<
     const auto known = state.ecuStates.find(NameKey(ecu.name));
     if (known != state.ecuStates.end()) {
         // A description of other variants than the one before: the ECU reports one it has.
-        if (!HasVariant(ecu, known->second.kept.variant)) known->second.kept.variant = ecu.variant;
+        if (!ecu.VariantIndex(known->second.kept.variant)) known->second.kept.variant = ecu.variant;
         return;
     }
     EcuState adopted;
-    adopted.kept.variant = kept && HasVariant(ecu, kept->variant) ? kept->variant : ecu.variant;
+    adopted.kept.variant = kept && ecu.VariantIndex(kept->variant) ? kept->variant : ecu.variant;
     if (kept) adopted.kept.dids = kept->dids;
     state.ecuStates[NameKey(ecu.name)] = std::move(adopted);
 }

@@ -47,11 +47,9 @@ int16_t CMSelectVariant(DorvexHandle channel, const char* variant) {
                               [&](State& state, Channel& c) -> int16_t {
                                   if (!RequireArgument(state, variant, "variant")) return 0;
                                   const EcuDescription& ecu = EcuOf(state, c);
-                                  for (std::size_t i = 0; i < ecu.variants.size(); ++i) {
-                                      if (ecu.variants[i].name == variant) {
-                                          c.variant = i;
-                                          return 1;
-                                      }
+                                  if (const auto selected = ecu.VariantIndex(variant)) {
+                                      c.variant = selected;
+                                      return 1;
                                   }
                                   RaiseChannel(state, c, DORVEX_E_UNKNOWN_VARIANT,
                                                "the ECU " + ecu.name + " has no variant " + std::string(variant));
