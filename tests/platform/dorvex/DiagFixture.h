@@ -81,9 +81,10 @@ inline std::ostream& operator<<(std::ostream& out, const Message& message) {
 class DiagTest : public DorvexTest {
 protected:
     // Starts the workshop with the ECU and opens and initialises a channel on pin 6.
-    void StartEcu(const std::string& ecuJson = kDiagEcuJson, const std::string& name = "CPC302T") {
+    void StartEcu(const std::string& ecuJson = kDiagEcuJson, const std::string& name = "CPC302T",
+                  const std::string& driverJson = kDriverJson) {
         ASSERT_TRUE(Construct({}, {Write("cbf/" + name + ".cbf", ecuJson)})) << TakeError().text;
-        ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv", kDriverJson))) << TakeError().text;
+        ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv", driverJson))) << TakeError().text;
         channel = OpenChannel(name.c_str(), 6, 4);
         ASSERT_NE(channel, 0u) << TakeError().text;
         ASSERT_EQ(CMInitChannel(channel), 1) << TakeError(CHErrorHandle(channel)).text;
@@ -91,11 +92,8 @@ protected:
 
     // The same, with an interface whose ignition goes off after the first query of its card.
     void StartEcuWhoseIgnitionGoesOff() {
-        ASSERT_TRUE(Construct({}, {Write("cbf/CPC302T.cbf", kDiagEcuJson)}));
-        ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv", R"({"interface": {"cards": [{"id": 1,
-            "ignition": [{"state": "on", "queries": 1}, "off"]}]}})")));
-        channel = OpenChannel("CPC302T", 6, 4);
-        ASSERT_EQ(CMInitChannel(channel), 1);
+        StartEcu(kDiagEcuJson, "CPC302T", R"({"interface": {"cards": [{"id": 1,
+            "ignition": [{"state": "on", "queries": 1}, "off"]}]}})");
     }
 
     // Sends the request and collects every message of the answer.
