@@ -18,12 +18,11 @@ ErrorRecord* ErrorStores::Find(DorvexErrorHandle handle) {
     return it == m_stores.end() ? nullptr : &it->second;
 }
 
-void ErrorStores::Raise(DorvexErrorHandle handle, std::uint16_t number, std::string text) {
-    ErrorRecord* record = Find(handle);
-    if (!record) record = Find(kGlobal);
-    record->set = true;
-    record->number = number;
-    record->text = std::move(text);
+DorvexErrorHandle ErrorStores::Raise(DorvexErrorHandle handle, std::uint16_t number, const std::string& text) {
+    auto it = m_stores.find(handle);
+    if (it == m_stores.end()) it = m_stores.find(kGlobal);
+    it->second = ErrorRecord{true, number, text};
+    return it->first;
 }
 
 }  // namespace dorvex

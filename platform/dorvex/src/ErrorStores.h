@@ -24,7 +24,9 @@ public:
     void Remove(DorvexErrorHandle handle);
     // 0 names the global store; an unknown handle gives null.
     ErrorRecord* Find(DorvexErrorHandle handle);
-    void Raise(DorvexErrorHandle handle, std::uint16_t number, std::string text);
+    // Sets the error in the store, or in the global store when there is no such store;
+    // gives the store it was set in.
+    DorvexErrorHandle Raise(DorvexErrorHandle handle, std::uint16_t number, const std::string& text);
 
 private:
     std::map<DorvexErrorHandle, ErrorRecord> m_stores;

@@ -26,9 +26,8 @@ void Runtime::Reset() {
 }
 
 void RaiseIn(State& state, DorvexErrorHandle store, std::uint16_t number, std::string text) {
-    if (!state.errors.Find(store)) store = ErrorStores::kGlobal;
-    if (Call* call = Call::Current()) call->NoteError(store == ErrorStores::kGlobal, number, text);
-    state.errors.Raise(store, number, std::move(text));
+    const DorvexErrorHandle raisedIn = state.errors.Raise(store, number, text);
+    if (Call* call = Call::Current()) call->NoteError(raisedIn == ErrorStores::kGlobal, number, text);
 }
 
 void RaiseGlobal(State& state, std::uint16_t number, std::string text) {
