@@ -10,20 +10,23 @@ Allocations::~Allocations() {
     for (void* block : m_blocks) std::free(block);
 }
 
+void* Allocations::Allocate(std::size_t size) {
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (!memory) throw std::bad_alloc();
+    m_blocks.insert(memory);
+    return memory;
+}
+
 char* Allocations::Text(std::string_view text) {
-    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) throw std::bad_alloc();
+    auto* copy = static_cast<char*>(Allocate(text.size() + 1));
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
-    m_blocks.insert(copy);
     return copy;
 }
 
 std::uint8_t* Allocations::Block(const std::uint8_t* bytes, std::size_t size) {
-    auto* copy = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
-    if (!copy) throw std::bad_alloc();
+    auto* copy = static_cast<std::uint8_t*>(Allocate(size));
     if (size > 0) std::memcpy(copy, bytes, size);
-    m_blocks.insert(copy);
     return copy;
 }
 

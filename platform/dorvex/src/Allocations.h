@@ -20,6 +20,8 @@ public:
     bool Release(void* memory);
 
 private:
+    void* Allocate(std::size_t size);
+
     std::set<void*> m_blocks;
 };
 
