@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CodingDescriptions.h"
 #include "DiagDescriptions.h"
 #include "EcuState.h"
 #include "IgnitionScript.h"
@@ -44,6 +45,7 @@ struct EcuDescription {
     std::int32_t descriptionDataVersion = 1;
     std::string gpdVersion = "1.0.0";
     DiagDescription diag;
+    CodingDescription coding;
     std::filesystem::path stateFile;     // empty: the ECU keeps its state in the process only
 
     // Where the variant of that name stands among the ECU's variants, if it has one.
@@ -66,6 +68,7 @@ struct CcfDescription {
     std::string varcodeVersion;
     std::string trafoVersion;
     std::string version;
+    CcfCoding coding;
 };
 
 struct CardDescription {
