@@ -31,6 +31,9 @@ public:
     // Flushes and closes the log when it is open. Always 1.
     int CloseAndCopyLogFile(CStdioFile* logFile);
 
+    // 1 when the ECU variant (any letter case) reports its serial number as characters.
+    int IsSerialNumberAscii(const CString& ecuName);
+
     CString m_strLogFilePath;
     CString m_strLogBackupPath;
     CString m_strProtocol;
