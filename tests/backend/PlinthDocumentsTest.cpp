@@ -46,7 +46,7 @@ TEST_F(PlinthDocuments, TheFourRequestsMatchTheirGoldenFiles) {
 TEST_F(PlinthDocuments, ValuesGoOutAsTextAndOnlyAsciiReachesTheServer) {
     KeyRecord record;
     record.variant() = L"MCM<21>&\u00C4\"x\"";
-    record.fields[0] = L"</data><data id=\"key\">";
+    record.fin() = L"</data><data id=\"key\">";
     ASSERT_EQ(FetchKey(record).sent, 1);
 
     const auto requests = m_backend.server().ReceivedOf(RequestKind::KeyCalculation);
