@@ -73,4 +73,19 @@ TEST_F(PlinthDocuments, TheMemoSendPrefixesGoAheadOfTheirRequests) {
     }
 }
 
+TEST_F(PlinthDocuments, ARequestIsLoggedInLinesOf232And231CharactersAndALastLine) {
+    // A computer name of 75 characters makes the release request 463 bytes long.
+    win32::SetComputerNameForTesting(std::wstring(75, L'H'));
+    KeyRecord record;
+    ASSERT_EQ(FetchKey(record).sent, 1);
+    const std::string request = m_backend.server().ReceivedOf(RequestKind::ReleaseInfo).at(0);
+    ASSERT_EQ(request.size(), 463u);
+
+    const std::wstring stamp = L"092653:";
+    const std::wstring text = win32::AnsiToWide(request);
+    const std::wstring lines = stamp + text.substr(0, 232) + L"\r\n" + stamp + text.substr(232) + L"\r\n" + stamp +
+                               L"\r\n" + stamp + L"~~~";
+    EXPECT_NE(Log().find(lines), std::wstring::npos) << win32::WideToUtf8(Log());
+}
+
 }  // namespace
