@@ -42,6 +42,9 @@ public:
     // the log is never copied.)
     int CloseAndCopyLogFile(CStdioFile* logFile);
 
+    // 1 when the ECU variant (any letter case) reports its serial number as characters.
+    int IsSerialNumberAscii(const CString& ecuName);
+
     // The raw request of a UDS service (UDSRequest.h): 1 when the answer was accepted and
     // taken, 0 otherwise. The session, channel and log are the caller's, passed on unchanged.
     int UDSRequest(const EngineMethod& method, CSgCom25* session, int channel, const UDSService& service,

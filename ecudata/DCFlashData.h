@@ -4,6 +4,8 @@
 #include "ecudata/CommonData.h"
 
 struct DCFlashStruct;
+struct EngineIdentData;
+enum class EngineIdentLogForm;
 
 class CDCFlashData : public CCommonData {
 public:
@@ -16,6 +18,13 @@ public:
     int ReadDORVEXLibVersion();
     // The whole parametrization of the job's ECU on the application object's session.
     int RunDCFlashPara(HWND statusDialog);
+
+    // Engine identification entries. Clearing empties all seven and writes nothing; the log
+    // writes a line for each valid entry of its form. Always 1 (the full form: 0 after an error).
+    int ClearEngineIdentData(EngineIdentData* data);
+    int LogEngineIdentData(EngineIdentData* data, EngineIdentLogForm form);
+    // The coding status is "X6" while the engine's fuel map reports the locked EURO state.
+    int ApplyCodingStatusRule(int fuelmapStatusValid, const CString& fuelmapStatus, EngineIdentData* data);
 
     // Deletes every text the array points to (null entries are skipped) and empties it. Always 1.
     int FreeStringPtrArray(CPtrArray* texts);

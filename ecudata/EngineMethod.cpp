@@ -3,7 +3,7 @@
 #include "ecudata/CommonData.h"
 #include "shell/KestrinApp.h"
 #include "shell/StatusGlobals.h"
-#include "shell/StatusMessages.h"
+#include "common/StatusMessages.h"
 
 EngineMethod::EngineMethod(CCommonData& engine, const CString& classColumn, const wchar_t* name, CStdioFile* log)
     : m_engine(engine), m_classColumn(classColumn), m_name(name), m_log(log ? log : &KestrinApp()->m_LogFile) {}

@@ -9,11 +9,14 @@
 #include "afx/Collections.h"
 #include "afx/StdioFile.h"
 #include "common/DorvexFatalError.h"
+#include "common/ConfigCRC8Data.h"
+#include "common/ConfigZKBData.h"
 #include "ecujobs/BroskExport.h"
 #include "ecujobs/ComParameter.h"
 #include "ecujobs/DiagData.h"
 #include "ecujobs/RepeatRecord.h"
 #include "ecujobs/ResponseArray.h"
+#include "ecujobs/XMLData.h"
 #include "runtime/SgCom25.h"
 
 extern "C" {
@@ -137,5 +140,26 @@ BROSK_API int BroskDestroyPrepPresArray(PrepPresArray* list);  // the list keeps
 // ---- Communication parameters -------------------------------------------------------------
 BROSK_API CComParameter* BroskCreateComParameter(CString& name, int value, int kind);
 BROSK_API int BroskDestroyComParameter(CComParameter* parameter);   // null allowed; 1 always
+
+// ---- Records of the variant coding ----------------------------------------------------------
+// Made and released by the library only. The makers answer null after an exception, the
+// releasers 1 (a null record is no error); each catches every exception and logs it.
+BROSK_API ConfigCRC8Data* BroskCreateConfigCRC8Data(CSgCom25* session, int channel, CStdioFile* log);
+BROSK_API int BroskDestroyConfigCRC8Data(CSgCom25* session, ConfigCRC8Data* record, int channel, CStdioFile* log);
+// The third argument is not read; the variant is the one selected on the session's channel.
+BROSK_API ConfigZKBData* BroskCreateConfigZKBData(CSgCom25* session, CString* fin, CString* unused,
+                                                  CString* seedService, CString* keyService, CString* ecuName,
+                                                  int channel, CStdioFile* log);
+BROSK_API int BroskDestroyConfigZKBData(CSgCom25* session, ConfigZKBData* record, int channel, CStdioFile* log);
+BROSK_API int BroskSetZKBSeed(ConfigZKBData* record, CString* seed);   // 1 always
+BROSK_API int BroskSetZKBKey(ConfigZKBData* record, CString* key);     // 1 always
+BROSK_API XMLData* BroskCreateXMLData(CSgCom25* session, int channel, CStdioFile* log);
+BROSK_API int BroskDestroyXMLData(CSgCom25* session, XMLData* document, int channel, CStdioFile* log);
+// Appends a part number and its ZGS to the list, with the priority count + 1 and both
+// elements marked written. The unused argument is not read.
+BROSK_API int BroskCreateXML_SW_PartNumber(CSgCom25* session, XML_SW_PartNumber_List* list,
+                                           const CString& numberElement, const CString& zgsElement,
+                                           const CString& partNumber, const CString& zgs, int unused,
+                                           CStdioFile* log);
 
 }  // extern "C"

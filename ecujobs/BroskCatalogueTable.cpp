@@ -247,6 +247,8 @@ constexpr CatalogueRow kRows[] = {
     {316, L"Das Fragment '%1%' wird aus dem XML-Daten entfernt."},
     {317, L"Das Fragment '%1%' konnte nicht gefunden werden."},
     {333, L"Der Preperation-Wert konnte nicht ermittelt werden."},
+    {900, L"Der Seed des Dienstes '%1%' hat den unerwarteten Typ %2%."},
+    {901, L"Der Schlüssel kann in dieser Ausgabe nicht vom Backend geholt werden."},
 };
 static_assert(IsStrictlyAscending(kRows), "catalogue rows must be sorted and unique");
 

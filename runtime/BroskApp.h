@@ -5,6 +5,7 @@
 #include "afx/WinApp.h"
 #include "ecujobs/ComParameter.h"
 #include "ecujobs/ComParameterSets.h"
+#include "ecujobs/Varcoding.h"
 #include "runtime/SgCom25.h"
 
 class CBroskApp : public CWinApp {
@@ -16,8 +17,16 @@ public:
     CComParameter m_ComParameter;       // owner of the parameter create and destroy operations
     CKW2CANN m_KW2CANN;                 // KWP2000-on-CAN parameters read back for diagnosis
     CKW2C2N m_KW2C2N;                   // KWP2000-on-K-line parameters read back for diagnosis
+    CVarcoding m_Varcoding;             // the variant-coding engine and its records
     int m_nCreationValue = 0;           // kept from the last session creation, not used
     int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key
+
+    // Asks the back-end for the key of the record's seed and sets it as the record's key;
+    // 1 when the key was set. Logs on the session's log.
+    int FetchZKBKeyFromBackend(CSgCom25* session, CStdioFile* log, ConfigZKBData* record);
+    // The record's seed or key becomes the text; 1 always.
+    static int SetZKBSeed(ConfigZKBData* record, const CString& seed);
+    static int SetZKBKey(ConfigZKBData* record, const CString& key);
 };
 
 CBroskApp& BroskApp();

@@ -2,6 +2,7 @@
 #include <cwchar>
 
 #include "afx/MessageBox.h"
+#include "common/InterfaceNodeWalk.h"
 #include "dorvex/Errors.h"
 #include "dorvex/Lifecycle.h"
 #include "runtime/DorvexWrapper.h"
@@ -104,17 +105,6 @@ int CSgCom25::ConstructDorvexCom(CSgCom25* session, CStdioFile* log, int interfa
         session->TraceLog(1, session->m_sClassName, kMethod, L"DorvexComConstruct -> Ok", log);
         return 1;
     });
-}
-
-void OnDorvexComConstructNode(DorvexInterfaceNode* first) {
-    // The node that closes the list is left alone.
-    for (DorvexInterfaceNode* node = first; node != nullptr && node->link.next != nullptr;
-         node = reinterpret_cast<DorvexInterfaceNode*>(node->link.next)) {
-        DorvexNodeSetLoadMode(node, 0);
-        DorvexNodeSetFirmwareName(node, "TLSlave");
-        DorvexNodeSetResetMode(node, 0);
-        DorvexNodeSetEnabled(node, 1);
-    }
 }
 
 int CSgCom25::DestroyDorvex(CSgCom25* session, CStdioFile* log) {

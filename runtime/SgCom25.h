@@ -25,7 +25,6 @@
 #include "ecujobs/ResponseArray.h"
 
 struct DorvexList;
-struct DorvexInterfaceNode;
 struct DorvexECUIDBlock;
 struct DorvexCanFrame;
 struct DorvexKLineEvent;
@@ -397,7 +396,6 @@ private:
 // The runtime's callbacks.
 void OnDorvexFatalError(std::int32_t first, std::int32_t second, const char* text, const char* file,
                         std::int32_t line);
-void OnDorvexComConstructNode(DorvexInterfaceNode* first);
 void DebugOutput(const char* format, std::va_list args);
 void DebugChannelOutput(std::int32_t channel, const char* format, std::va_list args);
 

@@ -222,28 +222,6 @@ int ReadMhdCheck(const CKestrinApp& app) {
 
 }  // namespace
 
-int GetPath(CString base, CString* path) {
-    if (path->IsEmpty()) return 0;
-    std::error_code ec;
-    std::filesystem::path folder;
-    if (base.IsEmpty()) {
-        folder = std::filesystem::current_path(ec);
-    } else {
-        const auto named = win32::ResolveNoCase(std::filesystem::absolute(win32::NativePath(base.str()), ec));
-        const auto status = std::filesystem::status(named, ec);
-        if (!std::filesystem::exists(status)) return 0;
-        folder = std::filesystem::is_directory(status) ? named : named.parent_path();
-    }
-    if (ec) return 0;
-    if (path->GetAt(0) == L'.') *path = CString(win32::WidePath(folder)) + L"/" + *path;
-
-    CFileFind finder;
-    if (!finder.FindFile(*path)) return 0;
-    finder.FindNextFile();
-    *path = finder.GetFilePath();
-    return 1;
-}
-
 int CKestrinApp::FindVeldIniFile(CString programIniPath) {
     const CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", L"ERROR", kVeldSettingChars, programIniPath);
     const CString name = ReadPathSetting(L"Setting", L"VELDinfName", L"ERROR", kVeldSettingChars, programIniPath);

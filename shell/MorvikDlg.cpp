@@ -2,7 +2,7 @@
 
 #include "shell/KestrinApp.h"
 #include "shell/StatusGlobals.h"
-#include "shell/StatusMessages.h"
+#include "common/StatusMessages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "shell/DownloadThread.h"
 #include "shell/KestrinApp.h"
 #include "shell/StatusGlobals.h"
-#include "shell/StatusMessages.h"
+#include "common/StatusMessages.h"
 
 void CKestrinApp::IdleOnce() {
     MSG msg;

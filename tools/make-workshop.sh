@@ -11,7 +11,7 @@
 # drive table the script prints (KESTRIN_DRIVES).
 #
 #   <folder>/Kestrin/          Kestrin, Kestrin.ini, Kestrin.thes, Kestrin.mod
-#   <folder>/Veld/VELD.INF     [HARVEL] LOGPATH .\Log, TMPPATH .\Temp
+#   <folder>/Veld/VELD.INF     [HARVEL] LOGPATH .\Log, TMPPATH .\Temp, the back-end keys (127.0.0.1)
 #   <folder>/Data/Cbf, Cbf_Variant, Ccf, Gbf/Kestrin.gbf, Driver/Kestrin.drv
 #   <folder>/Data/Fahrzeugdaten/<FIN>_1.flw             hard disk (HD_Path)
 #   <folder>/Data/Online/<FIN>/#F<FIN>#E<part>#D<ECU>#V001#T<ticket>.pro
@@ -68,6 +68,9 @@ FlashRoot=..\Data\Online
 DummyFIN=DUMMYFIN00000000
 FlashStatusOk=FLASH_OK
 DataPortal=fahrzeugdaten.kestrin.example
+ascReleaseVersion=1.10
+xmlSchemaVersion=1.0
+xmlSchemaName=fennik_v10.xsd
 [LOG]
 LoggingByHarvelInf=0
 LogFileName=Kestrin.log
@@ -76,10 +79,20 @@ EOF
 cp "$source_dir/data/Kestrin.thes" "$root/Kestrin/Kestrin.thes"
 : > "$root/Kestrin/Kestrin.mod"
 
+# The back-end keys point at the loopback back-end; tools/run-demo.sh writes the port of the
+# server it starts into DBLPortPlinth.
 crlf > "$root/Veld/VELD.INF" <<'EOF'
 [HARVEL]
 LOGPATH=.\Log
 TMPPATH=.\Temp
+DBLAdress=127.0.0.1
+DBLAdressPlinth=127.0.0.1
+DBLPortPlinth=0
+DBLTimeoutPlinth=30
+DBLMemosend=
+DBLMemoret=
+DBLMemosendPlinth=
+DBLMemoretPlinth=
 EOF
 
 # The runtime's files: its version chooses the data-version folder of the vehicle data.

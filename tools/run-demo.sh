@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program, lays out a demo workshop in a temporary folder, runs one DC-flash
-# job in it unattended and shows what it left: the log and the return documentation.
+# Builds the program, lays out a demo workshop in a temporary folder, starts the loopback
+# back-end on a free port, runs one DC-flash job in it unattended and shows what it left: the
+# log, the return documentation and the requests the back-end received. The back-end is
+# stopped at the end, whatever happened.
 #
 #   tools/run-demo.sh [<folder>]     (default: a new temporary folder)
 set -euo pipefail
@@ -10,13 +12,37 @@ cd "$source_dir"
 
 bash tools/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target Kestrin
+cmake --build --preset default --target Kestrin kestrin-backend-server
 
 workshop=${1:-$(mktemp -d "${TMPDIR:-/tmp}/kestrin-demo-XXXXXX")}
 tools/make-workshop.sh "$workshop" build/default/bin >/dev/null
 
+# The back-end: on 127.0.0.1 and a port the system hands out; its port goes into the
+# workshop system's ini.
+server_log="$workshop/backend-requests.log"
+port_file="$workshop/backend.port"
+rm -f "$port_file"
+build/default/bin/kestrin-backend-server --port 0 --port-file "$port_file" --log "$server_log" >/dev/null &
+server_pid=$!
+stop_server() {
+  if kill -0 "$server_pid" 2>/dev/null; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+}
+trap stop_server EXIT
+for _ in $(seq 1 100); do
+  [ -s "$port_file" ] && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "run-demo: the back-end did not start" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$port_file" ] || { echo "run-demo: the back-end did not report its port" >&2; exit 1; }
+port=$(tr -d '\r\n' < "$port_file")
+sed -i "s/^DBLPortPlinth=.*\$/DBLPortPlinth=$port\r/" "$workshop/Veld/VELD.INF"
+
 fin=XQW66660123456789
 echo "=== Workshop: $workshop"
+echo "=== Back-end: 127.0.0.1:$port (pid $server_pid)"
 echo "=== Job: Kestrin $fin MCM21T 6 Pre Post 1 -d:DC_Flash -s:0014464502"
 (
   cd "$workshop/Kestrin"
@@ -29,3 +55,8 @@ iconv -f UTF-16LE -t UTF-8 "$workshop/Kestrin/Kestrin.log" | tr -d '\r'
 echo
 echo "=== Return documentation (outbox):"
 ls -1 "$workshop/Kestrin/Outbox" 2>/dev/null || echo "(none: nothing failed on the way)"
+echo
+echo "=== Requests the back-end received ($server_log):"
+if [ -s "$server_log" ]; then cat "$server_log"; else echo "(none)"; fi
+stop_server
+trap - EXIT

@@ -10,7 +10,7 @@
 #include "shell/DownloadThread.h"
 #include "shell/KestrinApp.h"
 #include "shell/StatusGlobals.h"
-#include "shell/StatusMessages.h"
+#include "common/StatusMessages.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 

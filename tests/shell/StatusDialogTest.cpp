@@ -19,7 +19,7 @@
 #include "shell/LogStraight.h"
 #include "shell/MorvikDlg.h"
 #include "shell/StatusGlobals.h"
-#include "shell/StatusMessages.h"
+#include "common/StatusMessages.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/StatusGlobals.h"
-#include "shell/StatusMessages.h"
+#include "common/StatusMessages.h"
 #include "win32/Window.h"
 
 struct StatusText {

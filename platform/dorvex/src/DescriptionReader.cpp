@@ -117,10 +117,8 @@ public:
             Optional(v, "gateway", w, [&](const json& b, const std::string& bw) { ecu.gatewayDriverType = Int32(b, bw); });
             Optional(v, "member", w, [&](const json& b, const std::string& bw) { ecu.memberDriverType = Int32(b, bw); });
         });
-        Optional(value, "protocol", where, [&](const json& v, const std::string& w) {
-            ecu.protocol = Text(v, w);
-            if (ecu.protocol != "UDS" && ecu.protocol != "KWP2000") Fail(w + " must be \"UDS\" or \"KWP2000\"");
-        });
+        // Any name, as a description may spell it: the runtime reports it and does not read it.
+        Optional(value, "protocol", where, [&](const json& v, const std::string& w) { ecu.protocol = Text(v, w); });
         Optional(value, "cbfVersion", where, [&](const json& v, const std::string& w) { ecu.cbfVersion = Text(v, w); });
         Optional(value, "descriptionDataVersion", where,
                  [&](const json& v, const std::string& w) { ecu.descriptionDataVersion = Int32(v, w); });

@@ -39,7 +39,7 @@ struct EcuDescription {
     std::vector<VariantDescription> variants;
     std::optional<std::int32_t> gatewayDriverType;
     std::optional<std::int32_t> memberDriverType;
-    std::string protocol = "UDS";        // "UDS" or "KWP2000"
+    std::string protocol = "UDS";        // any text, reported as it stands
     std::string cbfVersion = "1.0.0";
     std::int32_t descriptionDataVersion = 1;
     std::string gpdVersion = "1.0.0";

@@ -8,7 +8,7 @@ TEST_F(DorvexTest, BadDiagnosticDescriptionsGiveACleanError) {
         const char* expected;   // part of the error text
     };
     const Case cases[] = {
-        {R"("protocol": "CAN")", "ecu.protocol must be \"UDS\" or \"KWP2000\""},
+        {R"("protocol": 2)", "ecu.protocol must be a text"},
         {R"("services": [{"request": "22"}])", "ecu.services[0].name is missing"},
         {R"("services": [{"name": "A"}, {"name": "A"}])", "ecu.services[1]: the service is described twice"},
         {R"("services": [{"name": "A", "request": "2G"}])", "ecu.services[0].request must be a text of hexadecimal bytes"},

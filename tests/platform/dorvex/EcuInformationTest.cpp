@@ -82,10 +82,10 @@ TEST_F(DiagTest, EcuDescriptionOfTheChannelTellsFileVersionsProtocolAndName) {
 }
 
 TEST_F(DiagTest, SparseEcuDescriptionTakesDefaultVersions) {
-    StartEcu(R"({"ecu": {"name": "ACM21T", "protocol": "KWP2000", "resources": [{"pin": 6, "driverType": 4}]}})",
+    StartEcu(R"({"ecu": {"name": "ACM21T", "protocol": "uds", "resources": [{"pin": 6, "driverType": 4}]}})",
              "ACM21T");
     const DorvexHandle ecu = CHECUHandle(channel);
-    EXPECT_STREQ(DIGetProtocolName(ecu), "KWP2000");
+    EXPECT_STREQ(DIGetProtocolName(ecu), "uds");   // any spelling is reported as it stands
     EXPECT_STREQ(DIGetCBFVersionString(ecu), "1.0.0");
     EXPECT_EQ(DIGetECUDescriptionDataVersion(ecu), 1);
     EXPECT_STREQ(DIGetGPDVersionString(ecu), "1.0.0");

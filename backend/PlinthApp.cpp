@@ -1,0 +1,180 @@
+#include "backend/PlinthApp.h"
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "backend/LogMasking.h"
+#include "backend/PlinthCatalogueTable.h"
+#include "common/MessageFormat.h"
+#include "common/PathSearch.h"
+#include "win32/Clock.h"
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+#include "win32/Profile.h"
+
+namespace {
+
+// Built at load time, so that it exists before the first export is called and the program's
+// own application object, built after it, stays the framework's current one.
+CPlinthApp theApp;
+[[maybe_unused]] const BOOL g_loaded = theApp.InitInstance();
+
+constexpr DWORD kSettingChars = 1024;
+constexpr LPCWSTR kMissing = L"ERROR";
+constexpr LPCWSTR kUnknownUserField = L"???";
+
+CString ReadSetting(LPCWSTR section, const CString& key, const CString& iniPath) {
+    std::vector<wchar_t> buffer(kSettingChars, L'\0');
+    GetPrivateProfileString(section, key, kMissing, buffer.data(), kSettingChars, iniPath);
+    return CString(buffer.data());
+}
+
+CString ReadPathSetting(LPCWSTR section, LPCWSTR key, const CString& iniPath) {
+    return CString(win32::NormalizePathValue(ReadSetting(section, key, iniPath).str()));
+}
+
+}  // namespace
+
+CPlinthApp::CPlinthApp()
+    : CWinApp(L"Plinth"),
+      m_SendBuffer(new char[kBufferBytes]()),
+      m_ReceiveBuffer(new char[kBufferBytes]()),
+      m_WorkBuffer(new char[kBufferBytes]()) {}
+
+CPlinthApp::~CPlinthApp() = default;
+
+CPlinthApp& PlinthApp() { return theApp; }
+
+BOOL CPlinthApp::InitInstance() {
+    // Sockets need no start-up here: the library always loads.
+    m_pLogFile = nullptr;
+    return TRUE;
+}
+
+int CPlinthApp::Create(const CString& workshopFolder, const CString& callerIniPath, CStdioFile* logFile,
+                       int logAsText, int logLevel, int online) {
+    static constexpr LPCWSTR kMethod = L"Create()";
+    m_sWorkshopFolder = workshopFolder;
+    m_sCallerIniPath = callerIniPath;
+    m_pLogFile = logFile;
+    m_nLogAsText = logAsText;
+    m_nLogLevel = logLevel;
+    m_nOnline = online;
+
+    CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", m_sCallerIniPath);
+    if (!GetPath(m_sCallerIniPath, &folder)) {
+        LogRow(kMethod, 102, {folder});
+        return 0;
+    }
+    m_sWorkshopIniPath = folder + L"/" + ReadPathSetting(L"Setting", L"VELDinfName", m_sCallerIniPath);
+    if (!FindExistingPath(&m_sWorkshopIniPath)) {
+        LogRow(kMethod, 102, {m_sWorkshopIniPath});
+        return 0;
+    }
+    if (!GetDBLProperties() || !GetDBLPropertiesPlinth()) return 0;
+
+    m_nRequestLength = 0;
+    m_nReceivedLength = 0;
+    m_SendBuffer[0] = '\0';
+    m_ReceiveBuffer[0] = '\0';
+    for (CString* field : {&m_UserData.userName, &m_UserData.firstName, &m_UserData.phone, &m_UserData.fax,
+                           &m_UserData.email}) {
+        *field = kUnknownUserField;
+    }
+    return 1;
+}
+
+int CPlinthApp::GetDBLProperties() { return ReadDblSettings(m_Dbl, L""); }
+
+int CPlinthApp::GetDBLPropertiesPlinth() { return ReadDblSettings(m_DblPlinth, L"Plinth"); }
+
+int CPlinthApp::ReadDblSettings(DblSettings& settings, std::wstring_view suffix) {
+    static constexpr LPCWSTR kSection = L"HARVEL";
+    const CString method = suffix.empty() ? L"GetDBLProperties()" : L"GetDBLPropertiesPlinth()";
+    settings.timeout = static_cast<int>(GetPrivateProfileInt(kSection, L"DBLTimeoutPlinth", 0, m_sWorkshopIniPath));
+    settings.port = static_cast<int>(GetPrivateProfileInt(kSection, L"DBLPortPlinth", 0, m_sWorkshopIniPath));
+    const std::pair<CString*, LPCWSTR> texts[] = {
+        {&settings.memoSendPrefix, L"DBLMemosend"},
+        {&settings.memoReturnText, L"DBLMemoret"},
+        {&settings.serverAddress, L"DBLAdress"},
+    };
+    for (const auto& [value, name] : texts) {
+        const CString key = CString(name) + CString(std::wstring(suffix));
+        *value = ReadSetting(kSection, key, m_sWorkshopIniPath);
+        if (*value == kMissing) {
+            LogRow(method, 122);
+            LogRow(method, 121, {m_sWorkshopIniPath, kSection, key});
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CPlinthApp::Clear() {
+    const CString key = m_Request.key;
+    m_Request = DblRequestFields{};
+    m_Request.key = key;
+    m_Releases.clear();
+    return 1;
+}
+
+int CPlinthApp::ResetExchange() {
+    std::memset(m_SendBuffer.get(), 0, static_cast<std::size_t>(m_nRequestLength) + 1);
+    std::memset(m_ReceiveBuffer.get(), 0, static_cast<std::size_t>(m_nReceivedLength) + 1);
+    m_nRequestLength = 0;
+    m_nReceivedLength = 0;
+    m_Request.lines.clear();
+    m_Releases.clear();
+    return 1;
+}
+
+int CPlinthApp::WriteLog(int level, const CString& method, const CString& text) {
+    if (m_pLogFile == nullptr || !m_pLogFile->IsOpen()) return 0;
+    const CString time(win32::FormatLocalTime(L"%H%M%S", win32::Now()));
+    CString line;
+    switch (m_nLogLevel) {
+    case 1:
+    case 2:
+        if (level <= m_nLogLevel) line.Format(L"%s:%s\r\n", time.GetString(), text.GetString());
+        break;
+    case 3:
+        line.Format(L"%s:%s:%s\r\n", time.GetString(), method.GetString(), text.GetString());
+        break;
+    case 4:
+        line.Format(L"%s:%s::%s:%s\r\n", time.GetString(), L"", method.GetString(), text.GetString());
+        break;
+    default:
+        break;
+    }
+    if (!line.IsEmpty()) {
+        if (m_nLogAsText) {
+            m_pLogFile->WriteString(line);
+        } else {
+            const std::string bytes = win32::WideToAnsi(line.str());
+            m_pLogFile->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        }
+    }
+    m_pLogFile->Flush();
+    return 1;
+}
+
+int CPlinthApp::LogRow(const CString& method, int row, std::initializer_list<CString> arguments) {
+    const wchar_t* text = FindPlinthCatalogueRow(row);
+    return WriteLog(1, method, FormatThesaurusMessage(text ? text : L"", std::span(arguments.begin(), arguments.size())));
+}
+
+CString CPlinthApp::SentText() const {
+    return CString(win32::AnsiToWide(std::string_view(m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength))));
+}
+
+std::string_view CPlinthApp::ReceivedBytes() const {
+    const std::string_view bytes(m_ReceiveBuffer.get(), static_cast<std::size_t>(m_nReceivedLength));
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+CString CPlinthApp::Answer() const { return CString(win32::AnsiToWide(ReceivedBytes())); }
+
+CString CPlinthApp::AnswerForLog() const {
+    return CString(win32::AnsiToWide(MaskSecretsForLog(std::string(ReceivedBytes()))));
+}

@@ -1,0 +1,33 @@
+#include "PathSearch.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "afx/FileFind.h"
+#include "win32/FileName.h"
+
+int GetPath(CString base, CString* path) {
+    if (path->IsEmpty()) return 0;
+    std::error_code ec;
+    std::filesystem::path folder;
+    if (base.IsEmpty()) {
+        folder = std::filesystem::current_path(ec);
+    } else {
+        const auto named = win32::ResolveNoCase(std::filesystem::absolute(win32::NativePath(base.str()), ec));
+        const auto status = std::filesystem::status(named, ec);
+        if (!std::filesystem::exists(status)) return 0;
+        folder = std::filesystem::is_directory(status) ? named : named.parent_path();
+    }
+    if (ec) return 0;
+    if (path->GetAt(0) == L'.') *path = CString(win32::WidePath(folder)) + L"/" + *path;
+    return FindExistingPath(path);
+}
+
+int FindExistingPath(CString* path) {
+    if (path->IsEmpty()) return 0;
+    CFileFind finder;
+    if (!finder.FindFile(*path)) return 0;
+    finder.FindNextFile();
+    *path = finder.GetFilePath();
+    return 1;
+}

@@ -1,0 +1,59 @@
+// What of a request or an answer reaches the log.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backend/LogMasking.h"
+
+namespace {
+
+TEST(MaskBase64ForLog, CutsTheFirstTwoPayloadsAndKeepsEverythingElse) {
+    const std::string payload = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=";
+    const std::string one = "<data type=\"base64Binary\">" + payload + "</data>";
+    struct Case {
+        std::string source;
+        std::string copy;
+    };
+    const Case cases[] = {
+        {"<a>no payload</a>", "<a>no payload</a>"},
+        {"x" + one + "y", "x<data type=\"base64Binary\">QUJDRE.../data>y"},
+        {one + one + one,
+         "<data type=\"base64Binary\">QUJDRE.../data><data type=\"base64Binary\">QUJDRE.../data>" + one},
+        // No end of the payload: the text stays as it is.
+        {"<data type=\"base64Binary\">QUJDREVGR0hJSktMTU5P", "<data type=\"base64Binary\">QUJDREVGR0hJSktMTU5P"},
+        // The marker right at the end: no search runs past it, and the copy never grows.
+        {"abc base64Binary", "abc base64Binary"},
+        {"base64Binary12345678/data", "base64Binary12345678/data"},
+    };
+    for (const Case& c : cases) {
+        const std::string copy = MaskBase64ForLog(c.source);
+        EXPECT_EQ(copy, c.copy) << c.source;
+        EXPECT_LE(copy.size(), c.source.size()) << c.source;
+    }
+}
+
+TEST(MaskBase64ForLog, EndsAtTheFirstZeroByte) {
+    const std::string source("abc\0base64Binary", 16);
+    EXPECT_EQ(MaskBase64ForLog(source), "abc");
+}
+
+TEST(MaskSecretsForLog, HidesTheKeyAndThePersonalDataButKeepsTheLine) {
+    struct Case {
+        std::string text;
+        std::string masked;
+    };
+    const Case cases[] = {
+        {"<data type=\"string\" id=\"key\">1A2B</data>", "<data type=\"string\" id=\"key\">****</data>"},
+        {"<data id=\"key\"></data>", "<data id=\"key\"></data>"},
+        {"<data id=\"userId\">U1</data><data id=\"userName\">Muster</data><data id=\"email\">a@b</data>",
+         "<data id=\"userId\">U1</data><data id=\"userName\">****</data><data id=\"email\">****</data>"},
+        {"<d id=\"phone\">1</d><d id=\"phone\">2</d>", "<d id=\"phone\">****</d><d id=\"phone\">****</d>"},
+        // A value without an end is masked to the end of the text; a marker without ">" stays.
+        {"<data id=\"fax\">0711", "<data id=\"fax\">****"},
+        {"id=\"key\"", "id=\"key\""},
+        {"<data id=\"keyboard\">x</data>", "<data id=\"keyboard\">x</data>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MaskSecretsForLog(c.text), c.masked) << c.text;
+}
+
+}  // namespace

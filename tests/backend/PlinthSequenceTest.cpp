@@ -1,0 +1,263 @@
+// The key calculation against the loopback back-end: the sequence online and offline, the
+// release fallback, the configuration, and every way the key request can fail.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "PlinthFixture.h"
+#include "seedkey/SeedKey.h"
+
+namespace {
+
+using backend::Fault;
+using backend::RequestKind;
+
+std::vector<RequestKind> Kinds(const std::vector<backend::ReceivedRequest>& requests) {
+    std::vector<RequestKind> kinds;
+    for (const auto& request : requests) kinds.push_back(request.kind);
+    return kinds;
+}
+
+bool Holds(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+class PlinthSequence : public PlinthTest {
+protected:
+    std::wstring ExpectedKey(const KeyRecord& record) const {
+        return win32::AnsiToWide(*seedkey::KeyTextForSeedText(win32::WideToAnsi(record.fields[8].str())));
+    }
+    // The key of the one key request, as the client must have taken it.
+    void ExpectNoSecretsInLog(const std::wstring& key) {
+        const std::wstring log = Log();
+        EXPECT_FALSE(Holds(log, key)) << "key in the log";
+        for (const wchar_t* secret : {L"Mustermann", L"Erika", L"+49 711", L"erika@werkstatt.example"}) {
+            EXPECT_FALSE(Holds(log, secret)) << secret;
+        }
+    }
+};
+
+TEST_F(PlinthSequence, OnlineTheKeyOfTheSeedComesBackAfterReleaseMaintenanceAndUserData) {
+    KeyRecord record;
+    const Outcome outcome = FetchKey(record);
+    EXPECT_EQ(outcome.created, 1);
+    EXPECT_EQ(outcome.sent, 1);
+    EXPECT_EQ(outcome.key, ExpectedKey(record));
+    EXPECT_EQ(Kinds(m_backend.server().Received()),
+              (std::vector{RequestKind::ReleaseInfo, RequestKind::MaintenanceData, RequestKind::UserData,
+                           RequestKind::KeyCalculation}));
+    const std::string request = m_backend.server().ReceivedOf(RequestKind::KeyCalculation).at(0);
+    EXPECT_NE(request.find("<onlineFlag>true</onlineFlag>"), std::string::npos);
+    EXPECT_TRUE(Holds(Log(), L"UserID: U4711 (Name: ****, **** Tel: **** FAX: **** mailto:****)")) << Log();
+    ExpectNoSecretsInLog(outcome.key.str());
+    // The key stays for the caller after the library was destroyed.
+    EXPECT_EQ(PlinthGetZKBKey(), outcome.key);
+}
+
+TEST_F(PlinthSequence, AMaintenanceStatusOtherThanZeroWorksOfflineWithoutUserData) {
+    m_backend.server().SetMaintenanceStatus("1");
+    KeyRecord record;
+    const Outcome outcome = FetchKey(record);
+    EXPECT_EQ(outcome.sent, 1);
+    EXPECT_EQ(outcome.key, ExpectedKey(record));
+    EXPECT_EQ(Kinds(m_backend.server().Received()),
+              (std::vector{RequestKind::ReleaseInfo, RequestKind::MaintenanceData, RequestKind::KeyCalculation}));
+    EXPECT_TRUE(Holds(Log(), L"UserID: OFFLINEUSER")) << Log();
+}
+
+TEST_F(PlinthSequence, WithoutReleaseInformationTheFallbackDecides) {
+    m_shop.SetProgramSetting(L"Online", L"ascReleaseVersion", L"7.3");
+    m_shop.SetProgramSetting(L"Online", L"xmlSchemaVersion", L"1.0");
+    m_shop.SetProgramSetting(L"Online", L"xmlSchemaName", L"fennik_v73.xsd");
+    m_backend.server().ScriptFault(RequestKind::ReleaseInfo, 0, Fault::Garbage);
+    KeyRecord record;
+
+    const Outcome refused = FetchKey(record, 1, 0);
+    EXPECT_EQ(refused.created, 0);
+    EXPECT_EQ(Kinds(m_backend.server().Received()), (std::vector{RequestKind::ReleaseInfo}));
+    EXPECT_TRUE(Holds(Log(), L"Die DBL-Version konnte nicht ermittelt werden.")) << Log();
+
+    const Outcome fallback = FetchKey(record, 1, 1);
+    EXPECT_EQ(fallback.sent, 1);
+    const std::string request = m_backend.server().ReceivedOf(RequestKind::KeyCalculation).at(0);
+    EXPECT_NE(request.find("<header version=\"7.3\" testMode=\"false\">"), std::string::npos) << request;
+    EXPECT_NE(request.find("xsi:noNamespaceSchemaLocation=\"fennik_v73.xsd\""), std::string::npos) << request;
+}
+
+TEST_F(PlinthSequence, TheHighestReleaseWinsAndTheFirstOfEqualOnes) {
+    struct Case {
+        std::vector<backend::ReleaseBlock> blocks;
+        const char* header;
+    };
+    const Case cases[] = {
+        {{{"1.10", "1.0", "a.xsd"}, {"1.9", "1.0", "b.xsd"}}, "<header version=\"1.10\""},
+        {{{"2.0", "1.0", "a.xsd"}, {"20", "1.0", "b.xsd"}}, "<header version=\"2.0\""},
+        {{{"1.0", "1.0", "a.xsd"}, {"1.0.1", "1.1", "b.xsd"}}, "<header version=\"1.0.1\""},
+    };
+    for (const Case& c : cases) {
+        m_backend.server().SetReleaseBlocks(c.blocks);
+        KeyRecord record;
+        ASSERT_EQ(FetchKey(record).sent, 1);
+        const auto requests = m_backend.server().ReceivedOf(RequestKind::KeyCalculation);
+        EXPECT_NE(requests.back().find(c.header), std::string::npos) << c.header;
+    }
+}
+
+TEST_F(PlinthSequence, AnEmptyUserIdIsTheOnlineUserAndAnswersWithoutUserDataKeepTheLastOne) {
+    KeyRecord record;
+    m_backend.server().SetUserData(backend::UserRecord{"", "Mustermann", "Erika", "", "", ""});
+    EXPECT_EQ(FetchKey(record).sent, 1);
+    m_backend.server().SetUserData(std::nullopt);
+    EXPECT_EQ(FetchKey(record).sent, 1);
+    m_backend.server().SetUserData(backend::UserRecord{"U0815", "", "", "", "", ""});
+    EXPECT_EQ(FetchKey(record).sent, 1);
+
+    const std::wstring log = Log();
+    const std::size_t first = log.find(L"UserID: ONLINEUSER (");
+    const std::size_t second = log.find(L"UserID: ONLINEUSER (", first + 1);
+    EXPECT_NE(second, std::wstring::npos) << Log();
+    EXPECT_NE(log.find(L"UserID: U0815 (", second), std::wstring::npos) << Log();
+}
+
+struct KeyFailure {
+    const char* name;
+    Fault fault;
+    RequestKind on;                           // the request that meets the fault
+    std::optional<std::string> keyOverride;   // the key element's text in the answer
+    const char* seed;
+    int code;                                 // 0: any negative code
+    std::vector<std::wstring> rows;           // texts that the log must hold
+};
+
+class PlinthKeyFailures : public PlinthSequence, public ::testing::WithParamInterface<KeyFailure> {};
+
+TEST_P(PlinthKeyFailures, EndInTheirCodeAndRowsAndLeaveTheEarlierKey) {
+    const KeyFailure& c = GetParam();
+    m_shop.SetVeldSetting(L"HARVEL", L"DBLTimeoutPlinth", L"1");
+    // A key of an earlier calculation in the same process.
+    KeyRecord earlier;
+    earlier.seed() = L"0102";
+    ASSERT_EQ(FetchKey(earlier).sent, 1);
+    const CString earlierKey = PlinthGetZKBKey();
+
+    if (c.fault != Fault::None) m_backend.server().ScriptFault(c.on, 2, c.fault);
+    m_backend.server().SetKeyOverride(c.keyOverride);
+    KeyRecord record;
+    record.seed() = win32::AnsiToWide(c.seed);
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome outcome = FetchKey(record);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(outcome.created, 1);
+    if (c.code != 0) {
+        EXPECT_EQ(outcome.sent, c.code);
+    }
+    EXPECT_LT(outcome.sent, 0);
+    EXPECT_EQ(PlinthGetZKBKey(), earlierKey);
+    const std::wstring log = Log();
+    for (const std::wstring& row : c.rows) EXPECT_TRUE(Holds(log, row)) << win32::WideToUtf8(row) << "\n" << win32::WideToUtf8(log);
+    // The time-out of one second bounds every wait, and nothing else waits.
+    EXPECT_LT(took, std::chrono::seconds(2) + std::chrono::milliseconds(900));
+    EXPECT_FALSE(Holds(log, earlierKey.str())) << "key in the log";
+}
+
+const std::wstring kPortRow = L"Der Socket konnte nicht mit dem Port 127.0.0.1:";
+const std::wstring kNotEvaluated = L"Die Antwort konnte nicht ausgewertet werden.";
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyRequest, PlinthKeyFailures,
+    ::testing::Values(
+        KeyFailure{"Refused", Fault::RefuseAfterwards, RequestKind::UserData, std::nullopt, "1A2B", -2, {kPortRow}},
+        KeyFailure{"ClosedEarly", Fault::CloseEarly, RequestKind::KeyCalculation, std::nullopt, "1A2B", 0, {}},
+        KeyFailure{"Stalled", Fault::Stall, RequestKind::KeyCalculation, std::nullopt, "1A2B", -5,
+                   {L"Die Antwort konnte nicht empfangen werden.",
+                    L"Die DBL hat nicht innerhalb von 1 Sekunden geantwortet."}},
+        KeyFailure{"Oversize", Fault::Oversize, RequestKind::KeyCalculation, std::nullopt, "1A2B", -6,
+                   {L"Die empfangenen Daten konnten nicht gepuffert werden."}},
+        KeyFailure{"Garbage", Fault::Garbage, RequestKind::KeyCalculation, std::nullopt, "1A2B", -8,
+                   {L"Response: \x7F", kNotEvaluated}},
+        KeyFailure{"SeedNoHex", Fault::None, RequestKind::KeyCalculation, std::nullopt, "XYZ!", -8,
+                   {L"Response: <?xml", L"<status>1</status>", kNotEvaluated}},
+        KeyFailure{"EmptyKeyElement", Fault::None, RequestKind::KeyCalculation, std::string(), "1A2B", -8,
+                   {L"id=\"key\"></data>", kNotEvaluated}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(PlinthSequence, AKeyElementGivesItsFirstFourCharactersAndNeverTheClosingTag) {
+    const struct {
+        const char* element;
+        const wchar_t* key;
+    } cases[] = {{"A1B2C3", L"A1B2"}, {"7F", L"7F"}, {"abcd", L"abcd"}};
+    for (const auto& c : cases) {
+        m_backend.server().SetKeyOverride(std::string(c.element));
+        KeyRecord record;
+        const Outcome outcome = FetchKey(record);
+        EXPECT_EQ(outcome.sent, 1) << c.element;
+        EXPECT_EQ(outcome.key, c.key) << c.element;
+    }
+    EXPECT_FALSE(Holds(Log(), L"A1B2")) << "key in the log";
+}
+
+TEST_F(PlinthSequence, AServerThatIsGoneIsAFailedConnect) {
+    KeyRecord record;
+    ASSERT_EQ(Create(), 1);
+    ASSERT_EQ(PlinthCreateXMLData_KeyCalculation(record.get()), 1);
+    m_backend.server().Stop();
+    EXPECT_EQ(PlinthSendXMLData_KeyCalculation_ToDBL(record.get()), -2);
+    PlinthDestroyDLL();
+    EXPECT_TRUE(Holds(Log(), kPortRow + std::to_wstring(m_backend.port()) + L" verbunden werden.")) << Log();
+}
+
+TEST_F(PlinthSequence, MissingConfigurationFailsTheCreationWithItsRows) {
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+        bool programIni;
+        std::wstring row;
+    };
+    const Case cases[] = {
+        {L"Setting", L"PathToVeldHarvelInf", nullptr, true, L"Die Datei 'ERROR' konnte nicht gefunden werden."},
+        {L"Setting", L"VELDinfName", L"NOWHERE.INF", true, L"NOWHERE.INF' konnte nicht gefunden werden."},
+        {L"HARVEL", L"DBLAdress", nullptr, false, L"Section: HARVEL; Key: DBLAdress"},
+        {L"HARVEL", L"DBLAdressPlinth", L"ERROR", false, L"Section: HARVEL; Key: DBLAdressPlinth"},
+    };
+    for (const Case& c : cases) {
+        Workshop shop;
+        LoopbackBackend backend;
+        backend.Configure(shop);
+        if (c.programIni) shop.SetProgramSetting(c.section, c.key, c.value);
+        else shop.SetVeldSetting(c.section, c.key, c.value);
+        CString folder;
+        CString ini = Workshop::Wide(shop.programIni()).c_str();
+        EXPECT_EQ(PlinthCreateDLL(&folder, &ini, &m_log, 1, 1, 1, 0, 1), 0) << c.key;
+        EXPECT_TRUE(Holds(Log(), c.row)) << win32::WideToUtf8(c.row);
+    }
+    EXPECT_TRUE(Holds(Log(), L"Die DBL-Konfiguration konnte nicht ermittelt werden."));
+}
+
+TEST_F(PlinthSequence, TheWorkshopIniIsFoundAbsoluteAsWellAsBesideTheCallersIni) {
+    m_shop.SetProgramSetting(L"Setting", L"PathToVeldHarvelInf", Workshop::Wide(m_shop.root() / "Veld").c_str());
+    EXPECT_EQ(Create(), 1);
+    PlinthDestroyDLL();
+    m_shop.SetProgramSetting(L"Setting", L"PathToVeldHarvelInf", L".\\..\\Veld");
+    EXPECT_EQ(Create(), 1);
+    PlinthDestroyDLL();
+}
+
+TEST_F(PlinthSequence, TheLogLevelChoosesTheLineFormAndAnsiLogsGetBytes) {
+    KeyRecord record;
+    ASSERT_EQ(Create(1, 1, 4), 1);
+    ASSERT_EQ(PlinthCreateXMLData_KeyCalculation(record.get()), 1);
+    PlinthDestroyDLL();
+    EXPECT_TRUE(Holds(Log(), L"092653:::CreateXMLData():UserID: U4711")) << Log();
+
+    m_log.Close();
+    ASSERT_TRUE(m_log.Open(Workshop::Wide(m_logDir / "ansi.log").c_str(),
+                           CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+    ASSERT_EQ(Create(1, 1, 1, 0), 1);
+    ASSERT_EQ(PlinthCreateXMLData_KeyCalculation(record.get()), 1);
+    PlinthDestroyDLL();
+    m_log.Flush();
+    EXPECT_NE(TempDir::read(m_logDir / "ansi.log").find("092653:UserID: U4711 (Name: ****"), std::string::npos);
+}
+
+}  // namespace

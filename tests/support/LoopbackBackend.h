@@ -1,0 +1,34 @@
+#pragma once
+// The loopback back-end started in-process for one test, on 127.0.0.1 and a free port, and
+// the workshop system's ini of a test workshop pointed at it. The server runs on its own
+// thread; it stops when the object goes.
+#include <string>
+
+#include "BackendServer.h"
+#include "Workshop.h"
+
+class LoopbackBackend {
+public:
+    LoopbackBackend() { m_port = m_server.Start(); }
+
+    backend::BackendServer& server() { return m_server; }
+    int port() const { return m_port; }
+
+    // Writes the back-end keys into the workshop system's ini: both addresses 127.0.0.1, the
+    // server's port, the time-out in seconds (0: the client's default) and empty memo texts.
+    void Configure(const Workshop& shop, int timeoutSeconds = 5) const {
+        const std::wstring port = std::to_wstring(m_port);
+        const std::wstring timeout = std::to_wstring(timeoutSeconds);
+        const wchar_t* const keys[][2] = {
+            {L"DBLAdress", L"127.0.0.1"},    {L"DBLAdressPlinth", L"127.0.0.1"},
+            {L"DBLPortPlinth", port.c_str()}, {L"DBLTimeoutPlinth", timeout.c_str()},
+            {L"DBLMemosend", L""},            {L"DBLMemoret", L""},
+            {L"DBLMemosendPlinth", L""},      {L"DBLMemoretPlinth", L""},
+        };
+        for (const auto& key : keys) shop.SetVeldSetting(L"HARVEL", key[0], key[1]);
+    }
+
+private:
+    backend::BackendServer m_server;
+    int m_port = 0;
+};

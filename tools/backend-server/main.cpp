@@ -1,0 +1,87 @@
+// The loopback back-end as a program, for the demo workshop:
+//
+//   kestrin-backend-server [--port N] [--port-file FILE] [--log FILE]
+//
+// Listens on 127.0.0.1 (port 0 or none: a free port), writes the port it took into the port
+// file, appends every request it receives to the log (its kind, then its text) and serves
+// until SIGTERM or SIGINT.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "BackendServer.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: kestrin-backend-server [--port N] [--port-file FILE] [--log FILE]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long port = 0;
+    std::string portFile;
+    std::string logFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const std::string value = argv[++i];
+        if (option == "--port") {
+            char* end = nullptr;
+            port = std::strtol(value.c_str(), &end, 10);
+            if (!end || *end || port < 0 || port > 65535) return Usage();
+        } else if (option == "--port-file") {
+            portFile = value;
+        } else if (option == "--log") {
+            logFile = value;
+        } else {
+            return Usage();
+        }
+    }
+
+    // The signals that end the server are taken by sigwait below, on this thread only.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    backend::BackendServer server;
+    std::mutex logLock;
+    server.OnRequest([&](const backend::ReceivedRequest& request) {
+        if (logFile.empty()) return;
+        std::lock_guard lock(logLock);
+        std::ofstream log(logFile, std::ios::app | std::ios::binary);
+        const std::time_t now = std::time(nullptr);
+        char stamp[32] = {};
+        std::strftime(stamp, sizeof stamp, "%H:%M:%S", std::localtime(&now));
+        log << stamp << " " << backend::RequestKindName(request.kind) << " (" << request.text.size() << " bytes)\n"
+            << request.text << "\n";
+    });
+    const std::uint16_t listening = server.Start(static_cast<std::uint16_t>(port));
+    if (listening == 0) {
+        std::cerr << "kestrin-backend-server: cannot listen on 127.0.0.1:" << port << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (!logFile.empty()) std::ofstream(logFile, std::ios::app);
+    if (!portFile.empty()) {
+        const std::string temporary = portFile + ".tmp";
+        std::ofstream(temporary) << listening << "\n";
+        std::rename(temporary.c_str(), portFile.c_str());
+    }
+    std::cout << "kestrin-backend-server: listening on 127.0.0.1:" << listening << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+    return 0;
+}
