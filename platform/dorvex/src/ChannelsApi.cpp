@@ -99,6 +99,7 @@ int16_t CMCloseChannel(DorvexHandle channel) {
             state.errors.Remove(entry.second.errors);
             return true;
         });
+        std::erase_if(state.communication->monitors, [&](const auto& entry) { return entry.second.channel == channel; });
         state.communication->channels.erase(channel);
         return 1;
     });

@@ -133,7 +133,73 @@ public:
             ecu.stateFile = PathFromAnsi(File()).parent_path() / PathFromAnsi(name);
         });
         ecu.diag = ReadDiagDescription(*this, value, where);
+        Optional(value, "monitor", where, [&](const json& v, const std::string& w) { ecu.monitor = Monitor(v, w); });
         return ecu;
+    }
+
+    std::uint32_t UInt32(const json& value, const std::string& where) const {
+        return static_cast<std::uint32_t>(Integer(value, where, 0, 0xFFFFFFFF));
+    }
+
+    MonitorDescription Monitor(const json& value, const std::string& where) const {
+        RequireObject(value, where);
+        MonitorDescription monitor;
+        EachOf(value, "can", where, [&](const json& v, const std::string& at) {
+            RequireObject(v, at);
+            CanFrameDescription frame;
+            frame.identifier = UInt32(Required(v, "identifier", at), at + ".identifier");
+            Optional(v, "data", at, [&](const json& d, const std::string& w) {
+                frame.data = HexBytes(d, w);
+                if (frame.data.size() > 8) Fail(w + " holds more than 8 bytes");
+            });
+            Optional(v, "at", at, [&](const json& d, const std::string& w) { frame.dueMs = UInt32(d, w); });
+            monitor.canFrames.push_back(frame);
+        });
+        EachOf(value, "kline", where, [&](const json& v, const std::string& at) {
+            RequireObject(v, at);
+            KLineEventDescription event;
+            event.value = UInt16(Required(v, "value", at), at + ".value");
+            Optional(v, "first", at, [&](const json& d, const std::string& w) { event.firstCode = UInt8(d, w); });
+            Optional(v, "second", at, [&](const json& d, const std::string& w) { event.secondCode = UInt8(d, w); });
+            Optional(v, "timeStamp", at, [&](const json& d, const std::string& w) { event.timeStamp = UInt32(d, w); });
+            monitor.kLineEvents.push_back(event);
+        });
+        return monitor;
+    }
+
+    CffDescription Cff(const json& value, const std::string& where) const {
+        RequireObject(value, where);
+        CffDescription cff;
+        cff.file = File();
+        Optional(value, "durationMs", where, [&](const json& v, const std::string& w) { cff.durationMs = UInt32(v, w); });
+        Optional(value, "failure", where, [&](const json& v, const std::string& w) {
+            RequireObject(v, w);
+            FlashFailure failure;
+            failure.percent = static_cast<std::int32_t>(Integer(Required(v, "percent", w), w + ".percent", 0, 100));
+            failure.number = UInt16(Required(v, "number", w), w + ".number");
+            Optional(v, "text", w, [&](const json& t, const std::string& tw) { failure.text = Text(t, tw); });
+            cff.failure = failure;
+        });
+        EachOf(value, "areas", where, [&](const json& v, const std::string& at) {
+            RequireObject(v, at);
+            FlashArea area;
+            area.name = Text(Required(v, "name", at), at + ".name");
+            EachOf(v, "meanings", at, [&](const json& m, const std::string& mw) {
+                RequireObject(m, mw);
+                FlashMeaning meaning;
+                meaning.name = Text(Required(m, "name", mw), mw + ".name");
+                meaning.flashKey = Text(Required(m, "flashKey", mw), mw + ".flashKey");
+                Optional(m, "priority", mw, [&](const json& p, const std::string& pw) { meaning.priority = Int32(p, pw); });
+                EachOf(m, "segments", mw, [&](const json& g, const std::string& gw) {
+                    RequireObject(g, gw);
+                    meaning.segments.push_back({UInt32(Required(g, "start", gw), gw + ".start"),
+                                                UInt32(Required(g, "length", gw), gw + ".length")});
+                });
+                area.meanings.push_back(meaning);
+            });
+            cff.areas.push_back(area);
+        });
+        return cff;
     }
 
     CcfDescription Ccf(const json& value, const std::string& where) const {
@@ -191,6 +257,7 @@ public:
         Optional(root, "interface", "",
                  [&](const json& v, const std::string& w) { file.interfaceDescription = Interface(v, w); });
         Optional(root, "ccf", "", [&](const json& v, const std::string& w) { file.ccf = Ccf(v, w); });
+        Optional(root, "cff", "", [&](const json& v, const std::string& w) { file.cff = Cff(v, w); });
         Optional(root, "runtime", "", [&](const json& v, const std::string& where) {
             RequireObject(v, where);
             Optional(v, "version", where, [&](const json& t, const std::string& w) {

@@ -20,6 +20,26 @@ struct ResourceDescription {
     std::int32_t driverType = 0;     // the resource code
 };
 
+// What a monitor of the ECU's bus sees: frames and events, each due a time after the
+// monitor opened (scaled like every wait of the runtime).
+struct CanFrameDescription {
+    std::uint32_t identifier = 0;
+    Bytes data;                      // at most 8 bytes
+    std::uint32_t dueMs = 0;
+};
+
+struct KLineEventDescription {
+    std::uint16_t value = 0;
+    std::uint8_t firstCode = 0;
+    std::uint8_t secondCode = 0;
+    std::uint32_t timeStamp = 0;     // ms after the monitor opened: also when it is due
+};
+
+struct MonitorDescription {
+    std::vector<CanFrameDescription> canFrames;
+    std::vector<KLineEventDescription> kLineEvents;
+};
+
 struct VariantDescription {
     std::string name;
     std::string partNumber;          // empty: not available
@@ -44,6 +64,7 @@ struct EcuDescription {
     std::int32_t descriptionDataVersion = 1;
     std::string gpdVersion = "1.0.0";
     DiagDescription diag;
+    MonitorDescription monitor;
     std::filesystem::path stateFile;     // empty: the ECU keeps its state in the process only
 
     // Where the variant of that name stands among the ECU's variants, if it has one.
@@ -66,6 +87,39 @@ struct CcfDescription {
     std::string varcodeVersion;
     std::string trafoVersion;
     std::string version;
+};
+
+// A flash-ware file (CFF): the areas of the ECU's memory, the meanings that can be
+// flashed into each, and how the flash coding goes.
+struct FlashSegment {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
+struct FlashMeaning {
+    std::string name;
+    std::string flashKey;
+    std::int32_t priority = 0;
+    std::vector<FlashSegment> segments;
+};
+
+struct FlashArea {
+    std::string name;
+    std::vector<FlashMeaning> meanings;
+};
+
+// The coding stops at this share of the download with a global error.
+struct FlashFailure {
+    std::int32_t percent = 0;
+    std::uint16_t number = 0;
+    std::string text;
+};
+
+struct CffDescription {
+    std::string file;                    // the path as the runtime was given it
+    std::vector<FlashArea> areas;
+    std::uint32_t durationMs = 0;        // of the flash coding, scaled like every wait
+    std::optional<FlashFailure> failure;
 };
 
 struct CardDescription {
@@ -93,6 +147,7 @@ struct DescriptionFile {
     std::optional<EcuDescription> ecu;
     std::optional<KeptState> keptState;      // from the ECU's state file
     std::optional<CcfDescription> ccf;
+    std::optional<CffDescription> cff;
     std::optional<InterfaceDescription> interfaceDescription;
     std::optional<std::int32_t> version;
     std::optional<std::string> compilationDate;

@@ -29,6 +29,12 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
             kept.dids[static_cast<std::uint16_t>((*id)[0] << 8 | (*id)[1])] = std::move(value);
         }
     });
+    reader.Optional(root, "flashed", where, [&](const auto& v, const std::string& w) {
+        reader.RequireObject(v, w);
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            kept.flashed[Utf8ToAnsi(it.key())] = reader.Text(it.value(), w + "." + it.key());
+        }
+    });
     return kept;
 }
 
@@ -44,6 +50,9 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, st
         dids[seedkey::HexText(idBytes)] = spaced;
     }
     root["dids"] = dids;
+    JsonReader::json flashed = JsonReader::json::object();
+    for (const auto& [area, key] : kept.flashed) flashed[AnsiToUtf8(area)] = AnsiToUtf8(key);
+    root["flashed"] = flashed;
 
     std::filesystem::path temporary = file;
     temporary += ".tmp";

@@ -1,7 +1,7 @@
 #pragma once
-// The state file of a simulated ECU: JSON (UTF-8) with the variant it reports and the
-// data identifiers written to it,
-//   {"variant": "MCM21T_A", "dids": {"F1A0": "57 44 42"}}
+// The state file of a simulated ECU: JSON (UTF-8) with the variant it reports, the
+// data identifiers written to it and the flash key each flashed area holds,
+//   {"variant": "MCM21T_A", "dids": {"F1A0": "57 44 42"}, "flashed": {"CODE": "1234567890_002"}}
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -20,7 +20,7 @@ Runtime::Runtime() { Reset(); }
 
 void Runtime::Reset() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_state = std::make_unique<State>(m_allocations, m_idBlocks, m_texts);
+    m_state = std::make_unique<State>(m_allocations, m_idBlocks, m_frameLists, m_texts);
     m_state->info.version = kLibraryVersion;
     m_state->info.compilationDate = __DATE__;
 }
@@ -55,12 +55,7 @@ Communication* RequireCommunication(State& state) {
 }
 
 Channel* RequireChannel(State& state, DorvexHandle channel) {
-    if (state.communication) {
-        auto it = state.communication->channels.find(channel);
-        if (it != state.communication->channels.end()) return &it->second;
-    }
-    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no open channel " + std::to_string(channel));
-    return nullptr;
+    return RequireIn(state, &Communication::channels, channel, "open channel");
 }
 
 Card* RequireCard(State& state, DorvexHandle card) {
@@ -123,11 +118,16 @@ Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
     EcuState& kept = EcuStateOf(state, channel);
     bool keptChanged = false;
     Answer answer = Respond(ecu, kept, request, &keptChanged);
+    if (keptChanged) KeepEcuState(state, channel);
+    return answer;
+}
+
+void KeepEcuState(State& state, const Channel& channel) {
+    const EcuDescription& ecu = EcuOf(state, channel);
     std::string failure;
-    if (keptChanged && !ecu.stateFile.empty() && !WriteStateFile(ecu.stateFile, kept.kept, &failure)) {
+    if (!ecu.stateFile.empty() && !WriteStateFile(ecu.stateFile, EcuStateOf(state, channel).kept, &failure)) {
         RaiseGlobal(state, DORVEX_E_STATE_FILE, failure);
     }
-    return answer;
 }
 
 }  // namespace dorvex

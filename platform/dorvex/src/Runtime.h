@@ -29,6 +29,7 @@ private:
     std::mutex m_mutex;
     Allocations m_allocations;
     Allocations m_idBlocks;
+    Allocations m_frameLists;
     TextPool m_texts;
     std::unique_ptr<State> m_state;
 };
@@ -47,6 +48,18 @@ void RaiseNotSupported(State& state, const char* function);
 // Lookups that raise the global error when the object is missing.
 Session* RequireSession(State& state);
 Communication* RequireCommunication(State& state);
+// The object of a handle in one of the communication's tables; else the global error
+// "no <what> <handle>".
+template <class T>
+T* RequireIn(State& state, std::map<DorvexHandle, T> Communication::*table, DorvexHandle handle, const char* what) {
+    if (state.communication) {
+        auto& objects = *state.communication.*table;
+        auto it = objects.find(handle);
+        if (it != objects.end()) return &it->second;
+    }
+    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, std::string("no ") + what + " " + std::to_string(handle));
+    return nullptr;
+}
 Channel* RequireChannel(State& state, DorvexHandle channel);
 Card* RequireCard(State& state, DorvexHandle card);
 EcuEntry* RequireEcu(State& state, DorvexHandle ecu);
@@ -65,5 +78,7 @@ bool RequireAnswering(State& state, Channel& channel);
 // The answer of the channel's ECU to a request. What the request changes of what the
 // ECU keeps goes to its state file, when it has one; a failure raises the global error.
 Answer AskEcu(State& state, const Channel& channel, const Bytes& request);
+// What the channel's ECU keeps goes to its state file, when it has one; a failure raises the global error.
+void KeepEcuState(State& state, const Channel& channel);
 
 }  // namespace dorvex

@@ -74,7 +74,10 @@ void AdoptEcuState(State& state, const EcuDescription& ecu, const std::optional<
     }
     EcuState adopted;
     adopted.kept.variant = kept && ecu.VariantIndex(kept->variant) ? kept->variant : ecu.variant;
-    if (kept) adopted.kept.dids = kept->dids;
+    if (kept) {
+        adopted.kept.dids = kept->dids;
+        adopted.kept.flashed = kept->flashed;
+    }
     state.ecuStates[NameKey(ecu.name)] = std::move(adopted);
 }
 

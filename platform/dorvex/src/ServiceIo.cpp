@@ -15,12 +15,7 @@ ParamValue PresentationValue(const ParamDescription& param, const DiagServiceIo&
 }  // namespace
 
 DiagServiceIo* RequireIo(State& state, DorvexHandle io) {
-    if (state.communication) {
-        auto it = state.communication->serviceIos.find(io);
-        if (it != state.communication->serviceIos.end()) return &it->second;
-    }
-    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no diagnostic service " + std::to_string(io));
-    return nullptr;
+    return RequireIn(state, &Communication::serviceIos, io, "diagnostic service");
 }
 
 const ServiceDescription& ServiceOf(State& state, const DiagServiceIo& io) {

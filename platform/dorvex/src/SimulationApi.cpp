@@ -3,12 +3,28 @@
 
 #include "Ansi.h"
 #include "FunctionNames.h"
+#include "Monitors.h"
 #include "Runtime.h"
 #include "dorvex/Dorvex.h"
 #include "dorvex/Simulation.h"
 
 namespace dorvex::sim {
 namespace {
+
+// Schedules the item on every open monitor of the ECU.
+template <class Item>
+bool SendOnBus(std::string_view ecuName, const Item& item, unsigned afterMs) {
+    return WithState([&](State& state) {
+        bool sent = false;
+        if (!state.communication) return sent;
+        for (auto& [handle, monitor] : state.communication->monitors) {
+            if (monitor.ecuKey != NameKey(ecuName)) continue;
+            Schedule(monitor, item, std::chrono::milliseconds(afterMs));
+            sent = true;
+        }
+        return sent;
+    });
+}
 
 // The global error's text; the error is reset.
 std::string TakeErrorText() {
@@ -103,6 +119,24 @@ std::optional<NodeSettings> CardNodeSettings(std::uint32_t cardId) {
             if (card.description.id == cardId) return card.node;
         }
         return std::nullopt;
+    });
+}
+
+bool SendCanFrame(std::string_view ecuName, std::uint32_t identifier, const std::vector<std::uint8_t>& data,
+                  unsigned afterMs) {
+    if (data.size() > 8) throw std::invalid_argument("a CAN frame carries at most 8 bytes");
+    return SendOnBus(ecuName, CanFrameDescription{identifier, data, 0}, afterMs);
+}
+
+bool SendKLineEvent(std::string_view ecuName, const DorvexKLineEvent& event, unsigned afterMs) {
+    return SendOnBus(ecuName, KLineEventDescription{event.value, event.firstCode, event.secondCode, event.timeStamp},
+                     afterMs);
+}
+
+std::map<std::string, std::string> FlashedKeys(std::string_view ecuName) {
+    return WithState([&](State& state) {
+        auto it = state.ecuStates.find(NameKey(ecuName));
+        return it == state.ecuStates.end() ? std::map<std::string, std::string>{} : it->second.kept.flashed;
     });
 }
 

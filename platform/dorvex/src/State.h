@@ -1,6 +1,8 @@
 #pragma once
 // The simulated runtime's whole state. Guarded by the runtime's mutex (Runtime.h).
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +60,24 @@ struct Collection {
     std::size_t next = 0;
 };
 
+// Flashing on a channel: the flash-ware files added to it and, between DMFlashInit and
+// DMFlashExit, the flash mode with its areas and the meanings chosen.
+struct FlashAreaEntry {
+    DorvexHandle handle = 0;
+    FlashArea area;
+};
+
+struct Flashing {
+    std::vector<CffDescription> files;                // in the order they were added
+    bool active = false;                              // in flash mode
+    std::vector<FlashAreaEntry> areas;                // of every file, in order
+    std::uint32_t durationMs = 0;                     // of every file together
+    std::optional<FlashFailure> failure;              // the first file's that has one
+    std::vector<std::string> selectedKeys;            // in the order they were set
+    bool coding = false;                              // DMFlashDoCoding runs
+    float progress = 0;                               // percent of the last or running coding
+};
+
 struct Channel {
     DorvexHandle resource = 0;
     std::string ecuKey;
@@ -66,6 +86,21 @@ struct Channel {
     std::optional<std::size_t> variant;               // index into the ECU's variants
     std::map<std::string, std::int32_t> comParams;
     Collection collection;
+    Flashing flashing;
+};
+
+// A bus monitor of a channel: what the ECU sends that the monitor has not handed out yet.
+struct Monitor {
+    using Clock = std::chrono::steady_clock;
+    template <class T>
+    struct Due {
+        Clock::time_point at;
+        T item;
+    };
+    DorvexHandle channel = 0;
+    std::string ecuKey;
+    std::deque<Due<CanFrameDescription>> canFrames;   // in the order they fall due
+    std::deque<Due<KLineEventDescription>> kLineEvents;
 };
 
 // One execution of a named service: its parameters and, once it has run, its results.
@@ -91,6 +126,7 @@ struct Communication {
     std::map<DorvexHandle, Channel> channels;
     std::map<DorvexHandle, Varcoding> varcodings;
     std::map<DorvexHandle, DiagServiceIo> serviceIos;
+    std::map<DorvexHandle, Monitor> monitors;
 };
 
 struct DebugSettings {
@@ -105,11 +141,12 @@ struct DebugSettings {
 
 struct State {
     // Memory and texts handed out stay valid across a reset of the simulation.
-    State(Allocations& keptAllocations, Allocations& keptIdBlocks, TextPool& keptTexts)
-        : allocations(keptAllocations), idBlocks(keptIdBlocks), texts(keptTexts) {}
+    State(Allocations& keptAllocations, Allocations& keptIdBlocks, Allocations& keptFrameLists, TextPool& keptTexts)
+        : allocations(keptAllocations), idBlocks(keptIdBlocks), frameLists(keptFrameLists), texts(keptTexts) {}
 
     Allocations& allocations;
     Allocations& idBlocks;                            // identification blocks handed out
+    Allocations& frameLists;                          // CAN frame lists of the monitors handed out
     TextPool& texts;
     DorvexFatalErrorCallback fatal = nullptr;
     DebugSettings debug;

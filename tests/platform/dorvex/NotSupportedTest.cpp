@@ -10,8 +10,6 @@ TEST_F(DorvexTest, FunctionsNotOfferedYetGiveTheNotSupportedError) {
 
     EXPECT_EQ(DIGetVarCodeHandle(CHECUHandle(channel), "ENGINE", &global), 0u);
     EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
-    EXPECT_EQ(DMFlashGetAreaName(channel, 0), nullptr);
-    EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
 
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&channel);
     uint32_t count = 77;
@@ -22,10 +20,6 @@ TEST_F(DorvexTest, FunctionsNotOfferedYetGiveTheNotSupportedError) {
     EXPECT_EQ(error.number, DORVEX_E_NOT_SUPPORTED);
     EXPECT_EQ(error.text, "VCGetFragmentDumpValue is not supported by this runtime");
 
-    EXPECT_EQ(DMFlashGetDownloadProgress(channel, &global), 0.0f);
-    EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
-    EXPECT_EQ(MONLowLevelReadKLineMonitoring(0, nullptr, 1024), 0);
-    EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
     EXPECT_EQ(VCGetFragmentName(0, 0), nullptr);
     EXPECT_EQ(TakeError().number, DORVEX_E_NOT_SUPPORTED);
 

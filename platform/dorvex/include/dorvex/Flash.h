@@ -20,14 +20,18 @@ DORVEX_API const char* DMFlashAreaGetMeaning(DorvexHandle channel, DorvexHandle 
 DORVEX_API const char* DMFlashAreaMeaningGetFlashKeyByIndex(DorvexHandle channel, DorvexHandle area,
                                                             int32_t meaning);                   /* 869 */
 DORVEX_API int32_t DMFlashGetPriorityByFlashKey(DorvexHandle channel, const char* flashKey);     /* 871 */
+/* 874 and 875: the meaning of the area is named by its flash key. */
 DORVEX_API int32_t DMFlashAreaMeaningGetNumberOfSegments(DorvexHandle channel, DorvexHandle area,
-                                                         const char* meaning);                  /* 874 */
-DORVEX_API int16_t DMFlashAreaMeaningGetSegmentInfo(DorvexHandle channel, DorvexHandle area, const char* meaning,
+                                                         const char* flashKey);                 /* 874 */
+DORVEX_API int16_t DMFlashAreaMeaningGetSegmentInfo(DorvexHandle channel, DorvexHandle area, const char* flashKey,
                                                     int32_t segment, uint32_t* start, uint32_t* length); /* 875 */
+/* 873: chooses every meaning with the flash key for the next coding. */
 DORVEX_API int16_t DMFlashSetMeaningByFlashKey(DorvexHandle channel, const char* flashKey);      /* 873 */
-/* 881: returns when the flash coding has ended; the progress may be asked meanwhile. */
+/* 881: returns when the flash coding has ended; the progress may be asked meanwhile from
+   another thread. A failure of the coding is a global error of the coding's thread. */
 DORVEX_API int16_t DMFlashDoCoding(DorvexHandle channel);
-DORVEX_API float DMFlashGetDownloadProgress(DorvexHandle channel, DorvexErrorHandle* errorHandle); /* 880 */
+/* 880: percent (0 to 100) of the running or last coding of the channel. */
+DORVEX_API float DMFlashGetDownloadProgress(DorvexHandle channel, DorvexErrorHandle* errorHandle);
 
 #ifdef __cplusplus
 }

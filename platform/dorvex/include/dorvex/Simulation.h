@@ -3,6 +3,7 @@
 // description files, inject faults and read the call trace.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,5 +75,15 @@ struct NodeSettings {
     std::int32_t enabled = 1;
 };
 std::optional<NodeSettings> CardNodeSettings(std::uint32_t cardId);
+
+// What the ECU sends on its bus while monitors of its channels are open: each open
+// monitor hands it out once the given time (scaled like every wait) has passed. False
+// when no monitor of a channel of that ECU is open.
+bool SendCanFrame(std::string_view ecuName, std::uint32_t identifier, const std::vector<std::uint8_t>& data,
+                  unsigned afterMs = 0);
+bool SendKLineEvent(std::string_view ecuName, const DorvexKLineEvent& event, unsigned afterMs = 0);
+
+// The flash key that each area of the ECU was flashed with last, by area name.
+std::map<std::string, std::string> FlashedKeys(std::string_view ecuName);
 
 }  // namespace dorvex::sim

@@ -176,6 +176,10 @@ typedef struct DorvexKLineEvent {
 #define DORVEX_E_NOT_INITIALISED      2030
 #define DORVEX_E_UNKNOWN_VARIANT      2031
 #define DORVEX_E_UNKNOWN_SERVICE      2040   /* the ECU description has no such diagnostic service */
+#define DORVEX_E_NO_FLASHWARE         2050   /* no flash-ware file is added to the channel */
+#define DORVEX_E_NOT_FLASHING         2051   /* the channel is not in flash mode */
+#define DORVEX_E_UNKNOWN_FLASHKEY     2052   /* no meaning of the flash-ware has the flash key */
+#define DORVEX_E_NO_MEANING           2053   /* the flash coding has no meaning to flash */
 #define DORVEX_E_VARCODING            3000
 
 #ifdef __cplusplus
