@@ -278,7 +278,12 @@ public:
 
 DescriptionFile ReadDescription(const std::string& ansiPath) {
     const Reader reader(ansiPath);
-    return reader.Content(reader.ParseFile(PathFromAnsi(ansiPath), ""));
+    try {
+        return reader.Content(reader.ParseFile(PathFromAnsi(ansiPath), ""));
+    } catch (const nlohmann::json::exception& e) {
+        // Whatever the JSON library finds wrong is the file's fault, never the caller's.
+        reader.Fail(e.what());
+    }
 }
 
 std::optional<std::int32_t> ParseVersion(const std::string& text) {
