@@ -41,22 +41,12 @@ struct WrapperShape {
     const wchar_t* unknownName;    // %1% of the unknown-exception text when not runtimeName
 };
 
-// call() runs the runtime function and returns its result (or nothing). The runtime's
-// global error is one for the process: the call and its check hold the error lock
-// together, so that another thread's check cannot take this call's error, nor this
-// check another thread's.
-template <typename Call>
-int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
-    const auto body = [&]() -> int {
-        std::lock_guard lock(DorvexErrorLock());
-        long result = 1;
-        if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
-            call();
-        } else {
-            result = static_cast<long>(call());
-        }
-        return session->JudgeWrapperCall(log, shape, result);
-    };
+// The guard of a wrapper (or of a guarded part made of several runtime calls): for a
+// guarded shape, the runtime's fatal error and any other exception become a report and
+// the result 0 (or pass on after the report). Holds no lock of its own, so that the pauses
+// and message boxes of a guarded part never keep another thread from the runtime.
+template <typename Body>
+int GuardDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Body&& body) {
     if (shape.guard == Guard::None) return body();
     try {
         return body();
@@ -70,15 +60,35 @@ int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Ca
     return 0;
 }
 
+// call() runs the runtime function and returns its result (or nothing). The call and its
+// check hold the error lock together - one runtime call and the reading of the error it
+// left, never more - so that another thread's check cannot take this call's channel error
+// or the session fields it fills, nor this check another thread's.
+template <typename Call>
+int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
+    return GuardDorvex(session, log, shape, [&]() -> int {
+        std::lock_guard lock(DorvexErrorLock());
+        long result = 1;
+        if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
+            call();
+        } else {
+            result = static_cast<long>(call());
+        }
+        return session->JudgeWrapperCall(log, shape, result);
+    });
+}
+
 // A runtime call that lasts (the flash coding) runs without the error lock, so that other
 // threads' calls - the progress of that very coding among them - are not held up behind
 // it; its check takes the lock like every check. The runtime keeps each thread's global
-// error apart, so the check still reads this call's error. The fatal error passes.
+// error apart, so the check still reads this call's error.
 template <typename Call>
 int CallDorvexLasting(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
-    const long result = static_cast<long>(call());
-    std::lock_guard lock(DorvexErrorLock());
-    return session->JudgeWrapperCall(log, shape, result);
+    return GuardDorvex(session, log, shape, [&]() -> int {
+        const long result = static_cast<long>(call());
+        std::lock_guard lock(DorvexErrorLock());
+        return session->JudgeWrapperCall(log, shape, result);
+    });
 }
 
 // A wrapper that needs the channel of its slot: without one there it fails at once, with

@@ -68,10 +68,14 @@ int CSgCom25::ConstructDorvexCom(CSgCom25* session, CStdioFile* log, int interfa
     const bool cableCheck =
         std::wcstol(session->GetProperty(session->m_sDorvexSection, L"CheckCable").GetString(), nullptr, 10) == 1;
 
-    return CallDorvex(session, log, shape, [&] {
-        const auto attempt = [&](DorvexNodeCallback callback) {
+    // Each attempt and the reading of its error hold the error lock; the pauses between
+    // attempts and the message boxes hold nothing.
+    return GuardDorvex(session, log, shape, [&]() -> int {
+        const auto attemptFails = [&](DorvexNodeCallback callback) {
+            std::lock_guard lock(DorvexErrorLock());
             DorvexComConstruct(&session->m_nDriverValue, 5000, 3, session->DriverPath(), callback, cableCheck ? 1 : 0,
                                0, 0, GlobalErrorHandle());
+            return session->GetError(nullptr, nullptr, log) != 0;
         };
         const auto report = [&](const CString& step) {
             const CString message = TranslateText(CString(L"@22394"), step, session->m_sLastDorvexErrorText);
@@ -79,26 +83,23 @@ int CSgCom25::ConstructDorvexCom(CSgCom25* session, CStdioFile* log, int interfa
             return message;
         };
 
+        bool failed = false;
         if (interfaceListMode == 0) {
-            attempt(nullptr);
-        } else {
-            attempt(OnDorvexComConstructNode);
-            if (session->GetError(nullptr, nullptr, log)) {
-                CString message = report(L"DorvexComConstruct - 001:");
-                bool started = false;
-                for (int n = 2; n <= kComConstructAttempts && !started; ++n) {
-                    Sleep(kComConstructPauseMs);
-                    attempt(OnDorvexComConstructNode);
-                    started = session->GetError(nullptr, nullptr, log) == 0;
-                    if (!started) message = report(FormatText(L"DorvexComConstruct 00%d:", n));
-                }
-                if (!started) {
-                    AfxMessageBox(message, MB_OK | MB_ICONERROR);
-                    return 0;
-                }
+            failed = attemptFails(nullptr);
+        } else if (attemptFails(OnDorvexComConstructNode)) {
+            CString message = report(L"DorvexComConstruct - 001:");
+            bool started = false;
+            for (int n = 2; n <= kComConstructAttempts && !started; ++n) {
+                Sleep(kComConstructPauseMs);
+                started = !attemptFails(OnDorvexComConstructNode);
+                if (!started) message = report(FormatText(L"DorvexComConstruct 00%d:", n));
+            }
+            if (!started) {
+                AfxMessageBox(message, MB_OK | MB_ICONERROR);
+                return 0;
             }
         }
-        if (session->GetError(nullptr, nullptr, log)) {
+        if (failed) {
             AfxMessageBox(report(L"DorvexComConstruct"), MB_OK | MB_ICONERROR);
             return 0;
         }

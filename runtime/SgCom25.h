@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -410,6 +411,7 @@ public:
     std::atomic<int> m_bMonitoringRunning{0};
     HWND* m_pMonitorWindow = nullptr;                    // read when a bus frame is forwarded
     CProperties m_Properties;
+    std::mutex m_PropertiesLock;                         // readers on two threads take turns
     CStdioFile* m_pLogFile = nullptr;                    // manager only
     std::atomic<int> m_bFlashCodingRunning{0};
     WORD m_nLastDorvexErrorNumber = 0;

@@ -16,8 +16,9 @@ constexpr std::size_t kDebugTextChars = 1024;
 
 CString CSgCom25::GetProperty(const CString& section, const CString& key) {
     // The reader strips quotes in place as it answers, so readers on two threads
-    // (the caller's and the bus monitor's) must take turns.
-    std::lock_guard lock(DorvexErrorLock());
+    // (the caller's and the bus monitor's) must take turns; a lock of its own, so that a
+    // log line never waits for another thread's runtime call.
+    std::lock_guard lock(m_PropertiesLock);
     return m_Properties.GetValue(section, key);
 }
 

@@ -38,6 +38,9 @@ public:
     }
     void Finish() { Complete(""); }
 
+    // The call's trace entry.
+    unsigned long long Sequence() const { return m_sequence; }
+
     // The running call of this thread, if any.
     static Call* Current();
     // With the runtime's mutex held.

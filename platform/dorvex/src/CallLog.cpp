@@ -1,7 +1,5 @@
 #include "CallLog.h"
 
-#include <algorithm>
-
 namespace dorvex {
 
 unsigned CallLog::Count(std::string_view function) {
@@ -16,24 +14,32 @@ unsigned CallLog::Calls(std::string_view function) const {
 }
 
 unsigned long long CallLog::Open(std::string function, std::string arguments) {
-    if (m_entries.size() >= kMaxEntries) m_entries.erase(m_entries.begin(), m_entries.begin() + kMaxEntries / 10);
-    m_entries.push_back({m_next, {std::move(function), std::move(arguments), {}}});
+    if (m_entries.size() >= kMaxEntries) {
+        m_entries.pop_front();
+        ++m_first;
+    }
+    m_entries.push_back({std::move(function), std::move(arguments), {}, {}});
     return m_next++;
 }
 
+sim::TraceEntry* CallLog::Find(unsigned long long sequence) {
+    if (sequence < m_first || sequence - m_first >= m_entries.size()) return nullptr;
+    return &m_entries[static_cast<std::size_t>(sequence - m_first)];
+}
+
 void CallLog::Close(unsigned long long sequence, std::string result) {
-    auto it = std::find_if(m_entries.rbegin(), m_entries.rend(),
-                           [&](const Entry& e) { return e.sequence == sequence; });
-    if (it != m_entries.rend()) it->entry.result = std::move(result);
+    if (sim::TraceEntry* entry = Find(sequence)) entry->result = std::move(result);
 }
 
-std::vector<sim::TraceEntry> CallLog::Entries() const {
-    std::vector<sim::TraceEntry> entries;
-    entries.reserve(m_entries.size());
-    for (const Entry& e : m_entries) entries.push_back(e.entry);
-    return entries;
+void CallLog::AddMessage(unsigned long long sequence, std::string message) {
+    if (sim::TraceEntry* entry = Find(sequence)) entry->messages.push_back(std::move(message));
 }
 
-void CallLog::ClearTrace() { m_entries.clear(); }
+std::vector<sim::TraceEntry> CallLog::Entries() const { return {m_entries.begin(), m_entries.end()}; }
+
+void CallLog::ClearTrace() {
+    m_entries.clear();
+    m_first = m_next;
+}
 
 }  // namespace dorvex

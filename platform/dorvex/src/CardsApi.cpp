@@ -1,6 +1,7 @@
 // Interface cards, cable and ignition.
 #include "Api.h"
 #include "dorvex/Cards.h"
+#include "win32/Clock.h"
 
 using namespace dorvex;
 
@@ -74,7 +75,7 @@ uint16_t SIGetCableType(DorvexHandle card) {
 
 int16_t DorvexCardIgnitionState(DorvexHandle card) {
     return CardProperty<int16_t>("DorvexCardIgnitionState", card, 1, [](State&, Card& c) -> int16_t {
-        return c.ignition.Query(IgnitionScript::Clock::now()) ? 0 : 1;
+        return c.ignition.Query(GetTickCount()) ? 0 : 1;
     });
 }
 

@@ -2,6 +2,7 @@
 // What a simulated ECU keeps. Its written part also goes to the ECU's state file,
 // when its description names one, so that the next run finds it.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct EcuState {
     std::uint8_t unlockedLevel = 0;             // 0: locked
     std::optional<PendingSeed> pendingSeed;     // handed out, waiting for its key
     std::uint32_t seedsHandedOut = 0;
+    std::deque<Bytes> received;                 // the last kReceivedKept requests, for tests
+
+    static constexpr std::size_t kReceivedKept = 1024;
 
     // Back to the default session with the access locked, as after a reset.
     void DropSession() {

@@ -1,28 +1,48 @@
 #include "ErrorStores.h"
 
-namespace dorvex {
+#include <atomic>
 
-ErrorStores::ErrorStores() { m_stores[kGlobal] = ErrorRecord{}; }
+namespace dorvex {
+namespace {
+
+std::atomic<std::uint64_t> g_generations{0};
+
+struct ThreadGlobal {
+    std::uint64_t generation = 0;
+    ErrorRecord record;
+};
+thread_local ThreadGlobal t_global;
+
+}  // namespace
+
+ErrorStores::ErrorStores() : m_generation(++g_generations) {}
 
 DorvexErrorHandle ErrorStores::Create(DorvexErrorHandle handle) {
     m_stores[handle] = ErrorRecord{};
     return handle;
 }
 
-void ErrorStores::Remove(DorvexErrorHandle handle) {
-    if (handle != kGlobal) m_stores.erase(handle);
+void ErrorStores::Remove(DorvexErrorHandle handle) { m_stores.erase(handle); }
+
+ErrorRecord& ErrorStores::Global() {
+    if (t_global.generation != m_generation) t_global = ThreadGlobal{m_generation, {}};
+    return t_global.record;
 }
 
 ErrorRecord* ErrorStores::Find(DorvexErrorHandle handle) {
-    auto it = m_stores.find(handle == 0 ? kGlobal : handle);
+    if (handle == 0 || handle == kGlobal) return &Global();
+    auto it = m_stores.find(handle);
     return it == m_stores.end() ? nullptr : &it->second;
 }
 
 DorvexErrorHandle ErrorStores::Raise(DorvexErrorHandle handle, std::uint16_t number, const std::string& text) {
-    auto it = m_stores.find(handle);
-    if (it == m_stores.end()) it = m_stores.find(kGlobal);
-    it->second = ErrorRecord{true, number, text};
-    return it->first;
+    ErrorRecord* record = handle == 0 || handle == kGlobal ? nullptr : Find(handle);
+    if (record == nullptr) {
+        Global() = ErrorRecord{true, number, text};
+        return kGlobal;
+    }
+    *record = ErrorRecord{true, number, text};
+    return handle;
 }
 
 }  // namespace dorvex

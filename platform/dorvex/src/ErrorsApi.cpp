@@ -6,18 +6,19 @@ using namespace dorvex;
 
 namespace {
 
+// The error readers raise no error of their own: a reader asked about a channel or a
+// varcoding that is gone (or never was) would otherwise leave a new global error behind,
+// which the caller's next check takes for an error of its next call.
 DorvexErrorHandle ChannelStore(State& state, DorvexHandle channel) {
-    Channel* found = RequireChannel(state, channel);
-    return found ? found->errors : 0;
+    if (!state.communication) return 0;
+    auto it = state.communication->channels.find(channel);
+    return it == state.communication->channels.end() ? 0 : it->second.errors;
 }
 
 DorvexErrorHandle VarcodingStore(State& state, DorvexHandle varcoding) {
-    if (state.communication) {
-        auto it = state.communication->varcodings.find(varcoding);
-        if (it != state.communication->varcodings.end()) return it->second.errors;
-    }
-    RaiseGlobal(state, DORVEX_E_INVALID_HANDLE, "no varcoding " + std::to_string(varcoding));
-    return 0;
+    if (!state.communication) return 0;
+    auto it = state.communication->varcodings.find(varcoding);
+    return it == state.communication->varcodings.end() ? 0 : it->second.errors;
 }
 
 // The error of the store while one is set (0 names the global store).

@@ -2,16 +2,16 @@
 
 namespace dorvex {
 
-IgnitionScript::IgnitionScript(std::vector<IgnitionStep> steps, Clock::time_point start)
+IgnitionScript::IgnitionScript(std::vector<IgnitionStep> steps, Ticks start)
     : m_steps(std::move(steps)), m_stepStart(start) {}
 
-void IgnitionScript::Advance(Clock::time_point now) {
+void IgnitionScript::Advance(Ticks now) {
     while (m_index + 1 < m_steps.size()) {
         const IgnitionStep& step = m_steps[m_index];
         if (step.ms > 0) {
-            const auto end = m_stepStart + std::chrono::milliseconds(step.ms);
-            if (now < end) return;
-            m_stepStart = end;
+            // Unsigned differences stay right when the tick count wraps.
+            if (static_cast<Ticks>(now - m_stepStart) < step.ms) return;
+            m_stepStart += step.ms;
         } else {
             if (m_queries < step.queries) return;
             m_stepStart = now;
@@ -21,14 +21,14 @@ void IgnitionScript::Advance(Clock::time_point now) {
     }
 }
 
-bool IgnitionScript::Query(Clock::time_point now) {
+bool IgnitionScript::Query(Ticks now) {
     Advance(now);
     if (m_steps.empty()) return true;
     ++m_queries;
     return m_steps[m_index].on;
 }
 
-bool IgnitionScript::Peek(Clock::time_point now) {
+bool IgnitionScript::Peek(Ticks now) {
     Advance(now);
     return m_steps.empty() || m_steps[m_index].on;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The ignition of an interface card follows a script: a list of states, each held
-// for a number of queries or for a time; the last state holds for good.
-#include <chrono>
+// for a number of queries or for a time; the last state holds for good. Time is the
+// tick count of the win32 clock, so a caller's scaled waits move the script as far as
+// the waits it asked for.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace dorvex {
@@ -15,23 +17,23 @@ struct IgnitionStep {
 
 class IgnitionScript {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Ticks = std::uint32_t;     // GetTickCount()
 
     IgnitionScript() = default;
-    IgnitionScript(std::vector<IgnitionStep> steps, Clock::time_point start);
+    IgnitionScript(std::vector<IgnitionStep> steps, Ticks start);
 
     // A query of the caller: answers and counts against the current step.
-    bool Query(Clock::time_point now);
+    bool Query(Ticks now);
     // The state that the simulated ECUs see; counts nothing.
-    bool Peek(Clock::time_point now);
+    bool Peek(Ticks now);
 
 private:
-    void Advance(Clock::time_point now);
+    void Advance(Ticks now);
 
     std::vector<IgnitionStep> m_steps;
     std::size_t m_index = 0;
     unsigned m_queries = 0;
-    Clock::time_point m_stepStart{};
+    Ticks m_stepStart = 0;
 };
 
 }  // namespace dorvex

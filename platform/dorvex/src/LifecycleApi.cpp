@@ -8,6 +8,7 @@
 #include "DescriptionReader.h"
 #include "RuntimeSetup.h"
 #include "dorvex/Lifecycle.h"
+#include "win32/Clock.h"
 
 using namespace dorvex;
 
@@ -206,7 +207,7 @@ int16_t DorvexComConstruct(int32_t* driverValue, int16_t responseTimeout, int32_
         }
         Communication communication;
         communication.cable = description.cable;
-        const auto now = IgnitionScript::Clock::now();
+        const auto now = GetTickCount();
         for (const CardDescription& card : description.cards) {
             Card entry;
             entry.description = card;

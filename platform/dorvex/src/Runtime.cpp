@@ -3,6 +3,7 @@
 #include "Call.h"
 #include "EcuResponder.h"
 #include "EcuStateFile.h"
+#include "win32/Clock.h"
 
 namespace dorvex {
 namespace {
@@ -96,7 +97,7 @@ EcuState& EcuStateOf(State& state, const Channel& channel) { return state.ecuSta
 bool RequireEcuAnswers(State& state, Channel& channel) {
     const EcuDescription& ecu = EcuOf(state, channel);
     if (ecu.present && !state.communication->cards.empty() &&
-        state.communication->cards.front().ignition.Peek(IgnitionScript::Clock::now())) {
+        state.communication->cards.front().ignition.Peek(GetTickCount())) {
         return true;
     }
     RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer");
@@ -116,8 +117,14 @@ bool RequireAnswering(State& state, Channel& channel) {
 Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
     const EcuDescription& ecu = EcuOf(state, channel);
     EcuState& kept = EcuStateOf(state, channel);
+    if (kept.received.size() >= EcuState::kReceivedKept) kept.received.pop_front();
+    kept.received.push_back(request);
     bool keptChanged = false;
     Answer answer = Respond(ecu, kept, request, &keptChanged);
+    if (Call* call = Call::Current()) {
+        state.log.AddMessage(call->Sequence(), "sent " + TraceBytes(request));
+        for (const MessageDescription& message : answer) state.log.AddMessage(call->Sequence(), "received " + TraceBytes(message.data));
+    }
     if (keptChanged) KeepEcuState(state, channel);
     return answer;
 }

@@ -94,6 +94,21 @@ void ClearTrace() {
     WithState([](State& state) { state.log.ClearTrace(); });
 }
 
+std::vector<std::vector<std::uint8_t>> Received(std::string_view ecuName) {
+    return WithState([&](State& state) -> std::vector<std::vector<std::uint8_t>> {
+        auto it = state.ecuStates.find(NameKey(ecuName));
+        if (it == state.ecuStates.end()) return {};
+        return {it->second.received.begin(), it->second.received.end()};
+    });
+}
+
+void ClearReceived(std::string_view ecuName) {
+    WithState([&](State& state) {
+        auto it = state.ecuStates.find(NameKey(ecuName));
+        if (it != state.ecuStates.end()) it->second.received.clear();
+    });
+}
+
 unsigned CallCount(std::string_view function) {
     return WithState([&](State& state) { return state.log.Calls(function); });
 }

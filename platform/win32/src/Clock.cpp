@@ -32,6 +32,22 @@ std::chrono::milliseconds scale(std::chrono::milliseconds wait, double factor) {
     return std::chrono::milliseconds(std::llround(static_cast<double>(wait.count()) * factor));
 }
 
+// A ring of the last waits of this thread; its start moves once it is full.
+struct WaitRecord {
+    std::vector<DWORD> waits;
+    std::size_t start = 0;
+
+    void Add(DWORD ms) {
+        if (waits.size() < win32::kRecordedWaitsKept) {
+            waits.push_back(ms);
+            return;
+        }
+        waits[start] = ms;
+        start = (start + 1) % waits.size();
+    }
+};
+thread_local WaitRecord t_waits;
+
 std::mutex g_clockLock;
 std::function<std::time_t()> g_testClock;
 
@@ -49,6 +65,7 @@ DWORD GetTickCount() {
 }
 
 void Sleep(DWORD ms) {
+    t_waits.Add(ms);
     const std::chrono::milliseconds asked(ms);
     const auto actual = win32::ScaledWait(asked);
     if (actual < asked) g_skippedMs += (asked - actual).count();
@@ -75,6 +92,14 @@ std::chrono::milliseconds PeerTimeout(std::chrono::milliseconds timeout) {
     const auto scaled = ScaledWait(timeout);
     return scaled < floor ? floor : scaled;
 }
+
+std::vector<DWORD> RecordedWaits() {
+    std::vector<DWORD> waits(t_waits.waits.begin() + static_cast<std::ptrdiff_t>(t_waits.start), t_waits.waits.end());
+    waits.insert(waits.end(), t_waits.waits.begin(), t_waits.waits.begin() + static_cast<std::ptrdiff_t>(t_waits.start));
+    return waits;
+}
+
+void ClearRecordedWaits() { t_waits = WaitRecord{}; }
 
 std::time_t Now() {
     std::function<std::time_t()> clock;

@@ -1,6 +1,8 @@
 #include <thread>
 
 #include "DorvexFixture.h"
+#include "ScopedWaitRecord.h"
+#include "ScopedWaitScale.h"
 
 namespace sim = dorvex::sim;
 
@@ -54,21 +56,26 @@ TEST_F(DorvexTest, IgnitionFollowsItsScriptQueryByQuery) {
     EXPECT_EQ(TakeError().number, DORVEX_E_INVALID_HANDLE);
 }
 
-TEST_F(DorvexTest, IgnitionFollowsItsScriptOverTime) {
-    // A step long enough that a loaded machine still queries inside it, and a bounded poll
-    // for its end rather than a sleep that could be too short.
+TEST_F(DorvexTest, IgnitionStepsLastTheTimeThatTheCallersWaitsAskFor) {
+    // The steps run on the win32 clock: at KESTRIN_WAIT_SCALE=0 a caller's waits pass the
+    // script's time at once, and a caller that does not wait never sees the step end.
+    ScopedWaitScale scale;
+    scale.Use("0");
     StartWorkshop(kEcuJson, R"({"interface": {"cards": [{"id": 1, "ignition":
-        [{"state": "off", "ms": 1000}, "on"]}]}})");
+        [{"state": "off", "ms": 1000}, {"state": "on", "ms": 500}, "off"]}]}})");
     const auto started = std::chrono::steady_clock::now();
     const DorvexHandle card = FirstCard();
+    ScopedWaitRecord waits;
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);  // time, not queries, ends this step
-    const auto deadline = started + std::chrono::seconds(10);
-    while (DorvexCardIgnitionState(card) != 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    Sleep(990);
+    EXPECT_EQ(DorvexCardIgnitionState(card), 1);
+    Sleep(20);
     EXPECT_EQ(DorvexCardIgnitionState(card), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    Sleep(500);
+    EXPECT_EQ(DorvexCardIgnitionState(card), 1);
+    EXPECT_EQ(waits.TotalMs(), 1510u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
 }
 
 TEST_F(DorvexTest, EcuAnswersOnlyWhileTheIgnitionIsOn) {

@@ -63,12 +63,16 @@ TEST_F(DorvexTest, ChannelErrorsStayApartFromTheGlobalError) {
     EXPECT_EQ(CHIsErrorSet(channel), 0);
     EXPECT_EQ(DorvexIsErrorSet(&current), 0);
 
-    // A closed channel's error handle names no error any more.
+    // A closed channel's error handle names no error any more, and asking about it
+    // leaves no new error behind for the caller's next check.
     CCGetComParameter(channel, "CP_NOSUCH", &value, 1);
     CMCloseChannel(channel);
     EXPECT_EQ(DorvexIsErrorSet(&current), 0);
     EXPECT_EQ(CHIsErrorSet(channel), 0);
-    EXPECT_EQ(TakeError().number, DORVEX_E_INVALID_HANDLE);
+    EXPECT_EQ(CHErrorHandle(channel), 0u);
+    EXPECT_EQ(CHResetError(channel), 0);
+    EXPECT_EQ(CHIsErrorSet(0), 0);
+    EXPECT_FALSE(TakeError().set);
 }
 
 TEST_F(DorvexTest, VarcodingErrorsHaveTheirOwnStore) {
@@ -93,7 +97,9 @@ TEST_F(DorvexTest, VarcodingErrorsHaveTheirOwnStore) {
 
     EXPECT_EQ(VCExit(varcoding), 1);
     EXPECT_EQ(VCIsErrorSet(varcoding), 0);
-    EXPECT_EQ(TakeError().number, DORVEX_E_INVALID_HANDLE);
+    EXPECT_EQ(VCErrorHandle(varcoding), 0u);
+    EXPECT_EQ(VCIsErrorSet(0), 0);
+    EXPECT_FALSE(TakeError().set);
 }
 
 TEST_F(DorvexTest, FreeRefusesMemoryTheRuntimeDidNotHandOut) {

@@ -89,3 +89,27 @@ TEST_F(DiagTest, OversizeMessageTellsItsTrueLength) {
     EXPECT_EQ(answer[0].kind, 'C');
     EXPECT_EQ(answer[0].data.size(), 5000u);
 }
+
+TEST_F(DiagTest, TraceShowsTheBytesExchangedAndTheEcuKeepsWhatItReceived) {
+    StartEcu();
+    dorvex::sim::ClearTrace();
+    Raw(Hex("22 F1 50"));
+    Bytes longRequest = Hex("2E F1 A0");
+    longRequest.resize(70, 0xAB);
+    Raw(longRequest);
+
+    std::vector<std::string> messages;
+    for (const auto& entry : dorvex::sim::Trace()) {
+        if (entry.function == "CCCollectMessageStart") messages.insert(messages.end(), entry.messages.begin(), entry.messages.end());
+    }
+    std::string longText = "sent 2E F1 A0";
+    for (int i = 0; i < 61; ++i) longText += " AB";
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], "sent 22 F1 50 (3 bytes)");
+    EXPECT_EQ(messages[1], "received 62 F1 50 17 2A 05 (6 bytes)");
+    EXPECT_EQ(messages[2], longText + " ... (70 bytes)");   // the first 64 bytes and the length
+
+    EXPECT_EQ(dorvex::sim::Received("cpc302t"), (std::vector<Bytes>{Hex("22 F1 50"), longRequest}));
+    dorvex::sim::ClearReceived("CPC302T");
+    EXPECT_TRUE(dorvex::sim::Received("CPC302T").empty());
+}

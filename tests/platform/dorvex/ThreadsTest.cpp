@@ -63,3 +63,42 @@ TEST_F(DorvexTest, ThreadsShareTheRuntimeWhileFatalErrorsAreThrown) {
         EXPECT_EQ(sim::OpenChannelCount(), 0u);
     });
 }
+
+// The global error is one per calling thread: while two threads fail their calls at the
+// same time, each reads, takes and resets only the errors that its own calls raised.
+TEST_F(DorvexTest, EachThreadSeesOnlyTheGlobalErrorsOfItsOwnCalls) {
+    WithinSeconds(60, [&] {
+        constexpr int kRounds = 2000;
+        std::atomic<int> wrong{0};
+        std::atomic<int> ready{0};
+        const auto worker = [&](bool failing) {
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            for (int i = 0; i < kRounds; ++i) {
+                if (failing) {
+                    // No communication is constructed: the call fails with a global error.
+                    if (CMLockResources(nullptr) != 0) ++wrong;
+                    if (TakeError().number != DORVEX_E_COM_NOT_CONSTRUCTED) ++wrong;
+                } else {
+                    if (CNGetDORVEXLibraryVersion() == 0) ++wrong;
+                    if (TakeError().set) ++wrong;
+                }
+            }
+        };
+        std::thread a(worker, true);
+        std::thread b(worker, false);
+        a.join();
+        b.join();
+        EXPECT_EQ(wrong, 0);
+
+        // An error of another thread stays that thread's, also when this one resets its own.
+        std::thread([] { CMLockResources(nullptr); }).join();
+        EXPECT_FALSE(TakeError().set);
+        CMLockResources(nullptr);
+        std::thread([&] {
+            if (TakeError().set) ++wrong;
+        }).join();
+        EXPECT_EQ(TakeError().number, DORVEX_E_COM_NOT_CONSTRUCTED);
+        EXPECT_EQ(wrong, 0);
+    });
+}

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ScopedEnv.h"
+#include "ScopedWaitRecord.h"
 #include "ScopedWaitScale.h"
 #include "win32/Clock.h"
 
@@ -66,6 +69,30 @@ TEST_F(WaitScaleEnv, ScaledSleepsReturnAtOnceButTheTickCountSeesTheTimePass) {
     const auto scaledStart = std::chrono::steady_clock::now();
     Sleep(2000);
     EXPECT_GE(std::chrono::steady_clock::now() - scaledStart, 20ms);
+}
+
+TEST_F(WaitScaleEnv, EachThreadRecordsTheWaitsItAskedBeforeScaling) {
+    Use("0.5");
+    ScopedWaitRecord record;
+    Sleep(40);
+    Sleep(0);
+    Sleep(10);
+    std::vector<DWORD> otherThread;
+    std::thread([&] {
+        Sleep(7);
+        otherThread = win32::RecordedWaits();
+    }).join();
+    EXPECT_EQ(record.Waits(), (std::vector<DWORD>{40, 0, 10}));
+    EXPECT_EQ(record.TotalMs(), 50u);
+    EXPECT_EQ(otherThread, (std::vector<DWORD>{7}));
+
+    record.Clear();
+    Use("0");
+    for (DWORD i = 0; i < win32::kRecordedWaitsKept + 3; ++i) Sleep(i);
+    const std::vector<DWORD> kept = record.Waits();
+    ASSERT_EQ(kept.size(), win32::kRecordedWaitsKept);   // a waiting loop never grows it without end
+    EXPECT_EQ(kept.front(), 3u);
+    EXPECT_EQ(kept.back(), win32::kRecordedWaitsKept + 2);
 }
 
 TEST(Clock, FormatsLocalTimeWithEnglishNamesWhateverTheLocale) {

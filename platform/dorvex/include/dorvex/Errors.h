@@ -12,6 +12,11 @@ extern "C" {
  * library's global error handle (the address that the runtime calls take as their
  * last argument), or a variable that holds a handle from CHErrorHandle or
  * VCErrorHandle. A null address or a handle of 0 names the global error.
+ *
+ * The global error is one per calling thread: a thread reads, takes and resets only
+ * the global errors that its own calls raised. The error readers raise no error of
+ * their own: asked about an unknown source, channel or varcoding (or handle 0 for a
+ * channel or varcoding) they answer "not set", 0 or an empty text.
  */
 DORVEX_API int16_t DorvexIsErrorSet(const DorvexErrorHandle* source);       /* 29: 1 set, 0 not */
 DORVEX_API uint16_t DorvexErrorNumber(const DorvexErrorHandle* source);     /* 27: 0 when none */

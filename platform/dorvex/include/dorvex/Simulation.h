@@ -41,6 +41,10 @@ struct TraceEntry {
     std::string function;
     std::string arguments;
     std::string result;   // "fault: ..." when a fault took the call
+    // The call's exchange with the ECU in order: "sent 22 F1 90 (3 bytes)", "received 7F 22 78
+    // (3 bytes)" - the first 64 bytes in hexadecimal and the length. Pending answers show here
+    // although the caller never sees them.
+    std::vector<std::string> messages{};
 };
 
 // Forgets everything: runtime and communication, handles, loaded descriptions,
@@ -58,8 +62,14 @@ bool Start(const std::vector<std::filesystem::path>& gatewayFiles,
 void InjectFault(const Fault& fault);
 void ClearFaults();
 
+// The last calls (a ring of 100,000 entries), oldest first.
 std::vector<TraceEntry> Trace();
 void ClearTrace();
+
+// The requests that the ECU of that name (any case) received, oldest first: the last
+// 1,024, from when it came into the runtime or ClearReceived was called.
+std::vector<std::vector<std::uint8_t>> Received(std::string_view ecuName);
+void ClearReceived(std::string_view ecuName);
 unsigned CallCount(std::string_view function);
 bool IsRuntimeFunction(std::string_view function);
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "afx/Types.h"
 
@@ -13,7 +14,8 @@
 // so a countdown that sleeps between its looks at the tick count ends after as many looks
 // whatever the scale.
 DWORD GetTickCount();
-// Sleeps ms milliseconds times the wait scale.
+// Sleeps ms milliseconds times the wait scale, and notes ms in the calling thread's
+// wait record.
 void Sleep(DWORD ms);
 
 namespace win32 {
@@ -27,6 +29,13 @@ std::chrono::milliseconds ScaledWait(std::chrono::milliseconds wait);
 // A time-out for a peer (the back-end, a thread, an ECU): scaled, but never below one second
 // unless the unscaled time-out is itself shorter.
 std::chrono::milliseconds PeerTimeout(std::chrono::milliseconds timeout);
+
+// The calling thread's record of its waits: the milliseconds that each Sleep asked for,
+// before scaling, oldest first. Tests assert the waits of a sequence with it instead of
+// sleeping them. The record keeps the last kRecordedWaitsKept waits.
+constexpr std::size_t kRecordedWaitsKept = 4096;
+std::vector<DWORD> RecordedWaits();
+void ClearRecordedWaits();
 
 // Wall-clock time; tests fix it so that log lines and dates are reproducible.
 std::time_t Now();
