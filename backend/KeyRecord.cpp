@@ -1,15 +1,9 @@
 #include "backend/KeyRecord.h"
 
-namespace {
-
-// The record is ten texts in a fixed order: FIN, access mode, ECU name, variant, division,
-// model line, seed-job name, key-job name, seed, key.
-enum Field { kFin, kAccessMode, kEcuName, kVariant, kDivision, kModelLine, kSeedJob, kKeyJob, kSeed, kKey, kFields };
-
-}  // namespace
+#include "common/ConfigZKBData.h"
 
 KeyRequestFields KeyRequestFieldsOf(const void* configZKBData) {
-    const CString* fields = static_cast<const CString*>(configZKBData);
-    return KeyRequestFields{fields[kFin],      fields[kAccessMode], fields[kEcuName], fields[kVariant],
-                            fields[kSeed],     fields[kDivision],   fields[kModelLine]};
+    const auto& record = *static_cast<const ConfigZKBData*>(configZKBData);
+    return KeyRequestFields{record.m_strFIN,  record.m_strAccessMode, record.m_strECUName,  record.m_strVariant,
+                            record.m_strSeed, record.m_strDivision,   record.m_strModelLine};
 }

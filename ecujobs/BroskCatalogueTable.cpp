@@ -248,7 +248,6 @@ constexpr CatalogueRow kRows[] = {
     {317, L"Das Fragment '%1%' konnte nicht gefunden werden."},
     {333, L"Der Preperation-Wert konnte nicht ermittelt werden."},
     {900, L"Der Seed des Dienstes '%1%' hat den unerwarteten Typ %2%."},
-    {901, L"Der Schlüssel kann in dieser Ausgabe nicht vom Backend geholt werden."},
 };
 static_assert(IsStrictlyAscending(kRows), "catalogue rows must be sorted and unique");
 

@@ -1,6 +1,8 @@
 #include "runtime/BroskApp.h"
 
-#include "runtime/ResString.h"
+#include <algorithm>
+
+#include "backend/Plinth.h"
 
 namespace {
 // Built at load time, so that it exists before the first export is called and the
@@ -14,10 +16,22 @@ CBroskApp::~CBroskApp() = default;
 
 CBroskApp& BroskApp() { return theApp; }
 
-int CBroskApp::FetchZKBKeyFromBackend(CSgCom25* session, CStdioFile* log, ConfigZKBData* /*record*/) {
-    // The back-end client is not part of this build: no key can be fetched.
-    session->TraceLog(1, L"CBroskApp", L"FetchZKBKeyFromBackend()", ResText(901), log);
-    return 0;
+int CBroskApp::FetchZKBKeyFromBackend(CSgCom25* /*session*/, CStdioFile* /*log*/, ConfigZKBData* record) {
+    // The back-end client reads its settings through the paths the session manager was made
+    // with and logs into the manager's log; it logs every failure itself.
+    CString folder = m_Manager.m_sDataDirectory;
+    CString iniPath = m_Manager.m_sPropertyFile;
+    if (!PlinthCreateDLL(&folder, &iniPath, m_Manager.m_pLogFile, 1, 1, 1, 0, m_nBackendFlag)) return 0;
+    if (!PlinthCreateXMLData_KeyCalculation(record) || PlinthSendXMLData_KeyCalculation_ToDBL(record) < 0) {
+        PlinthDestroyDLL();
+        return 0;
+    }
+    CString key = PlinthGetZKBKey();
+    SetZKBKey(record, key);
+    // The key is a secret: the copy is overwritten before it is let go.
+    std::fill(key.str().begin(), key.str().end(), L'\0');
+    key.Empty();
+    return PlinthDestroyDLL() ? 1 : 0;
 }
 
 int CBroskApp::SetZKBSeed(ConfigZKBData* record, const CString& seed) {

@@ -24,7 +24,7 @@ public:
     int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key
 
     // Asks the back-end for the key of the record's seed and sets it as the record's key;
-    // 1 when the key was set. Logs on the session's log.
+    // 1 when the key was set. The back-end client logs into the log lent to the library.
     int FetchZKBKeyFromBackend(CSgCom25* session, CStdioFile* log, ConfigZKBData* record);
     // The record's seed or key becomes the text; 1 always.
     static int SetZKBSeed(ConfigZKBData* record, const CString& seed);

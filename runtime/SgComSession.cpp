@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "afx/FileFind.h"
+#include "common/DriverCodes.h"
 #include "dorvex/Lifecycle.h"
 #include "runtime/BroskApp.h"
 #include "runtime/SgCom25.h"
@@ -13,16 +14,6 @@
 #include "win32/Window.h"
 
 namespace {
-
-struct DriverCode {
-    const wchar_t* name;
-    int code;
-};
-
-constexpr DriverCode kDriverCodes[] = {
-    {L"Part_D", 2}, {L"Part_W", 8}, {L"Part_X", 4}, {L"Part_Y", 5},
-    {L"Part_V", 10}, {L"Part_Z", 11}, {L"Part_J", 6}, {L"Part_T", 9},
-};
 
 // Ini values may carry the separator of the platform the files were written on.
 CString NativeSeparators(CString value) {

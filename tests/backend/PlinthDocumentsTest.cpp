@@ -46,7 +46,7 @@ TEST_F(PlinthDocuments, TheFourRequestsMatchTheirGoldenFiles) {
 TEST_F(PlinthDocuments, ValuesGoOutAsTextAndOnlyAsciiReachesTheServer) {
     KeyRecord record;
     record.variant() = L"MCM<21>&\u00C4\"x\"";
-    record.fields[0] = L"</data><data id=\"key\">";
+    record.fin() = L"</data><data id=\"key\">";
     ASSERT_EQ(FetchKey(record).sent, 1);
 
     const auto requests = m_backend.server().ReceivedOf(RequestKind::KeyCalculation);
@@ -71,6 +71,21 @@ TEST_F(PlinthDocuments, TheMemoSendPrefixesGoAheadOfTheirRequests) {
         const char* prefix = request.kind == RequestKind::KeyCalculation ? "ZKB:<?xml" : "MEMO:<?xml";
         EXPECT_EQ(request.text.rfind(prefix, 0), 0u) << request.text.substr(0, 40);
     }
+}
+
+TEST_F(PlinthDocuments, ARequestIsLoggedInLinesOf232And231CharactersAndALastLine) {
+    // A computer name of 75 characters makes the release request 463 bytes long.
+    win32::SetComputerNameForTesting(std::wstring(75, L'H'));
+    KeyRecord record;
+    ASSERT_EQ(FetchKey(record).sent, 1);
+    const std::string request = m_backend.server().ReceivedOf(RequestKind::ReleaseInfo).at(0);
+    ASSERT_EQ(request.size(), 463u);
+
+    const std::wstring stamp = L"092653:";
+    const std::wstring text = win32::AnsiToWide(request);
+    const std::wstring lines = stamp + text.substr(0, 232) + L"\r\n" + stamp + text.substr(232) + L"\r\n" + stamp +
+                               L"\r\n" + stamp + L"~~~";
+    EXPECT_NE(Log().find(lines), std::wstring::npos) << win32::WideToUtf8(Log());
 }
 
 }  // namespace

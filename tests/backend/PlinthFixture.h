@@ -13,17 +13,31 @@
 #include "Workshop.h"
 #include "afx/StdioFile.h"
 #include "backend/Plinth.h"
+#include "common/ConfigZKBData.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/Computer.h"
 
-// The caller's key record: ten texts in the order of ConfigZKBData.
+// The caller's key record, as the ECU communication library makes it.
 struct KeyRecord {
-    CString fields[10] = {L"WDB62812345678901", L"0B", L"MCM21T", L"MCM21T_A", L"BUS",
-                          L"Tourismo/Citaro",   L"Seed_Lesen", L"Key_Senden", L"1A2B", L""};
-    CString& variant() { return fields[3]; }
-    CString& seed() { return fields[8]; }
-    void* get() { return fields; }
+    KeyRecord() {
+        m_record.m_strFIN = L"WDB62812345678901";
+        m_record.m_strAccessMode = L"0B";
+        m_record.m_strECUName = L"MCM21T";
+        m_record.m_strVariant = L"MCM21T_A";
+        m_record.m_strDivision = L"BUS";
+        m_record.m_strModelLine = L"Tourismo/Citaro";
+        m_record.m_strSeedService = L"Seed_Lesen";
+        m_record.m_strKeyService = L"Key_Senden";
+        m_record.m_strSeed = L"1A2B";
+    }
+    CString& fin() { return m_record.m_strFIN; }
+    CString& variant() { return m_record.m_strVariant; }
+    CString& seed() { return m_record.m_strSeed; }
+    void* get() { return &m_record; }
+
+private:
+    ConfigZKBData m_record;
 };
 
 class PlinthTest : public ::testing::Test {

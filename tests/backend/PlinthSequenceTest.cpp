@@ -23,8 +23,8 @@ bool Holds(const std::wstring& text, const std::wstring& part) { return text.fin
 
 class PlinthSequence : public PlinthTest {
 protected:
-    std::wstring ExpectedKey(const KeyRecord& record) const {
-        return win32::AnsiToWide(*seedkey::KeyTextForSeedText(win32::WideToAnsi(record.fields[8].str())));
+    std::wstring ExpectedKey(KeyRecord& record) const {
+        return win32::AnsiToWide(*seedkey::KeyTextForSeedText(win32::WideToAnsi(record.seed().str())));
     }
     // The key of the one key request, as the client must have taken it.
     void ExpectNoSecretsInLog(const std::wstring& key) {

@@ -167,14 +167,3 @@ TEST_F(CodingRecordsTest, DomainsAndFragmentsAddedToTheTreeAreFreedWithIt) {
     EXPECT_EQ(BroskDestroyXMLData(session, document, 1, &log), 1);
     EXPECT_TRUE(LogLines().empty());
 }
-
-TEST_F(CodingRecordsTest, TheBackEndKeyCannotBeFetchedInThisBuild) {
-    CString fin(L"WDB9634031L123456"), none, seedJob(L"DJ_Seed"), keyJob(L"DJ_Key"), ecu(L"MCM21T");
-    ConfigZKBData* record = BroskCreateConfigZKBData(session, &fin, &none, &seedJob, &keyJob, &ecu, 1, &log);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(BroskApp().FetchZKBKeyFromBackend(session, &log, record), 0);
-    EXPECT_TRUE(record->m_strKey.IsEmpty());
-    EXPECT_EQ(Messages(), std::vector<std::wstring>{
-                              L"Der Schlüssel kann in dieser Ausgabe nicht vom Backend geholt werden."});
-    BroskDestroyConfigZKBData(session, record, 1, &log);
-}

@@ -2,10 +2,12 @@
 // The loopback back-end started in-process for one test, on 127.0.0.1 and a free port, and
 // the workshop system's ini of a test workshop pointed at it. The server runs on its own
 // thread; it stops when the object goes.
+#include <filesystem>
 #include <string>
 
 #include "BackendServer.h"
 #include "Workshop.h"
+#include "win32/Profile.h"
 
 class LoopbackBackend {
 public:
@@ -14,9 +16,9 @@ public:
     backend::BackendServer& server() { return m_server; }
     int port() const { return m_port; }
 
-    // Writes the back-end keys into the workshop system's ini: both addresses 127.0.0.1, the
+    // Writes the back-end keys into a workshop system's ini: both addresses 127.0.0.1, the
     // server's port, the time-out in seconds (0: the client's default) and empty memo texts.
-    void Configure(const Workshop& shop, int timeoutSeconds = 5) const {
+    void Configure(const std::filesystem::path& veldIni, int timeoutSeconds = 5) const {
         const std::wstring port = std::to_wstring(m_port);
         const std::wstring timeout = std::to_wstring(timeoutSeconds);
         const wchar_t* const keys[][2] = {
@@ -25,8 +27,10 @@ public:
             {L"DBLMemosend", L""},            {L"DBLMemoret", L""},
             {L"DBLMemosendPlinth", L""},      {L"DBLMemoretPlinth", L""},
         };
-        for (const auto& key : keys) shop.SetVeldSetting(L"HARVEL", key[0], key[1]);
+        const std::wstring file = Workshop::Wide(veldIni);
+        for (const auto& key : keys) WritePrivateProfileString(L"HARVEL", key[0], key[1], file.c_str());
     }
+    void Configure(const Workshop& shop, int timeoutSeconds = 5) const { Configure(shop.veldIni(), timeoutSeconds); }
 
 private:
     backend::BackendServer m_server;

@@ -1,0 +1,116 @@
+#pragma once
+// The download library's one communication object: everything a legacy job carries
+// between the exports - the caller's window, log and thesaurus, the ini and .mod
+// paths, the runtime's files and driver, the channel, the last runtime error, the
+// source lines and the parameter-byte records.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "afx/Collections.h"
+#include "afx/StdioFile.h"
+#include "afx/Types.h"
+#include "dorvex/Types.h"
+
+class CC25Com {
+public:
+    CC25Com();
+    virtual ~CC25Com();
+    CC25Com(const CC25Com&) = delete;
+    CC25Com& operator=(const CC25Com&) = delete;
+
+    // Log and status texts.
+    void WriteLog(const CString& text, int level);
+    void SendStatus(const CString& text) const;
+    CString Thesaurus(int id);            // the text of a thesaurus id; empty for none
+    CString Label(const CString& text);   // the text laid out as a log label
+    CString LabelOf(int id) { return Label(Thesaurus(id)); }
+
+    // Runtime errors.
+    bool GetRuntimeError();
+    WORD GetChannelError(DorvexHandle channel);
+    void ReportRuntimeError();
+    void ReportChannelError();
+    // Reads and reports the channel's error when one is set; true when there was one.
+    bool ReportChannelErrorIfSet(DorvexHandle channel);
+
+    // Runtime and channel.
+    bool LoadRuntimeFiles();
+    bool StartRuntime();
+    int StartConnection(const CString& ecuName, int pin, int firmware, int driverType, int baudRate);
+    int OpenChannel(const CString& ecuName, int pin, int driverType, int baudRate);
+    bool CloseChannel(int* channel);
+    bool ExitRuntime();
+    int CallGuarded(DorvexHandle card);
+    void GetLibVersion(char* version, char* date);
+
+    // Requests.
+    bool SendCollectionMessage(int channel, const BYTE* request, int length);
+    // The reply is copied only as far as the caller's buffer holds (replySize bytes).
+    bool SendCollectionMessage(int channel, const BYTE* request, int length, BYTE* reply, int replySize,
+                               int* replyCount);
+    static BYTE ParseHexByte(const CString& text);
+    int DoDiagService(int channel, const CString& name, void* const* inputs, void** results, WORD* negative);
+    int SetServiceParams(DorvexHandle service, void* const* inputs);
+    int GetServiceResults(DorvexHandle service, void** results);
+    int DoServiceWithReport(int channel, const CString& name, const CString& parameter);
+    bool DoDiagServiceLogged(int channel, const CString& name, const BYTE* inputs, int inputCount,
+                             BYTE* results, int resultCount);
+    bool DoDiagServiceWait(int channel, const CString& name);
+    bool DoRawService(int channel, const CString& key, const CString& section, const CString& fallback);
+    bool LogResponse(const BYTE* reply, int length);
+    bool GetNRCCode(BYTE status);
+
+    // Part number, reset and ignition.
+    void ReadQZSachnummer(int channel, wchar_t* diagVersion, wchar_t* shortId, wchar_t* manufacturing);
+    void SubstituteQZSachnummer(CString& partNumber);
+    bool ResetEcu(int channel, const CString& firstByte, const CString& secondByte, const CString& ecuName,
+                  const CString& serviceName, const CString& initJob, const CString& preService,
+                  const CString& postService);
+    DorvexHandle ReadIgnition(int channel);
+
+    // State (read and written by the library's other classes).
+    bool m_bChannelOpen = false;
+    bool m_bComConstructed = false;
+    bool m_bRuntimeConstructed = false;
+    std::int16_t m_nComConstructValue = 50;
+    int m_nOpenChannelValue = 5000;
+    HWND m_hWnd = 0;
+    int m_hThesaurus = 0;
+    DorvexErrorHandle* m_pErrorContext;
+    WORD m_nLastError = 0;
+    CString m_sLastErrorText;
+    CString m_sIniPath;
+    CString m_sModPath;
+    CString m_sSourcePath;
+    CString m_sSourceFileName;
+    CString m_asSubstitution[2];
+    BYTE m_bSubstitute = 0;
+    CString m_sVin;
+    std::int32_t m_nDriverValue = 0;
+    CStringArray m_SourceLines;
+    CPtrArray m_Records;                  // ParaByteRecord*, owned
+    int m_nCbfCount = 0;
+    int m_nGbfCount = 0;
+    CString m_sPartNumber;
+    CString m_sMessage;
+    CString m_sEcuName;
+    BYTE m_nReqTargetByte = 0;
+    int m_nPin = 0;
+    std::vector<std::string> m_GbfFiles;  // the runtime's lists, each closed by a null entry
+    std::vector<std::string> m_CbfFiles;
+    std::string m_sDriverPath;
+    int m_nDebugLevel = 3;
+    CStdioFile* m_pLogFile = nullptr;
+    int m_nLogLine = 0;
+    const CPtrArray* m_pComParameters = nullptr;   // the caller's ComParameterArray
+
+private:
+    // Appends every file that the pattern matches, as ANSI full paths; the count of the list.
+    int AppendMatches(const CString& pattern, std::vector<std::string>& list);
+    static std::vector<const char*> NullClosed(const std::vector<std::string>& list);
+    CString IniValue(const wchar_t* section, const wchar_t* key, DWORD size = 80) const;
+    CString IniPath(const CString& value) const;   // relative to the ini's folder
+    bool InitWithRetry(DorvexHandle channel);
+};

@@ -1,0 +1,284 @@
+// Finding the runtime's files, starting the runtime and its communication, opening and
+// closing the ECU channel.
+#include <cstring>
+#include <filesystem>
+
+#include "afx/FileFind.h"
+#include "common/DriverCodes.h"
+#include "common/InterfaceNodeWalk.h"
+#include "dorvex/Cards.h"
+#include "dorvex/Channels.h"
+#include "dorvex/Errors.h"
+#include "dorvex/Lifecycle.h"
+#include "download/C25Com.h"
+#include "ecujobs/ComParameter.h"
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+#include "win32/Profile.h"
+
+namespace {
+
+// Errors of CMInitChannel after which the other initialisation type is tried once.
+bool AsksOtherInitType(WORD error) {
+    return error == 2005 || error == 2009 || error == 2015 || error == 2028;
+}
+
+}  // namespace
+
+CString CC25Com::IniValue(const wchar_t* section, const wchar_t* key, DWORD size) const {
+    std::vector<wchar_t> buffer(size, L'\0');
+    GetPrivateProfileString(section, key, L"", buffer.data(), size, m_sIniPath);
+    return CString(buffer.data());
+}
+
+CString CC25Com::IniPath(const CString& value) const {
+    const std::wstring path = win32::NormalizePathValue(value.str());
+    if (path.empty() || !win32::IsRelativePath(path)) return CString(path);
+    const std::filesystem::path folder = win32::NativePath(m_sIniPath.str()).parent_path();
+    return CString(win32::WidePath((folder / win32::NativePath(path)).lexically_normal()));
+}
+
+int CC25Com::AppendMatches(const CString& pattern, std::vector<std::string>& list) {
+    CFileFind finder;
+    for (BOOL more = finder.FindFile(pattern); more;) {
+        more = finder.FindNextFile();
+        if (finder.IsDirectory()) continue;
+        list.push_back(win32::WideToAnsi(finder.GetFilePath().str()));
+    }
+    return static_cast<int>(list.size());
+}
+
+std::vector<const char*> CC25Com::NullClosed(const std::vector<std::string>& list) {
+    std::vector<const char*> entries;
+    for (const std::string& file : list) entries.push_back(file.c_str());
+    entries.push_back(nullptr);
+    return entries;
+}
+
+bool CC25Com::LoadRuntimeFiles() {
+    const CString cbfPath = IniPath(IniValue(L"FILES", L"cbfPath"));
+    m_nCbfCount = AppendMatches(CString(win32::WidePath(win32::NativePath(cbfPath.str()) / "*.cbf")), m_CbfFiles);
+    const std::filesystem::path ecuFile =
+        win32::ResolveNoCase(win32::NativePath(cbfPath.str()) / win32::NativePath((m_sEcuName + L".cbf").str()));
+    if (!std::filesystem::is_regular_file(ecuFile)) {
+        m_sMessage = Thesaurus(54901) + L" " + CString(win32::WidePath(ecuFile));
+        WriteLog(m_sMessage, 1);
+        return false;
+    }
+    m_sMessage = Label(L"CBF-" + Thesaurus(50071)) + CString(win32::WidePath(ecuFile));
+    WriteLog(m_sMessage, 1);
+
+    const CString gbfFile = IniPath(IniValue(L"FILES", L"gbfFile"));
+    const int gbfBefore = m_nGbfCount;
+    m_nGbfCount = AppendMatches(gbfFile, m_GbfFiles);
+    if (m_nGbfCount == gbfBefore) {
+        m_sMessage = Thesaurus(54901) + L" " + gbfFile;
+        WriteLog(m_sMessage, 1);
+        return false;
+    }
+    m_sMessage = Label(L"GBF-" + Thesaurus(50071)) + gbfFile;
+    WriteLog(m_sMessage, 1);
+
+    const CString driverPattern = IniPath(IniValue(L"FILES", L"DriverPath"));
+    std::vector<std::string> drivers;
+    if (AppendMatches(driverPattern, drivers) == 0) {
+        m_sMessage = Thesaurus(54901) + L" " + driverPattern;
+        WriteLog(m_sMessage, 1);
+        return false;
+    }
+    m_sDriverPath = drivers.front();
+    m_sMessage = LabelOf(54918) + CString(win32::AnsiToWide(m_sDriverPath));
+    WriteLog(m_sMessage, 1);
+
+    const CString driverName = IniValue(L"Dorvex", L"DORVEXDriver");
+    for (const DriverCode& driver : kDriverCodes) {
+        if (driverName.CompareNoCase(driver.name) == 0) m_nDriverValue = DorvexDriverValue(driver.code);
+    }
+    m_sMessage = Label(L"DORVEX-Part") + driverName;
+    WriteLog(m_sMessage, 1);
+    return true;
+}
+
+bool CC25Com::StartRuntime() {
+    if (m_bRuntimeConstructed) return true;
+    static const DorvexConstructRecord record = DORVEX_CONSTRUCT_RECORD_INIT;
+    const std::vector<const char*> gbf = NullClosed(m_GbfFiles);
+    const std::vector<const char*> cbf = NullClosed(m_CbfFiles);
+    DorvexConstruct(&record, "deutsch", 0, 0, gbf.data(), cbf.data(), 0, 0, 0, 40, m_pErrorContext);
+    if (GetRuntimeError()) {
+        ReportRuntimeError();
+        return false;
+    }
+    m_bRuntimeConstructed = true;
+    return true;
+}
+
+int CC25Com::StartConnection(const CString& ecuName, int pin, int firmware, int driverType, int baudRate) {
+    WriteLog(L"StartConnection Start", 4);
+    if (!m_bComConstructed) {
+        if (!StartRuntime()) return 0;
+        const CString cable = IniValue(L"Dorvex", L"CheckCable");
+        const int cableCheck = !cable.IsEmpty() && cable[0] == L'0' ? 0 : 1;
+        const bool slave = firmware == 1;
+        DorvexComConstruct(&m_nDriverValue, m_nComConstructValue, slave ? 3 : 0, m_sDriverPath.c_str(),
+                           slave ? OnDorvexComConstructNode : nullptr, cableCheck, 0, 0, m_pErrorContext);
+        if (GetRuntimeError()) {
+            ReportRuntimeError();
+            DorvexDestruct();
+            m_bRuntimeConstructed = false;
+            return 0;
+        }
+    }
+    m_bComConstructed = true;
+    int channel = 0;
+    if (!m_bChannelOpen) {
+        channel = OpenChannel(ecuName, pin, driverType, baudRate);
+        if (channel == 0) {
+            DorvexComDestruct();
+            m_bComConstructed = false;
+            WriteLog(L"'StartConnection' failed because of try 'OpenChannel' (no cable, wrong Pin, ...)", 1);
+            return 0;
+        }
+    }
+    WriteLog(L"StartConnection Success", 4);
+    return channel;
+}
+
+int CC25Com::OpenChannel(const CString& ecuName, int pin, int driverType, int baudRate) {
+    WriteLog(L"OpenChannel Start", 4);
+    WriteLog(FormatText(L"OpenChannel Parameter: Pin %d   SG %s", pin, ecuName.GetString()), 4);
+    CMLockResources(m_pErrorContext);
+    WriteLog(FormatText(L"CMGetNumberOfAvailableChannels: %d", CMGetNumberOfAvailableChannels(m_pErrorContext)), 4);
+    const std::string name = win32::WideToAnsi(ecuName.str());
+    const int resources = CMGetNumberOfAvailableEcuResources(name.c_str(), m_pErrorContext);
+    m_sMessage = FormatText(L"CMGetNumberOfAvailableEcuResources: %d", resources);
+    WriteLog(m_sMessage, 4);
+    if (resources == 0) {
+        SendStatus(m_sMessage);
+        for (const wchar_t* cause : {L"Mögliche Fehlerursachen :", L"    - Steuergerätename falsch",
+                                     L"    - Verbindung funktioniert nicht",
+                                     L"        Com-Port -> DORVEX -> Dld-Dose / Sternpunkt",
+                                     L"        Leuchtet die Diode am DORVEX (gruen)",
+                                     L"    - Den richtigen Com-Port einstellen (Slave.ini)",
+                                     L"    - Die Zündung aus- und wieder einschalten", L"    - Den Rechner neu starten"}) {
+            WriteLog(cause, 1);
+        }
+        CMUnlockResources();
+        return 0;
+    }
+    DorvexHandle channel = 0;
+    for (int index = 0; index < resources; ++index) {
+        const DorvexHandle resource = CMGetAvailableEcuResource(name.c_str(), index, m_pErrorContext);
+        if (resource == 0) {
+            CMUnlockResources();
+            return 0;
+        }
+        if (RMGetResourceNumber(resource) == pin && RMGetResourceCode(resource) == driverType) {
+            channel = CMOpenChannel(name.c_str(), resource, 0, m_nOpenChannelValue, 0, m_pErrorContext);
+            if (channel != 0) ReportChannelErrorIfSet(channel);
+            break;
+        }
+    }
+    CMUnlockResources();
+    if (GetRuntimeError()) {
+        ReportRuntimeError();
+        return 0;
+    }
+    if (channel == 0) return 0;
+
+    const auto setParameter = [&](const char* parameter, std::int32_t value) {
+        CCSetComParameter(channel, parameter, &value, 1, 3);
+        ReportChannelErrorIfSet(channel);
+    };
+    if (driverType == 4) setParameter("CP_BAUDRATE", baudRate);
+    if (m_pComParameters != nullptr) {
+        WriteLog(CString(L'~', 88), 1);
+        for (void* item : *m_pComParameters) {
+            const auto* parameter = static_cast<const CComParameter*>(item);
+            WriteLog(FormatText(L"COM-Parameter (CmdLine) wird übernommen: Name = '%s', Wert = '%d'",
+                                parameter->m_sName.GetString(), parameter->m_nValue),
+                     1);
+            setParameter(win32::WideToAnsi(parameter->m_sName.str()).c_str(), parameter->m_nValue);
+        }
+        WriteLog(CString(L'~', 88), 1);
+    }
+
+    if (!InitWithRetry(channel)) {
+        CMCloseChannel(channel);
+        m_bChannelOpen = false;
+        return 0;
+    }
+    if (ReportChannelErrorIfSet(channel)) {
+        CMExitChannel(channel);
+        CMCloseChannel(channel);
+        m_bChannelOpen = false;
+        return 0;
+    }
+    m_bChannelOpen = true;
+    WriteLog(L"OpenChannel Success", 4);
+    std::int32_t target = 0;
+    CCGetComParameter(channel, "CP_REQTARGETBYTE", &target, 2);
+    ReportChannelErrorIfSet(channel);
+    m_nReqTargetByte = static_cast<BYTE>(target);
+    return static_cast<int>(channel);
+}
+
+bool CC25Com::InitWithRetry(DorvexHandle channel) {
+    if (CMInitChannel(channel) != 0) return true;
+    const WORD error = GetChannelError(channel);
+    if (error == 0) return true;
+    if (!AsksOtherInitType(error)) {
+        ReportChannelError();
+        return false;
+    }
+    std::int32_t initType = 0;
+    CCGetComParameter(channel, "CP_INITTYPE", &initType, 2);
+    const std::int32_t other = initType == 1 ? 2 : 1;
+    CCSetComParameter(channel, "CP_INITTYPE", &other, 1, 3);
+    ReportChannelErrorIfSet(channel);
+    if (CMInitChannel(channel) != 0) return true;
+    GetChannelError(channel);
+    ReportChannelError();
+    return false;
+}
+
+bool CC25Com::CloseChannel(int* channel) {
+    if (m_bChannelOpen) {
+        GetRuntimeError();
+        const auto handle = static_cast<DorvexHandle>(*channel);
+        CMExitChannel(handle);
+        GetChannelError(handle);
+        CMCloseChannel(handle);
+        *channel = 0;
+        m_bChannelOpen = false;
+    }
+    if (m_bComConstructed) {
+        DorvexComDestruct();
+        m_bComConstructed = false;
+    }
+    ExitRuntime();
+    return true;
+}
+
+bool CC25Com::ExitRuntime() {
+    if (m_bRuntimeConstructed) DorvexDestruct();
+    m_bRuntimeConstructed = false;
+    return true;
+}
+
+int CC25Com::CallGuarded(DorvexHandle card) {
+    return DorvexCardIgnitionState(card);
+}
+
+DorvexHandle CC25Com::ReadIgnition(int channel) {
+    const DorvexHandle card = DorvexChannelCard(static_cast<DorvexHandle>(channel));
+    ReportChannelErrorIfSet(static_cast<DorvexHandle>(channel));
+    return card;
+}
+
+void CC25Com::GetLibVersion(char* version, char* date) {
+    CNVersionNumberToVersionString(CNGetDORVEXLibraryVersion(), version);
+    const char* compiled = CNGetDORVEXLibraryCompilationDate();
+    std::strncpy(date, compiled ? compiled : "", 254);
+    date[254] = '\0';
+}

@@ -1,0 +1,185 @@
+// The download of the parameter-byte records to an older ECU, in passes.
+#include <algorithm>
+#include <vector>
+
+#include "download/C25Com.h"
+#include "download/ParaByte.h"
+#include "download/ParaByteRecords.h"
+#include "download/TavloRows.h"
+
+namespace {
+
+constexpr BYTE kGroupMode = 0x34;
+constexpr int kMessageLength = 7;
+constexpr BYTE kEndMessage[kMessageLength] = {0x37, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+BYTE ByteOf(int value) {
+    return static_cast<BYTE>(value & 0xFF);
+}
+
+bool IsVariant(const CString& ecuName, const wchar_t* variant) {
+    return ecuName.CompareNoCase(variant) == 0;
+}
+
+// Moves the records that match to the end of the array, keeping their order.
+template <typename Match>
+void MoveToEnd(CC25Com& com, Match&& match) {
+    std::stable_partition(com.m_Records.begin(), com.m_Records.end(),
+                          [&](void* record) { return !match(*static_cast<ParaByteRecord*>(record)); });
+}
+
+}  // namespace
+
+void CParaByte::LogChecksum(CC25Com& com, int checksum) {
+    const CString hex = FormatText(L"%04X", checksum & 0xFFFF);
+    m_sMessage = com.LabelOf(54920) + FormatText(L"%d", checksum) + L" =>> " + hex.Right(2) + L" " + hex.Left(2);
+    com.WriteLog(m_sMessage, 1);
+}
+
+void CParaByte::LogRecordsEnded(CC25Com& com, const ParaByteRecord& last) {
+    m_sMessage = com.LabelOf(54912) + L"PID " + last.PID;
+    com.WriteLog(m_sMessage, 1);
+}
+
+bool CParaByte::OpenForPass(CC25Com& com, int channel, const ParaByteRecord& first, const CString& ecuName,
+                            const CString& initJob, const CString& preService) {
+    const auto rawService = [&] { return com.DoRawService(channel, first.PID, ecuName, preService); };
+    const auto initialisation = [&] {
+        if (initJob.IsEmpty()) return true;
+        const int colon = initJob.Find(L':');
+        const CString service = colon < 0 ? CString() : initJob.Left(colon);
+        const CString parameter = colon < 0 ? initJob : initJob.Mid(colon + 1);
+        return com.DoServiceWithReport(channel, service, parameter) != 0;
+    };
+    if (ecuName == L"SKRABS" || ecuName == L"PSM3V6") return initialisation() && rawService();
+    return rawService() && initialisation();
+}
+
+bool CParaByte::RunDownload(CC25Com& com, int channel, const CString& ecuName, const CString& initJob,
+                            const CString& preService, const CString& postService, int firmware, int driverType,
+                            int baudRate) {
+    const CString separator = TavloRow(1004);
+    if (IsVariant(ecuName, L"HRVDM01")) {
+        const auto first50 = std::find_if(com.m_Records.begin(), com.m_Records.end(), [](void* record) {
+            return static_cast<ParaByteRecord*>(record)->PID == L"50";
+        });
+        if (first50 == com.m_Records.end()) {
+            com.WriteLog(TavloRowText(933, ecuName), 1);
+            return false;
+        }
+        std::rotate(com.m_Records.begin(), first50, com.m_Records.end());
+    }
+    if (IsVariant(ecuName, L"HRVKWS21")) MoveToEnd(com, [](const ParaByteRecord& r) { return r.GRP == L"0004471230"; });
+
+    int position = 1;
+    const int count = RecordCount(com);
+    while (count > 1 && position < count) {
+        --position;
+        const ParaByteRecord& first = RecordAt(com, position);
+        com.WriteLog(separator, 1);
+        com.WriteLog(com.LabelOf(11096) + first.GRP, 1);
+        com.WriteLog(com.Label(L"PID") + first.PID, 1);
+        com.WriteLog(com.Label(L"ModeByte") + FormatText(L"%d", first.MODE), 1);
+
+        if (channel == 0) channel = com.StartConnection(ecuName, com.m_nPin, firmware, driverType, baudRate);
+        if (!OpenForPass(com, channel, first, ecuName, initJob, preService)) return false;
+
+        const BYTE mode = ByteOf(first.MODE);
+        bool sent = false;
+        if (mode == kGroupMode) {
+            sent = SendPidList(com, channel, position);
+        } else if (mode == 0x2E || mode == 0x3B) {
+            sent = SendPidListAbs(com, channel, position, ecuName);
+        } else {
+            // A pass that could send nothing would never end.
+            com.WriteLog(TavloRowText(934, FormatText(L"%d", position), FormatText(L"%02X", mode)), 1);
+            return false;
+        }
+        if (!sent) return false;
+        if (!com.DoDiagServiceWait(channel, postService)) return false;
+        if (IsVariant(ecuName, L"HRVABSEU12")) com.CloseChannel(&channel);
+    }
+    // Every record must have gone out: a record left behind would be reported as downloaded.
+    if (position - 1 < count || count == 0) {
+        com.WriteLog(TavloRowText(935, FormatText(L"%d", std::max(count - 1, 0))), 1);
+        return false;
+    }
+    com.WriteLog(separator, 1);
+    return true;
+}
+
+bool CParaByte::SendPidList(CC25Com& com, int channel, int& position) {
+    const int h = position;
+    const int count = RecordCount(com);
+    if (h + 5 >= count) {
+        com.WriteLog(TavloRowText(931, FormatText(L"%d", h)), 1);
+        return false;
+    }
+    const int dataCount = ByteOf(RecordAt(com, h + 1).WERT);
+    const CString groupPid = RecordAt(com, h + 1).PID;
+    if (h + 5 + dataCount >= count) {
+        com.WriteLog(TavloRowText(931, FormatText(L"%d", h)), 1);
+        return false;
+    }
+    int checksum = 1;
+    for (int k = h + 6; k <= h + 5 + dataCount; ++k) checksum += ByteOf(RecordAt(com, k).WERT);
+    LogChecksum(com, checksum);
+    const BYTE low = ByteOf(checksum);
+    const BYTE high = ByteOf(checksum >> 8);
+    RecordAt(com, h + 4).WERT = low;
+    RecordAt(com, h + 5).WERT = high;
+    const BYTE first[kMessageLength] = {ByteOf(RecordAt(com, h).MODE), ByteOf(RecordAt(com, h).WERT),
+                                        ByteOf(RecordAt(com, h + 1).WERT), ByteOf(RecordAt(com, h + 2).WERT),
+                                        ByteOf(RecordAt(com, h + 3).WERT), low, high};
+    position = h + 6;
+    if (!com.SendCollectionMessage(channel, first, kMessageLength)) return false;
+
+    while (true) {
+        if (position >= count) break;
+        const ParaByteRecord& record = RecordAt(com, position++);
+        if (record.PID != groupPid) return com.SendCollectionMessage(channel, kEndMessage, kMessageLength);
+        BYTE message[kMessageLength] = {ByteOf(record.MODE), ByteOf(record.WERT), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const ParaByteRecord* last = &record;
+        int filled = 2;
+        for (; filled < kMessageLength && position < count; ++filled) {
+            last = &RecordAt(com, position++);
+            message[filled] = ByteOf(last->WERT);
+        }
+        if (filled < kMessageLength) LogRecordsEnded(com, *last);
+        if (!com.SendCollectionMessage(channel, message, kMessageLength)) return false;
+    }
+    // Every record is sent: the position lies behind the last pass's start.
+    position = count + 1;
+    return com.SendCollectionMessage(channel, kEndMessage, kMessageLength);
+}
+
+bool CParaByte::SendPidListAbs(CC25Com& com, int channel, int& position, const CString& ecuName) {
+    const int count = RecordCount(com);
+    int next = position;
+    ParaByteRecord* first = &RecordAt(com, next++);
+    BYTE message[kMessageLength] = {ByteOf(first->MODE), ByteOf(first->WERT), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (IsVariant(ecuName, L"HRVABSCI12")) {
+        message[0] = 0x29;
+        message[1] = ByteOf(first->WERT | 0x80);
+    }
+    ParaByteRecord* last = first;
+    int filled = 2;
+    for (; filled < kMessageLength && next < count; ++filled) {
+        last = &RecordAt(com, next++);
+        message[filled] = ByteOf(last->WERT);
+    }
+    if (filled < kMessageLength) LogRecordsEnded(com, *last);
+    if (last->TYPE == L"C") {
+        const int checksum = 1 + message[2] + message[3] + message[4] + message[5];
+        message[6] = ByteOf(checksum);
+        last->WERT = message[6];
+        LogChecksum(com, checksum);
+    }
+    int length = kMessageLength;
+    if (IsVariant(ecuName, L"HRVABSEU12")) {
+        if (last->PID == L"20") length = 4;
+        if (last->PID == L"4A") length = 5;
+    }
+    position = next + 1;
+    return com.SendCollectionMessage(channel, message, length);
+}

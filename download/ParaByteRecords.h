@@ -1,0 +1,16 @@
+#pragma once
+// Access to the communication object's parameter-byte records by index.
+#include "download/C25Com.h"
+#include "download/ParaByteRecord.h"
+
+inline int RecordCount(const CC25Com& com) {
+    return com.m_Records.GetSize();
+}
+
+inline ParaByteRecord& RecordAt(CC25Com& com, int index) {
+    return *static_cast<ParaByteRecord*>(com.m_Records[index]);
+}
+
+// Numbers of the value texts: read until the first unfit character, and never past
+// what 32 bits hold.
+unsigned ParseDigits(const CString& text, unsigned base);

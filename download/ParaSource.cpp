@@ -1,0 +1,125 @@
+#include "download/ParaSource.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "afx/FileFind.h"
+#include "common/CrLfLines.h"
+#include "common/Descrambler.h"
+#include "common/ScrambledHeader.h"
+#include "download/C25Com.h"
+#include "download/TavloRows.h"
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+
+namespace {
+
+constexpr int kVinLength = 17;
+constexpr int kTextColumn = 22;
+
+bool HasWildcard(const CString& path) {
+    return path.FindOneOf(L"*?") >= 0;
+}
+
+}  // namespace
+
+bool CParaSource::BelongsToVin(const CString& text, const CString& vin) {
+    return vin.GetLength() >= kVinLength && text.Left(vin.GetLength()) == vin;
+}
+
+bool CParaSource::FindSourceFile(CC25Com& com) {
+    if (HasWildcard(com.m_sSourcePath)) {
+        // Only a file of this vehicle is taken: another vehicle's file is never read or deleted.
+        CFileFind finder;
+        CString lastName;
+        bool found = false;
+        for (BOOL more = finder.FindFile(com.m_sSourcePath); more && !found;) {
+            more = finder.FindNextFile();
+            if (finder.IsDirectory()) continue;
+            lastName = finder.GetFileName();
+            if (BelongsToVin(lastName, com.m_sVin)) {
+                com.m_sSourceFileName = lastName;
+                com.m_sSourcePath = finder.GetFilePath();
+                found = true;
+            }
+        }
+        if (!found && !lastName.IsEmpty()) com.WriteLog(TavloRowText(930, lastName, com.m_sVin), 1);
+    } else {
+        const std::filesystem::path path = win32::ResolveNoCase(win32::NativePath(com.m_sSourcePath.str()));
+        com.m_sSourcePath = CString(win32::WidePath(path));
+        com.m_sSourceFileName = CString(win32::WidePath(path.filename()));
+    }
+    if (!HasWildcard(com.m_sSourcePath) &&
+        std::filesystem::is_regular_file(win32::NativePath(com.m_sSourcePath.str()))) {
+        com.WriteLog(com.LabelOf(54900) + com.m_sSourcePath, 1);
+        return true;
+    }
+    com.WriteLog(com.Thesaurus(54901) + L" " + com.m_sSourcePath, 1);
+    return false;
+}
+
+int CParaSource::ReadSource(CC25Com& com) {
+    const std::filesystem::path path = win32::NativePath(com.m_sSourcePath.str());
+    std::ifstream in;
+    if (!HasWildcard(com.m_sSourcePath) && std::filesystem::is_regular_file(path)) in.open(path, std::ios::binary);
+    if (!in) {
+        com.WriteLog(com.Thesaurus(54902) + L" " + com.m_sSourceFileName, 1);
+        return 0;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    com.m_sSourceFileName.MakeUpper();
+
+    if (!VerifyChecksum(com, bytes, com.m_sSourceFileName)) {
+        com.WriteLog(com.Thesaurus(54884) + L" " + com.Thesaurus(54916), 1);
+        return 0;
+    }
+    com.WriteLog(com.Thesaurus(54930) + L" " + com.Thesaurus(5658), 3);
+
+    const std::vector<std::string_view> lines = paramfile::SplitCrLfLines(bytes);
+    const char startDigit = bytes.front();
+    int taken = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const CString line(win32::AnsiToWide(paramfile::Descramble(lines[i], startDigit)));
+        if (!BelongsToVin(line, com.m_sVin)) continue;
+        const CString text = line.SpanExcluding(L" ").Mid(kTextColumn);
+        if (text.IsEmpty()) continue;
+        com.m_SourceLines.Add(text);
+        ++taken;
+        com.WriteLog(com.LabelOf(54941) + text, 4);
+    }
+    if (taken > 0) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    com.WriteLog(com.Thesaurus(54934), 3);
+    com.WriteLog(L" ", 3);
+    if (taken == 0) {
+        com.SendStatus(com.Thesaurus(54884) + L"\r\n" + com.Thesaurus(54916));
+        return 0;
+    }
+    return com.m_SourceLines.GetSize();
+}
+
+bool CParaSource::VerifyChecksum(CC25Com& com, const std::string& bytes, const CString& fileName) {
+    paramfile::HeaderFacts facts;
+    const paramfile::HeaderCheck check = paramfile::CheckHeader(bytes, win32::WideToAnsi(fileName.str()), facts);
+    if (check == paramfile::HeaderCheck::NoHeader) {
+        com.WriteLog(com.Thesaurus(54891) + L" " + com.Thesaurus(54916), 1);
+        return false;
+    }
+    com.WriteLog(com.LabelOf(54925) + CString(win32::AnsiToWide(facts.firstSix)), 3);
+    com.WriteLog(com.LabelOf(54921) + FormatText(L"%u", facts.storedChecksum), 3);
+    com.WriteLog(com.LabelOf(54924) + CString(win32::AnsiToWide(facts.name)), 3);
+    if (check == paramfile::HeaderCheck::WrongName) {
+        com.WriteLog(com.Thesaurus(54905) + L" " + com.Thesaurus(54916), 1);
+        return false;
+    }
+    com.WriteLog(com.LabelOf(54922) + FormatText(L"%u", static_cast<unsigned>(facts.computedChecksum)), 3);
+    if (check == paramfile::HeaderCheck::WrongChecksum) {
+        com.WriteLog(com.Thesaurus(54904) + L" " + com.Thesaurus(54916), 1);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "download/TavloRows.h"
+
+#include "common/CatalogueRows.h"
+
+namespace {
+
+constexpr CatalogueRow kRows[] = {
+    {930, L"Die Datei '%1%' gehört nicht zur FIN '%2%'."},
+    {931, L"Die Parameterdaten sind unvollständig (Datensatz %1%)."},
+    {932, L"Die QZ-Sachnummer '%1%' ist zu lang."},
+    {933, L"Die Parameterdaten der Variante '%1%' enthalten keinen Datensatz der PID 50."},
+    {934, L"Der Datensatz %1% hat den Modus %2%, der nicht gesendet werden kann."},
+    {935, L"Der letzte Datensatz (%1%) wurde von keinem Durchlauf gesendet."},
+    {1000, L"Parameter-Download Morvik Version : "},
+    {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
+    {1002, L"54886|Fehler beim Downloaden der Parameter"},
+    {1003, L"54916|Download wird abgebrochen!"},
+    {1004, L"==========================================================="},
+};
+static_assert(IsStrictlyAscending(kRows));
+
+}  // namespace
+
+const wchar_t* TavloRow(int row) {
+    const wchar_t* text = FindRowText(kRows, row);
+    return text ? text : L"";
+}
+
+CString TavloRowText(int row, const CString& first, const CString& second) {
+    CString text = TavloRow(row);
+    text.Replace(L"%1%", first);
+    text.Replace(L"%2%", second);
+    return text;
+}

@@ -1,0 +1,197 @@
+#include "TavloFixture.h"
+
+#include <cstring>
+
+#include "dorvex/Channels.h"
+
+using dorvex::sim::FaultKind;
+
+TEST_F(TavloTest, CreateComWithoutThesaurusWritesOnlyTheSectionAndFails) {
+    EXPECT_EQ(Create(0), kTavloNoHandle);
+    EXPECT_EQ(TavloApp().m_pCom, nullptr);
+    EXPECT_EQ(Lines(), std::vector<std::wstring>{L"[DownloadLog]"});
+}
+
+TEST_F(TavloTest, CreateComWritesTheVersionLineAndReadsTheDebugLevel) {
+    dir.write("Kestrin/Kestrin.ini", "[FILES]\r\n");   // no DebugLevel: 0
+    ASSERT_NE(Create(), kTavloNoHandle);
+    EXPECT_EQ(Com().m_nDebugLevel, 0);
+    int zero = 0, one = 1;
+    WriteLogFile(handle, L"kept", &zero);
+    WriteLogFile(handle, L"dropped", &one);
+    log.Flush();
+    const std::wstring text = win32::Utf16leToWide(TempDir::read(dir / "tavlo.log"));
+    EXPECT_EQ(text, L"[DownloadLog]\r\ninfo000=Parameter-Download Morvik Version : 3.2.6.3\r\ninfo001=kept\r\n");
+}
+
+TEST_F(TavloTest, OpenChannelFindsTheRuntimeFilesBesideTheIni) {
+    Open();
+    EXPECT_TRUE(Logged(Lbl(L"CBF-FILES") + (dir / "Data/Cbf/HRVDM01.cbf").wstring())) << Dump();
+    EXPECT_TRUE(Logged(Lbl(L"DORVEX-Part") + L"Part_X"));
+    EXPECT_TRUE(Logged(L"OpenChannel Success"));
+    EXPECT_TRUE(dorvex::sim::RuntimeConstructed());
+    int channel = m_channel;
+    EXPECT_TRUE(CloseChannel(handle, &channel));
+    EXPECT_EQ(channel, 0);
+    EXPECT_FALSE(dorvex::sim::RuntimeConstructed());
+    EXPECT_FALSE(dorvex::sim::CommunicationConstructed());
+    m_channel = 0;
+}
+
+TEST_F(TavloTest, OpenChannelFailures) {
+    struct Case {
+        const char* what;
+        std::string ecuFile;   // the description file's name
+        int pin;
+        bool causes;           // the list of possible causes is written
+        bool missing;          // the description file is missing
+    } cases[] = {
+        {"no description file", "OTHER", 14, false, true},
+        {"resources, but none on the pin", "HRVDM01", 6, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        dorvex::sim::Reset();
+        dir.write("Data/Cbf/HRVDM01.cbf", "");
+        std::filesystem::remove(dir / "Data/Cbf/HRVDM01.cbf");
+        WriteWorkshop(4, OlderEcuJson(c.ecuFile), c.ecuFile);
+        m_ecuName = L"HRVDM01";
+        ResetLog();
+        ASSERT_NE(Create(), kTavloNoHandle);
+        int pin = c.pin;
+        EXPECT_EQ(OpenChannel(handle, &pin, 0, 4, 0), 0);
+        EXPECT_EQ(Logged(L"Mögliche Fehlerursachen :"), c.causes);
+        EXPECT_EQ(Logged(L"MISSING " + (dir / "Data/Cbf/HRVDM01.cbf").wstring()), c.missing) << Dump();
+        EXPECT_FALSE(dorvex::sim::CommunicationConstructed());
+        DeleteCom(handle);
+        handle = 0;
+        std::filesystem::remove(dir / ("Data/Cbf/" + c.ecuFile + ".cbf"));
+    }
+}
+
+TEST_F(TavloTest, InitTypeRefusedIsTriedOnceWithTheOther) {
+    WriteWorkshop(4, OlderEcuJson("HRVDM01", R"(, "initType": 2)"));
+    Open();
+    EXPECT_EQ(dorvex::sim::CallCount("CMInitChannel"), 2u);
+}
+
+TEST_F(TavloTest, PartNumberAndIdentificationTexts) {
+    Open();
+    wchar_t diag[4], id[4], date[5];
+    const CString* part = QZSachnummerlesen(handle, &m_channel, diag, id, date);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(*part, CString(L"0004461402"));
+    EXPECT_STREQ(diag, L"007");
+    EXPECT_STREQ(id, L"DMX");
+    EXPECT_STREQ(date, L"120b");
+    EXPECT_TRUE(Logged(Lbl(L"PART NUMBER") + L"0004461402"));
+    EXPECT_EQ(QZSachnummerlesen(handle, &m_channel, diag, id, date), part);
+}
+
+TEST_F(TavloTest, PartNumberSubstitutedAndTooLong) {
+    struct Case {
+        const char* qz;
+        BYTE substitute;
+        const wchar_t* expected;
+        const wchar_t* line;
+    } cases[] = {
+        {"0004461402", 1, L"0004460000",
+         L"ACHTUNG: Die QZ-Sachnummer wird von der Applikation von 0004461402 nach 0004460000 umgesetzt!"},
+        {"12345678901234567890123456789012", 0, L"----------",
+         L"Die QZ-Sachnummer '12345678901234567890123456789012' ist zu lang."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qz);
+        TearDown();
+        handle = 0;
+        dorvex::sim::Reset();
+        WriteWorkshop(4, OlderEcuJson("HRVDM01").replace(OlderEcuJson("HRVDM01").find("0004461402"), 10, c.qz));
+        ASSERT_NE(Create(-1, c.substitute), kTavloNoHandle);
+        int pin = 14;
+        m_channel = OpenChannel(handle, &pin, 0, 4, 0);
+        ASSERT_NE(m_channel, 0);
+        wchar_t diag[4], id[4], date[5];
+        EXPECT_EQ(*QZSachnummerlesen(handle, &m_channel, diag, id, date), CString(c.expected));
+        if (c.line) {
+            EXPECT_TRUE(Logged(c.line)) << Dump();
+        }
+    }
+}
+
+TEST_F(TavloTest, ResetUnlocksThenSendsElevenEightyOne) {
+    Open();
+    CString name(L"HRVDM01"), service(L"FN_Reset_81h"), empty;
+    EXPECT_TRUE(EcuReset(handle, &m_channel, L"11", L"81", &name, &service, &empty, &empty, &empty)) << Dump();
+    EXPECT_TRUE(Logged(Lbl(L"SERVICE") + L"FN_Unlock"));
+    EXPECT_EQ(Sent(), std::vector<std::wstring>{L"11 81 "});
+    EXPECT_TRUE(Logged(Lbl(L"COMPLETE_MSG") + L"51 81 "));
+}
+
+TEST_F(TavloTest, ResetWhoseUnlockFailsSendsNoRequest) {
+    Open();
+    dir.write("Kestrin/Kestrin.mod", "[HRVDM01]\r\n27=FN_Unknown\r\n");
+    CString name(L"HRVDM01"), service(L"FN_Reset_81h"), empty;
+    EXPECT_FALSE(EcuReset(handle, &m_channel, L"11", L"81", &name, &service, &empty, &empty, &empty));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Logged(L"SERVICE NOT RUN FN_Unknown")) << Dump();
+}
+
+TEST_F(TavloTest, IgnitionFollowsTheCard) {
+    dir.write("Data/Driver/Kestrin.drv", R"({ "interface": { "driverCodes": [4],
+        "cards": [ {"id": 1, "ignition": ["on", "off"]} ] } })");
+    Open();
+    EXPECT_EQ(CheckIgnition(handle, &m_channel), 0);
+    EXPECT_NE(CheckIgnition(handle, &m_channel), 0);
+}
+
+TEST(TavloHex, ParseHexByte) {
+    const std::pair<const wchar_t*, BYTE> cases[] = {
+        {L"8", 0x08}, {L"ab", 0xAB}, {L"1G", 0x10}, {L"7F3", 0x7F}, {L"", 0x00}, {L"0a", 0x0A}};
+    for (const auto& [text, value] : cases) EXPECT_EQ(CC25Com::ParseHexByte(text), value) << text;
+}
+
+TEST_F(TavloTest, StatusBytesAreDecodedInFourLines) {
+    ASSERT_NE(Create(), kTavloNoHandle);
+    struct Case {
+        std::vector<BYTE> reply;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {{0x7F, 0x34, 0xFF},
+         {L"InterfaceBord    : Parameter invalid                    [0x03]",
+          L"InstrumentCluster: Parameter invalid                    [0x0C]",
+          L"ControlBoard     : Parameter invalid                    [0x30]",
+          L"Parameterization fails                                  [0xC0]"}},
+        {{0x74, 0x00, 0x66},   // positive: status 0
+         {L"InterfaceBord    : No error, parameterization well done [0x00]",
+          L"InstrumentCluster: No error, parameterization well done [0x00]",
+          L"ControlBoard     : No error, parameterization well done [0x00]",
+          L"???                                                     [0x00]"}},
+        {{0x7F, 0x34, 0x96},
+         {L"InterfaceBord    : Distribution failed                  [0x02]",
+          L"InstrumentCluster: Device not available                 [0x04]",
+          L"ControlBoard     : ???                                  [0x10]",
+          L"???                                                     [0x80]"}},
+        {{0x7F, 0x34}, {L"Die Antwort konnte nicht ausgewertet werden."}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = Lines().size();
+        Com().LogResponse(c.reply.data(), static_cast<int>(c.reply.size()));
+        const auto lines = Lines();
+        EXPECT_EQ(std::vector<std::wstring>(lines.begin() + static_cast<long>(before), lines.end()), c.lines);
+    }
+}
+
+TEST_F(TavloTest, ReplyIsCopiedOnlyAsFarAsTheBuffer) {
+    WriteWorkshop(4, OlderEcuJson("HRVDM01").replace(OlderEcuJson("HRVDM01").find("\"51 81\""), 7,
+                                                       "\"51 81 01 02 03 04 05 06 07 08 09\""));
+    Open();
+    BYTE reply[8];
+    std::memset(reply, 0xEE, sizeof reply);
+    int count = 0;
+    const BYTE request[] = {0x11, 0x81};
+    EXPECT_TRUE(Com().SendCollectionMessage(m_channel, request, 2, reply, 7, &count));
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(reply[6], 0x05);
+    EXPECT_EQ(reply[7], 0xEE);
+}

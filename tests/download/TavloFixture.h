@@ -1,0 +1,199 @@
+#pragma once
+// A workshop for the download library in a temporary folder: the program ini with the
+// runtime's files, the .mod file, a simulated older ECU, a thesaurus of the test's own
+// wording and a log file, so that the library's log lines can be compared whole.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "ParamSourceFiles.h"
+#include "TempDir.h"
+#include "TestThesaurus.h"
+#include "afx/StdioFile.h"
+#include "dorvex/Simulation.h"
+#include "download/C25Com.h"
+#include "download/ParaByteRecord.h"
+#include "download/Tavlo.h"
+#include "download/TavloApp.h"
+#include "win32/CodePage.h"
+
+inline const char* const kTavloThesaurus =
+    "5658\tWAIT\n"
+    "11096\tPART NUMBER\n"
+    "12209\tTABLE\n"
+    "50071\tFILES\n"
+    "54884\tNO DATA\n"
+    "54886\tDOWNLOAD FAILED\n"
+    "54891\tNO HEADER\n"
+    "54894\tSERVICE FAILED\n"
+    "54898\tLAYOUT\n"
+    "54900\tFOUND\n"
+    "54901\tMISSING\n"
+    "54902\tCANNOT OPEN\n"
+    "54904\tCHECKSUM WRONG\n"
+    "54905\tNAME WRONG\n"
+    "54907\tSERVICE NOT RUN\n"
+    "54909\tNEGATIVE\n"
+    "54910\tNO VALUE\n"
+    "54912\tRECORDS ENDED\n"
+    "54913\tCHANNEL ERROR\n"
+    "54915\tRUNTIME ERROR\n"
+    "54916\tCANCELLED\n"
+    "54918\tDRIVER\n"
+    "54920\tCHECKSUM\n"
+    "54921\tSTORED SUM\n"
+    "54922\tCOMPUTED SUM\n"
+    "54924\tNAME\n"
+    "54925\tSTART\n"
+    "54929\tSERVICE\n"
+    "54930\tREADING\n"
+    "54933\tPARSING\n"
+    "54934\tREAD\n"
+    "54941\tLINE\n"
+    "54942\tBIT GAP\n"
+    "66249\tRESET FAILED\n"
+    "66364\tRESET\n";
+
+// An older ECU on pin 14, high-speed CAN, whose download messages are answered positively.
+inline std::string OlderEcuJson(const std::string& name = "HRVDM01", const std::string& extra = "") {
+    return R"({ "ecu": { "name": ")" + name + R"(",
+      "resources": [ {"pin": 14, "driverType": 4} ],
+      "protocol": "KWP2000",
+      "comParams": {"CP_BAUDRATE": 500000, "CP_REQTARGETBYTE": 16},
+      "idBlock": {"diagVersion": 7, "manufacturingYear": 11, "manufacturingWeek": 18,
+                  "qzNumber": "0004461402", "shortIdCan": "DMX"},
+      "services": [ {"name": "FN_Unlock"}, {"name": "FN_Open"}, {"name": "FN_Post"},
+                    {"name": "FN_Init", "preparations": [ {"type": "string"} ]} ],
+      "raw": { "rules": [
+          {"request": "34", "answer": [ {"kind": "complete", "data": "74"} ]},
+          {"request": "37", "answer": [ {"kind": "complete", "data": "77"} ]},
+          {"request": "2E", "answer": [ {"kind": "complete", "data": "6E"} ]},
+          {"request": "3B", "answer": [ {"kind": "complete", "data": "7B"} ]},
+          {"request": "29", "answer": [ {"kind": "complete", "data": "69"} ]},
+          {"request": "11 81", "answer": [ {"kind": "complete", "data": "51 81"} ]} ] } )" +
+           extra + R"( } })";
+}
+
+class TavloTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dorvex::sim::Reset();
+        ASSERT_TRUE(thesaurus.ready());
+        ASSERT_TRUE(log.Open((dir / "tavlo.log").wstring().c_str(),
+                             CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+        WriteWorkshop();
+    }
+
+    void TearDown() override {
+        if (handle != 0 && handle != kTavloNoHandle) {
+            int channel = m_channel;
+            CloseChannel(handle, &channel);
+            DeleteCom(handle);
+        }
+        dorvex::sim::Reset();
+    }
+
+    // The program ini (paths relative to its folder, as the workshop writes them), the
+    // runtime's files, the ECU and the .mod file.
+    void WriteWorkshop(int debugLevel = 4, const std::string& ecu = OlderEcuJson(),
+                       const std::string& ecuName = "HRVDM01", const std::string& dorvexExtra = "") {
+        dir.write("Kestrin/Kestrin.ini", "[FILES]\r\ncbfPath=..\\Data\\Cbf\r\ngbfFile=..\\Data\\Gbf\\*.gbf\r\n"
+                                         "DriverPath=..\\Data\\Driver\\*.drv\r\nDebugLevel=" +
+                                             std::to_string(debugLevel) + "\r\n[Dorvex]\r\nDORVEXDriver=Part_X\r\n" +
+                                             dorvexExtra);
+        dir.write("Data/Cbf/" + ecuName + ".cbf", ecu);
+        dir.write("Data/Gbf/Kestrin.gbf", "{}");
+        dir.write("Data/Driver/Kestrin.drv", R"({ "interface": { "driverCodes": [4] } })");
+        dir.write("Kestrin/Kestrin.mod", "[" + ecuName + "]\r\n27=FN_Unlock\r\n10=FN_Open\r\n50=FN_Open\r\n"
+                                         "60=FN_Open\r\n20=FN_Open\r\n4A=FN_Open\r\n");
+        m_ecuName = CString(win32::AnsiToWide(ecuName));
+    }
+
+    TavloHandle Create(int thesaurusHandle = -1, BYTE substitute = 0) {
+        const int thes = thesaurusHandle < 0 ? thesaurus.handle() : thesaurusHandle;
+        m_ini = CString((dir / "Kestrin/Kestrin.ini").wstring());
+        m_mod = CString((dir / "Kestrin/Kestrin.mod").wstring());
+        handle = CreateCom(&window, &m_ecuName, &m_ini, &m_mod, &thes, &log, substitution, substitute, nullptr);
+        return handle;
+    }
+
+    // Creates the object and opens the channel.
+    void Open(int pin = 14) {
+        ASSERT_NE(Create(), kTavloNoHandle);
+        m_channel = OpenChannel(handle, &pin, 0, 4, 500000);
+        ASSERT_NE(m_channel, 0) << Dump();
+    }
+
+    static CC25Com& Com() { return *TavloApp().m_pCom; }
+
+    // Starts the log afresh.
+    void ResetLog() {
+        log.Close();
+        ASSERT_TRUE(log.Open((dir / "tavlo.log").wstring().c_str(),
+                             CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+    }
+
+    // The texts after "infoNNN=" of the log's lines.
+    std::vector<std::wstring> Lines() {
+        log.Flush();
+        const std::wstring text = win32::Utf16leToWide(TempDir::read(dir / "tavlo.log"));
+        std::vector<std::wstring> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+            std::wstring line = text.substr(start, end - start);
+            const std::size_t equals = line.find(L'=');
+            if (line.rfind(L"info", 0) == 0 && equals != std::wstring::npos) line = line.substr(equals + 1);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    bool Logged(const std::wstring& line) {
+        const auto lines = Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    // The request bytes of every raw message sent, as the library logs them.
+    std::vector<std::wstring> Sent() {
+        std::vector<std::wstring> sent;
+        for (const auto& line : Lines()) {
+            const std::size_t at = line.find(L"SendCollectionMessage");
+            if (at == 0) sent.push_back(line.substr(line.find(L": ") + 2));
+        }
+        return sent;
+    }
+
+    std::wstring Dump() {
+        std::wstring all;
+        for (const auto& line : Lines()) all += line + L"\n";
+        return all;
+    }
+
+    // Records as the builder leaves them, put straight into the object.
+    static void SetRecords(const std::vector<ParaByteRecord>& records) {
+        CC25Com& com = Com();
+        for (void* r : com.m_Records) delete static_cast<ParaByteRecord*>(r);
+        com.m_Records.RemoveAll();
+        for (const ParaByteRecord& r : records) com.m_Records.Add(new ParaByteRecord(r));
+    }
+
+    TempDir dir;
+    TestThesaurus thesaurus{dir, kTavloThesaurus};
+    CStdioFile log;
+    std::atomic<HWND> window{0};
+    CString m_ecuName{L"HRVDM01"};
+    CString m_ini;
+    CString m_mod;
+    CString substitution[2] = {CString(L"HRVDM01"), CString(L"0004460000")};
+    TavloHandle handle = 0;
+    int m_channel = 0;
+};
+
+// A text laid out as the thesaurus library lays out log labels.
+inline std::wstring Lbl(const std::wstring& text) {
+    std::wstring label = text;
+    if (label.size() < 37) label.resize(37, L' ');
+    return label + L": ";
+}

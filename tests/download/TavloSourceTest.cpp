@@ -1,0 +1,188 @@
+#include "TavloFixture.h"
+
+#include <filesystem>
+
+namespace {
+
+const std::string kFin = "XQW66660123456789";
+const std::string kOtherFin = "AAA11110000000001";
+const std::string kPart = "0004461402";
+
+// A group key of the part number's block: "447" at 3-5, the part number's last two characters at 8-9.
+std::string Grp(char n) {
+    return std::string("0004471") + n + "02";
+}
+
+std::vector<std::string> Block(const std::string& fin) {
+    return {paramsource::DataLine(fin, kPart),
+            paramsource::DataLine(fin, paramsource::RecordLine(Grp('1'), 0x34, 1, 8, 'H', "50")),
+            paramsource::DataLine(fin, paramsource::RecordLine(Grp('1'), 0x34, 9, 24, 'D', "4660"))};
+}
+
+}  // namespace
+
+class TavloSource : public TavloTest {
+protected:
+    void SetUp() override {
+        TavloTest::SetUp();
+        ASSERT_NE(Create(), kTavloNoHandle);
+        std::filesystem::create_directories(dir / "Para");
+    }
+    int Find(const std::wstring& pattern, const std::string& vin = kFin) {
+        CString path(pattern), fin(win32::AnsiToWide(vin));
+        return FindData(handle, &path, &fin);
+    }
+    std::wstring Para(const std::string& name) { return (dir / "Para" / name).wstring(); }
+};
+
+TEST_F(TavloSource, WildcardSearchTakesOnlyTheFileOfTheFin) {
+    const auto other = WriteParamSource(dir / "Para", kOtherFin + "_001.par", '3', Block(kOtherFin));
+    const std::string otherBytes = ReadBytes(other);
+    WriteParamSource(dir / "Para", kFin + "_042.par", '5', Block(kFin));
+
+    EXPECT_EQ(Find(Para("*.par")), 42);
+    EXPECT_EQ(Com().m_SourceLines.GetSize(), 3) << Dump();
+    EXPECT_FALSE(std::filesystem::exists(Para(kFin + "_042.par")));
+    EXPECT_EQ(ReadBytes(other), otherBytes);
+    Com().m_sPartNumber = CString(win32::AnsiToWide(kPart));
+    EXPECT_EQ(PrepareData(handle), 3);
+}
+
+TEST_F(TavloSource, AnotherFinsFileIsNeitherUsedNorDeleted) {
+    struct Case {
+        const char* what;
+        std::string vin;
+    } cases[] = {{"another FIN", kFin}, {"empty FIN", ""}, {"short FIN", "XQW"}};
+    const auto other = WriteParamSource(dir / "Para", kOtherFin + "_001.par", '3', Block(kOtherFin));
+    const std::string otherBytes = ReadBytes(other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Find(Para("*.par"), c.vin);
+        EXPECT_EQ(Com().m_SourceLines.GetSize(), 0);
+        EXPECT_EQ(ReadBytes(other), otherBytes);
+        EXPECT_TRUE(Logged(L"Die Datei '" + win32::AnsiToWide(kOtherFin) + L"_001.par' gehört nicht zur FIN '" +
+                           win32::AnsiToWide(c.vin) + L"'."))
+            << Dump();
+    }
+    EXPECT_EQ(PrepareData(handle), 0);
+}
+
+TEST_F(TavloSource, NamedFileIsUsedAsNamedAndKeptWhenNoLineIsTheFins) {
+    const auto named = WriteParamSource(dir / "Para", "params.par", '0', Block(kOtherFin));
+    const std::string bytes = ReadBytes(named);
+    Find(named.wstring());
+    EXPECT_TRUE(Logged(Lbl(L"FOUND") + named.wstring()));
+    EXPECT_EQ(ReadBytes(named), bytes);
+    EXPECT_TRUE(Logged(L"READ"));
+}
+
+TEST_F(TavloSource, HeaderFailuresKeepTheFileUnchanged) {
+    const std::string good = paramsource::BuildFile(kFin + "_007.par", '4', Block(kFin));
+    std::string offByOne = good;
+    offByOne.back() = static_cast<char>(offByOne.back() + 1);
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        std::wstring line;
+    } cases[] = {
+        {"checksum off by one", kFin + "_007.par", offByOne, L"CHECKSUM WRONG CANCELLED"},
+        {"renamed", kFin + "_008.par", good, L"NAME WRONG CANCELLED"},
+        {"empty", kFin + "_009.par", "", L"NO HEADER CANCELLED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = dir.write("Para/" + c.name, c.bytes);
+        Find(path.wstring());
+        EXPECT_TRUE(Logged(c.line)) << Dump();
+        EXPECT_TRUE(Logged(L"NO DATA CANCELLED"));
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        std::filesystem::remove(path);
+    }
+}
+
+// With the file's key a '1' scrambles to LF at key position 4 and to NUL at 10, a '4' to
+// CR at 4: lines that hold them are read whole.
+TEST_F(TavloSource, ScrambledLineEndsAndNulInsideLinesLoseNoParameter) {
+    std::string fin = kFin;
+    fin[4] = '1';    // LF in every line
+    fin[10] = '1';   // NUL in every line
+    std::vector<std::string> lines = {
+        paramsource::DataLine(fin, kPart),
+        paramsource::DataLine(fin, paramsource::RecordLine(Grp('1'), 0x34, 1, 8, 'H', "50")),
+        // ORG character 5 stands at column 49, key position 4: a '4' there becomes CR
+        paramsource::DataLine(fin, paramsource::RecordLine(Grp('1'), 0x34, 9, 40, 'D', "00000410")),
+    };
+    const auto path = WriteParamSource(dir / "Para", fin + "_001.par", '0', lines);
+    const std::string bytes = ReadBytes(path);
+    const std::size_t dataStart = bytes.find("\r\n") + 2;
+    EXPECT_NE(bytes.find('\n', dataStart), bytes.find("\r\n", dataStart) + 1);
+    EXPECT_NE(bytes.find(std::string(1, '\0'), dataStart), std::string::npos);
+
+    Find(Para("*.par"), fin);
+    ASSERT_EQ(Com().m_SourceLines.GetSize(), 3) << Dump();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Com().m_SourceLines[i], CString(win32::AnsiToWide(lines[static_cast<std::size_t>(i)].substr(22))));
+    }
+}
+
+// Parameter texts of one block to byte records: (first bit, last bit, value) each, or the failure line.
+TEST_F(TavloSource, LinesToByteRecords) {
+    using paramsource::RecordLine;
+    struct Byte {
+        int star, ende, wert;
+        bool operator==(const Byte&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<Byte> bytes;   // empty: PrepareData fails
+        std::wstring failure;
+    } cases[] = {
+        {"D splits high byte first", {kPart, RecordLine(Grp('1'), 0x34, 1, 16, 'D', "4660")},
+         {{1, 8, 0x12}, {9, 16, 0x34}}, L""},
+        {"E splits low byte first", {kPart, RecordLine(Grp('1'), 0x34, 1, 16, 'E', "4660")},
+         {{1, 8, 0x34}, {9, 16, 0x12}}, L""},
+        {"I reads hexadecimal", {kPart, RecordLine(Grp('1'), 0x34, 1, 16, 'I', "1234")},
+         {{1, 8, 0x34}, {9, 16, 0x12}}, L""},
+        {"B fields merge into a byte",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 3, 'B', "101"), RecordLine(Grp('1'), 0x34, 4, 6, 'B', "010"),
+          RecordLine(Grp('1'), 0x34, 7, 8, 'B', "11")},
+         {{1, 8, 0xAB}}, L""},
+        {"C keeps zero", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'C', "")}, {{1, 8, 0}}, L""},
+        {"a new group starts at bit 1 again",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "0A"), RecordLine(Grp('2'), 0x34, 1, 8, 'H', "0B")},
+         {{1, 8, 0x0A}, {1, 8, 0x0B}}, L""},
+        {"another part number's suffix ends the block",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "0A"), "0004471199" + std::string("34000001008H0B")},
+         {{1, 8, 0x0A}}, L""},
+        {"gap in the bits", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "0A"), RecordLine(Grp('1'), 0x34, 10, 16, 'H', "0B")},
+         {}, Lbl(L"LAYOUT") + L"BIT GAP1"},
+        {"value missing", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "")}, {}, Lbl(L"NO VALUE") + L"0"},
+        {"no 447 in the first line", {kPart, "0001111102" + std::string("34000001008H0B")}, {},
+         Lbl(L"LAYOUT") + L"BIT GAP"},
+        {"part number as the last line", {kPart}, {}, L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
+        {"bit fields end before their byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 3, 'B', "101")}, {},
+         L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
+        {"over-long numbers stay within 32 bits", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'E', "99999999999999999999")},
+         {{1, 8, 0xFF}}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CC25Com& com = Com();
+        com.m_SourceLines.RemoveAll();
+        for (const std::string& line : c.lines) com.m_SourceLines.Add(CString(win32::AnsiToWide(line)));
+        com.m_sPartNumber = CString(win32::AnsiToWide(kPart));
+        const int count = PrepareData(handle);
+        std::vector<Byte> bytes;
+        for (int i = 0; c.bytes.size() > 0 && i < count; ++i) {
+            const auto& r = *static_cast<ParaByteRecord*>(com.m_Records[i]);
+            bytes.push_back({r.STAR, r.ENDE, r.WERT});
+        }
+        EXPECT_EQ(bytes, c.bytes);
+        if (c.bytes.empty()) {
+            EXPECT_EQ(count, 0);
+            EXPECT_TRUE(Logged(c.failure)) << Dump();
+        }
+    }
+}
