@@ -78,6 +78,25 @@ int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Ca
     });
 }
 
+// A long runtime call (a flash coding, a service whose ECU answers "response pending"):
+// the call runs without the error lock, so that another thread's calls - the progress of
+// the flash, a monitor, an error reader - go on meanwhile; only the reading of the error it
+// left takes the lock. The runtime keeps the global error per calling thread, so no other
+// thread's call can take it in between.
+template <typename Call>
+int CallDorvexLong(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
+    return GuardDorvex(session, log, shape, [&]() -> int {
+        long result = 1;
+        if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
+            call();
+        } else {
+            result = static_cast<long>(call());
+        }
+        std::lock_guard lock(DorvexErrorLock());
+        return session->JudgeWrapperCall(log, shape, result);
+    });
+}
+
 // A wrapper that needs the channel of its slot: without one there it fails at once, with
 // neither a runtime call nor a message. call(handle) gets the slot's channel handle.
 template <typename Call>
