@@ -78,20 +78,14 @@ int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Ca
     });
 }
 
-// A long runtime call (a flash coding, a service whose ECU answers "response pending"):
-// the call runs without the error lock, so that another thread's calls - the progress of
-// the flash, a monitor, an error reader - go on meanwhile; only the reading of the error it
-// left takes the lock. The runtime keeps the global error per calling thread, so no other
-// thread's call can take it in between.
+// A runtime call that lasts (the flash coding) runs without the error lock, so that other
+// threads' calls - the progress of that very coding among them - are not held up behind
+// it; its check takes the lock like every check. The runtime keeps each thread's global
+// error apart, so the check still reads this call's error.
 template <typename Call>
-int CallDorvexLong(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
+int CallDorvexLasting(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
     return GuardDorvex(session, log, shape, [&]() -> int {
-        long result = 1;
-        if constexpr (std::is_void_v<std::invoke_result_t<Call&>>) {
-            call();
-        } else {
-            result = static_cast<long>(call());
-        }
+        const long result = static_cast<long>(call());
         std::lock_guard lock(DorvexErrorLock());
         return session->JudgeWrapperCall(log, shape, result);
     });
