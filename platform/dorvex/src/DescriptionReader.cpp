@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Ansi.h"
+#include "CodingDescriptionReader.h"
 #include "DiagDescriptionReader.h"
 #include "EcuStateFile.h"
 #include "FunctionNames.h"
@@ -133,6 +134,7 @@ public:
             ecu.stateFile = PathFromAnsi(File()).parent_path() / PathFromAnsi(name);
         });
         ecu.diag = ReadDiagDescription(*this, value, where);
+        ecu.coding = ReadCodingDescription(*this, value, where, ecu.diag);
         Optional(value, "monitor", where, [&](const json& v, const std::string& w) { ecu.monitor = Monitor(v, w); });
         return ecu;
     }
@@ -220,6 +222,7 @@ public:
         for (const auto& [key, field] : texts) {
             Optional(value, key, where, [&](const json& v, const std::string& w) { ccf.*field = Text(v, w); });
         }
+        ccf.coding = ReadCcfCoding(*this, value, where);
         return ccf;
     }
 
