@@ -88,7 +88,7 @@ std::vector<Line> EngineEcuIdentification() {
 class UDSIdentificationTest : public EngineFixture {
 protected:
     void Start(const EcuDescription& ecu = EcuDescription("MCM21T")) {
-        StartEcu(ecu.Text(), ecu.Name());
+        StartEcu(ecu);
         Engine().m_strProtocol = L"UDS";
     }
 
@@ -290,7 +290,7 @@ TEST_F(UDSIdentificationTest, OnlyTheExactNameUdsTakesTheUdsPath) {
         SCOPED_TRACE(c.protocol);
         EcuDescription ecu(c.ecu);
         ecu.Set("protocol", c.protocol);
-        StartEcu(ecu.Text(), ecu.Name());
+        StartEcu(ecu);
         ASSERT_EQ(Engine().ReadProtocolName(Session(), 1, Log()), 1);
         ClearLog();
         dorvex::sim::ClearTrace();
@@ -325,7 +325,7 @@ TEST_F(UDSIdentificationTest, TheKwpBlockFillsItsTextsAndMissingFieldsKeepTheirP
         SCOPED_TRACE(c.name);
         EcuDescription ecu("KWP2000");
         ecu.Set("idBlock", nlohmann::json::parse(c.idBlock));
-        StartEcu(ecu.Text(), ecu.Name());
+        StartEcu(ecu);
         EXPECT_EQ(Engine().ReadIdBlock_KW2x2N(), 1);
         const CSGIdBlock& block = theApp.m_IdBlock;
         EXPECT_EQ((std::vector<std::wstring>{block.m_strKWPPartNumber.GetString(), block.m_strKWPDiagVersion.GetString(),
@@ -341,7 +341,7 @@ TEST_F(UDSIdentificationTest, TheKwpBlockFillsItsTextsAndMissingFieldsKeepTheirP
 
 TEST_F(UDSIdentificationTest, AFailedKwpReadEmptiesTheFirstFourTexts) {
     EcuDescription ecu("KWP2000");
-    StartEcu(ecu.Text(), ecu.Name());
+    StartEcu(ecu);
     CSGIdBlock& block = theApp.m_IdBlock;
     for (CString* text : {&block.m_strKWPPartNumber, &block.m_strKWPDiagVersion, &block.m_strKWPShortId,
                           &block.m_strKWPManufacturingDate, &block.m_strKWPSWVersion}) {

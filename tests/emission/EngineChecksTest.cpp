@@ -23,7 +23,7 @@ protected:
     // The ECU of the description in a run that starts as the parametrization run starts:
     // identification records empty, the engine's flags cleared.
     void Start(const EcuDescription& ecu) {
-        StartEcu(ecu.Text(), ecu.Name());
+        StartEcu(ecu);
         Engine().m_strProtocol = L"UDS";
         Engine().m_bEuroVI = Engine().m_bEngineZKB = 0;
         Engine().m_UDSIdentData.Clear();
