@@ -81,6 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {L"Länge der Antwort enthält 0 Byte, muß aber 6 Byte haben."}}),
     [](const ::testing::TestParamInfo<RequestCase>& param) { return std::string(param.param.name); });
 
+TEST_F(UDSRequestTest, AnAnswerAfterTwoPendingMessagesIsTakenAtOnceWithNoRefusalLogged) {
+    // Identifier 04 00 of the example ECU answers after two 7F 22 78, 500 ms apart.
+    StartEcu(EcuDescription("UdsExample"));
+    EXPECT_EQ(Read(0x0400, 5), 1);
+    EXPECT_EQ(m_taken, (std::vector<BYTE>{0xAA, 0xBB}));
+    EXPECT_EQ(Messages(), std::vector<std::wstring>{});
+    EXPECT_EQ(Requests(), std::vector<std::string>{"22 04 00"});
+    EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{500, 500}));
+}
+
 TEST_F(UDSRequestTest, TheRuntimesFatalErrorInTheRequestIsLoggedPassedOnAndLeaksNothing) {
     StartEcu();
     InjectFault("CCCachedSendCollectionMessage", dorvex::sim::FaultKind::Fatal, "Karte weg");
