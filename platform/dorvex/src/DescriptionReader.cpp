@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Ansi.h"
+#include "CodingDescriptionReader.h"
 #include "DiagDescriptionReader.h"
 #include "EcuStateFile.h"
 #include "FunctionNames.h"
@@ -133,6 +134,7 @@ public:
             ecu.stateFile = PathFromAnsi(File()).parent_path() / PathFromAnsi(name);
         });
         ecu.diag = ReadDiagDescription(*this, value, where);
+        ecu.coding = ReadCodingDescription(*this, value, where, ecu.diag);
         Optional(value, "monitor", where, [&](const json& v, const std::string& w) { ecu.monitor = Monitor(v, w); });
         return ecu;
     }
@@ -221,6 +223,7 @@ public:
             const auto field = text.second;   // a lambda cannot take a structured binding with every compiler
             Optional(value, text.first, where, [&](const json& v, const std::string& w) { ccf.*field = Text(v, w); });
         }
+        ccf.coding = ReadCcfCoding(*this, value, where);
         return ccf;
     }
 
