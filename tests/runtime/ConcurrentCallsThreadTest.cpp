@@ -1,7 +1,7 @@
 // A progress or monitor thread that reads errors and runtime information while the
 // main thread starts the runtime (with the pause between two construction attempts)
-// and runs a named job: the reader sees only its own errors and waits for one runtime
-// call at the most, never for the pause.
+// and runs a named job whose ECU first answers "response pending" twice: the reader sees
+// only its own errors and waits neither for the pause nor for the long call.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,9 +25,9 @@ TEST_F(ConcurrentCallsThreadTest, AReaderWaitsForOneRuntimeCallAtMostWhileAnothe
     ScopedWaitScale scale;
     scale.Use("0.2");   // the pause of 3000 ms between two construction attempts lasts 600 ms
     WriteWorkshop(1, "", DriverJson(), R"({ "ecu": { "name": "MCM21T",
-        "resources": [ {"pin": 14, "driverType": 4} ],
+        "resources": [ {"pin": 14, "driverType": 4} ], "pendingMs": 1000,
         "services": [ {"name": "DT_Read", "request": "22 F1 90"} ],
-        "uds": { "dids": [ {"id": "F190", "text": "WDB9634031L123456"} ] } } })");
+        "uds": { "dids": [ {"id": "F190", "text": "WDB9634031L123456", "pending": 2} ] } } })");
     CSgCom25* starter = CreateSession();
     ASSERT_NE(starter, nullptr);
     CString properties((dir / "Brosk.ini").wstring());
@@ -63,7 +63,6 @@ TEST_F(ConcurrentCallsThreadTest, AReaderWaitsForOneRuntimeCallAtMostWhileAnothe
     std::thread starterThread([&] {
         ScopedWaitRecord waits;
         if (manager().InitDorvex(starter, nullptr, 1) != 1) startError = starter->GetErrorText().GetString();
-        pauses = waits.Waits();
         auto& m = manager();
         std::uint32_t resource = 0;
         const bool opened = m.DVXAPICMLockResources(starter, nullptr) == 1 &&
@@ -75,17 +74,19 @@ TEST_F(ConcurrentCallsThreadTest, AReaderWaitsForOneRuntimeCallAtMostWhileAnothe
             CString name(L"DT_Read");
             jobResult = m.DoJob(starter, &name, nullptr, nullptr, 0, 0, nullptr, 1, nullptr);
         }
+        pauses = waits.Waits();
         done = true;
     });
     starterThread.join();
     readerThread.join();
 
     EXPECT_EQ(startError, L"");
-    EXPECT_EQ(pauses, (std::vector<DWORD>{3000}));
+    EXPECT_EQ(pauses, (std::vector<DWORD>{3000, 1000, 1000}));   // the pause, then the two pending answers
     EXPECT_EQ(jobResult, 1) << starter->GetErrorText().GetString();
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(rounds, 0);
-    // The pause lasted 600 ms; a reader held behind it would have waited as long.
-    EXPECT_LT(longestUs.load(), 300000) << "the reader waited " << longestUs.load() << " us";
+    // The pause lasted 600 ms and the job 400 ms; a reader held behind either would have
+    // waited as long.
+    EXPECT_LT(longestUs.load(), 180000) << "the reader waited " << longestUs.load() << " us";
     manager().DestroySgCom(reader);
 }
