@@ -70,7 +70,7 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
         line(L"");
         line(ResText(50));
         if (!perDomain) {
-            if (!DoJobGroup(session, before, log, repeat, key)) return fail(L"@55291");
+            if (!DoJobGroup(session, before, log, repeat, key)) return fail(TranslateText(CString(L"@55291")));
             if (!openVarcoding(special ? 1 : 0)) return 0;
         }
         for (int d = 0; d < m_Domains.GetSize(); ++d) {
@@ -96,7 +96,7 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
                     tree->m_Domains.m_Domains.Add(element);
                 }
                 if (perDomain) {
-                    if (!DoJobGroup(session, before, log, repeat, key)) return fail(L"@55291");
+                    if (!DoJobGroup(session, before, log, repeat, key)) return fail(TranslateText(CString(L"@55291")));
                     if (!openVarcoding(0)) return 0;
                 }
             }
@@ -199,7 +199,7 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
                     if (!m.DVXAPIVCDoCoding(session, channel, log)) return exitAndFail({ResText(96, domain->m_sName)});
                     open = false;
                     if (!m.DVXAPIVCExit(session, channel, log)) return fail(ResText(191));
-                    if (!DoJobGroup(session, after, log, repeat, key)) return fail(L"@62978");
+                    if (!DoJobGroup(session, after, log, repeat, key)) return fail(TranslateText(CString(L"@62978")));
                 }
                 LogNameIndex(session, log);
                 line(kRule);
@@ -213,7 +213,7 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
             }
             open = false;
             if (!m.DVXAPIVCExit(session, channel, log)) return fail(ResText(191));
-            if (!DoJobGroup(session, after, log, repeat, key)) return fail(L"@62978");
+            if (!DoJobGroup(session, after, log, repeat, key)) return fail(TranslateText(CString(L"@62978")));
         }
         if (crc) {
             delete[] crc->m_pData;
@@ -249,13 +249,13 @@ int CVarcoding::DoUpload(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
         return 0;
     };
     const auto start = [&] {
-        if (!DoJobGroup(session, before, log, nullptr, nullptr)) return fail(L"@55291");
+        if (!DoJobGroup(session, before, log, nullptr, nullptr)) return fail(TranslateText(CString(L"@55291")));
         if (!m.DVXAPIVCInit(session, channel, log)) return fail(ResText(188));
         return 1;
     };
     const auto end = [&] {
         if (!m.DVXAPIVCExit(session, channel, log)) return fail(ResText(191));
-        if (!DoJobGroup(session, after, log, nullptr, nullptr)) return fail(L"@62978");
+        if (!DoJobGroup(session, after, log, nullptr, nullptr)) return fail(TranslateText(CString(L"@62978")));
         return 1;
     };
     line(L"");

@@ -83,14 +83,24 @@ protected:
         BroskDestroyConfigCRC8Data(session, crc, 1, &log);
         BroskDestroyXMLData(session, tree, 1, &log);
         for (void* entry : partNumbers) delete static_cast<PartNumberEntry*>(entry);
+        partNumbers.RemoveAll();
         for (auto* group : {&before, &after}) {
             for (void* service : *group) {
                 auto* s = static_cast<DiagserviceStruct*>(service);
                 for (void* param : s->m_Params) delete static_cast<DiagserviceParam*>(param);
                 delete s;
             }
+            group->RemoveAll();
         }
         BroskTest::TearDown();
+        session = nullptr;
+    }
+
+    // A fresh workshop, ECU and records for the next case of a table.
+    void Restart() {
+        TearDown();
+        log.Close();
+        SetUp();
     }
 
     void AddPartNumber(const char* part, const wchar_t* zgs) {
