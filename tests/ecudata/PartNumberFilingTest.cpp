@@ -87,7 +87,7 @@ TEST_P(PartNumberFilingTest, EntriesAreFiledByClassificationAndEveryEntryIsFreed
                                               [&](const EntrySpec& e) { return partNumber == e.partNumber; });
         expected.insert(expected.end(),
                         {L"-------------", L"Die QZ-Sachnummer '" + partNumber + L"' hat eine unbekannte Klassifizierung.",
-                         L"Sachnummer " + partNumber, L"Version 001", L"ECUQualifier: " + std::wstring(spec.ecuName),
+                         L"[Text 64499]", L"[Text 1662]", L"ECUQualifier: " + std::wstring(spec.ecuName),
                          L"SWArt: " + std::wstring(spec.classification), L"Freighrkft: FC", L"-------------"});
     }
     EXPECT_EQ(Messages(), expected);

@@ -83,6 +83,5 @@ protected:
     }
 
     TempDir m_dir;
-    TestThesaurus m_thesaurus{m_dir, "54804\tAufruf\n29873\tBeispiele\n2693\tDatei\n51667\tTransferpfad %1%\n"
-                                         "64499\tSachnummer %1%\n1662\tVersion %1%\n"};
+    TestThesaurus m_thesaurus{m_dir, "54804\tAufruf\n29873\tBeispiele\n2693\tDatei\n51667\tTransferpfad %1%\n"};
 };
