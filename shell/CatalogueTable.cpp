@@ -220,6 +220,8 @@ constexpr CatalogueRow kRows[] = {
     {1444, L"Preperation-Wert: %1%"},
     {1445, L"Der LogFileName konnte nicht ermittelt werden."},
     {1446, L"Die Identifikations-Daten konnten nicht gelesen werden."},
+    {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
+    {1931, L"ThesaurusFile not found!"},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},
     {33584, L"Der Comparameter '%1%' konnte nicht gesetzt werden."},
     {33585, L"Die Comparameter-Daten '%1%' konnten nicht freigegeben werden."},
