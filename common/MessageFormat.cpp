@@ -32,7 +32,11 @@ CString FormatThesaurusMessage(const CString& message, std::span<const CString> 
         WordalGetThesaurusString(id, buffer);
         text = buffer;
     }
+    return FillPlaceholders(text, arguments);
+}
 
+CString FillPlaceholders(CString text, std::span<const CString> arguments) {
+    wchar_t* buffer = ScratchBuffer();
     int count = 0;
     WordalGetTokenCount(&text, &count);
     for (int i = 1; i <= count; ++i) {

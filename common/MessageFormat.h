@@ -8,3 +8,5 @@
 #include "afx/CString.h"
 
 CString FormatThesaurusMessage(const CString& message, std::span<const CString> arguments);
+// The second half of it: the placeholders of a text whose thesaurus text is already taken.
+CString FillPlaceholders(CString text, std::span<const CString> arguments);

@@ -1,8 +1,18 @@
 #pragma once
-// Base of the parametrization engine: the log-file settings and the log writer that
-// the whole program uses. The ECU reads of the engine are added by their own files.
+// Base of the parametrization engine: the log-file settings and the log writer that the
+// whole program uses, the facts read from the diagnostic runtime, the UDS ident data of the
+// ECU and the UDS services. The methods follow the conventions of EngineMethod.h; the ECU
+// reads are added by their own files.
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
+#include "ecudata/UDSIdentData.h"
+#include "ecudata/UDSRequest.h"
+#include "ecujobs/ResponseArray.h"
+
+class CSgCom25;
+class EngineMethod;
+struct ConfigCRC8Data;
+struct ConfigZKBData;
 
 class CCommonData {
 public:
@@ -28,18 +38,47 @@ public:
     void ReadProgramVersionInfo(CString& fileVersion, CString& companyName, CString& productName);
     // Opens the closed log again for appending; 0 after a message box.
     int ReopenLogFile(CStdioFile* logFile);
-    // Flushes and closes the log when it is open. Always 1.
+    // Flushes and closes the log when it is open. Always 1. (Nothing sets m_bCopyLogFile, so
+    // the log is never copied.)
     int CloseAndCopyLogFile(CStdioFile* logFile);
 
     // 1 when the ECU variant (any letter case) reports its serial number as characters.
     int IsSerialNumberAscii(const CString& ecuName);
 
+    // The raw request of a UDS service (UDSRequest.h): 1 when the answer was accepted and
+    // taken, 0 otherwise. The session, channel and log are the caller's, passed on unchanged.
+    int UDSRequest(const EngineMethod& method, CSgCom25* session, int channel, const UDSService& service,
+                   const AnswerTaker& take = {});
+    // Logs the answer's kind and bytes; nothing for an empty answer. Always 1.
+    int UDSLogResponse(ResponseArray* response, int channel, CStdioFile* log);
+    // Frees the three answer blocks and empties the array. Always 1.
+    int UDSDestroyResponseArray(ResponseArray* response, CStdioFile* log);
+
+    // Runtime information: each read logs what it read and returns 1, also when the library
+    // failed (it has logged why). ReadCBFInfo keeps both versions and ReadProtocolName the
+    // protocol, as far as the library wrote them; a failed read keeps the empty text.
+    int GetDORVEXInfo(CSgCom25* session, int channel, CStdioFile* log);
+    int ReadDORVEXLibVersion(CSgCom25* session, int channel, CStdioFile* log);
+    int ReadBUSInfo(CSgCom25* session, int channel, CStdioFile* log);
+    int ReadCBFInfo(CSgCom25* session, int channel, CStdioFile* log);
+    int ReadGPDVersion(CSgCom25* session, int channel, CStdioFile* log);
+    int ReadProtocolName(CSgCom25* session, int channel, CStdioFile* log);
+
+    // "QZ/DCS [0x0004]" for the maker code 4, "unkown -> 0x%04X" for any other. Always 1.
+    int FormatFingerPrintTesterCode(WORD code, CString* text);
+
+    CString m_strLogCopyFolder;
+    int m_bCopyLogFile = 0;
     CString m_strLogFilePath;
     CString m_strLogBackupPath;
-    CString m_strProtocol;
+    CString m_strProtocol;   // "UDS" selects the UDS paths; empty until read
     CString m_strClassName;
     CString m_strCBFVersion;
     CString m_strSGMLVersion;
-    int m_bEuroVI = 0;
+    UDSIdentData m_UDSIdentData;
+    int m_bEuroVI = 0;   // the engine ECU's answer; the command line's flag is the application's m_bEuroVi
     int m_bEngineZKB = 0;
+    // Records of the run, made and freed through the ECU communication library by the run.
+    ConfigCRC8Data* m_pConfigCRC8Data = nullptr;
+    ConfigZKBData* m_pConfigZKBData = nullptr;
 };

@@ -6,8 +6,6 @@
 struct DCFlashStruct;
 struct EngineIdentData;
 enum class EngineIdentLogForm;
-struct ConfigCRC8Data;
-struct ConfigZKBData;
 
 class CDCFlashData : public CCommonData {
 public:
@@ -15,7 +13,8 @@ public:
     ~CDCFlashData() override;
 
     // Reads the runtime's version into the log and the application object; 0 when the
-    // runtime cannot tell it (its error text is logged).
+    // runtime cannot tell it (its error text is logged). It hides the base's read of the
+    // runtime information: call that one as CCommonData::ReadDORVEXLibVersion.
     int ReadDORVEXLibVersion();
     // The whole parametrization of the job's ECU on the application object's session.
     int RunDCFlashPara(HWND statusDialog);
@@ -29,9 +28,18 @@ public:
 
     // Deletes every text the array points to (null entries are skipped) and empties it. Always 1.
     int FreeStringPtrArray(CPtrArray* texts);
+    // Deletes every PartNumberEntry the array points to (null entries are skipped) and
+    // empties it. Always 1.
+    int FreePartNumberEntryArray(CPtrArray* entries);
 
-    ConfigCRC8Data* m_pConfigCRC8Data = nullptr;
-    ConfigZKBData* m_pConfigZKBData = nullptr;
+    // The raw request form of the FIN part services: channel 1, the debug level as the
+    // library's dump level, the answer logged and freed by the engine's own pair below.
+    int FINPartRequest(const EngineMethod& method, CSgCom25* session, const UDSService& service,
+                       const AnswerTaker& take = {});
+    // As UDSLogResponse and UDSDestroyResponseArray, into the application's log, without an
+    // exception frame; LogResponse writes its line for an empty answer too. Always 1.
+    int LogResponse(ResponseArray* response);
+    int DestroyResponseArray(ResponseArray* response);
 
     CString m_strThesaurusText;
     wchar_t m_szThesaurusBuffer[1024] = {};

@@ -147,7 +147,8 @@ bool IsSendableLength(int length, int limit) { return length >= 0 && length <= l
 // not fit the block.
 bool StoreAnswer(const ResponseBlocks& blocks, const Answer& answer, std::size_t offset) {
     if (!answer.valid || answer.count > RESPONSE_PAYLOAD_BYTES - offset) return false;
-    std::memcpy(blocks.payload + offset, answer.payload(), answer.count);
+    // An empty message has no payload to copy (and may carry no pointer).
+    if (answer.count > 0) std::memcpy(blocks.payload + offset, answer.payload(), answer.count);
     *blocks.length = static_cast<int>(offset + answer.count);
     CopyText(blocks.kind, RESPONSE_KIND_CHARS, KindText(answer.kind));
     return true;

@@ -1,8 +1,9 @@
 // The best-before check of the vehicle data: data older than 30 days are not used unless the
 // program ini switches the check off.
-#include <chrono>
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <optional>
 
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
@@ -20,13 +21,11 @@ constexpr double kSecondsPerDay = 86400.0;
 
 CString SeparatorLine() { return CString(L'-', 108); }
 
-// The file's last-write time; 0 when it cannot be read.
-std::time_t LastWriteTime(const CString& path) {
-    std::error_code ec;
-    const auto written = std::filesystem::last_write_time(win32::NativePath(path.str()), ec);
-    if (ec) return 0;
-    return std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
+// The file's last-write time as the file system keeps it; nothing when it cannot be read.
+std::optional<std::time_t> LastWriteTime(const CString& path) {
+    struct stat info {};
+    if (::stat(win32::NativePath(path.str()).c_str(), &info) != 0) return std::nullopt;
+    return info.st_mtim.tv_sec;
 }
 
 }  // namespace
@@ -40,11 +39,20 @@ int CKestrinApp::IsEffectiveDateValid(CString* path) {
         return 0;
     }
     *path = found;
-    const std::time_t written = LastWriteTime(found);
-    const CString date(win32::FormatLocalTime(L"%d.%m.%Y - %H:%M:%S", written));
+    const std::optional<std::time_t> written = LastWriteTime(found);
+    const CString date(written ? win32::FormatLocalTime(L"%d.%m.%Y - %H:%M:%S", *written) : std::wstring());
     const CString dateText = MessageText(L"@152071", date);
 
-    const double days = static_cast<double>(win32::Now() - written) / kSecondsPerDay;
+    // A date that cannot be read or shown vouches for nothing: the data count as expired.
+    const bool known = !date.IsEmpty();
+    if (!known) {
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kMethod,
+                             FormatText(L"Das Datum der Datei %s kann nicht gelesen werden.", path->GetString()));
+    }
+    // In floating point: a file may carry any time, far beyond what a difference of two
+    // time values holds.
+    const double days = known ? (static_cast<double>(win32::Now()) - static_cast<double>(*written)) / kSecondsPerDay
+                              : kBestBeforeDays + 1.0;
     if (days <= kBestBeforeDays) {
         m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kMethod,
                              L"\n" + SeparatorLine() +

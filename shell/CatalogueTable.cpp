@@ -222,6 +222,8 @@ constexpr CatalogueRow kRows[] = {
     {1446, L"Die Identifikations-Daten konnten nicht gelesen werden."},
     {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
     {1931, L"ThesaurusFile not found!"},
+    // German defaults of thesaurus texts that the start-up shows before the text library is there.
+    {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},
     {33584, L"Der Comparameter '%1%' konnte nicht gesetzt werden."},
     {33585, L"Die Comparameter-Daten '%1%' konnten nicht freigegeben werden."},

@@ -19,9 +19,8 @@
 namespace {
 
 // The .mod file's section (the ECU name) and service are held in fields of 32 characters,
-// the terminating zero included; the special-mode id is two hexadecimal digits.
+// the terminating zero included.
 constexpr int kModFieldChars = 31;
-constexpr int kModIdChars = 2;
 
 const wchar_t* const kUsageExamples[] = {
     L"XQW66660123456789 SKRWS 4 DJ_Entr FN_Diagnosemodbeenden -i:FN_Diagmode_ini\r\n\r\n",
@@ -75,21 +74,28 @@ ModEntry SplitModEntry(const CString& value) {
     return entry;
 }
 
+// The ECU name heads its section of the .mod file: a bracket or a control character would
+// end the section's name early or break its line.
+bool IsSectionName(const CString& name) {
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const wchar_t ch = name[i];
+        if (ch == L'[' || ch == L']' || ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return false;
+    }
+    return true;
+}
+
 // The first value of the line that the job cannot take as it stands; nothing when all fit.
 std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
     const CString& fin = tokens.GetAt(0);
     const CString& ecuName = tokens.GetAt(1);
     if (!IsPlainNamePart(fin)) return fin;
-    if (!IsPlainNamePart(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
+    if (!IsPlainNamePart(ecuName) || !IsSectionName(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
     CString value;
     if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
     if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
-    if (tokens.FindOption(L"-t", &value) && !value.IsEmpty() && !IsExistingFolder(value)) return value;
     for (const CString& mod : tokens.OptionValues(L"-m")) {
         const ModEntry entry = SplitModEntry(mod);
-        if (entry.complete && (entry.id.GetLength() > kModIdChars || entry.service.GetLength() > kModFieldChars)) {
-            return mod;
-        }
+        if (entry.complete && entry.service.GetLength() > kModFieldChars) return mod;
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "shell/DataSupport.h"
 #include "shell/KestrinApp.h"
 #include "shell/LogStraight.h"
+#include "shell/SearchValues.h"
 #include "shell/ShellMessageBox.h"
 #include "win32/Drives.h"
 
@@ -25,6 +26,7 @@ public:
     int Run() {
         if (m_app.m_nDebugLevel == 4) WriteLogStraight(L"--- IsHDSource() ---\r\n");
         if (!m_app.CheckSearchValues()) return 0;
+        if (m_app.m_bTransferPathSet && !IsExistingFolder(m_app.m_sUnpackFolder)) return TransferFolderMissing();
         if (m_app.m_bCodFileSet && m_app.m_bTransferPathSet) return GivenFile();
         if (m_app.m_bTransferPathSet) return TransferFolder();
 
@@ -41,6 +43,15 @@ private:
         m_app.m_sDataFileName = JoinPath(m_app.m_sUnpackFolder, m_app.m_sCodFileName);
         // m_sDataPath keeps the path that -t: made of the folder and the file.
         return NamedFileCheck(false);
+    }
+
+    // The data file cannot be in a folder that is not there; the folder's name never reaches
+    // a file search, where a wildcard in it would widen the search.
+    int TransferFolderMissing() {
+        m_app.m_sDataFileName =
+            JoinPath(m_app.m_sUnpackFolder, m_app.m_bCodFileSet ? m_app.m_sCodFileName : TransferName());
+        m_app.ReportMissingFile(m_app.m_sDataFileName);
+        return FileMissing();
     }
 
     int TransferFolder() {

@@ -298,8 +298,10 @@ int CKestrinApp::Environment() {
 
     m_hThesaurus = glossik::InitThesaur(m_sAppIniPath);
     if (m_hThesaurus == 0) {
-        MessageBox(0, L"Unable to locate Thesaurus-database for current language.\r\nLook for VELD.INF",
-                   L"Init Thesaurus", MB_OK);
+        // Names the file that was looked for: the operator has to find that one.
+        const CString text = L"Unable to locate Thesaurus-database for current language.\r\nLook for " +
+                             CString(glossik::ThesaurusFileName(m_sAppIniPath));
+        MessageBox(0, text, L"Init Thesaurus", MB_OK);
         return 0;
     }
 

@@ -12,7 +12,11 @@ int CKestrinApp::FindeDatei(CString* path) {
         return 1;
     }
 
-    m_sMessage = L"\r\n" + MessageText(L"@64367", *path);
-    WriteFramedLog(*this, L"FindeDatei()", m_sMessage);
+    ReportMissingFile(*path);
     return 0;
+}
+
+void CKestrinApp::ReportMissingFile(const CString& path) {
+    m_sMessage = L"\r\n" + MessageText(L"@64367", path);
+    WriteFramedLog(*this, L"FindeDatei()", m_sMessage);
 }

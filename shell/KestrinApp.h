@@ -129,6 +129,8 @@ public:
     // full path of the first match. 0 otherwise, with the message in m_sMessage and the log
     // (FindeDatei.cpp).
     int FindeDatei(CString* path);
+    // FindeDatei's message about a file that is not there: left in m_sMessage and logged.
+    void ReportMissingFile(const CString& path);
     // Empties the job's temporary folder; nothing outside it is touched. Always 1 (TempFiles.cpp).
     int DelTempFiles();
 

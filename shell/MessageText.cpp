@@ -1,8 +1,13 @@
 #include "shell/MessageText.h"
 
+#include <cwchar>
+#include <vector>
+
 #include "MessageFormat.h"
 #include "shell/CatalogueTable.h"
 #include "shell/KestrinApp.h"
+#include "textlib/Glossik.h"
+#include "textlib/Wordal.h"
 
 const wchar_t* LoadCatalogueRow(int row) {
     CKestrinApp* app = KestrinApp();
@@ -11,7 +16,37 @@ const wchar_t* LoadCatalogueRow(int row) {
     return app->m_sCatalogueRow.GetString();
 }
 
+namespace {
+
+// Rows of the catalogue that give the German default of a thesaurus text, "N|text", for the
+// texts that the start-up may need before the text library is there.
+constexpr int kEarlyTextRows[] = {2020};
+
+// Thesaurus text "@N" before the text library has started: from the thesaurus beside the
+// program, else the catalogue's German default, so that the operator reads a text and not
+// its number.
+CString EarlyThesaurusText(const CKestrinApp& app, const CString& message) {
+    const int id = static_cast<int>(std::wcstol(message.GetString() + 1, nullptr, 10));
+    std::vector<wchar_t> buffer(glossik::kTextBufferChars, L'\0');
+    if (WordalGetThesaurusString(id, buffer.data())) return CString(buffer.data());
+    const int handle = app.m_hThesaurus ? app.m_hThesaurus : glossik::InitThesaur(app.m_sAppIniPath);
+    for (const int row : kEarlyTextRows) {
+        const CString text(FindCatalogueRow(row));
+        if (std::wcstol(text.GetString(), nullptr, 10) != id || text.Find(L'|') < 0) continue;
+        std::wcsncpy(buffer.data(), text.GetString(), buffer.size() - 1);
+        glossik::TransformString(handle, buffer.data());
+        return CString(buffer.data());
+    }
+    return CString(glossik::GetThesaurusString(handle, buffer.data(), id));
+}
+
+}  // namespace
+
 CString* FormatMessageTextList(CString* result, CString message, std::span<const CString> arguments) {
-    *result = FormatThesaurusMessage(message, arguments);
+    if (!KestrinApp()->m_bWordalCreated && message.GetLength() > 1 && message[0] == L'@') {
+        *result = FillPlaceholders(EarlyThesaurusText(*KestrinApp(), message), arguments);
+    } else {
+        *result = FormatThesaurusMessage(message, arguments);
+    }
     return result;
 }

@@ -1,6 +1,6 @@
 // The return documentation: every job ends with two reports through FennikHarvel, the first
 // without attachments, the second with the base64 copies of the log and the emission XML.
-#include <cwchar>
+#include <climits>
 #include <initializer_list>
 
 #include "fennikharvel/FennikHarvel.h"
@@ -26,7 +26,12 @@ CString OnlineSetting(const CKestrinApp& app, LPCWSTR key) {
 // -1 for no history; else its leading digits (0 without any).
 int HistoryNumber(const CString& history) {
     if (history.IsEmpty()) return -1;
-    return static_cast<int>(std::wcstol(history.GetString(), nullptr, 10));
+    int value = 0;
+    for (int i = 0; i < history.GetLength() && history[i] >= L'0' && history[i] <= L'9'; ++i) {
+        if (value > (INT_MAX - 9) / 10) return INT_MAX;
+        value = value * 10 + (history[i] - L'0');
+    }
+    return value;
 }
 
 int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNumber, const CString& version,

@@ -26,7 +26,6 @@ int CKestrinApp::CheckSearchValues() {
     if (!refused && m_bCodFileSet && (m_sCodFileName.IsEmpty() || !IsPlainNamePart(m_sCodFileName))) {
         refused = m_sCodFileName;
     }
-    if (!refused && m_bTransferPathSet && !IsExistingFolder(m_sUnpackFolder)) refused = m_sUnpackFolder;
     if (!refused) return 1;
 
     ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", refused->GetString()) + LoadCatalogueRow(1225));

@@ -12,6 +12,7 @@
 
 #include "afx/FileFind.h"
 #include "shell/KestrinApp.h"
+#include "win32/CodePage.h"
 #include "win32/FileName.h"
 
 namespace {
@@ -93,14 +94,19 @@ bool IsLink(const fs::path& entry) {
     return fs::is_symlink(fs::symlink_status(entry, ec));
 }
 
-void RemoveEntry(const fs::path& entry) {
-    std::error_code ignored;   // what cannot be deleted is left
-    fs::remove(entry, ignored);
+// What cannot be deleted is left, and named in the log with the reason; false then.
+bool RemoveEntry(CKestrinApp& app, const fs::path& entry) {
+    std::error_code ec;
+    if (fs::remove(entry, ec) || !ec) return true;
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod,
+                             FormatText(L"Die Datei '%s' konnte nicht gelöscht werden: %s",
+                                        win32::WidePath(entry).c_str(), win32::Utf8ToWide(ec.message()).c_str()));
+    return false;
 }
 
 // Deletes the files of a folder, leaves the folders inside it, and removes the folder when
-// that emptied it. False when the folder cannot be listed.
-bool EmptyAndRemoveFolder(const fs::path& folder) {
+// that emptied it; counts the files left in `left`. False when the folder cannot be listed.
+bool EmptyAndRemoveFolder(CKestrinApp& app, const fs::path& folder, int* left) {
     std::error_code ignored;
     // As with the normal attributes on the original file system: a folder that only allows
     // reading does not keep its files.
@@ -112,7 +118,7 @@ bool EmptyAndRemoveFolder(const fs::path& folder) {
         more = finder.FindNextFile();
         if (finder.IsDots()) continue;
         const fs::path entry = win32::NativePath(finder.GetFilePath().str());
-        if (IsLink(entry) || !finder.IsDirectory()) RemoveEntry(entry);
+        if ((IsLink(entry) || !finder.IsDirectory()) && !RemoveEntry(app, entry)) ++*left;
     }
     finder.Close();
     fs::remove(folder, ignored);
@@ -132,18 +138,20 @@ int CKestrinApp::DelTempFiles() {
 
     CFileFind finder;
     if (!finder.FindFile(m_sTempPath + L"/*.*")) return 1;
+    int left = 0;
     BOOL more = TRUE;
     while (more) {
         more = finder.FindNextFile();
         if (finder.IsDots()) continue;
         const fs::path entry = win32::NativePath(finder.GetFilePath().str());
         if (IsLink(entry) || !finder.IsDirectory()) {
-            RemoveEntry(entry);
+            if (!RemoveEntry(*this, entry)) ++left;
         } else if (finder.GetFileName().Find(L"..") != 0) {
-            if (!EmptyAndRemoveFolder(entry)) return 1;
+            if (!EmptyAndRemoveFolder(*this, entry, &left)) return 1;
         }
     }
     finder.Close();
-    m_FlashData.WriteLog(&m_LogFile, 2, m_sClassName, kMethod, L" -> Ok");
+    // "Ok" only when nothing of an earlier job is left behind.
+    if (left == 0) m_FlashData.WriteLog(&m_LogFile, 2, m_sClassName, kMethod, L" -> Ok");
     return 1;
 }

@@ -5,7 +5,7 @@
 # legacy job (an older ECU parametrized by parameter-byte download) from its own program
 # folder and shows its log and reports. The back-end is stopped at the end, whatever happened.
 #
-#   tools/run-demo.sh [<folder>]     (default: a new temporary folder)
+#   tools/run-demo.sh [<folder>]     (default: a new temporary folder, removed at the end)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
@@ -15,7 +15,13 @@ bash tools/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target Kestrin kestrin-backend-server make-paramsource
 
-workshop=${1:-$(mktemp -d "${TMPDIR:-/tmp}/kestrin-demo-XXXXXX")}
+if [ $# -ge 1 ]; then
+  workshop=$1
+  temporary=0
+else
+  workshop=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-demo-XXXXXX")
+  temporary=1
+fi
 tools/make-workshop.sh "$workshop" build/default/bin >/dev/null
 
 # The back-end: on 127.0.0.1 and a port the system hands out; its port goes into the
@@ -31,7 +37,15 @@ stop_server() {
     wait "$server_pid" 2>/dev/null || true
   fi
 }
-trap stop_server EXIT
+# At the end, whatever happened: the back-end stops and a temporary workshop goes.
+finish() {
+  stop_server
+  if [ "$temporary" = 1 ]; then
+    rm -rf "$workshop"
+    echo "=== The temporary workshop $workshop was removed; name a folder to keep it: tools/run-demo.sh <folder>"
+  fi
+}
+trap finish EXIT
 for _ in $(seq 1 100); do
   [ -s "$port_file" ] && break
   kill -0 "$server_pid" 2>/dev/null || { echo "run-demo: the back-end did not start" >&2; exit 1; }
@@ -55,8 +69,17 @@ run_job() {
   echo "=== Log ($workshop/$folder/Kestrin.log, UTF-16LE):"
   iconv -f UTF-16LE -t UTF-8 "$workshop/$folder/Kestrin.log" | tr -d '\r'
   echo
-  echo "=== Return documentation (outbox):"
-  ls -1 "$workshop/$folder/Outbox" 2>/dev/null || echo "(none: nothing failed on the way)"
+  echo "=== Return documentation (the reports in $workshop/$folder/Outbox):"
+  shopt -s nullglob
+  local reports=("$workshop/$folder"/Outbox/*.xml)
+  if [ ${#reports[@]} -eq 0 ]; then
+    echo "(none)"
+  fi
+  for report in "${reports[@]}"; do
+    echo "--- $(basename "$report"):"
+    # The base64 copies are long; the report shows them, the demo leaves them out.
+    sed -E 's#<(LogBase64|XmlBase64)>[^<]*</(LogBase64|XmlBase64)>#<\1>(base64 copy left out here)</\1>#' "$report"
+  done
   echo
 }
 
@@ -67,5 +90,3 @@ echo "=== Requests the back-end received ($server_log):"
 if [ -s "$server_log" ]; then cat "$server_log"; else echo "(none)"; fi
 echo
 run_job "Legacy job" KestrinLegacy XQW77770123456789 HRVDM01 7 FN_Open FN_Post 1
-stop_server
-trap - EXIT

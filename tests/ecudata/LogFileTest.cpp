@@ -127,6 +127,15 @@ TEST_F(LogFileTest, BackupWithoutAnExistingLogLeavesTheOldBackupAlone) {
     EXPECT_EQ(TempDir::read(m_dir / "job.old"), "kept");
 }
 
+TEST_F(LogFileTest, AFolderAtTheLogPathIsNeverMovedAndTheLogCannotBeOpened) {
+    m_dir.write("job.log/earlier/keep.txt", "inside");
+    m_engine.BackupLogFile();
+    EXPECT_EQ(TempDir::read(m_dir / "job.log/earlier/keep.txt"), "inside");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "job.old"));
+    EXPECT_EQ(m_engine.OpenLogFile(&m_file), 0);
+    EXPECT_FALSE(m_file.IsOpen());
+}
+
 TEST_F(LogFileTest, ReopenAppendsWithoutASecondByteOrderMark) {
     theApp.m_nDebugLevel = 1;
     ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);

@@ -268,12 +268,13 @@ TEST_F(CommandLineTest, CommunicationParametersComeInUpperCaseAndInOrder) {
 }
 
 TEST_F(CommandLineTest, ModeOptionsAreWrittenIntoTheModFile) {
-    const int taken = ReadLine(CString(kJob) +
-                               L" -m:5=FN_Entriegelung71 -m:1a=X -m:9=FN_Entriegelung75 -m:noequals -m:7= -m:=Z");
+    // A longer id counts by its first two characters.
+    const int taken = ReadLine(CString(kJob) + L" -m:5=FN_Entriegelung71 -m:1a=X -m:9=FN_Entriegelung75 -m:noequals "
+                                               L"-m:7= -m:=Z -m:123=FN_Lang -m:1g7=G");
     ASSERT_EQ(taken, 1);
     EXPECT_EQ(theApp.m_bModOption, 1);
     EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"),
-              "[FRPARA]\r\n5=FN_Entriegelung71\r\n1A=X\r\n9=FN_Entriegelung75\r\n0=Z\r\n");
+              "[FRPARA]\r\n5=FN_Entriegelung71\r\n1A=X\r\n9=FN_Entriegelung75\r\n0=Z\r\n12=FN_Lang\r\n10=G\r\n");
     // The malformed entries were shown (debug level 3) and logged.
     const std::wstring log = LogText();
     EXPECT_NE(log.find(L"Parameter wrong: <noequals>"), std::wstring::npos);
@@ -319,9 +320,6 @@ TEST_F(CommandLineTest, AShortLineEndsTheJobWithTheUsageBoxAndBothReports) {
 }
 
 TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
-    std::filesystem::create_directories(m_dir / "Transfer");
-    m_dir.write("NotAFolder", "x");
-    const std::wstring transfer = Transfer().str();
     const std::wstring thirtyOne(31, L'S');
     const std::wstring job = kJob;
 
@@ -334,15 +332,17 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         L"XQW66660123456789 FR*ARA 4 A B",
         L"XQW66660123456789 FR/ARA 4 A B",
         L"XQW66660123456789 " + thirtyOne + L"E 4 A B",   // 32 characters
+        // The ECU name heads its section of the .mod file.
+        L"XQW66660123456789 MCM21T]X 4 A B",
+        L"XQW66660123456789 [MCM21T 4 A B",
+        L"XQW66660123456789 MCM21T\tX 4 A B",
+        L"XQW66660123456789 MCM\x7f" L"21T 4 A B",
         job + L" -s:00144*4502",
         job + L" -s:0014464502\u00e4",
         job + L" -f:../XQW62901113520389_V003.cod",
         job + L" -f:sub/XQW62901113520389_V003.cod",
         job + L" -f:XQW6290111352038?_V003.cod",
-        job + L" -t:" + transfer + L"/missing",
-        job + L" -t:" + Wide(m_dir / "NotAFolder").str(),
         job + L" -m:5=" + thirtyOne + L"X",
-        job + L" -m:123=FN_X",
     };
     for (const auto& line : refused) {
         SCOPED_TRACE(win32::WideToUtf8(line));

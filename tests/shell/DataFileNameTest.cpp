@@ -65,6 +65,8 @@ TEST_F(BestBeforeTest, DataOlderThanThirtyDaysAreRefusedWhileTheCheckIsOn) {
         {"a year old", kNow - 365 * kDay, 1, 0},
         {"written in the future", kNow + kDay, 1, 1},
         {"one second older, check switched off", kNow - 30 * kDay - 1, 0, 1},
+        {"dated 1800-01-01", -5364662400, 1, 0},
+        {"dated 1800-01-01, check switched off", -5364662400, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

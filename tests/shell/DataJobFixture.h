@@ -3,6 +3,9 @@
 // folder: the drives named by KESTRIN_DRIVES, real self-extracting archives made by
 // tools/make-archive.sh, a fixed clock for the best-before dates, and the program folder as
 // the current directory, as the environment leaves it.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -80,9 +83,10 @@ protected:
         }
     }
 
+    // Any time the file system keeps, also one that the library's file clock cannot hold.
     static void SetWritten(const std::filesystem::path& path, std::time_t written) {
-        std::filesystem::last_write_time(
-            path, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(written)));
+        const timespec times[2] = {{written, 0}, {written, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
 
     // A self-extracting archive of the files, made by the project's generator.

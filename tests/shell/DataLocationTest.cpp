@@ -235,6 +235,23 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
              TransferFolder(m_dir / "transfer");
          },
          "020000010", L"[Text 64367]"},
+        // A -t: folder that is not there is a missing data file; its name is never searched,
+        // so a pattern that names an existing folder finds nothing either.
+        {"-t: folder that is not there", [&] { TransferFolder(m_dir / "no-such-folder"); }, "020000010",
+         L"[Text 64367]"},
+        {"-t: folder given as a pattern",
+         [&] {
+             Lay(m_dir / "transfer", {{fin + "_V003.cod", {}}});
+             TransferFolder(m_dir / "trans*");
+         },
+         "020000010", L"[Text 64367]"},
+        {"-t: folder that is a file, with a given file",
+         [&] {
+             Lay(m_dir.path(), {{"not-a-folder", {}}});
+             GivenFile(fin + "_V003.cod");
+             TransferFolder(m_dir / "not-a-folder");
+         },
+         "020000010", L"[Text 64367]"},
         {"a drive that is not there",
          [&] {
              Drives("fixed " + c.string() + "\ncdrom " + (m_dir / "absent").string() + "\n");
@@ -337,7 +354,6 @@ TEST_F(DataLocationTest, ValuesThatWouldLeaveTheSearchedFolderAreRefused) {
             refuse("part number with ?", [] { theApp.m_asSubstitution[1] = L"00144645?2"; }),
             refuse("-f: file with ..", [this] { GivenFile("../outside.cod"); }),
             refuse("-f: file with \\", [this] { GivenFile("..\\outside.cod"); }),
-            refuse("-t: folder that is not there", [this] { TransferFolder(m_dir / "no-such-folder"); }),
         },
         [] { return theApp.IsHDSource(); }, [] { EXPECT_EQ(theApp.m_sDataFileName, L""); });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -202,8 +203,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, ModFileBox, ::testing::Values("ok", "cancel"))
 
 TEST_F(EnvironmentTest, MissingProgramIniEndsWithItsPathBeforeAnythingElse) {
     fs::remove(m_shop.programIni());
+    std::ofstream(m_shop.programFolder() / "Kestrin.thes") << "64367\tDatei fehlt: %1%\n";
     EXPECT_EQ(RunEnvironment(), 0);
     EXPECT_TRUE(BoxesShow(L"[Error] ---\n")) << m_boxes;
+    // The text library is not there yet: the text comes from the thesaurus beside the program.
+    EXPECT_TRUE(BoxesShow(L"| Datei fehlt: " + Wide(m_shop.programIni()) + L"\n")) << m_boxes;
+    EXPECT_FALSE(BoxesShow(L"[Text ")) << m_boxes;
     EXPECT_TRUE(BoxesShow(L"| \n| " + Wide(m_shop.programIni()) + L"\n+ [*OK*]")) << m_boxes;
     EXPECT_EQ(std::count(m_boxes.begin(), m_boxes.end(), L'+'), 2) << "one box only:\n" << m_boxes;
     EXPECT_EQ(theApp.m_hThesaurus, 0);
@@ -212,11 +217,18 @@ TEST_F(EnvironmentTest, MissingProgramIniEndsWithItsPathBeforeAnythingElse) {
     EXPECT_FALSE(fs::exists(m_shop.programFolder() / "Kestrin.log"));
 }
 
-TEST_F(EnvironmentTest, MissingThesaurusEndsBeforeTheLog) {
+TEST_F(EnvironmentTest, WithoutIniAndThesaurusTheMessageIsTheCataloguesGermanDefault) {
+    fs::remove(m_shop.programIni());
+    fs::remove(m_shop.programFolder() / "Kestrin.thes");
+    EXPECT_EQ(RunEnvironment(), 0);
+    EXPECT_TRUE(BoxesShow(L"| Die Datei '" + Wide(m_shop.programIni()) + L"' wurde nicht gefunden.")) << m_boxes;
+}
+
+TEST_F(EnvironmentTest, MissingThesaurusEndsBeforeTheLogAndNamesTheFile) {
     fs::remove(m_shop.programFolder() / "Kestrin.thes");
     EXPECT_EQ(RunEnvironment(), 0);
     EXPECT_TRUE(BoxesShow(L"+--- Init Thesaurus ---\n| Unable to locate Thesaurus-database for current language.\n"
-                          L"| Look for VELD.INF\n"))
+                          L"| Look for " + Wide(m_shop.programFolder() / "Kestrin.thes") + L"\n"))
         << m_boxes;
     EXPECT_EQ(theApp.m_bWordalCreated, 0);
     EXPECT_FALSE(fs::exists(m_shop.programFolder() / "Kestrin.log"));

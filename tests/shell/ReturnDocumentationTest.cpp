@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "JobFixture.h"
 
@@ -96,6 +97,22 @@ TEST_F(ReturnDocumentationTest, ASuccessfulJobSendsItsFlashStatusAndTheEmissionF
     // The second report logs no lines of its own.
     const std::wstring log = LogText();
     EXPECT_EQ(log.find(L"Die Daten werden"), log.rfind(L"Die Daten werden"));
+}
+
+TEST_F(ReturnDocumentationTest, TheDataHistoryIsSentAsItsLeadingDigits) {
+    const std::pair<const wchar_t*, const char*> cases[] = {
+        {L"", "-1"}, {L"003", "3"}, {L"12x", "12"}, {L"x12", "0"},
+        {L" 5", "0"}, {L"-5", "0"}, {L"+7", "0"}, {L"99999999999", "2147483647"},
+    };
+    for (const auto& [history, sent] : cases) {
+        SCOPED_TRACE(win32::WideToUtf8(history));
+        std::filesystem::remove_all(m_dir / "Outbox");
+        theApp.m_sDataHistory = history;
+        theApp.MakeRueckDoku(0, L"", L"", L"XQW1", L"");
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(Field(reports[0], "DataHistory"), sent);
+    }
 }
 
 TEST_F(ReturnDocumentationTest, MissingSettingsAreSentAsError) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -306,6 +307,29 @@ TEST_F(StatusDialogTest, TheOkButtonLogsEachClickAndNoLineOfTheJobIsLostAfterIt)
     WriteLogStraight(L"--- auch nicht\r\n");
     EXPECT_EQ(Log(), Line(L"Job()", L"vorher") + kOkLine + Line(L"Job()", L"nach dem ersten OK") +
                          L"--- ohne Zeit\r\nBibliothek\r\n" + kOkLine + Line(L"Job()", L"nach dem zweiten OK"));
+}
+
+// The button reopens the log, writes its line and closes it again while the job writes on:
+// every line of either thread is in the file.
+TEST_F(StatusDialogTest, NoLineIsLostWhileTheOkButtonIsPressedAgainAndAgain) {
+    Watchdog watchdog;
+    Dialog dialog;
+    constexpr int kLines = 10000;
+    constexpr int kPresses = 300;
+    std::atomic<bool> writing{true};
+    std::thread job([&writing] {
+        for (int i = 0; i < kLines; ++i) JobLine(L"Zeile");
+        writing = false;
+    });
+    int presses = 0;
+    while (presses < kPresses || writing) {
+        SendMessage(dialog.hwnd(), WM_COMMAND, IDOK, 0);
+        ++presses;
+    }
+    job.join();
+    const std::wstring log = Log();
+    EXPECT_EQ(Count(log, Line(L"Job()", L"Zeile")), static_cast<std::size_t>(kLines));
+    EXPECT_EQ(Count(log, kOkLine), static_cast<std::size_t>(presses));
 }
 
 TEST_F(StatusDialogTest, AReopenedLogTakesTheJobsLinesAsBeforeAndTheNextOkClosesItAgain) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -45,6 +50,62 @@ TEST_F(TempFilesTest, DeletesFilesOnTheTwoLevelsItReachesAndFollowsNoLink) {
     EXPECT_TRUE(fs::is_directory(m_temp / "Daten"));
     EXPECT_EQ(TempDir::read(m_shop / "Outside/keep.txt"), "not the job's");
     EXPECT_TRUE(Holds(OwnLog(), L":DelTempFiles(): -> Ok\r\n")) << OwnLog();
+}
+
+// Keeps a file from being deleted for the life of the object: the folder made read-only for an
+// ordinary user, the file made immutable for root, whom no permission stops.
+class Undeletable {
+public:
+    explicit Undeletable(fs::path file) : m_file(std::move(file)) {
+        if (::geteuid() != 0) {
+            fs::permissions(m_file.parent_path(), fs::perms::owner_write, fs::perm_options::remove);
+            m_held = true;
+            return;
+        }
+        m_held = SetImmutable(true);
+    }
+    ~Undeletable() {
+        if (!m_held) return;
+        if (::geteuid() != 0) {
+            fs::permissions(m_file.parent_path(), fs::perms::owner_write, fs::perm_options::add);
+        } else {
+            SetImmutable(false);
+        }
+    }
+    Undeletable(const Undeletable&) = delete;
+    Undeletable& operator=(const Undeletable&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    bool SetImmutable(bool on) const {
+        const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    fs::path m_file;
+    bool m_held = false;
+};
+
+TEST_F(TempFilesTest, EachFileThatCannotBeDeletedIsLoggedAndTheFolderIsNotReportedOk) {
+    m_shop.Write("Veld/Temp/Kestrin/Unzip.exe", "archive");
+    m_shop.Write("Veld/Temp/Kestrin/frei.txt", "goes");
+    const Undeletable held(m_temp / "Unzip.exe");
+    if (!held.held()) GTEST_SKIP() << "this file system cannot keep a file from root";
+
+    const std::size_t before = OwnLog().size();
+    EXPECT_EQ(theApp.DelTempFiles(), 1);
+    EXPECT_FALSE(fs::exists(m_temp / "frei.txt"));
+    EXPECT_TRUE(fs::exists(m_temp / "Unzip.exe"));
+    const std::wstring log = OwnLog().substr(before);
+    EXPECT_TRUE(Holds(log, L":DelTempFiles():Die Datei '" + Wide(m_temp / "Unzip.exe") +
+                               L"' konnte nicht gelöscht werden: ")) << log;
+    EXPECT_FALSE(Holds(log, L":DelTempFiles(): -> Ok\r\n")) << log;
 }
 
 TEST_F(TempFilesTest, FolderThatCannotBeListedIsLeftAlone) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Ansi.h"
+#include "CodingDescriptionReader.h"
 #include "DiagDescriptionReader.h"
 #include "EcuStateFile.h"
 #include "FunctionNames.h"
@@ -133,6 +134,7 @@ public:
             ecu.stateFile = PathFromAnsi(File()).parent_path() / PathFromAnsi(name);
         });
         ecu.diag = ReadDiagDescription(*this, value, where);
+        ecu.coding = ReadCodingDescription(*this, value, where, ecu.diag);
         Optional(value, "monitor", where, [&](const json& v, const std::string& w) { ecu.monitor = Monitor(v, w); });
         return ecu;
     }
@@ -220,6 +222,7 @@ public:
         for (const auto& [key, field] : texts) {
             Optional(value, key, where, [&](const json& v, const std::string& w) { ccf.*field = Text(v, w); });
         }
+        ccf.coding = ReadCcfCoding(*this, value, where);
         return ccf;
     }
 
@@ -278,7 +281,12 @@ public:
 
 DescriptionFile ReadDescription(const std::string& ansiPath) {
     const Reader reader(ansiPath);
-    return reader.Content(reader.ParseFile(PathFromAnsi(ansiPath), ""));
+    try {
+        return reader.Content(reader.ParseFile(PathFromAnsi(ansiPath), ""));
+    } catch (const nlohmann::json::exception& e) {
+        // Whatever the JSON library finds wrong is the file's fault, never the caller's.
+        reader.Fail(e.what());
+    }
 }
 
 std::optional<std::int32_t> ParseVersion(const std::string& text) {

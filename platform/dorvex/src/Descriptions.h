@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CodingDescriptions.h"
 #include "DiagDescriptions.h"
 #include "EcuState.h"
 #include "IgnitionScript.h"
@@ -64,6 +65,7 @@ struct EcuDescription {
     std::int32_t descriptionDataVersion = 1;
     std::string gpdVersion = "1.0.0";
     DiagDescription diag;
+    CodingDescription coding;
     MonitorDescription monitor;
     std::filesystem::path stateFile;     // empty: the ECU keeps its state in the process only
 
@@ -87,6 +89,7 @@ struct CcfDescription {
     std::string varcodeVersion;
     std::string trafoVersion;
     std::string version;
+    CcfCoding coding;
 };
 
 // A flash-ware file (CFF): the areas of the ECU's memory, the meanings that can be

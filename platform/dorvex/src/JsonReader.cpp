@@ -29,6 +29,9 @@ JsonReader::json JsonReader::ParseFile(const std::filesystem::path& file, const 
         return json::parse(text);
     } catch (const json::parse_error& e) {
         Fail(what + "holds no valid JSON (byte " + std::to_string(e.byte) + ")");
+    } catch (const json::exception& e) {
+        // A number beyond what a double holds, such as 1e999, fails without being a parse error.
+        Fail(what + "holds no valid JSON (" + e.what() + ")");
     }
 }
 

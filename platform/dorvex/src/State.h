@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct Resource {
     ResourceDescription description;
 };
 
+// A handle of an ECU's coding description: a domain (varcode handle), a fragment or
+// a fragment's preparation.
+struct CodingHandle {
+    enum class Kind { Domain, Fragment, Preparation } kind = Kind::Domain;
+    std::string ecuKey;
+    std::size_t domain = 0;
+    std::size_t fragment = 0;                         // index into the ECU's fragments
+};
+
 // Between DorvexConstruct and DorvexDestruct.
 struct Session {
     std::int32_t channelCapacity = 1;
@@ -43,6 +53,7 @@ struct Session {
     std::vector<std::string> cbfFiles;                // in the order they were loaded
     std::vector<CcfDescription> ccfFiles;             // in the order they were added
     std::map<DorvexHandle, CcfDescription> openCcfs;
+    std::map<DorvexHandle, CodingHandle> codingHandles;   // handles of the coding descriptions
 };
 
 struct Card {
@@ -114,9 +125,18 @@ struct DiagServiceIo {
     bool negative = false;
 };
 
+// Variant coding on a channel: the coding of the channel's ECU, domain by domain, as it
+// will be written. A domain's bytes are read when first needed: from the ECU when reading
+// is on, else zeros.
 struct Varcoding {
     DorvexHandle channel = 0;
     DorvexErrorHandle errors = 0;
+    std::string ecuKey;
+    bool readFromEcu = true;
+    std::vector<DorvexHandle> fragments;              // the handle of each fragment of the ECU
+    std::map<std::size_t, Bytes> domains;             // bytes by domain index, once read
+    std::set<std::size_t> changed;                    // domains to write
+    std::map<std::size_t, DorvexHandle> descriptionFragments;   // fragment index to its description handle
 };
 
 // Between DorvexComConstruct and DorvexComDestruct.

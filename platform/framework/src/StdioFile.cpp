@@ -52,32 +52,36 @@ CStdioFile::CStdioFile() = default;
 CStdioFile::~CStdioFile() { CStdioFile::Close(); }
 
 BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
-    Close();
+    // One lock from the close to the new file: a write of another thread meanwhile lands in
+    // the old file, in the new one, or (closed until the next write) by itself, never nowhere.
     std::lock_guard lock(m_lock);
-    if (!path || !*path) {
-        if (error) error->m_cause = ENOENT;
+    auto fail = [this, error](int cause) {
+        CloseLocked();
+        if (error) error->m_cause = cause;
         return FALSE;
+    };
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
     }
+    if (!path || !*path) return fail(ENOENT);
     const std::filesystem::path native = win32::ResolveNoCase(win32::NativePath(path));
     const OpenMode mode = openMode(flags);
     const int fd = ::open(native.c_str(), mode.flags, 0666);
-    if (fd < 0) {
-        if (error) error->m_cause = errno;
-        return FALSE;
-    }
+    if (fd < 0) return fail(errno);
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        if (error) error->m_cause = EISDIR;
-        return FALSE;
+        return fail(EISDIR);
     }
-    m_file = ::fdopen(fd, mode.stdioMode);
-    if (!m_file) {
+    std::FILE* file = ::fdopen(fd, mode.stdioMode);
+    if (!file) {
         const int cause = errno;
         ::close(fd);
-        if (error) error->m_cause = cause;
-        return FALSE;
+        return fail(cause);
     }
+    m_file = file;
+    m_reopenForWrites = false;
     m_binary = (flags & typeBinary) != 0;
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(native, ec);
@@ -87,6 +91,10 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
 
 void CStdioFile::Close() {
     std::lock_guard lock(m_lock);
+    CloseLocked();
+}
+
+void CStdioFile::CloseLocked() {
     m_reopenForWrites = false;
     if (!m_file) return;
     std::fclose(m_file);

@@ -9,6 +9,7 @@
 #include "IniPath.h"
 #include "TextBuffer.h"
 #include "ThesaurusStore.h"
+#include "win32/FileName.h"
 
 namespace glossik {
 
@@ -59,6 +60,10 @@ std::optional<ThesaurusRow> ParseThesaurusRow(std::wstring_view text) {
 }
 
 }  // namespace
+
+std::wstring ThesaurusFileName(const wchar_t* iniPath) {
+    return iniPath ? win32::WidePath(textlib::ThesaurusFileOf(iniPath)) : std::wstring();
+}
 
 int InitThesaur(const wchar_t* iniPath) {
     if (iniPath == nullptr) return 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <locale.h>
@@ -13,18 +14,30 @@
 namespace {
 
 constexpr double kUnread = -1.0;
+constexpr double kDefaultScale = 1.0;
+// Beyond this a wait of a second would last a quarter of an hour: a typing error.
+constexpr double kLargestScale = 1000.0;
 std::atomic<double> g_scale{kUnread};
 // Milliseconds that scaled sleeps did not sleep.
 std::atomic<std::int64_t> g_skippedMs{0};
 
 double readScale() {
     const char* text = std::getenv("KESTRIN_WAIT_SCALE");
-    if (!text || !*text) return 1.0;
+    if (!text || !*text) return kDefaultScale;
     char* end = nullptr;
     const double value = std::strtod(text, &end);
     while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (end == text || (end && *end) || !std::isfinite(value)) return 1.0;
-    return value < 0.0 ? 0.0 : value;
+    const char* fault = nullptr;
+    if (end == text || (end && *end) || std::isnan(value)) {
+        fault = "is no number";
+    } else if (value < 0.0) {
+        fault = "is negative";
+    } else if (value > kLargestScale) {
+        fault = "is above 1000";
+    }
+    if (!fault) return value;
+    std::fprintf(stderr, "KESTRIN_WAIT_SCALE=%s %s; the default %g is taken\n", text, fault, kDefaultScale);
+    return kDefaultScale;
 }
 
 std::chrono::milliseconds scale(std::chrono::milliseconds wait, double factor) {

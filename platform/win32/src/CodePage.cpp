@@ -1,6 +1,7 @@
 #include "win32/CodePage.h"
 
 #include <array>
+#include <cstdint>
 
 namespace win32 {
 namespace {
@@ -108,50 +109,72 @@ std::wstring Utf16leToWide(std::string_view bytes) {
     return out;
 }
 
-std::string WideToUtf8(std::wstring_view text) {
+namespace {
+
+// The byte that a file-system name could not decode, kept as a character of its own.
+constexpr std::uint32_t kEscapedByteFirst = 0xDC80;
+constexpr std::uint32_t kEscapedByteLast = 0xDCFF;
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-8 encoding; escapedBytes: the characters U+DC80..U+DCFF become their single bytes.
+std::string EncodeUtf8(std::wstring_view text, bool escapedBytes) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t ch : text) {
         auto code = static_cast<std::uint32_t>(ch);
-        if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) code = kReplacement;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
+        if (escapedBytes && code >= kEscapedByteFirst && code <= kEscapedByteLast) {
+            out += static_cast<char>(code - 0xDC00);
+            continue;
         }
+        if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) code = kReplacement;
+        AppendUtf8(out, code);
     }
     return out;
 }
 
-std::wstring Utf8ToWide(std::string_view bytes) {
+// UTF-8 decoding; a byte that starts no valid sequence becomes U+FFFD, or with escapedBytes
+// the character U+DC00 plus the byte.
+std::wstring DecodeUtf8(std::string_view bytes, bool escapedBytes) {
     std::wstring out;
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
         auto lead = static_cast<unsigned char>(bytes[i]);
         int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0) { out += kReplacement; ++i; continue; }
-        std::uint32_t code = extra == 0 ? lead : (lead & (0x3F >> extra));
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + static_cast<std::size_t>(k) >= bytes.size()) { valid = false; break; }
+        std::uint32_t code = extra <= 0 ? lead : (lead & (0x3F >> extra));
+        bool valid = extra >= 0;
+        for (int k = 1; valid && k <= extra; ++k) {
+            if (i + static_cast<std::size_t>(k) >= bytes.size()) {
+                valid = false;
+                break;
+            }
             auto cont = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((cont & 0xC0) != 0x80) { valid = false; break; }
+            if ((cont & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
             code = (code << 6) | (cont & 0x3F);
         }
         constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
         if (!valid || code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
-            out += kReplacement;
+            out += escapedBytes ? static_cast<wchar_t>(0xDC00 + lead) : kReplacement;
             ++i;
             continue;
         }
@@ -160,5 +183,15 @@ std::wstring Utf8ToWide(std::string_view bytes) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string WideToUtf8(std::wstring_view text) { return EncodeUtf8(text, false); }
+
+std::wstring Utf8ToWide(std::string_view bytes) { return DecodeUtf8(bytes, false); }
+
+std::string WideToNativeName(std::wstring_view name) { return EncodeUtf8(name, true); }
+
+std::wstring NativeNameToWide(std::string_view bytes) { return DecodeUtf8(bytes, true); }
 
 }  // namespace win32

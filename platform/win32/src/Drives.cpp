@@ -1,12 +1,16 @@
 #include "win32/Drives.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "win32/CodePage.h"
@@ -38,6 +42,25 @@ std::string Unescape(const std::string& field) {
         text += field[i];
     }
     return text;
+}
+
+// Bytes that no drive root may hold: a zero would end the root early in the list of roots,
+// and other control characters would break the lines that show it.
+bool HasControl(std::string_view text) {
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+// What the drive list passes over is told on stderr, each fault once per process (the list
+// is read again for every drive question).
+void Report(const std::string& text) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard guard(lock);
+    if (told.insert(text).second) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool ReadFlag(const std::string& path) {
@@ -80,7 +103,9 @@ bool ReadMountInfo(std::vector<Drive>* drives, int* error) {
         while (dash < words.size() && words[dash] != "-") ++dash;
         if (words.size() < 5 || dash + 1 >= words.size()) continue;
         const std::wstring type = Utf8ToWide(words[dash + 1]);
-        Add(drives, Drive{RootOf(Utf8ToWide(Unescape(words[4]))), DriveTypeOf(type, IsRemovableDevice(words[2]))});
+        const std::string point = Unescape(words[4]);
+        if (HasControl(point)) continue;   // no drive root can show it
+        Add(drives, Drive{RootOf(NativeNameToWide(point)), DriveTypeOf(type, IsRemovableDevice(words[2]))});
     }
     return true;
 }
@@ -93,7 +118,7 @@ bool ReadDrivesFile(const std::string& file, std::vector<Drive>* drives, int* er
     }
     const std::filesystem::path base = std::filesystem::path(file).parent_path();
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         while (!line.empty() && IsBlank(line.back())) line.pop_back();
         std::size_t start = 0;
         while (start < line.size() && IsBlank(line[start])) ++start;
@@ -103,6 +128,11 @@ bool ReadDrivesFile(const std::string& file, std::vector<Drive>* drives, int* er
         std::size_t pathStart = end;
         while (pathStart < line.size() && IsBlank(line[pathStart])) ++pathStart;
         if (pathStart == line.size()) continue;
+        if (HasControl(line.substr(start, end - start)) || HasControl(line.substr(pathStart))) {
+            Report("KESTRIN_DRIVES: line " + std::to_string(number) + " of " + file +
+                   " holds a zero or another control character and is skipped");
+            continue;
+        }
         const std::wstring kind = Utf8ToWide(line.substr(start, end - start));
         std::filesystem::path point(line.substr(pathStart));
         if (point.is_relative()) point = base / point;
@@ -131,6 +161,9 @@ bool ListDrives(std::vector<Drive>* drives, int* error) {
     const char* file = std::getenv("KESTRIN_DRIVES");
     const bool read = file && *file ? ReadDrivesFile(file, drives, reason) : ReadMountInfo(drives, reason);
     if (!read) {
+        const std::string table = file && *file ? "KESTRIN_DRIVES: the drive table " + std::string(file)
+                                                : std::string("drives: the system's mount table");
+        Report(table + " cannot be read (" + std::strerror(*reason) + "); no drive is listed");
         drives->clear();
         SetLastError(static_cast<DWORD>(*reason));
     }

@@ -52,9 +52,9 @@ bool matchFrom(std::wstring_view name, std::wstring_view pattern) {
 
 }  // namespace
 
-std::filesystem::path NativePath(std::wstring_view path) { return std::filesystem::path(WideToUtf8(path)); }
+std::filesystem::path NativePath(std::wstring_view path) { return std::filesystem::path(WideToNativeName(path)); }
 
-std::wstring WidePath(const std::filesystem::path& path) { return Utf8ToWide(path.string()); }
+std::wstring WidePath(const std::filesystem::path& path) { return NativeNameToWide(path.string()); }
 
 bool SameNameNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;

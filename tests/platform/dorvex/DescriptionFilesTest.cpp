@@ -55,6 +55,15 @@ TEST_F(DiagTest, CbfFilesAreAddedListedAndRemovedWhileTheRuntimeRuns) {
     EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
     EXPECT_EQ(error.text, "description file '" + ccf + "': it describes no ECU");
     EXPECT_EQ(DIGetNumberOfCBF_Files(), 1);
+
+    // A number beyond a double is a faulty file, for a coding file as for a description.
+    const std::string huge = Write("ccf/HUGE.ccf", R"({"ccf": {"name": "X", "n": -1e999}})");
+    for (const auto add : {&DIAddCBF_Files, &VCAddCCF_Files}) {
+        EXPECT_EQ(add(huge.c_str(), 0, &global), 0);
+        const RuntimeError fault = TakeError();
+        EXPECT_EQ(fault.number, DORVEX_E_DESCRIPTION);
+        EXPECT_NE(fault.text.find("'" + huge + "': holds no valid JSON"), std::string::npos) << fault.text;
+    }
 }
 
 TEST_F(DiagTest, CcfFilesCarryTheirInformationTexts) {

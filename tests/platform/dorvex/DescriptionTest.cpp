@@ -12,6 +12,7 @@ TEST_F(DorvexTest, BadEcuDescriptionsGiveACleanErrorThatNamesTheFile) {
     const Case cases[] = {
         {"{ \"ecu\": ", "no valid JSON"},
         {"[1, 2]", "must be a JSON object"},
+        {R"({"ecu": {"resources": [{"pin": 1e999, "driverType": 4}]}})", "no valid JSON"},
         {R"({"interface": {}})", "describes no ECU"},
         {R"({"ecu": {"resources": [{"pin": 70000, "driverType": 4}]}})", "ecu.resources[0].pin must lie between 0 and 65535"},
         {R"({"ecu": {"resources": [{"pin": 6}]}})", "ecu.resources[0] needs pin and driverType"},
@@ -55,6 +56,12 @@ TEST_F(DorvexTest, MissingFilesGiveACleanError) {
     EXPECT_EQ(error.text, "description file '" + folder.string() + "': cannot be read");
 
     ASSERT_TRUE(Construct({}, {}));
+    // A number that no double holds is a fault of the file as any other.
+    const std::string huge = Write("driver/huge.drv", R"({"interface": {"cards": [{"id": 1e999}]}})");
+    EXPECT_FALSE(ComConstruct(huge));
+    error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_DRIVER_FILE);
+    EXPECT_NE(error.text.find("'" + huge + "': holds no valid JSON"), std::string::npos) << error.text;
     EXPECT_FALSE(ComConstruct(missing));
     EXPECT_EQ(TakeError().number, DORVEX_E_DRIVER_FILE);
     EXPECT_FALSE(ComConstruct(folder.string()));

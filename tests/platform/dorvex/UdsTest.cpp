@@ -159,6 +159,7 @@ TEST_F(DiagTest, BrokenStateFileStopsTheStart) {
     const Case cases[] = {
         {"no data identifier", [&] { Write(stateFile, R"({ "dids": {"01": "09"} })"); }, "01 is no data identifier"},
         {"no JSON", [&] { Write(stateFile, "{ \"dids\": "); }, "holds no valid JSON"},
+        {"a number beyond a double", [&] { Write(stateFile, R"({ "variant": 1e999 })"); }, "holds no valid JSON"},
         {"a folder", [&] { std::filesystem::create_directories(dir / stateFile); }, "cannot be read"},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 
 #include "TempDir.h"
 #include "afx/FileFind.h"
+#include "afx/StdioFile.h"
+#include "win32/CodePage.h"
 #include "win32/FileName.h"
 
 namespace {
@@ -83,6 +85,26 @@ TEST_F(FileFindFolder, ReportsFullPathsAndWhatEachMatchIs) {
 
     finder.Close();
     EXPECT_EQ(finder.GetFilePath(), CString());
+}
+
+// Names written by another system's code page are no UTF-8; they are found and opened all the same.
+TEST_F(FileFindFolder, NamesThatAreNoUtf8AreFoundAndOpenedByTheNameFound) {
+    dir.write("Latin/Stra\xDF" "e_\xE4.cod", "Latin-1");
+    dir.write("Latin/half\xC3.cod", "cut");
+    const std::vector<std::wstring> names = namesFound(at(L"Latin/*.cod"));
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(win32::WideToUtf8(name));
+        const std::filesystem::path native = win32::NativePath(at(L"Latin/" + name));
+        EXPECT_TRUE(std::filesystem::is_regular_file(native));
+        CStdioFile file;
+        EXPECT_TRUE(file.Open(at(L"Latin/" + name).c_str(), CStdioFile::modeRead));
+        // and the name that comes back is the one that was given
+        EXPECT_EQ(win32::WidePath(native), at(L"Latin/" + name));
+    }
+    // The undecodable bytes stand as U+DC00 plus the byte.
+    const std::wstring typed = std::wstring(L"Latin/stra") + wchar_t(0xDCDF) + L"e_" + wchar_t(0xDCE4) + L".COD";
+    EXPECT_EQ(namesFound(at(typed)).size(), 1u);
 }
 
 TEST_F(FileFindFolder, ARelativePatternIsTakenFromTheCurrentFolder) {

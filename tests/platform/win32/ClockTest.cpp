@@ -25,16 +25,27 @@ private:
     ScopedWaitScale m_scale;
 };
 
-TEST_F(WaitScaleEnv, ReadsTheScaleAndFallsBackOnNonsense) {
+TEST_F(WaitScaleEnv, ReadsTheScaleAndReportsNonsenseBeforeTakingTheDefault) {
     struct Case {
         const char* value;
         double scale;
+        const char* reported;   // what stderr says; nullptr: nothing
     };
-    const Case cases[] = {{"0", 0.0},   {"0.5", 0.5}, {"2", 2.0},  {" 3 ", 3.0}, {"-3", 0.0}, {"abc", 1.0},
-                          {"5x", 1.0},  {"", 1.0},    {"nan", 1.0}, {"inf", 1.0}, {nullptr, 1.0}};
+    const Case cases[] = {
+        {"0", 0.0, nullptr},   {"0.5", 0.5, nullptr}, {"2", 2.0, nullptr},      {" 3 ", 3.0, nullptr},
+        {"1000", 1000.0, nullptr}, {"", 1.0, nullptr}, {nullptr, 1.0, nullptr},
+        {"-3", 1.0, "KESTRIN_WAIT_SCALE=-3 is negative; the default 1 is taken\n"},
+        {"1001", 1.0, "KESTRIN_WAIT_SCALE=1001 is above 1000; the default 1 is taken\n"},
+        {"inf", 1.0, "KESTRIN_WAIT_SCALE=inf is above 1000; the default 1 is taken\n"},
+        {"abc", 1.0, "KESTRIN_WAIT_SCALE=abc is no number; the default 1 is taken\n"},
+        {"5x", 1.0, "KESTRIN_WAIT_SCALE=5x is no number; the default 1 is taken\n"},
+        {"nan", 1.0, "KESTRIN_WAIT_SCALE=nan is no number; the default 1 is taken\n"},
+    };
     for (const auto& c : cases) {
         Use(c.value);
+        ::testing::internal::CaptureStderr();
         EXPECT_DOUBLE_EQ(win32::WaitScale(), c.scale) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.reported ? c.reported : "");
     }
 }
 

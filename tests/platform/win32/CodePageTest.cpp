@@ -42,6 +42,23 @@ TEST(CodePage, Utf8RoundTripAndMalformedInput) {
     EXPECT_EQ(Utf8ToWide("\xFF"), L"\uFFFD");
 }
 
+TEST(CodePage, FileSystemNamesComeBackByteForByte) {
+    const std::string names[] = {
+        "plain.cod", "Gr\xC3\xBC\xC3\x9F" "e", "Stra\xDF" "e",   // UTF-8, then Latin-1
+        "cut\xC3", "\xC0\xAF", "\xED\xB2\x80",                    // short, overlong, an encoded U+DC80
+        "\x80\xFF\xFE", std::string("nul\0in", 6),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(WideToNativeName(NativeNameToWide(name)), name);
+    }
+    EXPECT_EQ(NativeNameToWide("Stra\xDF" "e"), std::wstring(L"Stra") + wchar_t(0xDCDF) + L"e");
+    EXPECT_EQ(NativeNameToWide("Gr\xC3\xBC\xC3\x9F" "e"), L"Grüße");
+    // Texts that never came from a name keep the ordinary rules.
+    EXPECT_EQ(WideToNativeName(std::wstring(1, wchar_t(0xD800)) + L"x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(Utf8ToWide("Stra\xDF" "e"), L"Stra\uFFFDe");
+}
+
 TEST(CodePage, CaseMappingCoversTheLettersOfTheCodePage) {
     EXPECT_EQ(LowerChar(L'Ä'), L'ä');
     EXPECT_EQ(UpperChar(L'ö'), L'Ö');

@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "win32/CodePage.h"
 #include "win32/Drives.h"
+#include "win32/FileName.h"
 
 namespace {
 
@@ -115,11 +116,36 @@ TEST_F(DriveTable, MakingADriveCurrentEntersItsMountPoint) {
     EXPECT_EQ(std::filesystem::current_path(), m_dir.path());
 }
 
-TEST_F(DriveTable, ATableThatCannotBeReadListsNoDrive) {
+TEST_F(DriveTable, LinesWithAControlCharacterAreSkippedAndReportedAndOtherNamesKeptAsTheyAre) {
+    const std::string latin = (m_dir / "Laufwerk_\xE4").string();
+    std::filesystem::create_directories(latin);
+    Use("fixed " + (m_dir / "c").string() + "\n" +
+        std::string("cdrom ") + (m_dir / "cd").string() + std::string("\0x", 2) + "\n" +
+        "removable " + (m_dir / "us\x01" "b").string() + "\n" +
+        "cdrom " + latin + "\n");
+    std::vector<win32::Drive> drives;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(win32::ListDrives(&drives));
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].root, Root("c"));
+    // The name that is no UTF-8 leads back to its folder.
+    EXPECT_EQ(drives[1].type, DRIVE_CDROM);
+    EXPECT_TRUE(std::filesystem::is_directory(win32::NativePath(drives[1].root)));
+    EXPECT_NE(reported.find("line 2 of " + (m_dir / "drives.txt").string() + " holds a zero or another control"),
+              std::string::npos) << reported;
+    EXPECT_NE(reported.find("line 3 of "), std::string::npos) << reported;
+}
+
+TEST_F(DriveTable, ATableThatCannotBeReadListsNoDriveAndSaysSo) {
     m_env.Set((m_dir / "missing.txt").c_str());
     std::vector<win32::Drive> drives{{L"/x/", DRIVE_FIXED}};
     int error = 0;
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(win32::ListDrives(&drives, &error));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "KESTRIN_DRIVES: the drive table " + (m_dir / "missing.txt").string() +
+                  " cannot be read (No such file or directory); no drive is listed\n");
     EXPECT_NE(error, 0);
     EXPECT_TRUE(drives.empty());
     EXPECT_EQ(GetLogicalDriveStringsW(0, nullptr), 0u);

@@ -52,6 +52,7 @@ public:
     unsigned long long GetLength() const;
 
 private:
+    void CloseLocked();
     // Runs the write on the open file, or on the file opened for it after CloseUntilNextWrite.
     template <typename WriteBytes>
     void WriteLocked(const WriteBytes& write);

@@ -10,6 +10,8 @@
 // The functions live in namespace glossik: the download library hands two of them on
 // to the program under their bare names.
 
+#include <string>
+
 namespace glossik {
 
 // Size of the text buffers that the callers pass, terminating zero included.
@@ -18,6 +20,9 @@ inline constexpr int kTextBufferChars = 1024;
 // Width of the label that FormatToC1W lays out: the text, padded with blanks to this
 // many characters, then ": ". A longer text keeps all its characters.
 inline constexpr int kLabelColumn = 37;
+
+// The thesaurus file that InitThesaur reads for the program ini, whether it is there or not.
+std::wstring ThesaurusFileName(const wchar_t* iniPath);
 
 // Reads the thesaurus of the program ini. A nonzero handle, or 0 when the thesaurus
 // file cannot be read. Faulty lines of the file are skipped and reported on stderr.

@@ -20,8 +20,8 @@ void Sleep(DWORD ms);
 
 namespace win32 {
 
-// KESTRIN_WAIT_SCALE, read at the first use: a number >= 0 (negative counts as 0); a value
-// that is not a number counts as 1.
+// KESTRIN_WAIT_SCALE, read at the first use: a number from 0 to 1000; a value that is no
+// number, negative or above 1000 counts as the default 1 and is reported on stderr.
 double WaitScale();
 // Reads KESTRIN_WAIT_SCALE again (tests that change it).
 void ResetWaitScaleForTesting();

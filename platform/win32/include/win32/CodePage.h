@@ -25,4 +25,10 @@ std::wstring Utf16leToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view bytes);
 
+// File-system names: UTF-8 both ways, and lossless. A byte of a name that is no part of valid
+// UTF-8 becomes the reserved character U+DC00 plus the byte (U+DC80..U+DCFF) and turns back
+// into that byte, so that every name on disk can be found again by its wide text.
+std::string WideToNativeName(std::wstring_view name);
+std::wstring NativeNameToWide(std::string_view bytes);
+
 }  // namespace win32

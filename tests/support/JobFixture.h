@@ -29,6 +29,7 @@ protected:
     void TearDown() override {
         theApp.m_LogFile.Close();
         ResetApplication(theApp);
+        theApp.m_bWordalCreated = 0;
     }
 
     // A new job in the test's folder: the application object as a new process has it, with the
@@ -38,6 +39,7 @@ protected:
         CKestrinApp& app = theApp;
         ResetApplication(app);
         app.m_hThesaurus = m_thesaurus.handle();
+        app.m_bWordalCreated = 1;   // the test's thesaurus stands for the started text library
         app.m_sProgramFolder = Wide(m_dir.path());
         app.m_sExePath = Wide(m_dir / "Kestrin");
         app.m_sAppIniPath = Wide(m_dir / "Kestrin.ini");

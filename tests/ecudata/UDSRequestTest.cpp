@@ -1,0 +1,152 @@
+// The engine's raw request against a simulated UDS ECU: what reaches the log and the caller
+// for refusals, wrong and right lengths, empty answers and the runtime's fatal error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "common/DorvexFatalError.h"
+#include "ecudata/EngineMethod.h"
+
+namespace {
+
+const char* const kEcu = R"({ "ecu": {
+  "name": "MCM21T", "protocol": "UDS",
+  "resources": [ {"pin": 14, "driverType": 4} ],
+  "raw": { "rules": [ {"request": "22 F1 5D", "answer": [ {"data": ""} ]} ] },
+  "uds": { "dids": [ {"id": "F150", "data": "17 2A 05"},
+                     {"id": "F153", "data": "17 2A 05 01"},
+                     {"id": "F15B", "data": "00 00 04 17 03 05 01 02 03 04 01 00 04 17 03 05 01 02 03 04"} ] }
+} })";
+
+class UDSRequestTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        StartEcu(kEcu);
+    }
+
+    // A read as the engine's services make one: 22 and the identifier; the bytes from 3 to
+    // the answer's length are taken.
+    int Read(WORD identifier, int length, LengthRule rule = LengthRule::Exact) {
+        CDCFlashData& engine = Engine();
+        const EngineMethod method(engine, engine.m_strClassName, L"UDSReadSample()", Log());
+        return method.Frame(OnException::PassOn, [&] {
+            const UDSService service{{0x22, static_cast<BYTE>(identifier >> 8), static_cast<BYTE>(identifier)},
+                                     length, rule};
+            return engine.UDSRequest(method, Session(), 1, service, [&](std::span<const BYTE> answer, int received) {
+                m_taken.assign(answer.begin() + 3, answer.begin() + received);
+            });
+        });
+    }
+
+    std::vector<BYTE> m_taken{0xEE};   // what the service took; unchanged when it took nothing
+};
+
+struct RequestCase {
+    const char* name;
+    WORD identifier;
+    int length;
+    LengthRule rule;
+    int result;
+    std::vector<BYTE> taken;
+    std::vector<std::wstring> lines;   // the whole log
+};
+
+class UDSRequestCases : public UDSRequestTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(UDSRequestCases, AnswersReachTheCallerAndTheLogAsTheServiceExpectsThem) {
+    const RequestCase& c = GetParam();
+    EXPECT_EQ(Read(c.identifier, c.length, c.rule), c.result);
+    EXPECT_EQ(m_taken, c.taken);
+
+    EXPECT_EQ(Messages(), c.lines);
+
+    // The request went out once, with the service's three bytes.
+    std::vector<std::string> sent;
+    for (const auto& entry : dorvex::sim::Trace()) {
+        if (entry.function == "CCCachedSendCollectionMessage") sent.push_back(entry.arguments);
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("length=3 "), std::string::npos) << sent[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UDSRequestCases,
+    ::testing::Values(
+        RequestCase{"RefusalIsLoggedWithItsKindAndBytes", 0xF151, 6, LengthRule::Exact, 0, {0xEE},
+                    {L"Antwort des Steuergerätes: REFUSE_MSG: 7F 22 31 "}},
+        RequestCase{"LongerThanExpectedIsLoggedWithBothLengths", 0xF153, 6, LengthRule::Exact, 0, {0xEE},
+                    {L"Antwort des Steuergerätes: COMPLETE_MSG: 62 F1 53 17 2A 05 01 ",
+                     L"Länge der Antwort enthält 7 Byte, muß aber 6 Byte haben."}},
+        RequestCase{"RightLengthIsTakenAndNotLogged", 0xF150, 6, LengthRule::Exact, 1, {0x17, 0x2A, 0x05}, {}},
+        RequestCase{"AListLongerThanItsMinimumIsTaken", 0xF15B, 13, LengthRule::AtLeast, 1,
+                    {0x00, 0x00, 0x04, 0x17, 0x03, 0x05, 0x01, 0x02, 0x03, 0x04,
+                     0x01, 0x00, 0x04, 0x17, 0x03, 0x05, 0x01, 0x02, 0x03, 0x04}, {}},
+        RequestCase{"ShorterThanAListsMinimumFails", 0xF150, 13, LengthRule::AtLeast, 0, {0xEE},
+                    {L"Antwort des Steuergerätes: COMPLETE_MSG: 62 F1 50 17 2A 05 ",
+                     L"Länge der Antwort enthält 6 Byte, muß aber 13 Byte haben."}},
+        RequestCase{"AnEmptyPositiveAnswerFailsOnItsLengthAlone", 0xF15D, 6, LengthRule::Exact, 0, {0xEE},
+                    {L"Länge der Antwort enthält 0 Byte, muß aber 6 Byte haben."}}),
+    [](const ::testing::TestParamInfo<RequestCase>& param) { return std::string(param.param.name); });
+
+TEST_F(UDSRequestTest, TheRuntimesFatalErrorInTheRequestIsLoggedPassedOnAndLeaksNothing) {
+    InjectFault("CCCachedSendCollectionMessage", dorvex::sim::FaultKind::Fatal, "Karte weg");
+    EXPECT_THROW(Read(0xF150, 6), DorvexFatalError);
+    const auto messages = Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"Fatal-Error in 'CCommonData::UDSReadSample()'."),
+              messages.end());
+    EXPECT_EQ(m_taken, std::vector<BYTE>{0xEE});
+    // The request record and the three blocks went with the exception: asan's leak check
+    // fails this test otherwise.
+}
+
+// The three blocks as the library fills them, made by the test.
+struct Blocks {
+    std::vector<BYTE> payload = std::vector<BYTE>(RESPONSE_PAYLOAD_BYTES, 0);
+    int length = 0;
+    std::vector<wchar_t> kind = std::vector<wchar_t>(RESPONSE_KIND_CHARS, 0);
+    ResponseArray array;
+
+    Blocks(std::vector<BYTE> bytes, const std::wstring& messageKind, int blocks = RESPONSE_BLOCKS) {
+        std::copy(bytes.begin(), bytes.end(), payload.begin());
+        length = static_cast<int>(bytes.size());
+        std::copy(messageKind.begin(), messageKind.end(), kind.begin());
+        void* all[] = {payload.data(), &length, kind.data()};
+        for (int i = 0; i < blocks; ++i) array.Add(all[i]);
+    }
+};
+
+TEST_F(UDSRequestTest, AnArrayOfTheWrongShapeIsReportedAndLeftAsItIs) {
+    Blocks blocks({0x62}, L"COMPLETE_MSG", 2);
+    CCommonData& common = Engine();
+    EXPECT_EQ(common.UDSLogResponse(&blocks.array, 1, Log()), 1);
+    EXPECT_EQ(common.UDSDestroyResponseArray(&blocks.array, Log()), 1);
+    EXPECT_EQ(Engine().LogResponse(&blocks.array), 1);
+    EXPECT_EQ(Engine().DestroyResponseArray(&blocks.array), 1);
+    EXPECT_EQ(blocks.array.GetSize(), 2);
+    EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"Die Antwort konnte nicht ausgewertet werden.",
+                                                     L"Die Daten der Antwort konnten nicht freigegeben werden.",
+                                                     L"Die Antwort konnte nicht ausgewertet werden.",
+                                                     L"Die Daten der Antwort konnten nicht freigegeben werden."}));
+}
+
+TEST_F(UDSRequestTest, OnlyTheEnginesOwnAnswerLineIsWrittenForAnEmptyAnswer) {
+    theApp.m_nDebugLevel = 4;
+    Blocks empty({}, L"COMPLETE_MSG");
+    Blocks answer({0x6E, 0x03, 0x06}, L"COMPLETE_MSG");
+    CCommonData& common = Engine();
+    common.UDSLogResponse(&empty.array, 1, Log());
+    Engine().LogResponse(&empty.array);
+    common.UDSLogResponse(&answer.array, 1, Log());
+    Engine().LogResponse(&answer.array);
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::wstring>{
+                  L"140709:CDCFlashData::LogResponse():Antwort des Steuergerätes: COMPLETE_MSG: ",
+                  L"140709:CCommonData::UDSLogResponse():Antwort des Steuergerätes: COMPLETE_MSG: 6E 03 06 ",
+                  L"140709:CDCFlashData::LogResponse():Antwort des Steuergerätes: COMPLETE_MSG: 6E 03 06 "}));
+}
+
+}  // namespace

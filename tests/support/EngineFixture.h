@@ -1,0 +1,119 @@
+#pragma once
+// The engine on a simulated ECU: a job (JobFixture) whose session comes from BroskCreateSgCom on
+// the simulated runtime, with channel 1 opened through Brosk on the ECU of the test's
+// description; a fixed clock (2026-03-05 14:07:09 UTC), debug level 1, the status dialog
+// recorded, a fresh engine, and the log read back as its messages.
+//
+//   class MyTest : public EngineFixture {};
+//   TEST_F(MyTest, ...) {
+//       StartEcu(R"({"ecu": {...}})");
+//       EXPECT_EQ(Engine().ReadGPDVersion(Session(), 1, Log()), 1);
+//       EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"GPD-Version: 1.0.0"}));
+//   }
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "JobFixture.h"
+#include "StatusRecorder.h"
+#include "dorvex/Simulation.h"
+#include "ecudata/DCFlashData.h"
+#include "ecujobs/Brosk.h"
+#include "win32/Clock.h"
+
+class EngineFixture : public JobFixture {
+protected:
+    // 2026-03-05 14:07:09 UTC: log lines begin with "140709:".
+    static constexpr std::time_t kNow = 1772719629;
+
+    void SetUp() override {
+        JobFixture::SetUp();
+        setenv("TZ", "UTC", 1);
+        tzset();
+        win32::SetClockForTesting([] { return kNow; });
+        dorvex::sim::Reset();
+        theApp.m_nDebugLevel = 1;
+    }
+
+    void TearDown() override {
+        CKestrinApp& app = theApp;
+        if (app.m_pSession) {
+            BroskCloseCon(app.m_pSession, 1, &app.m_LogFile);
+            BroskDestroySgCom(app.m_pSession);
+            app.m_pSession = nullptr;
+        }
+        dorvex::sim::Reset();
+        win32::SetClockForTesting({});
+        JobFixture::TearDown();
+    }
+
+    // Writes the ECU's description (a CBF of this project's JSON, platform/dorvex/README.md)
+    // and an interface, creates the job's session and opens channel 1 on the ECU's pin 14 with
+    // driver type 4. The job's ECU name is the description's.
+    void StartEcu(const std::string& ecuJson, const std::string& ecuName = "MCM21T") {
+        m_dir.write("data/cbf/" + ecuName + ".cbf", ecuJson);
+        m_dir.write("data/driver/dorvex.drv", R"({"interface": {"driverCodes": [4], "cable": 5}})");
+        m_dir.write("Brosk.ini",
+                    "[FILES]\r\nDriverPath=driver\\dorvex.drv\r\ncbfPath=cbf\r\nDebugLevel=1\r\n"
+                    "[Dorvex]\r\nDORVEXDriver=Part_X\r\n[FPS]\r\nPIN=14\r\n");
+        CKestrinApp& app = theApp;
+        CString properties = Wide(m_dir / "Brosk.ini");
+        CString data = Wide(m_dir / "data") + L"/";
+        CString files(L"FILES");
+        CString runtime(L"Dorvex");
+        app.m_pSession = BroskCreateSgCom(&properties, &data, &files, &runtime, &app.m_LogFile, 0, 1);
+        ASSERT_NE(app.m_pSession, nullptr);
+        app.m_sEcuName = Wide(ecuName);
+        app.m_nPin = 14;
+        ASSERT_EQ(BroskInitSg(app.m_pSession, &app.m_sEcuName, nullptr, 14, 0, 1, &app.m_LogFile, 0, 0, 4, nullptr), 1)
+            << BroskGetErrorText(app.m_pSession);
+        ClearLog();
+        dorvex::sim::ClearTrace();
+    }
+
+    CDCFlashData& Engine() { return m_engine; }
+    static CSgCom25* Session() { return theApp.m_pSession; }
+    static CStdioFile* Log() { return &theApp.m_LogFile; }
+
+    // The log's lines without their line ends.
+    std::vector<std::wstring> LogLines() const {
+        const std::wstring text = LogText();
+        std::vector<std::wstring> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        return lines;
+    }
+
+    // The log's lines without their time ("140709:") at debug levels 1 and 2, the test's
+    // folder written as "<dir>".
+    std::vector<std::wstring> Messages() const {
+        const std::wstring dir = Wide(m_dir.path()).GetString();
+        std::vector<std::wstring> messages;
+        for (const auto& line : LogLines()) {
+            std::wstring message = line.substr(line.find(L':') + 1);
+            for (std::size_t at; (at = message.find(dir)) != std::wstring::npos;) message.replace(at, dir.size(), L"<dir>");
+            messages.push_back(message);
+        }
+        return messages;
+    }
+
+    // Forgets what the log holds so far (the session's start, for example).
+    void ClearLog() {
+        theApp.m_LogFile.Close();
+        OpenLog();
+    }
+
+    static void InjectFault(const char* function, dorvex::sim::FaultKind kind, const char* text = "injected") {
+        dorvex::sim::Fault fault;
+        fault.function = function;
+        fault.kind = kind;
+        fault.number = 1001;
+        fault.text = text;
+        dorvex::sim::InjectFault(fault);
+    }
+
+    StatusRecorder m_status;
+    CDCFlashData m_engine;
+};
