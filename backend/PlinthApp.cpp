@@ -1,5 +1,6 @@
 #include "backend/PlinthApp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -120,8 +121,9 @@ int CPlinthApp::Clear() {
 }
 
 int CPlinthApp::ResetExchange() {
-    std::memset(m_SendBuffer.get(), 0, static_cast<std::size_t>(m_nRequestLength) + 1);
-    std::memset(m_ReceiveBuffer.get(), 0, static_cast<std::size_t>(m_nReceivedLength) + 1);
+    // The received length counts the closing zero byte, so it can reach the buffer's size.
+    std::memset(m_SendBuffer.get(), 0, std::min<std::size_t>(static_cast<std::size_t>(m_nRequestLength) + 1, kBufferBytes));
+    std::memset(m_ReceiveBuffer.get(), 0, std::min<std::size_t>(static_cast<std::size_t>(m_nReceivedLength) + 1, kBufferBytes));
     m_nRequestLength = 0;
     m_nReceivedLength = 0;
     m_Request.lines.clear();

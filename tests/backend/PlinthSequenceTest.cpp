@@ -196,6 +196,25 @@ TEST_F(PlinthSequence, AKeyElementGivesItsFirstFourCharactersAndNeverTheClosingT
     EXPECT_FALSE(Holds(Log(), L"A1B2")) << "key in the log";
 }
 
+TEST_F(PlinthSequence, AnAnswerOf999999BytesFitsAndOneMoreDoesNot) {
+    m_backend.server().SetKeyOverride(std::string());
+    const std::size_t frame = m_backend.server().AnswerFor("<businesscase>KeyCalculation</businesscase>").size();
+    const struct {
+        std::size_t answer;
+        int sent;
+    } cases[] = {{999999, 1}, {1000000, -6}};
+    for (const auto& c : cases) {
+        m_backend.server().SetKeyOverride("C0DE" + std::string(c.answer - frame - 4, 'x'));
+        KeyRecord record;
+        const Outcome outcome = FetchKey(record);
+        EXPECT_EQ(outcome.sent, c.sent) << c.answer;
+        if (c.sent == 1) {
+            EXPECT_EQ(outcome.key, L"C0DE");
+        }
+    }
+    EXPECT_TRUE(Holds(Log(), L"Die empfangenen Daten konnten nicht gepuffert werden."));
+}
+
 TEST_F(PlinthSequence, AServerThatIsGoneIsAFailedConnect) {
     KeyRecord record;
     ASSERT_EQ(Create(), 1);

@@ -67,12 +67,12 @@ inline std::string OlderEcuJson(const std::string& name = "HRVDM01", const std::
       "services": [ {"name": "FN_Unlock"}, {"name": "FN_Open"}, {"name": "FN_Post"},
                     {"name": "FN_Init", "preparations": [ {"type": "string"} ]} ],
       "raw": { "rules": [
-          {"request": "34", "answer": [ {"kind": "complete", "data": "74"} ]},
-          {"request": "37", "answer": [ {"kind": "complete", "data": "77"} ]},
-          {"request": "2E", "answer": [ {"kind": "complete", "data": "6E"} ]},
-          {"request": "3B", "answer": [ {"kind": "complete", "data": "7B"} ]},
-          {"request": "29", "answer": [ {"kind": "complete", "data": "69"} ]},
-          {"request": "11 81", "answer": [ {"kind": "complete", "data": "51 81"} ]} ] } )" +
+          {"request": "34", "prefix": true, "answer": [ {"kind": "complete", "data": "74"} ]},
+          {"request": "37", "prefix": true, "answer": [ {"kind": "complete", "data": "77"} ]},
+          {"request": "2E", "prefix": true, "answer": [ {"kind": "complete", "data": "6E"} ]},
+          {"request": "3B", "prefix": true, "answer": [ {"kind": "complete", "data": "7B"} ]},
+          {"request": "29", "prefix": true, "answer": [ {"kind": "complete", "data": "69"} ]},
+          {"request": "11 81", "prefix": true, "answer": [ {"kind": "complete", "data": "51 81"} ]} ] } )" +
            extra + R"( } })";
 }
 

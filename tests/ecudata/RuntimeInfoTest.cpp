@@ -9,14 +9,6 @@
 
 namespace {
 
-std::string Ecu(const char* protocol) {
-    return std::string(R"({ "ecu": {
-      "name": "MCM21T", "protocol": ")") + protocol + R"(",
-      "resources": [ {"pin": 14, "driverType": 4} ], "bus": {"gateway": 4, "member": 2},
-      "cbfVersion": "2.14.3", "descriptionDataVersion": 513, "gpdVersion": "1.4.0" },
-      "runtime": {"version": "5.20.1", "compilationDate": "Mar 14 2019"} })";
-}
-
 class RuntimeInfoTest : public EngineFixture {
 protected:
     // The engine's own lines among the library's.
@@ -34,7 +26,7 @@ protected:
 };
 
 TEST_F(RuntimeInfoTest, AllReadsAreLoggedAndTheDescriptionsFactsKept) {
-    StartEcu(Ecu("UDS"));
+    StartEcu(EcuDescription("MCM21T").Set("bus", {{"gateway", 4}, {"member", 2}}));
     EXPECT_EQ(Engine().GetDORVEXInfo(Session(), 1, Log()), 1);
     EXPECT_EQ(EngineLines(), (std::vector<std::wstring>{L"Version DORVEX: 5.20.1; Datum: Mar 14 2019",
                                                         L"Treiber-Type Connector: DRIVER_TYPE_CANHS",
@@ -49,7 +41,7 @@ TEST_F(RuntimeInfoTest, AllReadsAreLoggedAndTheDescriptionsFactsKept) {
 
 struct ProtocolCase {
     const char* name;
-    const char* protocol;
+    const char* ecu;
     bool readFails;
     const wchar_t* kept;
 };
@@ -58,16 +50,16 @@ class ProtocolTest : public RuntimeInfoTest, public ::testing::WithParamInterfac
 
 TEST_P(ProtocolTest, OnlyAReadUdsNameSelectsTheUdsPaths) {
     const ProtocolCase& c = GetParam();
-    StartEcu(Ecu(c.protocol));
+    StartEcu(EcuDescription(c.ecu));
     if (c.readFails) InjectFault("DIGetProtocolName", dorvex::sim::FaultKind::GlobalError);
     EXPECT_EQ(Engine().ReadProtocolName(Session(), 1, Log()), 1);
     EXPECT_EQ(Engine().m_strProtocol, CString(c.kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, ProtocolTest,
-                         ::testing::Values(ProtocolCase{"Uds", "UDS", false, L"UDS"},
+                         ::testing::Values(ProtocolCase{"Uds", "MCM21T", false, L"UDS"},
                                            ProtocolCase{"Kwp2000", "KWP2000", false, L"KWP2000"},
-                                           ProtocolCase{"FailedRead", "UDS", true, L""}),
+                                           ProtocolCase{"FailedRead", "MCM21T", true, L""}),
                          [](const ::testing::TestParamInfo<ProtocolCase>& param) {
                              return std::string(param.param.name);
                          });
@@ -84,7 +76,7 @@ class RuntimeInfoFaultTest : public RuntimeInfoTest, public ::testing::WithParam
 
 TEST_P(RuntimeInfoFaultTest, AFailedReadLeavesItsLinesOutAndAFatalErrorEndsTheInformation) {
     const FaultCase& c = GetParam();
-    StartEcu(Ecu("UDS"));
+    StartEcu();
     InjectFault(c.function, c.kind);
     EXPECT_EQ(Engine().GetDORVEXInfo(Session(), 1, Log()), c.result);
     EXPECT_EQ(EngineLines(), c.lines);
@@ -101,13 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                    L"Fatal-Error in 'CCommonData::GetDORVEXInfo()'."}},
         FaultCase{"FatalInTheProtocolRead", "DIGetProtocolName", dorvex::sim::FaultKind::Fatal, 1,
                   {L"Version DORVEX: 5.20.1; Datum: Mar 14 2019", L"Treiber-Type Connector: DRIVER_TYPE_CANHS",
-                   L"Treiber-Type Gateway: DRIVER_TYPE_CANHS", L"Treiber-Type Member: DRIVER_TYPE_CANLS",
+                   L"Treiber-Type Gateway: DRIVER_TYPE_CANHS", L"Treiber-Type Member: DRIVER_TYPE_CANHS",
                    L"Verwendetes CBF-File: <dir>/data/cbf/MCM21T.cbf; Version: 2.14.3", L"GPD-Version: 1.4.0",
                    L"Fatal-Error in 'CCommonData::ReadProtocolName()'."}}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 TEST_F(RuntimeInfoTest, TheProtocolReadEndsAFatalErrorWithZero) {
-    StartEcu(Ecu("UDS"));
+    StartEcu();
     InjectFault("DIGetProtocolName", dorvex::sim::FaultKind::Fatal);
     EXPECT_EQ(Engine().ReadProtocolName(Session(), 1, Log()), 0);
     EXPECT_EQ(EngineLines(), (std::vector<std::wstring>{L"Fatal-Error in 'CCommonData::ReadProtocolName()'."}));

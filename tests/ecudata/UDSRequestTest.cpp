@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,22 +13,8 @@
 
 namespace {
 
-const char* const kEcu = R"({ "ecu": {
-  "name": "MCM21T", "protocol": "UDS",
-  "resources": [ {"pin": 14, "driverType": 4} ],
-  "raw": { "rules": [ {"request": "22 F1 5D", "answer": [ {"data": ""} ]} ] },
-  "uds": { "dids": [ {"id": "F150", "data": "17 2A 05"},
-                     {"id": "F153", "data": "17 2A 05 01"},
-                     {"id": "F15B", "data": "00 00 04 17 03 05 01 02 03 04 01 00 04 17 03 05 01 02 03 04"} ] }
-} })";
-
 class UDSRequestTest : public EngineFixture {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        StartEcu(kEcu);
-    }
-
     // A read as the engine's services make one: 22 and the identifier; the bytes from 3 to
     // the answer's length are taken.
     int Read(WORD identifier, int length, LengthRule rule = LengthRule::Exact) {
@@ -47,6 +34,7 @@ protected:
 
 struct RequestCase {
     const char* name;
+    const char* answer;   // the ECU's answer to the request in place of its model's, or none
     WORD identifier;
     int length;
     LengthRule rule;
@@ -59,40 +47,42 @@ class UDSRequestCases : public UDSRequestTest, public ::testing::WithParamInterf
 
 TEST_P(UDSRequestCases, AnswersReachTheCallerAndTheLogAsTheServiceExpectsThem) {
     const RequestCase& c = GetParam();
+    EcuDescription ecu("MCM21T");
+    char request[16];
+    std::snprintf(request, sizeof request, "22 %02X %02X", c.identifier >> 8, c.identifier & 0xFF);
+    if (c.answer) ecu.Answer(request, c.answer);
+    StartEcu(ecu);
+
     EXPECT_EQ(Read(c.identifier, c.length, c.rule), c.result);
     EXPECT_EQ(m_taken, c.taken);
 
     EXPECT_EQ(Messages(), c.lines);
 
-    // The request went out once, with the service's three bytes.
-    std::vector<std::string> sent;
-    for (const auto& entry : dorvex::sim::Trace()) {
-        if (entry.function == "CCCachedSendCollectionMessage") sent.push_back(entry.arguments);
-    }
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(sent[0].find("length=3 "), std::string::npos) << sent[0];
+    EXPECT_EQ(Requests(), std::vector<std::string>{request});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, UDSRequestCases,
     ::testing::Values(
-        RequestCase{"RefusalIsLoggedWithItsKindAndBytes", 0xF151, 6, LengthRule::Exact, 0, {0xEE},
+        RequestCase{"RefusalIsLoggedWithItsKindAndBytes", nullptr, 0xF1FF, 6, LengthRule::Exact, 0, {0xEE},
                     {L"Antwort des Steuergerätes: REFUSE_MSG: 7F 22 31 "}},
-        RequestCase{"LongerThanExpectedIsLoggedWithBothLengths", 0xF153, 6, LengthRule::Exact, 0, {0xEE},
-                    {L"Antwort des Steuergerätes: COMPLETE_MSG: 62 F1 53 17 2A 05 01 ",
+        RequestCase{"LongerThanExpectedIsLoggedWithBothLengths", "62 F1 50 17 2A 05 01", 0xF150, 6,
+                    LengthRule::Exact, 0, {0xEE},
+                    {L"Antwort des Steuergerätes: COMPLETE_MSG: 62 F1 50 17 2A 05 01 ",
                      L"Länge der Antwort enthält 7 Byte, muß aber 6 Byte haben."}},
-        RequestCase{"RightLengthIsTakenAndNotLogged", 0xF150, 6, LengthRule::Exact, 1, {0x17, 0x2A, 0x05}, {}},
-        RequestCase{"AListLongerThanItsMinimumIsTaken", 0xF15B, 13, LengthRule::AtLeast, 1,
-                    {0x00, 0x00, 0x04, 0x17, 0x03, 0x05, 0x01, 0x02, 0x03, 0x04,
-                     0x01, 0x00, 0x04, 0x17, 0x03, 0x05, 0x01, 0x02, 0x03, 0x04}, {}},
-        RequestCase{"ShorterThanAListsMinimumFails", 0xF150, 13, LengthRule::AtLeast, 0, {0xEE},
+        RequestCase{"RightLengthIsTakenAndNotLogged", nullptr, 0xF150, 6, LengthRule::Exact, 1, {0x17, 0x2A, 0x05}, {}},
+        RequestCase{"AListLongerThanItsMinimumIsTaken", nullptr, 0xF15B, 13, LengthRule::AtLeast, 1,
+                    {0x00, 0x00, 0x04, 0x17, 0x03, 0x05, 0x12, 0x34, 0x56, 0x78,
+                     0x01, 0x00, 0x11, 0x16, 0x0C, 0x1F, 0x9A, 0xBC, 0xDE, 0xF0}, {}},
+        RequestCase{"ShorterThanAListsMinimumFails", nullptr, 0xF150, 13, LengthRule::AtLeast, 0, {0xEE},
                     {L"Antwort des Steuergerätes: COMPLETE_MSG: 62 F1 50 17 2A 05 ",
                      L"Länge der Antwort enthält 6 Byte, muß aber 13 Byte haben."}},
-        RequestCase{"AnEmptyPositiveAnswerFailsOnItsLengthAlone", 0xF15D, 6, LengthRule::Exact, 0, {0xEE},
+        RequestCase{"AnEmptyPositiveAnswerFailsOnItsLengthAlone", "", 0xF150, 6, LengthRule::Exact, 0, {0xEE},
                     {L"Länge der Antwort enthält 0 Byte, muß aber 6 Byte haben."}}),
     [](const ::testing::TestParamInfo<RequestCase>& param) { return std::string(param.param.name); });
 
 TEST_F(UDSRequestTest, TheRuntimesFatalErrorInTheRequestIsLoggedPassedOnAndLeaksNothing) {
+    StartEcu();
     InjectFault("CCCachedSendCollectionMessage", dorvex::sim::FaultKind::Fatal, "Karte weg");
     EXPECT_THROW(Read(0xF150, 6), DorvexFatalError);
     const auto messages = Messages();
@@ -120,6 +110,7 @@ struct Blocks {
 };
 
 TEST_F(UDSRequestTest, AnArrayOfTheWrongShapeIsReportedAndLeftAsItIs) {
+    StartEcu();
     Blocks blocks({0x62}, L"COMPLETE_MSG", 2);
     CCommonData& common = Engine();
     EXPECT_EQ(common.UDSLogResponse(&blocks.array, 1, Log()), 1);
@@ -134,6 +125,7 @@ TEST_F(UDSRequestTest, AnArrayOfTheWrongShapeIsReportedAndLeftAsItIs) {
 }
 
 TEST_F(UDSRequestTest, OnlyTheEnginesOwnAnswerLineIsWrittenForAnEmptyAnswer) {
+    StartEcu();
     theApp.m_nDebugLevel = 4;
     Blocks empty({}, L"COMPLETE_MSG");
     Blocks answer({0x6E, 0x03, 0x06}, L"COMPLETE_MSG");

@@ -24,7 +24,7 @@ std::string RawEcuJson() {
       "name": "MCM21T",
       "resources": [ {"pin": 14, "driverType": 4} ],
       "raw": { "rules": [
-        {"request": "22 F1 50", "answer": [ {"kind": "refuse", "data": "7F 22 78"},
+        {"request": "22 F1 50", "answer": [ {"kind": "refuse", "data": "7F 22 21"},
                                              {"kind": "complete", "data": "62 F1 50 01 02"} ]},
         {"request": "22 F1 51", "answer": [ {"data": "10 11 12 13 14 15 16 17", "payloadStart": 2} ]},
         {"request": "22 F1 52", "answer": [ {"data": "10 11 12 13 14 15 16 17"} ]},
@@ -85,7 +85,7 @@ TEST_F(RawRequestTest, TheAnswerMessagesFillTheThreeBlocks) {
     };
     const Case cases[] = {
         // A refusal and the answer after it: both payloads, the last kind, and result 0.
-        {{0x22, 0xF1, 0x50}, 0, {0x7F, 0x22, 0x78, 0x62, 0xF1, 0x50, 0x01, 0x02}, L"COMPLETE_MSG"},
+        {{0x22, 0xF1, 0x50}, 0, {0x7F, 0x22, 0x21, 0x62, 0xF1, 0x50, 0x01, 0x02}, L"COMPLETE_MSG"},
         // A payload position of 2 takes the bytes from index 1 and leaves out the last one.
         {{0x22, 0xF1, 0x51}, 1, {0x11, 0x12, 0x13, 0x14, 0x15, 0x16}, L"COMPLETE_MSG"},
         {{0x22, 0xF1, 0x52}, 1, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}, L"COMPLETE_MSG"},
@@ -200,7 +200,7 @@ TEST_F(RawRequestTest, ADumpLevelAboveFourTracesEveryMessage) {
     OpenChannel(1);
     ClearLog();
     EXPECT_EQ(Send({0x22, 0xF1, 0x50}, response, 5), 0);
-    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{Time() + L":7F 22 78 ", Time() + L":62 F1 50 01 02 "}));
+    EXPECT_EQ(LogLines(), (std::vector<std::wstring>{Time() + L":7F 22 21 ", Time() + L":62 F1 50 01 02 "}));
     ClearLog();
     EXPECT_EQ(Send({0x22, 0xF1, 0x50}, response, 4), 0);
     EXPECT_TRUE(LogLines().empty());
@@ -228,7 +228,7 @@ TEST_F(RawRequestTest, TheOtherFormsSendTheirModeAndTakeOneMessage) {
     for (BYTE& b : bytes) list.Add(&b);
     Response response;
     EXPECT_EQ(manager().ExecDiagService_Response(session, &list, &response.blocks, 1, 1, &log), 0);
-    EXPECT_EQ(response.Payload(), (std::vector<unsigned char>{0x7F, 0x22, 0x78}));
+    EXPECT_EQ(response.Payload(), (std::vector<unsigned char>{0x7F, 0x22, 0x21}));
     EXPECT_EQ(response.Kind(), L"REFUSE_MSG");
 }
 

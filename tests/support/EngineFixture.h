@@ -1,20 +1,25 @@
 #pragma once
 // The engine on a simulated ECU: a job (JobFixture) whose session comes from BroskCreateSgCom on
-// the simulated runtime, with channel 1 opened through Brosk on the ECU of the test's
-// description; a fixed clock (2026-03-05 14:07:09 UTC), debug level 1, the status dialog
-// recorded, a fresh engine, and the log read back as its messages.
+// the simulated runtime, with channel 1 opened through Brosk on one of the shared test ECUs
+// (tests/support/ecus, adapted through EcuDescription); a fixed clock (2026-03-05 14:07:09
+// UTC), runtime 5.20.1 of "Mar 14 2019", debug level 1, the status dialog recorded, the waits recorded, a fresh engine, and
+// the log read back as its messages.
 //
 //   class MyTest : public EngineFixture {};
 //   TEST_F(MyTest, ...) {
-//       StartEcu(R"({"ecu": {...}})");
+//       StartEcu(EcuDescription("MCM21T").Refuse("22 F1 50", 0x22));
 //       EXPECT_EQ(Engine().ReadGPDVersion(Session(), 1, Log()), 1);
-//       EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"GPD-Version: 1.0.0"}));
+//       EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"GPD-Version: 1.4.0"}));
+//       EXPECT_EQ(Requests(), (std::vector<std::string>{...}));   // what the ECU received
 //   }
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "EcuDescription.h"
 #include "JobFixture.h"
+#include "ScopedWaitRecord.h"
 #include "StatusRecorder.h"
 #include "dorvex/Simulation.h"
 #include "ecudata/DCFlashData.h"
@@ -47,12 +52,15 @@ protected:
         JobFixture::TearDown();
     }
 
-    // Writes the ECU's description (a CBF of this project's JSON, platform/dorvex/README.md)
-    // and an interface, creates the job's session and opens channel 1 on the ECU's pin 14 with
-    // driver type 4. The job's ECU name is the description's.
-    void StartEcu(const std::string& ecuJson, const std::string& ecuName = "MCM21T") {
-        m_dir.write("data/cbf/" + ecuName + ".cbf", ecuJson);
-        m_dir.write("data/driver/dorvex.drv", R"({"interface": {"driverCodes": [4], "cable": 5}})");
+    // Writes the ECU's description and an interface, creates the job's session and opens
+    // channel 1 on the ECU's pin 14 with driver type 4. The job's ECU name is the
+    // description's; the log, the trace, the ECU's received requests and the waits start
+    // empty after it.
+    void StartEcu(const EcuDescription& ecu = EcuDescription("MCM21T")) {
+        const std::string ecuName = ecu.Name();
+        m_dir.write("data/cbf/" + ecuName + ".cbf", ecu.Text());
+        m_dir.write("data/driver/dorvex.drv", R"({"interface": {"driverCodes": [4], "cable": 5},
+                                                   "runtime": {"version": "5.20.1", "compilationDate": "Mar 14 2019"}})");
         m_dir.write("Brosk.ini",
                     "[FILES]\r\nDriverPath=driver\\dorvex.drv\r\ncbfPath=cbf\r\nDebugLevel=1\r\n"
                     "[Dorvex]\r\nDORVEXDriver=Part_X\r\n[FPS]\r\nPIN=14\r\n");
@@ -69,6 +77,8 @@ protected:
             << BroskGetErrorText(app.m_pSession);
         ClearLog();
         dorvex::sim::ClearTrace();
+        dorvex::sim::ClearReceived(ecuName);
+        m_waits.Clear();
     }
 
     CDCFlashData& Engine() { return m_engine; }
@@ -99,6 +109,21 @@ protected:
         return messages;
     }
 
+    // The requests that the job's ECU received, as hex ("22 F1 50"), oldest first.
+    static std::vector<std::string> Requests() {
+        std::vector<std::string> requests;
+        for (const auto& bytes : dorvex::sim::Received(win32::WideToUtf8(theApp.m_sEcuName.GetString()))) {
+            std::string hex;
+            for (const auto byte : bytes) {
+                char text[4];
+                std::snprintf(text, sizeof text, hex.empty() ? "%02X" : " %02X", static_cast<unsigned>(byte));
+                hex += text;
+            }
+            requests.push_back(hex);
+        }
+        return requests;
+    }
+
     // Forgets what the log holds so far (the session's start, for example).
     void ClearLog() {
         theApp.m_LogFile.Close();
@@ -115,5 +140,6 @@ protected:
     }
 
     StatusRecorder m_status;
+    ScopedWaitRecord m_waits;
     CDCFlashData m_engine;
 };

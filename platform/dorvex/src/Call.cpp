@@ -7,6 +7,7 @@
 
 #include "FunctionNames.h"
 #include "Runtime.h"
+#include "win32/Clock.h"
 
 namespace dorvex {
 namespace {
@@ -103,6 +104,7 @@ void Call::NoteError(bool global, std::uint16_t number, const std::string& text)
 }
 
 void Call::Complete(const std::string& result) {
+    for (std::uint32_t ms : m_waits) Sleep(ms);
     const std::string text = m_note.empty() ? result : m_note + " -> " + result;
     const DebugSettings debug = WithState([&](State& state) {
         state.log.Close(m_sequence, text);

@@ -38,6 +38,10 @@ public:
     }
     void Finish() { Complete(""); }
 
+    // A wait of the call (a response-pending message, a silent ECU's time-out): it runs
+    // through the win32 clock when the call's work is done, with the runtime's lock free.
+    void WaitOutsideLock(std::uint32_t ms) { m_waits.push_back(ms); }
+
     // The call's trace entry.
     unsigned long long Sequence() const { return m_sequence; }
 
@@ -65,6 +69,7 @@ private:
     bool m_intercepted = false;
     std::string m_note;
     std::vector<std::string> m_errors;
+    std::vector<std::uint32_t> m_waits;
 };
 
 }  // namespace dorvex

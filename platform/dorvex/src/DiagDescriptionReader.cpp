@@ -20,19 +20,19 @@ public:
             diag.services.push_back(Service(v, at));
             if (!names.insert(diag.services.back().name).second) r.Fail(at + ": the service is described twice");
         });
+        r.Optional(ecu, "uds", where, [&](const json& v, const std::string& w) { diag.uds = Uds(v, w, false); });
+        r.Optional(ecu, "kwp2000", where, [&](const json& v, const std::string& w) { diag.kwp2000 = Uds(v, w, true); });
         r.Optional(ecu, "raw", where, [&](const json& v, const std::string& w) {
             r.RequireObject(v, w);
-            r.EachOf(v, "rules", w, [&](const json& rule, const std::string& at) {
-                r.RequireObject(rule, at);
-                RawRule read;
-                read.request = r.HexBytes(r.Required(rule, "request", at), at + ".request");
-                if (read.request.empty()) r.Fail(at + ".request must not be empty");
-                read.answer = AnswerOf(r.Required(rule, "answer", at), at + ".answer");
-                diag.rawRules.push_back(std::move(read));
-            });
+            r.EachOf(v, "rules", w, [&](const json& rule, const std::string& at) { diag.rawRules.push_back(Rule(rule, at)); });
             r.Optional(v, "default", w, [&](const json& d, const std::string& dw) { diag.defaultAnswer = AnswerOf(d, dw); });
         });
-        r.Optional(ecu, "uds", where, [&](const json& v, const std::string& w) { diag.uds = Uds(v, w); });
+        r.Optional(ecu, "rebootMs", where, [&](const json& v, const std::string& w) {
+            diag.rebootMs = static_cast<unsigned>(r.Integer(v, w, 0, 3600000));
+        });
+        r.Optional(ecu, "pendingMs", where, [&](const json& v, const std::string& w) {
+            diag.pendingMs = static_cast<unsigned>(r.Integer(v, w, 0, 60000));
+        });
         r.Optional(ecu, "idBlock", where, [&](const json& v, const std::string& w) { diag.idBlock = IdBlock(v, w); });
         return diag;
     }
@@ -179,6 +179,83 @@ private:
         return failure;
     }
 
+    RawRule Rule(const json& rule, const std::string& at) const {
+        r.RequireObject(rule, at);
+        RawRule read;
+        read.request = r.HexBytes(r.Required(rule, "request", at), at + ".request");
+        if (read.request.empty()) r.Fail(at + ".request must not be empty");
+        r.Optional(rule, "prefix", at, [&](const json& v, const std::string& w) { read.prefix = r.Flag(v, w); });
+        r.Optional(rule, "override", at, [&](const json& v, const std::string& w) { read.override = r.Flag(v, w); });
+        read.needs = Needs(rule, at);
+        const json* one = r.Member(rule, "answer");
+        const json* many = r.Member(rule, "answers");
+        if ((one != nullptr) == (many != nullptr)) r.Fail(at + " takes either answer or answers");
+        if (one) read.answer.answers.push_back(AnswerOf(*one, at + ".answer"));
+        if (many) {
+            r.EachOf(rule, "answers", at, [&](const json& v, const std::string& w) { read.answer.answers.push_back(AnswerOf(v, w)); });
+            if (read.answer.answers.empty()) r.Fail(at + ".answers must hold an answer");
+        }
+        read.answer.pending = Pending(rule, at);
+        return read;
+    }
+
+    // "session" and "securityLevel" of a rule or routine.
+    Requirement Needs(const json& value, const std::string& where) const {
+        Requirement needs;
+        r.Optional(value, "session", where, [&](const json& v, const std::string& w) {
+            needs.session = static_cast<std::uint8_t>(r.Integer(v, w, 1, 0xFF));
+        });
+        r.Optional(value, "securityLevel", where, [&](const json& v, const std::string& w) { needs.securityLevel = Level(v, w); });
+        return needs;
+    }
+
+    unsigned Pending(const json& value, const std::string& where) const {
+        unsigned pending = 0;
+        r.Optional(value, "pending", where, [&](const json& v, const std::string& w) {
+            pending = static_cast<unsigned>(r.Integer(v, w, 0, 1000));
+        });
+        return pending;
+    }
+
+    std::uint16_t Identifier(const json& value, const std::string& where, bool localIds) const {
+        const Bytes id = r.HexBytes(value, where);
+        if (id.size() != (localIds ? 1u : 2u)) r.Fail(where + (localIds ? " must be one byte" : " must be two bytes"));
+        return static_cast<std::uint16_t>(localIds ? id[0] : id[0] << 8 | id[1]);
+    }
+
+    RoutineDescription Routine(const json& value, const std::string& where, const UdsDescription& model, bool localIds) const {
+        RoutineDescription routine;
+        routine.needs = Needs(value, where);
+        if (routine.needs.securityLevel && !model.security.count(routine.needs.securityLevel)) {
+            r.Fail(where + ".securityLevel names no level of the security");
+        }
+        r.Optional(value, "effect", where, [&](const json& v, const std::string& w) {
+            const std::string effect = r.Text(v, w);
+            if (effect == "answer") routine.effect = RoutineEffect::Fixed;
+            else if (effect == "set") routine.effect = RoutineEffect::Set;
+            else if (effect == "supplier") routine.effect = RoutineEffect::Supplier;
+            else if (effect == "crc") routine.effect = RoutineEffect::Crc;
+            else r.Fail(w + " must be answer, set, supplier or crc");
+        });
+        r.Optional(value, "answer", where, [&](const json& v, const std::string& w) { routine.answer = r.HexBytes(v, w); });
+        const char* valuesKey = routine.effect == RoutineEffect::Supplier ? "supplier" : "set";
+        r.Optional(value, valuesKey, where, [&](const json& v, const std::string& w) {
+            r.RequireObject(v, w);
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                const std::uint16_t id = Identifier(json(it.key()), w + "." + it.key(), localIds);
+                if (!model.dids.count(id)) r.Fail(w + "." + it.key() + " names no identifier of the ECU");
+                routine.values[id] = r.HexBytes(it.value(), w + "." + it.key());
+            }
+        });
+        r.Optional(value, "inProgress", where, [&](const json& v, const std::string& w) {
+            routine.inProgress = static_cast<unsigned>(r.Integer(v, w, 0, 1000));
+        });
+        r.Optional(value, "progress", where, [&](const json& v, const std::string& w) { routine.progress = r.HexBytes(v, w); });
+        r.EachOf(value, "results", where, [&](const json& v, const std::string& w) { routine.results.push_back(r.HexBytes(v, w)); });
+        routine.pending = Pending(value, where);
+        return routine;
+    }
+
     Answer AnswerOf(const json& value, const std::string& where) const {
         Answer answer;
         r.RequireArray(value, where);
@@ -208,13 +285,15 @@ private:
         return message;
     }
 
-    UdsDescription Uds(const json& value, const std::string& where) const {
+    // The model of a UDS ECU, or with localIds of a KWP2000 ECU.
+    UdsDescription Uds(const json& value, const std::string& where, bool localIds) const {
         r.RequireObject(value, where);
         UdsDescription uds;
+        if (localIds) uds.sessions = {0x81, 0x85, 0x89};
         if (r.Member(value, "sessions")) {
             uds.sessions.clear();
             r.EachOf(value, "sessions", where, [&](const json& v, const std::string& at) {
-                uds.sessions.push_back(static_cast<std::uint8_t>(r.Integer(v, at, 1, 0x7F)));
+                uds.sessions.push_back(static_cast<std::uint8_t>(r.Integer(v, at, 1, localIds ? 0xFF : 0x7F)));
             });
         }
         r.EachOf(value, "security", where, [&](const json& v, const std::string& at) {
@@ -227,10 +306,9 @@ private:
             r.Optional(v, "session", at, [&](const json& s, const std::string& w) { level.session = Session(uds, s, w); });
             if (!uds.security.emplace(level.level, level).second) r.Fail(at + ": the level is described twice");
         });
-        r.EachOf(value, "dids", where, [&](const json& v, const std::string& at) {
+        r.EachOf(value, localIds ? "localIds" : "dids", where, [&](const json& v, const std::string& at) {
             r.RequireObject(v, at);
-            const Bytes id = r.HexBytes(r.Required(v, "id", at), at + ".id");
-            if (id.size() != 2) r.Fail(at + ".id must be two bytes");
+            const std::uint16_t id = Identifier(r.Required(v, "id", at), at + ".id", localIds);
             DidDescription did;
             const json* data = r.Member(v, "data");
             const json* text = r.Member(v, "text");
@@ -240,6 +318,13 @@ private:
                 const std::string characters = r.Text(*text, at + ".text");
                 did.value.assign(characters.begin(), characters.end());
             }
+            r.EachOf(v, "sequence", at, [&](const json& s, const std::string& w) {
+                did.sequence.push_back(r.HexBytes(s, w));
+                if (did.sequence.back().size() > kMaxDidLength) r.Fail(w + ": the value does not fit into an answer");
+            });
+            if (!did.sequence.empty() && (data || text)) r.Fail(at + " takes either a value or a sequence");
+            if (!did.sequence.empty()) did.value = did.sequence.front();
+            did.pending = Pending(v, at);
             if (did.value.size() > kMaxDidLength) r.Fail(at + ": the value does not fit into an answer");
             r.Optional(v, "writable", at, [&](const json& s, const std::string& w) { did.writable = r.Flag(s, w); });
             r.Optional(v, "length", at, [&](const json& s, const std::string& w) {
@@ -251,10 +336,29 @@ private:
                 did.securityLevel = Level(s, w);
                 if (!uds.security.count(did.securityLevel)) r.Fail(w + " names no level of uds.security");
             });
-            if (!uds.dids.emplace(static_cast<std::uint16_t>(id[0] << 8 | id[1]), did).second) {
-                r.Fail(at + ": the data identifier is described twice");
-            }
+            if (!uds.dids.emplace(id, did).second) r.Fail(at + ": the identifier is described twice");
         });
+        r.EachOf(value, "routines", where, [&](const json& v, const std::string& at) {
+            r.RequireObject(v, at);
+            const std::uint16_t id = Identifier(r.Required(v, "id", at), at + ".id", localIds);
+            if (!uds.routines.emplace(id, Routine(v, at, uds, localIds)).second) r.Fail(at + ": the routine is described twice");
+        });
+        if (localIds) {
+            r.EachOf(value, "identification", where, [&](const json& v, const std::string& at) {
+                r.RequireObject(v, at);
+                const Bytes option = r.HexBytes(r.Required(v, "option", at), at + ".option");
+                if (option.size() != 1) r.Fail(at + ".option must be one byte");
+                const json* data = r.Member(v, "data");
+                const json* text = r.Member(v, "text");
+                if ((data != nullptr) == (text != nullptr)) r.Fail(at + " takes either data or text");
+                Bytes answer = data ? r.HexBytes(*data, at + ".data") : Bytes();
+                if (text) {
+                    const std::string characters = r.Text(*text, at + ".text");
+                    answer.assign(characters.begin(), characters.end());
+                }
+                if (!uds.identification.emplace(option[0], answer).second) r.Fail(at + ": the option is described twice");
+            });
+        }
         return uds;
     }
 
@@ -266,9 +370,9 @@ private:
     }
 
     std::uint8_t Session(const UdsDescription& uds, const json& value, const std::string& where) const {
-        const auto session = static_cast<std::uint8_t>(r.Integer(value, where, 1, 0x7F));
+        const auto session = static_cast<std::uint8_t>(r.Integer(value, where, 1, 0xFF));
         if (std::find(uds.sessions.begin(), uds.sessions.end(), session) == uds.sessions.end()) {
-            r.Fail(where + " names no session of uds.sessions");
+            r.Fail(where + " names no session of the sessions");
         }
         return session;
     }

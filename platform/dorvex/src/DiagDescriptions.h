@@ -67,13 +67,31 @@ struct MessageDescription {
 };
 using Answer = std::vector<MessageDescription>;
 
+// Successive answers to successive requests (a poll that sees "2, 2, 2, 3"); the last
+// repeats. Each is sent after `pending` messages 7F <service> 78 (response pending).
+struct AnswerSequence {
+    std::vector<Answer> answers;
+    unsigned pending = 0;
+};
+
+// What a request needs of the ECU's state: a session and an access level (0: any, none).
+struct Requirement {
+    std::uint8_t session = 0;
+    std::uint8_t securityLevel = 0;       // the seed sub-function of the level
+};
+
 struct RawRule {
-    Bytes request;                        // a request that begins with these bytes gets the answer
-    Answer answer;
+    Bytes request;                        // the whole request, or with prefix its beginning
+    bool prefix = false;
+    bool override = false;                // wins over the services that the ECU's model serves
+    Requirement needs;
+    AnswerSequence answer;
 };
 
 struct DidDescription {
     Bytes value;                          // until written
+    std::vector<Bytes> sequence;          // successive values of reads until written; the last repeats
+    unsigned pending = 0;                 // response-pending messages before each answer to a read
     bool writable = false;
     std::optional<std::size_t> length;    // the only length a write may have
     std::uint8_t session = 0;             // the session a write needs; 0: any
@@ -86,10 +104,33 @@ struct SecurityLevelDescription {
     std::uint8_t session = 0;             // the session it is offered in; 0: any
 };
 
+// What a routine does when it is started.
+enum class RoutineEffect {
+    Fixed,      // answers its bytes
+    Set,        // writes the given values into data identifiers, then answers its bytes
+    Supplier,   // copies the stored supplier coding back into its identifiers, then answers its bytes
+    Crc,        // answers the CRC-8 over the current values of the identifiers that the request lists
+};
+
+struct RoutineDescription {
+    Requirement needs;
+    RoutineEffect effect = RoutineEffect::Fixed;
+    Bytes answer;                         // after the echo of the start request
+    std::map<std::uint16_t, Bytes> values;   // Set: the values; Supplier: the supplier coding
+    unsigned inProgress = 0;              // result requests answered with `progress` before the results
+    Bytes progress{0x01};
+    std::vector<Bytes> results;           // successive answers to result requests, after the echo
+    unsigned pending = 0;                 // response-pending messages before each answer
+};
+
+// The services of a UDS or KWP2000 ECU's model. For KWP2000, identifiers are the local
+// identifiers (one byte) and sessions the diagnostic modes.
 struct UdsDescription {
     std::vector<std::uint8_t> sessions{1, 2, 3};
     std::map<std::uint16_t, DidDescription> dids;
     std::map<std::uint8_t, SecurityLevelDescription> security;
+    std::map<std::uint16_t, RoutineDescription> routines;
+    std::map<std::uint8_t, Bytes> identification;   // KWP2000 1A: the answer to each option
 };
 
 // Every field may be missing; the block then reports it as not valid.
@@ -107,7 +148,10 @@ struct DiagDescription {
     std::vector<RawRule> rawRules;
     std::optional<Answer> defaultAnswer;
     std::optional<UdsDescription> uds;
+    std::optional<UdsDescription> kwp2000;
     IdBlockDescription idBlock;
+    unsigned rebootMs = 0;                // silent this long after a reset or an ignition on
+    unsigned pendingMs = 1000;            // the runtime's wait after each response-pending message
 };
 
 }  // namespace dorvex

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ParamValue.h"
 
@@ -22,6 +23,18 @@ struct PendingSeed {
     Bytes seed;
 };
 
+struct RoutineState {
+    bool started = false;
+    unsigned resultRequests = 0;          // since the start
+};
+
+// A download (KWP2000 34, 36 ..., 37) as the ECU received it.
+struct DownloadRecord {
+    Bytes request;                        // the 34 request
+    Bytes data;                           // the bytes of its 36 messages after the service byte, in order
+    bool complete = false;                // ended with 37
+};
+
 struct EcuState {
     KeptState kept;
     std::uint8_t session = 1;                   // the default session
@@ -29,14 +42,24 @@ struct EcuState {
     std::optional<PendingSeed> pendingSeed;     // handed out, waiting for its key
     std::uint32_t seedsHandedOut = 0;
     std::deque<Bytes> received;                 // the last kReceivedKept requests, for tests
+    std::map<std::string, unsigned> answered;   // answers given of each answer sequence
+    std::map<std::uint16_t, RoutineState> routines;
+    std::vector<DownloadRecord> downloads;      // in the order they were requested
+    bool downloading = false;                   // the last download takes 36 messages
+    std::optional<std::uint32_t> rebootStart;   // tick count of the last reset or ignition on
+    std::uint32_t ignitionCard = 0;             // the interface card whose ignition the ECU follows
+    unsigned ignitionCycles = 0;                // its ignition cycles that the ECU has seen
 
     static constexpr std::size_t kReceivedKept = 1024;
 
-    // Back to the default session with the access locked, as after a reset.
-    void DropSession() {
-        session = 1;
+    // Back to the default session with the access locked, as after a reset; routines
+    // and an open download end.
+    void DropSession(std::uint8_t defaultSession = 1) {
+        session = defaultSession;
         unlockedLevel = 0;
         pendingSeed.reset();
+        routines.clear();
+        downloading = false;
     }
 };
 

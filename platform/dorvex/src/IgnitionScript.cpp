@@ -18,6 +18,10 @@ void IgnitionScript::Advance(Ticks now) {
         }
         ++m_index;
         m_queries = 0;
+        if (!step.on && m_steps[m_index].on) {
+            ++m_cycles;
+            m_onSince = m_stepStart;
+        }
     }
 }
 

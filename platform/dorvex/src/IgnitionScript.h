@@ -26,6 +26,9 @@ public:
     bool Query(Ticks now);
     // The state that the simulated ECUs see; counts nothing.
     bool Peek(Ticks now);
+    // How often the ignition came on after being off, and when it last did.
+    unsigned Cycles() const { return m_cycles; }
+    Ticks OnSince() const { return m_onSince; }
 
 private:
     void Advance(Ticks now);
@@ -34,6 +37,8 @@ private:
     std::size_t m_index = 0;
     unsigned m_queries = 0;
     Ticks m_stepStart = 0;
+    unsigned m_cycles = 0;
+    Ticks m_onSince = 0;
 };
 
 }  // namespace dorvex

@@ -8,6 +8,13 @@
 namespace dorvex {
 namespace {
 
+// How long the runtime waits for an answer before it takes the ECU for silent.
+constexpr std::uint32_t kAnswerTimeoutMs = 1000;
+
+bool IsResponsePending(const MessageDescription& message) {
+    return message.data.size() == 3 && message.data[0] == 0x7F && message.data[2] == 0x78;
+}
+
 constexpr std::int32_t kLibraryVersion = 5020001;  // 5.20.1
 
 }  // namespace
@@ -96,12 +103,30 @@ EcuState& EcuStateOf(State& state, const Channel& channel) { return state.ecuSta
 
 bool RequireEcuAnswers(State& state, Channel& channel) {
     const EcuDescription& ecu = EcuOf(state, channel);
-    if (ecu.present && !state.communication->cards.empty() &&
-        state.communication->cards.front().ignition.Peek(GetTickCount())) {
-        return true;
+    const std::uint32_t now = GetTickCount();
+    if (!ecu.present || state.communication->cards.empty() || !state.communication->cards.front().ignition.Peek(now)) {
+        RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer");
+        return false;
     }
-    RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer");
-    return false;
+    // An ignition cycle since the ECU last looked has switched it off: it starts again in its
+    // default session, locked, and reboots from when the ignition came on.
+    const Card& card = state.communication->cards.front();
+    EcuState& kept = EcuStateOf(state, channel);
+    if (kept.ignitionCard != card.handle) {
+        kept.ignitionCard = card.handle;
+        kept.ignitionCycles = card.ignition.Cycles();
+    } else if (kept.ignitionCycles != card.ignition.Cycles()) {
+        kept.ignitionCycles = card.ignition.Cycles();
+        kept.DropSession();
+        kept.rebootStart = card.ignition.OnSince();
+    }
+    if (kept.rebootStart && now - *kept.rebootStart < ecu.diag.rebootMs) {
+        // A real runtime learns of the silence only when its answer time-out has passed.
+        RaiseChannel(state, channel, DORVEX_E_NO_ANSWER, "the ECU " + ecu.name + " does not answer (it is starting)");
+        if (Call* call = Call::Current()) call->WaitOutsideLock(kAnswerTimeoutMs);
+        return false;
+    }
+    return true;
 }
 
 bool RequireInitialised(State& state, Channel& channel) {
@@ -121,10 +146,21 @@ Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
     kept.received.push_back(request);
     bool keptChanged = false;
     Answer answer = Respond(ecu, kept, request, &keptChanged);
-    if (Call* call = Call::Current()) {
+    Call* call = Call::Current();
+    if (call) {
         state.log.AddMessage(call->Sequence(), "sent " + TraceBytes(request));
         for (const MessageDescription& message : answer) state.log.AddMessage(call->Sequence(), "received " + TraceBytes(message.data));
     }
+    // The transport takes the response-pending messages, waiting after each for the next
+    // message; the caller sees only the final answer.
+    std::size_t pending = 0;
+    while (pending < answer.size() && IsResponsePending(answer[pending])) ++pending;
+    if (pending > 0) {
+        if (call) for (std::size_t i = 0; i < pending; ++i) call->WaitOutsideLock(ecu.diag.pendingMs);
+        answer.erase(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(pending));
+    }
+    // A positive answer to a reset (UDS and KWP2000 alike) restarts the ECU.
+    if (!answer.empty() && !answer.back().data.empty() && answer.back().data.front() == 0x51) kept.rebootStart = GetTickCount();
     if (keptChanged) KeepEcuState(state, channel);
     return answer;
 }

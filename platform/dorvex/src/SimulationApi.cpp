@@ -102,6 +102,16 @@ std::vector<std::vector<std::uint8_t>> Received(std::string_view ecuName) {
     });
 }
 
+std::vector<Download> Downloads(std::string_view ecuName) {
+    return WithState([&](State& state) {
+        std::vector<Download> downloads;
+        auto it = state.ecuStates.find(NameKey(ecuName));
+        if (it == state.ecuStates.end()) return downloads;
+        for (const DownloadRecord& record : it->second.downloads) downloads.push_back({record.request, record.data, record.complete});
+        return downloads;
+    });
+}
+
 void ClearReceived(std::string_view ecuName) {
     WithState([&](State& state) {
         auto it = state.ecuStates.find(NameKey(ecuName));

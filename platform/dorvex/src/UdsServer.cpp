@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
+#include "Routines.h"
 #include "seedkey/SeedKey.h"
 
 namespace dorvex {
 namespace {
 
-// Negative response codes.
-constexpr std::uint8_t kSubFunctionNotSupported = 0x12;
-constexpr std::uint8_t kIncorrectLength = 0x13;
-constexpr std::uint8_t kSequenceError = 0x24;
-constexpr std::uint8_t kOutOfRange = 0x31;
-constexpr std::uint8_t kAccessDenied = 0x33;
-constexpr std::uint8_t kInvalidKey = 0x35;
-constexpr std::uint8_t kNotInActiveSession = 0x7F;
-
-Answer Positive(Bytes data) { return {MessageDescription{'C', std::move(data), 0}}; }
-Answer Negative(std::uint8_t service, std::uint8_t code) { return {NegativeAnswer(service, code)}; }
+using namespace nrc;
 
 std::uint16_t Identifier(const Bytes& request) { return static_cast<std::uint16_t>(request[1] << 8 | request[2]); }
 
@@ -57,35 +48,38 @@ Answer Reset(EcuState& state, const Bytes& request) {
     return Positive({0x51, type});
 }
 
-const Bytes& CurrentValue(const DidDescription& did, std::uint16_t id, const EcuState& state) {
-    auto written = state.kept.dids.find(id);
-    return written == state.kept.dids.end() ? did.value : written->second;
+ModelAnswer ReadDid(const UdsDescription& uds, EcuState& state, const Bytes& request) {
+    if (request.size() != 3) return {Negative(0x22, kIncorrectLength)};
+    return ReadIdentifier(uds, state, Identifier(request), 0x22, {0x62, request[1], request[2]});
 }
 
-Answer ReadDid(const UdsDescription& uds, const EcuState& state, const Bytes& request) {
-    if (request.size() != 3) return Negative(0x22, kIncorrectLength);
-    const std::uint16_t id = Identifier(request);
-    auto did = uds.dids.find(id);
-    if (did == uds.dids.end()) return Negative(0x22, kOutOfRange);
-    Bytes answer{0x62, request[1], request[2]};
-    const Bytes& value = CurrentValue(did->second, id, state);
-    answer.insert(answer.end(), value.begin(), value.end());
-    return Positive(std::move(answer));
+ModelAnswer RoutineControl(const UdsDescription& uds, EcuState& state, const Bytes& request, bool* keptChanged) {
+    if (request.size() < 4) return {Negative(0x31, kIncorrectLength)};
+    const std::uint8_t subFunction = request[1] & 0x7F;
+    if (subFunction < 1 || subFunction > 3) return {Negative(0x31, kSubFunctionNotSupported)};
+    RoutineCall call;
+    call.echo = {0x71, subFunction, request[2], request[3]};
+    call.action = subFunction == 1 ? RoutineAction::Start : subFunction == 2 ? RoutineAction::Stop : RoutineAction::Results;
+    call.id = static_cast<std::uint16_t>(request[2] << 8 | request[3]);
+    call.options.assign(request.begin() + 4, request.end());
+    return RunRoutine(uds, state, call, keptChanged);
+}
+
+// 3E 00 answers 7E 00; with the bit that suppresses the positive answer (3E 80) the ECU stays silent.
+Answer TesterPresent(const Bytes& request) {
+    if (request.size() != 2) return Negative(0x3E, kIncorrectLength);
+    if ((request[1] & 0x7F) != 0) return Negative(0x3E, kSubFunctionNotSupported);
+    if (request[1] & 0x80) return {};
+    return Positive({0x7E, 0x00});
 }
 
 Answer WriteDid(const UdsDescription& uds, EcuState& state, const Bytes& request, bool* keptChanged) {
     if (request.size() < 4) return Negative(0x2E, kIncorrectLength);
-    const std::uint16_t id = Identifier(request);
-    auto found = uds.dids.find(id);
-    if (found == uds.dids.end() || !found->second.writable) return Negative(0x2E, kOutOfRange);
-    const DidDescription& did = found->second;
-    if (did.session != 0 && state.session != did.session) return Negative(0x2E, kOutOfRange);
-    if (did.length && request.size() - 3 != *did.length) return Negative(0x2E, kIncorrectLength);
-    if (did.securityLevel != 0 && state.unlockedLevel != did.securityLevel) return Negative(0x2E, kAccessDenied);
-    state.kept.dids[id] = Bytes(request.begin() + 3, request.end());
-    *keptChanged = true;
-    return Positive({0x6E, request[1], request[2]});
+    return WriteIdentifier(uds, state, Identifier(request), Bytes(request.begin() + 3, request.end()), 0x2E,
+                           {0x6E, request[1], request[2]}, keptChanged);
 }
+
+}  // namespace
 
 Answer SecurityAccess(const UdsDescription& uds, std::string_view ecuName, EcuState& state, const Bytes& request) {
     if (request.size() < 2) return Negative(0x27, kIncorrectLength);
@@ -120,18 +114,43 @@ Answer SecurityAccess(const UdsDescription& uds, std::string_view ecuName, EcuSt
     return Positive({0x67, subFunction});
 }
 
-}  // namespace
+ModelAnswer ReadIdentifier(const UdsDescription& model, EcuState& state, std::uint16_t id, std::uint8_t service,
+                           Bytes echo) {
+    auto did = model.dids.find(id);
+    if (did == model.dids.end()) return {Negative(service, kOutOfRange), false};
+    const bool written = state.kept.dids.count(id) != 0;
+    const Bytes& value = !written && !did->second.sequence.empty()
+                             ? NextOf(state, "did " + std::to_string(id), did->second.sequence)
+                             : CurrentValue(did->second, id, state);
+    echo.insert(echo.end(), value.begin(), value.end());
+    return {WithPending(Positive(std::move(echo)), service, did->second.pending)};
+}
+
+Answer WriteIdentifier(const UdsDescription& model, EcuState& state, std::uint16_t id, Bytes value, std::uint8_t service,
+                       Bytes echo, bool* keptChanged) {
+    auto found = model.dids.find(id);
+    if (found == model.dids.end() || !found->second.writable) return Negative(service, kOutOfRange);
+    const DidDescription& did = found->second;
+    if (did.session != 0 && state.session != did.session) return Negative(service, kOutOfRange);
+    if (did.length && value.size() != *did.length) return Negative(service, kIncorrectLength);
+    if (did.securityLevel != 0 && state.unlockedLevel != did.securityLevel) return Negative(service, kAccessDenied);
+    state.kept.dids[id] = std::move(value);
+    *keptChanged = true;
+    return Positive(std::move(echo));
+}
 
 MessageDescription NegativeAnswer(std::uint8_t service, std::uint8_t code) { return {'R', {0x7F, service, code}, 0}; }
 
-std::optional<Answer> AnswerUds(const UdsDescription& uds, std::string_view ecuName, EcuState& state,
-                                const Bytes& request, bool* keptChanged) {
+std::optional<ModelAnswer> AnswerUds(const UdsDescription& uds, std::string_view ecuName, EcuState& state,
+                                     const Bytes& request, bool* keptChanged) {
     switch (request.front()) {
-    case 0x10: return SessionControl(uds, state, request);
-    case 0x11: return Reset(state, request);
+    case 0x10: return ModelAnswer{SessionControl(uds, state, request)};
+    case 0x11: return ModelAnswer{Reset(state, request)};
     case 0x22: return ReadDid(uds, state, request);
-    case 0x2E: return WriteDid(uds, state, request, keptChanged);
-    case 0x27: return SecurityAccess(uds, ecuName, state, request);
+    case 0x2E: return ModelAnswer{WriteDid(uds, state, request, keptChanged)};
+    case 0x27: return ModelAnswer{SecurityAccess(uds, ecuName, state, request)};
+    case 0x31: return RoutineControl(uds, state, request, keptChanged);
+    case 0x3E: return ModelAnswer{TesterPresent(request)};
     default: return std::nullopt;
     }
 }

@@ -35,7 +35,7 @@ TEST_F(DorvexTest, BadDiagnosticDescriptionsGiveACleanError) {
         {R"("uds": {"dids": [{"id": "F1"}]})", "ecu.uds.dids[0].id must be two bytes"},
         {R"("uds": {"dids": [{"id": "F190", "securityLevel": 1}]})", "names no level of uds.security"},
         {R"("uds": {"security": [{"level": 2}]})", "ecu.uds.security[0].level must be odd"},
-        {R"("uds": {"sessions": [1], "security": [{"level": 1, "session": 3}]})", "names no session of uds.sessions"},
+        {R"("uds": {"sessions": [1], "security": [{"level": 1, "session": 3}]})", "names no session of the sessions"},
         {R"("idBlock": {"shortIdCan": "C3"})", "ecu.idBlock.shortIdCan must be three characters"},
         {R"("stateFile": "")", "ecu.stateFile must not be empty"},
         {R"("stateFile": "../CPC302T.state")", "ecu.stateFile must be a file name without a folder"},

@@ -46,7 +46,7 @@ inline const char* const kDiagEcuJson = R"({
     ],
     "raw": {
       "rules": [
-        {"request": "31 01 02 03", "answer": [ {"kind": "refuse", "data": "7F 31 78"}, {"kind": "complete", "data": "71 01 02 03"} ]},
+        {"request": "31 01 02 03", "prefix": true, "answer": [ {"kind": "refuse", "data": "7F 31 21"}, {"kind": "complete", "data": "71 01 02 03"} ]},
         {"request": "21 01", "answer": [ {"kind": "data", "data": "61 01 AA"}, {"kind": "data", "data": "BB"},
                                          {"kind": "last", "data": "00 CC 5A", "payloadStart": 2} ]}
       ],

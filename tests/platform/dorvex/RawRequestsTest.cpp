@@ -7,15 +7,15 @@ TEST_F(DiagTest, RawRequestsAreAnsweredByRulesTheUdsServicesAndTheDefault) {
         std::vector<Message> answer;
     };
     const Case cases[] = {
-        // A rule matches by the beginning of the request: refused first, then complete.
-        {"31 01 02 03 04", {{'R', Hex("7F 31 78"), 0}, {'C', Hex("71 01 02 03"), 0}}},
+        // A prefix rule matches by the beginning of the request: refused first, then complete.
+        {"31 01 02 03 04", {{'R', Hex("7F 31 21"), 0}, {'C', Hex("71 01 02 03"), 0}}},
         // An answer of several messages, with where the payload starts.
         {"21 01", {{'D', Hex("61 01 AA"), 0}, {'D', Hex("BB"), 0}, {'L', Hex("00 CC 5A"), 2}}},
         {"22 F1 50", Positive("62 F1 50 17 2A 05")},
         {"22 F1 51", Refused("7F 22 31")},
         {"22 F1", Refused("7F 22 13")},
         // What neither a rule nor a UDS service answers gets the default answer.
-        {"3E 00", Refused("7F 00 22")},
+        {"85 01", Refused("7F 00 22")},
     };
     for (const Case& c : cases) EXPECT_EQ(Raw(Hex(c.request)), c.answer) << c.request;
     EXPECT_FALSE(TakeError().set);

@@ -70,6 +70,14 @@ void ClearTrace();
 // 1,024, from when it came into the runtime or ClearReceived was called.
 std::vector<std::vector<std::uint8_t>> Received(std::string_view ecuName);
 void ClearReceived(std::string_view ecuName);
+
+// A download (KWP2000 34, 36 ..., 37) as the ECU of that name received it, oldest first.
+struct Download {
+    std::vector<std::uint8_t> request;   // the 34 request
+    std::vector<std::uint8_t> data;      // the bytes of its 36 messages after the service byte, in order
+    bool complete = false;               // ended with 37
+};
+std::vector<Download> Downloads(std::string_view ecuName);
 unsigned CallCount(std::string_view function);
 bool IsRuntimeFunction(std::string_view function);
 

@@ -1,0 +1,101 @@
+#include "KwpServer.h"
+
+#include "Routines.h"
+#include "UdsServer.h"
+
+namespace dorvex {
+namespace {
+
+using namespace nrc;
+
+std::uint8_t DefaultMode(const UdsDescription& kwp) { return kwp.sessions.empty() ? 0x81 : kwp.sessions.front(); }
+
+Answer DiagnosticMode(const UdsDescription& kwp, EcuState& state, const Bytes& request) {
+    if (request.size() != 2) return Negative(0x10, kIncorrectLength);
+    const std::uint8_t mode = request[1];
+    if (std::find(kwp.sessions.begin(), kwp.sessions.end(), mode) == kwp.sessions.end()) {
+        return Negative(0x10, kSubFunctionNotSupported);
+    }
+    state.DropSession(mode);
+    return Positive({0x50, mode});
+}
+
+Answer Reset(const UdsDescription& kwp, EcuState& state, const Bytes& request) {
+    if (request.size() != 2) return Negative(0x11, kIncorrectLength);
+    if (request[1] < 1 || request[1] > 3) return Negative(0x11, kSubFunctionNotSupported);
+    state.DropSession(DefaultMode(kwp));
+    return Positive({0x51, request[1]});
+}
+
+ModelAnswer Identification(const UdsDescription& kwp, const Bytes& request) {
+    if (request.size() != 2) return {Negative(0x1A, kIncorrectLength)};
+    auto found = kwp.identification.find(request[1]);
+    if (found == kwp.identification.end()) return {Negative(0x1A, kOutOfRange), false};
+    Bytes answer{0x5A, request[1]};
+    answer.insert(answer.end(), found->second.begin(), found->second.end());
+    return {Positive(std::move(answer))};
+}
+
+ModelAnswer Routine(const UdsDescription& kwp, EcuState& state, const Bytes& request, bool* keptChanged) {
+    if (request.size() < 2) return {Negative(request[0], kIncorrectLength)};
+    RoutineCall call;
+    call.service = request[0];
+    call.echo = {static_cast<std::uint8_t>(request[0] + 0x40), request[1]};
+    call.action = request[0] == 0x31 ? RoutineAction::Start : request[0] == 0x32 ? RoutineAction::Stop : RoutineAction::Results;
+    call.id = request[1];
+    call.options.assign(request.begin() + 2, request.end());
+    call.idWidth = 1;
+    return RunRoutine(kwp, state, call, keptChanged);
+}
+
+// 34 opens a download, each 36 adds its bytes, 37 ends it; 36 and 37 without an open download are refused.
+Answer Download(EcuState& state, const Bytes& request) {
+    const std::uint8_t service = request[0];
+    if (service == 0x34) {
+        if (request.size() < 2) return Negative(service, kIncorrectLength);
+        state.downloads.push_back(DownloadRecord{request, {}, false});
+        state.downloading = true;
+        return Positive({0x74});
+    }
+    if (!state.downloading) return Negative(service, kSequenceError);
+    if (service == 0x36) {
+        state.downloads.back().data.insert(state.downloads.back().data.end(), request.begin() + 1, request.end());
+        return Positive({0x76});
+    }
+    state.downloads.back().complete = true;
+    state.downloading = false;
+    return Positive({0x77});
+}
+
+}  // namespace
+
+std::optional<ModelAnswer> AnswerKwp(const UdsDescription& kwp, std::string_view ecuName, EcuState& state,
+                                     const Bytes& request, bool* keptChanged) {
+    // The ECU starts in its default mode (the first of its modes).
+    if (std::find(kwp.sessions.begin(), kwp.sessions.end(), state.session) == kwp.sessions.end()) {
+        state.session = DefaultMode(kwp);
+    }
+    switch (request.front()) {
+    case 0x10: return ModelAnswer{DiagnosticMode(kwp, state, request)};
+    case 0x11: return ModelAnswer{Reset(kwp, state, request)};
+    case 0x1A: return Identification(kwp, request);
+    case 0x21:
+        if (request.size() != 2) return ModelAnswer{Negative(0x21, kIncorrectLength)};
+        return ReadIdentifier(kwp, state, request[1], 0x21, {0x61, request[1]});
+    case 0x3B:
+        if (request.size() < 3) return ModelAnswer{Negative(0x3B, kIncorrectLength)};
+        return ModelAnswer{WriteIdentifier(kwp, state, request[1], Bytes(request.begin() + 2, request.end()), 0x3B,
+                                           {0x7B, request[1]}, keptChanged)};
+    case 0x27: return ModelAnswer{SecurityAccess(kwp, ecuName, state, request)};
+    case 0x31:
+    case 0x32:
+    case 0x33: return Routine(kwp, state, request, keptChanged);
+    case 0x34:
+    case 0x36:
+    case 0x37: return ModelAnswer{Download(state, request)};
+    case 0x3E: return ModelAnswer{request.size() == 1 || request.size() == 2 ? Positive({0x7E}) : Negative(0x3E, kIncorrectLength)};
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace dorvex

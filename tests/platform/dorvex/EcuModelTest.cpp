@@ -1,0 +1,218 @@
+// The two example ECUs of tests/support/ecus answer from the request and their state:
+// each table runs its requests in order, so a row sees what the rows before it changed.
+#include <chrono>
+
+#include "DiagFixture.h"
+#include "EcuDescription.h"
+#include "ScopedWaitRecord.h"
+#include "ScopedWaitScale.h"
+#include "sumtor/Sumtor.h"
+
+namespace {
+
+// The example ECU on the fixture's pin.
+EcuDescription Example(const char* name) {
+    EcuDescription ecu(name);
+    ecu.Set("resources", nlohmann::json::parse(R"([{"pin": 6, "driverType": 4}])"));
+    return ecu;
+}
+
+Bytes Crc(const Bytes& prefix, Bytes values) {
+    Bytes answer = prefix;
+    answer.push_back(static_cast<uint8_t>(CRC8GetCRCByte(values.data(), static_cast<int>(values.size()))));
+    return answer;
+}
+
+struct Step {
+    const char* request;          // null: unlock access level 1 with seed and key
+    std::vector<Message> answer;  // every message the collection hands out
+};
+
+}  // namespace
+
+class EcuModelTest : public DiagTest {
+protected:
+    void RunSteps(const std::vector<Step>& steps, uint8_t seedService = 0x27) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
+            SCOPED_TRACE("step " + std::to_string(i) + ": " + (step.request ? step.request : "unlock"));
+            if (!step.request) {
+                const std::vector<Message> seed = Raw({seedService, 0x01});
+                ASSERT_EQ(seed.size(), 1u);
+                Bytes key{seedService, 0x02};
+                const Bytes keyBytes = seedkey::KeyForSeed(Bytes(seed[0].data.begin() + 2, seed[0].data.end()));
+                key.insert(key.end(), keyBytes.begin(), keyBytes.end());
+                EXPECT_EQ(Raw(key), (std::vector<Message>{{'C', {0x67, 0x02}, 0}}));
+                continue;
+            }
+            EXPECT_EQ(Raw(Hex(step.request)), step.answer);
+        }
+    }
+};
+
+TEST_F(EcuModelTest, TheUdsExampleAnswersFromTheRequestAndItsState) {
+    ScopedWaitScale scale;
+    scale.Use("0");
+    StartEcu(Example("UdsExample").Text(), "CPC501T");
+    const std::vector<Step> steps = {
+        // A poll sees its answers one after the other; the last repeats.
+        {"22 03 00", Positive("62 03 00 02")}, {"22 03 00", Positive("62 03 00 02")},
+        {"22 03 00", Positive("62 03 00 02")}, {"22 03 00", Positive("62 03 00 03")},
+        {"22 03 00", Positive("62 03 00 03")},
+        // Routines: unknown, wrong session, results before start, locked.
+        {"31 01 0F 0F", Refused("7F 31 31")},
+        {"31 01 02 2A 01 00", Refused("7F 31 7F")},
+        {"10 03", Positive("50 03")},
+        {"31 03 02 60", Refused("7F 31 24")},
+        {"31 01 02 23", Refused("7F 31 33")},
+        // A rule that needs access is refused before the unlock; an exact rule does not
+        // match a longer request, which the model refuses as an unknown routine.
+        {"31 01 FF 00", Refused("7F 31 33")},
+        {nullptr, {}},
+        {"31 01 FF 00", Positive("71 01 FF 00 00")},
+        {"31 01 FF 00 01", Refused("7F 31 31")},
+        // The CRC routine runs over the current values of the listed identifiers, in the
+        // request's order, so a write changes what it reports.
+        {"31 01 02 2A 01 00 02 00", {{'C', Crc(Hex("71 01 02 2A"), Hex("01 02 03 04 10 20")), 0}}},
+        {"31 01 02 2A 02 00 01 00", {{'C', Crc(Hex("71 01 02 2A"), Hex("10 20 01 02 03 04")), 0}}},
+        {"2E 01 00 11 22 33 44", Positive("6E 01 00")},
+        {"31 01 02 2A 01 00 02 00", {{'C', Crc(Hex("71 01 02 2A"), Hex("11 22 33 44 10 20")), 0}}},
+        {"31 01 02 2A 01 00 0F 0F", Refused("7F 31 31")},
+        // The supplier coding goes back into its identifiers.
+        {"31 01 02 23", Positive("71 01 02 23")},
+        {"22 01 00", Positive("62 01 00 0A 0B 0C 0D")},
+        {"31 01 02 50 02 00", Positive("71 01 02 50")},
+        // In progress for two result requests, then the result; stopped, no more results.
+        {"31 01 02 60", Positive("71 01 02 60 00")},
+        {"31 03 02 60", Positive("71 03 02 60 01")}, {"31 03 02 60", Positive("71 03 02 60 01")},
+        {"31 03 02 60", Positive("71 03 02 60 00 2A")},
+        {"31 02 02 60", Positive("71 02 02 60")},
+        {"31 03 02 60", Refused("7F 31 24")},
+        {"31 04 02 60", Refused("7F 31 12")},
+        {"3E 00", Positive("7E 00")},
+        {"3E 80", {}},
+        // A reset drops session and access.
+        {"11 01", Positive("51 01")},
+    };
+    RunSteps(steps);
+    Sleep(2000);   // the reboot time
+    RunSteps({{"31 01 FF 00", Refused("7F 31 7F")}, {"2E 01 00 01 02 03 04", Refused("7F 2E 31")}});
+}
+
+TEST_F(EcuModelTest, AModelServiceIsNotShadowedByARuleUnlessTheRuleOverridesIt) {
+    EcuDescription ecu = Example("UdsExample");
+    nlohmann::json text = nlohmann::json::parse(ecu.Text());
+    text["ecu"]["raw"]["rules"].push_back({{"request", "22 F1 90"}, {"answer", {{{"data", "62 F1 90 00"}}}}});
+    text["ecu"]["raw"]["rules"].push_back({{"request", "22 04"}, {"prefix", true}, {"override", true},
+                                           {"answer", {{{"data", "62 04 00 01"}}}}});
+    StartEcu(text.dump(), "CPC501T");
+    EXPECT_EQ(Raw(Hex("22 F1 90")), Positive("62 F1 90 57 44 42 39 36 33 34 30 33 31 4C 31 32 33 34 35 36"));
+    EXPECT_EQ(Raw(Hex("22 04 00")), Positive("62 04 00 01"));
+}
+
+TEST_F(EcuModelTest, PendingAnswersStayInsideTheRuntimeAndItsTrace) {
+    ScopedWaitScale scale;
+    scale.Use("0");
+    StartEcu(Example("UdsExample").Text(), "CPC501T");
+    dorvex::sim::ClearTrace();
+    ScopedWaitRecord waits;
+    EXPECT_EQ(Raw(Hex("22 04 00")), Positive("62 04 00 AA BB"));   // the collection sees one message
+    EXPECT_EQ(waits.Waits(), (std::vector<DWORD>{500, 500}));
+    std::vector<std::string> messages;
+    for (const auto& entry : dorvex::sim::Trace()) {
+        if (entry.function == "CCCollectMessageStart") messages = entry.messages;
+    }
+    EXPECT_EQ(messages, (std::vector<std::string>{"sent 22 04 00 (3 bytes)", "received 7F 22 78 (3 bytes)",
+                                                  "received 7F 22 78 (3 bytes)", "received 62 04 00 AA BB (5 bytes)"}));
+
+    // A named service sees the final answer alone.
+    const DorvexHandle io = DMCreateDiagServiceIO(channel, "DT_Pending");
+    ASSERT_NE(io, 0u);
+    EXPECT_EQ(DMDoDiagService(io, 0), 1);
+    EXPECT_EQ(DMDiagServiceIOIsNegativeResponse(io), 0);
+    DMDeleteDiagServiceIO(io);
+}
+
+TEST_F(EcuModelTest, AfterAResetOrAnIgnitionCycleTheEcuIsSilentForItsRebootTime) {
+    ScopedWaitScale scale;
+    scale.Use("0");
+    StartEcu(Example("UdsExample").Text(), "CPC501T", R"({"interface": {"cards": [{"id": 1, "ignition":
+        ["on", {"state": "off", "queries": 1}, "on"]}]}})");
+    const auto started = std::chrono::steady_clock::now();
+    RunSteps({{"10 03", Positive("50 03")}, {nullptr, {}}, {"11 01", Positive("51 01")}});
+    ScopedWaitRecord waits;
+    // Silent: the runtime waits its answer time-out each time, which passes the reboot time.
+    const auto silent = [&] {
+        RuntimeRequest record{};
+        const Bytes request = Hex("3E 00");
+        record.length = record.length2 = 2;
+        record.data = request.data();
+        EXPECT_EQ(CCCachedSendCollectionMessage(channel, &record, 0), 1);
+        const bool answered = CCCollectMessageStart(channel) == 1;
+        CCCollectMessageEnd(channel);
+        if (!answered) {
+            EXPECT_EQ(TakeError(CHErrorHandle(channel)).number, DORVEX_E_NO_ANSWER);
+        }
+        return !answered;
+    };
+    EXPECT_TRUE(silent());
+    EXPECT_TRUE(silent());
+    EXPECT_FALSE(silent());
+    EXPECT_EQ(waits.Waits(), (std::vector<DWORD>{1000, 1000}));
+    RunSteps({{"31 01 FF 00", Refused("7F 31 7F")}});
+
+    // An ignition cycle locks the ECU again and it reboots.
+    RunSteps({{"10 03", Positive("50 03")}, {nullptr, {}}});
+    EXPECT_EQ(DorvexCardIgnitionState(FirstCard()), 0);
+    EXPECT_EQ(DorvexCardIgnitionState(FirstCard()), 1);  // off for one query
+    EXPECT_EQ(DorvexCardIgnitionState(FirstCard()), 0);
+    waits.Clear();
+    EXPECT_TRUE(silent());
+    EXPECT_TRUE(silent());
+    EXPECT_FALSE(silent());
+    EXPECT_EQ(waits.TotalMs(), 2000u);
+    RunSteps({{"31 01 FF 00", Refused("7F 31 7F")}});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+TEST_F(EcuModelTest, TheKwpExampleAnswersFromTheRequestAndItsState) {
+    StartEcu(Example("KwpExample").Text(), "HRVDM01");
+    const Bytes localIds = Hex("00 00 00 48 52 56");
+    const std::vector<Step> steps = {
+        {"1A 87", Positive("5A 87 30 30 34 34 34 36 32 33 30 31")},
+        {"1A 86", Positive("5A 86 03 01 9C 23 07")},
+        {"1A 99", Refused("7F 1A 31")},
+        {"21 02", Positive("61 02 48 52 56")},
+        {"31 10 01 02", {{'C', Crc(Hex("71 10"), localIds), 0}}},
+        {"3B 02 41 42", Positive("7B 02")},
+        {"21 02", Positive("61 02 41 42")},
+        {"31 10 01 02", {{'C', Crc(Hex("71 10"), Hex("00 00 00 41 42")), 0}}},
+        {"3B 01 01 02 03", Refused("7F 3B 31")},     // not in its mode
+        {"33 20", Refused("7F 33 7F")},
+        {"10 85", Positive("50 85")},
+        {"33 20", Refused("7F 33 24")},
+        {"3B 01 01 02 03", Refused("7F 3B 33")},     // locked
+        {nullptr, {}},
+        {"3B 01 01 02 03", Positive("7B 01")},
+        {"21 01", Positive("61 01 01 02 03")},
+        {"31 20", Positive("71 20 00")},
+        {"33 20", Positive("73 20 01")},
+        {"33 20", Positive("73 20 01")},
+        {"32 20", Positive("72 20")},
+        // A download keeps the bytes it received; a message out of sequence is refused.
+        {"36 01 02", Refused("7F 36 24")},
+        {"34 00 06 00 00 07 00", Positive("74")},
+        {"36 01 02 03", Positive("76")},
+        {"36 04 05 06", Positive("76")},
+        {"37 FF FF", Positive("77")},
+        {"37", Refused("7F 37 24")},
+        {"3E", Positive("7E")},
+        {"11 01", Positive("51 01")},
+    };
+    RunSteps(steps);
+    const std::vector<dorvex::sim::Download> downloads = dorvex::sim::Downloads("hrvdm01");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].request, Hex("34 00 06 00 00 07 00"));
+    EXPECT_EQ(downloads[0].data, Hex("01 02 03 04 05 06"));
+    EXPECT_TRUE(downloads[0].complete);
+}
