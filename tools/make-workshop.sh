@@ -166,15 +166,15 @@ cat > "$root/Data/Cbf/$legacy_ecu.cbf" <<EOF
     "comParams": {"CP_REQTARGETBYTE": 16},
     "idBlock": {"diagVersion": 3, "manufacturingYear": 17, "manufacturingWeek": 9,
                 "qzNumber": "$legacy_part", "shortIdCan": "DMX"},
-    "services": [ {"name": "FN_Unlock"}, {"name": "FN_OpenGroup"}, {"name": "FN_OpenBlock"},
-                  {"name": "FN_Open"}, {"name": "FN_Post"} ],
-    "raw": { "rules": [
-        {"request": "34", "answer": [ {"kind": "complete", "data": "74"} ]},
-        {"request": "37", "answer": [ {"kind": "complete", "data": "77 00"} ]},
-        {"request": "2E", "answer": [ {"kind": "complete", "data": "6E"} ]},
-        {"request": "11 81", "answer": [ {"kind": "complete", "data": "51 81"} ]} ] }
+    "stateFile": "$legacy_ecu.state",
+    "services": [ {"name": "FN_Unlock", "request": "10 85"}, {"name": "FN_OpenGroup", "request": "10 85"},
+                  {"name": "FN_OpenBlock", "request": "10 85"}, {"name": "FN_Open", "request": "10 85"},
+                  {"name": "FN_Post"} ],
+    "kwp2000": { "sessions": [129, 133], "parameterDownload": {"mode": 133} }
   } }
 EOF
+# The ECU takes the download in the mode its unlock services set and keeps what it took in its
+# state file beside its description (Data/Cbf/$legacy_ecu.state).
 # The vehicle's parameter source file: a block of the ECU's part number with a download group
 # (PID 50) and a message of single bytes (PID 60). Its archive unpacks it where the hard-disk
 # road looks for the data file of a legacy job.

@@ -72,6 +72,10 @@ TEST_F(LegacyRoad, DownloadsTheGeneratedDataAndResetsTheEcu) {
     EXPECT_EQ(Field(reports[0], "PartNumber"), "A0004461402");
     EXPECT_EQ(Field(reports[0], "Variant"), "DMX");
     EXPECT_EQ(Field(reports[0], "Version"), "0911");
+    // the ECU kept what the generated data hold, by PID
+    const std::string state = TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state");
+    EXPECT_NE(state.find(R"("50": "12 34 C8 AA EF BE")"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("60": "01 02 03 04 0B")"), std::string::npos) << state;
     // the source file was taken from the unpacked data and deleted after reading
     EXPECT_FALSE(fs::exists(m_dir / "ws" / "Veld" / "Temp" / "KestrinLegacy" / "morvik" /
                             "#FXQW77770123456789_042.cod"));
@@ -92,10 +96,13 @@ TEST_F(LegacyRoad, FailureEnds) {
         {"no data of the part number", [](LegacyRoad& t) { t.EditEcu("0004461402", "0004461403"); }, L"7",
          "020000024", L"Keine gültigen SG-Daten vorhanden"},
         {"download refused",
-         [](LegacyRoad& t) { t.EditEcu(R"("kind": "complete", "data": "74")", R"("kind": "refuse", "data": "7F 34 22")"); },
-         L"7", "020000013", L"REFUSE_MSG"},
+         [](LegacyRoad& t) { t.EditEcu(R"("FN_OpenGroup", "request": "10 85")", R"("FN_OpenGroup", "request": "10 81")"); },
+         L"7", "020000013", L"REFUSE_MSG                           : 7F 34 33"},
         {"reset refused",
-         [](LegacyRoad& t) { t.EditEcu(R"("kind": "complete", "data": "51 81")", R"("kind": "refuse", "data": "7F 11 22 00")"); },
+         [](LegacyRoad& t) {
+             t.EditEcu(R"("kwp2000":)", R"("raw": {"rules": [{"request": "11 81", "override": true,
+                 "answer": [{"kind": "refuse", "data": "7F 11 22 00"}]}]}, "kwp2000":)");
+         },
          L"7", "020000034", L"InterfaceBord    : Distribution failed                  [0x02]"},
     };
     for (const Case& c : cases) {
