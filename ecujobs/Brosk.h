@@ -8,6 +8,7 @@
 // does not guard against it; guarded exports turn every exception into a log line and 0.
 #include "afx/Collections.h"
 #include "afx/StdioFile.h"
+#include "common/PartNumberEntry.h"
 #include "common/DorvexFatalError.h"
 #include "common/ConfigCRC8Data.h"
 #include "common/ConfigZKBData.h"
@@ -59,6 +60,20 @@ BROSK_API int BroskSelectVariant(CSgCom25* session, CStdioFile* log, int channel
 // Log every parameter of the set with its value in the channel; 1 always.
 BROSK_API int BroskReadComParameterKW2C2N(CSgCom25* session, int channel, CStdioFile* log);
 BROSK_API int BroskReadComParameterKW2CANN(CSgCom25* session, int channel, CStdioFile* log);
+
+// ---- Flashing and bus monitoring (the program calls none of them) ------------------------
+// Flashes the flash-ware file of each entry (PartNumberEntry pointers, read only) by the flash
+// key of its part number and ZGS; 1 when every entry was flashed (also for an empty list).
+// The last argument is not read.
+BROSK_API int BroskDoFlashing(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* entries,
+                              const CString& unused);
+// The progress (percent) of the flash coding that runs on another thread; 0, with the
+// output unchanged, while none runs.
+BROSK_API int BroskGetFlashDownloadProgress(CSgCom25* session, int channel, CStdioFile* log, float* progress);
+// Starts the bus monitor of the session (a CSgCom25*) on a thread of its own and returns 1
+// at once. CAN frames 0x4F0 and 0x4F1 go as message 0x1789 to the window that the session's
+// m_pMonitorWindow points to; closing the channel stops the monitor.
+BROSK_API int BroskDoMonitoring(void* session);
 
 // ---- ECU identification and description -------------------------------------------------------
 // Buffers: part number 14, short id 4, diagnostic version 4, manufacturing date 5, software

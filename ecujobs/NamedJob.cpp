@@ -52,13 +52,14 @@ int CSgCom25::DoJob(CSgCom25* session, CString* service, PrepPresArray* preparat
         }
 
         // The service's own result says nothing; the error it leaves on the channel, or else
-        // globally, does. Both are read under the lock the call held.
+        // globally, does. The service may take long (its ECU's response-pending messages), so
+        // it runs without the error lock, like every long call; its error is read under it.
         int found = 0;
         bool failed = false;
         CString runtimeText;
+        DMDoDiagService(io, 0);
         {
             std::lock_guard lock(DorvexErrorLock());
-            DMDoDiagService(io, 0);
             failed = session->GetCHError(&found, tolerated, channel, log) == 0 ||
                      session->GetError(&found, tolerated, log) != 0;
             runtimeText = session->m_sLastDorvexErrorText;

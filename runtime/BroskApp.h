@@ -5,6 +5,7 @@
 #include "afx/WinApp.h"
 #include "ecujobs/ComParameter.h"
 #include "ecujobs/ComParameterSets.h"
+#include "ecujobs/Flashing.h"
 #include "ecujobs/Varcoding.h"
 #include "runtime/SgCom25.h"
 
@@ -17,6 +18,7 @@ public:
     CComParameter m_ComParameter;       // owner of the parameter create and destroy operations
     CKW2CANN m_KW2CANN;                 // KWP2000-on-CAN parameters read back for diagnosis
     CKW2C2N m_KW2C2N;                   // KWP2000-on-K-line parameters read back for diagnosis
+    CFlashing m_Flashing;               // the flash table of the file being flashed
     CVarcoding m_Varcoding;             // the variant-coding engine and its records
     int m_nCreationValue = 0;           // kept from the last session creation, not used
     int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key

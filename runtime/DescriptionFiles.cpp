@@ -4,17 +4,10 @@
 #include "runtime/DorvexWrapper.h"
 #include "runtime/ErrorState.h"
 #include "runtime/ResString.h"
+#include "runtime/RuntimeFiles.h"
 #include "runtime/RuntimeText.h"
 
 namespace {
-
-struct FileRows {
-    const wchar_t* method;
-    const wchar_t* runtimeName;
-    UINT refused;   // the runtime has not started
-    UINT attempt;   // logged before the runtime is asked
-    UINT failed;    // logged after the runtime refused (removing only)
-};
 
 constexpr FileRows kAddCcf{L"AddCCFFile()", L"VCAddCCF_Files", 63, 57, 0};
 constexpr FileRows kAddCbf{L"AddCBFFile()", L"DIAddCBF_Files", 62, 55, 0};
@@ -23,14 +16,6 @@ constexpr FileRows kRemoveCbf{L"RemoveCBFFile()", L"DIRemoveCBF_Files", 59, 54, 
 
 void Log(CSgCom25* session, CStdioFile* log, const wchar_t* method, const CString& text) {
     session->TraceLog(1, session->m_sClassName, method, text, log);
-}
-
-// Adding and removing wait for the runtime; nothing here starts it.
-bool RuntimeStarted(CSgCom25* session, CStdioFile* log, const FileRows& rows, const CString& file) {
-    if (session->m_bDorvexStarted) return true;
-    Log(session, log, rows.method, ResText(rows.refused, file));
-    Log(session, log, rows.method, ResText(60));
-    return false;
 }
 
 template <typename Add>

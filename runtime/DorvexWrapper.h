@@ -78,6 +78,19 @@ int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Ca
     });
 }
 
+// A runtime call that lasts (the flash coding) runs without the error lock, so that other
+// threads' calls - the progress of that very coding among them - are not held up behind
+// it; its check takes the lock like every check. The runtime keeps each thread's global
+// error apart, so the check still reads this call's error.
+template <typename Call>
+int CallDorvexLasting(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
+    return GuardDorvex(session, log, shape, [&]() -> int {
+        const long result = static_cast<long>(call());
+        std::lock_guard lock(DorvexErrorLock());
+        return session->JudgeWrapperCall(log, shape, result);
+    });
+}
+
 // A wrapper that needs the channel of its slot: without one there it fails at once, with
 // neither a runtime call nor a message. call(handle) gets the slot's channel handle.
 template <typename Call>

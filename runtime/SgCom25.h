@@ -256,6 +256,46 @@ public:
     int DVXAPIMONLowLevelReadKLineMonitoring(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t monitor,
                                              DorvexKLineEvent** buffer, int size, WORD* count);
 
+    // ---- Bus monitoring on its own thread ----------------------------------------------
+    // The thread procedure; its parameter is the session. 1 when a K-line monitor ended
+    // normally or the bus needs no monitor, else 0.
+    static std::uint32_t DoMonitoring(void* session);
+    int RunCANHSMonitoring(CSgCom25* session, int channel, CStdioFile* log);
+    int RunKLINEMonitoring(CSgCom25* session, int channel, CStdioFile* log);
+
+    // ---- Flashing ---------------------------------------------------------------------
+    // entries: PartNumberEntry pointers; each one's flash-ware file is flashed by its flash key.
+    int DoFlashing(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* entries);
+
+    // ---- Wrappers: flashing (session, channel index, log first) -------------------------
+    int DVXAPIDMFlashAddCFFs(CSgCom25* session, int channel, CString file, CStdioFile* log);
+    int DVXAPIDMFlashRemoveCFFs(CSgCom25* session, int channel, CString file, CStdioFile* log);
+    int DVXAPIDMFlashInit(CSgCom25* session, int channel, CStdioFile* log);
+    int DVXAPIDMFlashExit(CSgCom25* session, int channel, CStdioFile* log);
+    int DVXAPIDMFlashGetNumberOfAreas(CSgCom25* session, int channel, CStdioFile* log, int* count);
+    int DVXAPIDMFlashGetAreaName(CSgCom25* session, int channel, CStdioFile* log, int area, CString* name);
+    int DVXAPIDMFlashGetAreaHandleByIndex(CSgCom25* session, int channel, CStdioFile* log, int area,
+                                          std::uint32_t* areaHandle);
+    int DVXAPIDMFlashAreaNumberOfMeanings(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t areaHandle,
+                                          int* count);
+    int DVXAPIDMFlashAreaGetMeaning(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t areaHandle,
+                                    int meaning, CString* name);
+    int DVXAPIDMFlashAreaMeaningGetFlashKeyByIndex(CSgCom25* session, int channel, CStdioFile* log,
+                                                   std::uint32_t areaHandle, int meaning, CString* flashKey);
+    int DVXAPIDMFlashGetPriorityByFlashKey(CSgCom25* session, int channel, CStdioFile* log, CString flashKey,
+                                           int* priority);
+    // The meaning of the area is named by its flash key.
+    int DVXAPIDMFlashAreaMeaningGetNumberOfSegments(CSgCom25* session, int channel, CStdioFile* log,
+                                                    std::uint32_t areaHandle, CString flashKey, int* count);
+    int DVXAPIDMFlashAreaMeaningGetSegmentInfo(CSgCom25* session, int channel, CStdioFile* log,
+                                               std::uint32_t areaHandle, CString flashKey, int segment,
+                                               std::uint32_t* start, std::uint32_t* length);
+    int DVXAPIDMFlashSetMeaningByFlashKey(CSgCom25* session, int channel, CStdioFile* log, CString flashKey);
+    // Runs until the coding has ended; meanwhile another thread may ask the progress.
+    int DVXAPIDMFlashDoCoding(CSgCom25* session, int channel, CStdioFile* log);
+    // 0 at once while no coding of the session runs.
+    int DVXAPIDMFlashGetDownloadProgress(CSgCom25* session, int channel, CStdioFile* log, float* progress);
+
     // ---- Wrappers: fault memory and identification block ----------------------------
     int DVXAPIDMClearErrors(CSgCom25* session, CStdioFile* log, int channel);
     int DVXAPIDMReadECUIDBlock(CSgCom25* session, CStdioFile* log, int channel, const DorvexECUIDBlock** block);

@@ -52,15 +52,10 @@ std::vector<std::string> CcfPaths(const Session& session) {
     return paths;
 }
 
-// A file may be loaded once; loading it again raises the global error.
-bool IsLoaded(State& state, const std::vector<std::string>& paths, const char* file, const char* kind) {
-    for (const std::string& path : paths) {
-        if (SamePath(path, file)) {
-            RaiseGlobal(state, DORVEX_E_FILE_LOADED, std::string("the ") + kind + " '" + file + "' is loaded already");
-            return true;
-        }
-    }
-    return false;
+// A file is loaded once; adding it again (in any case of its name) is no error and
+// loads nothing.
+bool IsLoaded(const std::vector<std::string>& paths, const char* file) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& path) { return SamePath(path, file); });
 }
 
 void RemoveEcu(Session& session, const std::string& key) {
@@ -90,7 +85,7 @@ int16_t DIAddCBF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle
     const std::string failure = Load(file, loaded, true);
     return OnSession<int16_t>("DIAddCBF_Files", Args()("file", file), errorHandle, [&](State& state, Session& session) -> int16_t {
         if (!RequireArgument(state, file, "file")) return 0;
-        if (IsLoaded(state, session.cbfFiles, file, "ECU description file")) return 0;
+        if (IsLoaded(session.cbfFiles, file)) return 1;
         if (!failure.empty()) {
             RaiseGlobal(state, DORVEX_E_DESCRIPTION, failure);
             return 0;
@@ -141,7 +136,7 @@ int16_t VCAddCCF_Files(const char* file, int32_t, DorvexErrorHandle* errorHandle
     const std::string failure = Load(file, loaded, false);
     return OnSession<int16_t>("VCAddCCF_Files", Args()("file", file), errorHandle, [&](State& state, Session& session) -> int16_t {
         if (!RequireArgument(state, file, "file")) return 0;
-        if (IsLoaded(state, CcfPaths(session), file, "coding file")) return 0;
+        if (IsLoaded(CcfPaths(session), file)) return 1;
         if (!failure.empty()) {
             RaiseGlobal(state, DORVEX_E_DESCRIPTION, failure);
             return 0;

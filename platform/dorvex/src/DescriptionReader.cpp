@@ -8,6 +8,7 @@
 #include "EcuStateFile.h"
 #include "FunctionNames.h"
 #include "JsonReader.h"
+#include "win32/FileName.h"
 
 namespace dorvex {
 namespace {
@@ -131,7 +132,7 @@ public:
             if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
                 Fail(w + " must be a file name without a folder");
             }
-            ecu.stateFile = PathFromAnsi(File()).parent_path() / PathFromAnsi(name);
+            ecu.stateFile = win32::ResolveNoCase(PathFromAnsi(File()).parent_path() / PathFromAnsi(name));
         });
         ecu.diag = ReadDiagDescription(*this, value, where);
         ecu.coding = ReadCodingDescription(*this, value, where, ecu.diag);
@@ -282,7 +283,9 @@ public:
 DescriptionFile ReadDescription(const std::string& ansiPath) {
     const Reader reader(ansiPath);
     try {
-        return reader.Content(reader.ParseFile(PathFromAnsi(ansiPath), ""));
+        // Found without regard to the case of its name, as on the file system the
+        // libraries were written for.
+        return reader.Content(reader.ParseFile(win32::ResolveNoCase(PathFromAnsi(ansiPath)), ""));
     } catch (const nlohmann::json::exception& e) {
         // Whatever the JSON library finds wrong is the file's fault, never the caller's.
         reader.Fail(e.what());

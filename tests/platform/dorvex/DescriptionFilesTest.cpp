@@ -34,8 +34,10 @@ TEST_F(DiagTest, CbfFilesAreAddedListedAndRemovedWhileTheRuntimeRuns) {
 
     std::string shouted = added;
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(DIAddCBF_Files(shouted.c_str(), 0, &global), 0);
-    EXPECT_EQ(TakeError().number, DORVEX_E_FILE_LOADED);
+    // Adding it again, in any case of its name, is no error and loads nothing.
+    EXPECT_EQ(DIAddCBF_Files(shouted.c_str(), 0, &global), 1);
+    EXPECT_FALSE(TakeError().set);
+    EXPECT_EQ(DIGetNumberOfCBF_Files(), 2);
     EXPECT_EQ(DIRemoveCBF_Files(added.c_str(), 0, &global), 0);
     EXPECT_EQ(TakeError().number, DORVEX_E_RESOURCE_BUSY);
 
@@ -105,12 +107,28 @@ TEST_F(DiagTest, CcfFilesCarryTheirInformationTexts) {
 
     EXPECT_EQ(DIOpenCCF(1, &global), 0u);
     EXPECT_EQ(TakeError().number, DORVEX_E_INDEX);
-    EXPECT_EQ(VCAddCCF_Files(plain.c_str(), 0, &global), 0);
-    EXPECT_EQ(TakeError().number, DORVEX_E_FILE_LOADED);
+    EXPECT_EQ(VCAddCCF_Files(plain.c_str(), 0, &global), 1);
+    EXPECT_FALSE(TakeError().set);
     EXPECT_EQ(VCRemoveCCF_Files(full.c_str(), 0, &global), 0);
     EXPECT_EQ(TakeError().number, DORVEX_E_UNKNOWN_FILE);
     EXPECT_EQ(VCAddCCF_Files(Write("cbf/X.cbf", kEcuJson).c_str(), 0, &global), 0);
     const RuntimeError error = TakeError();
     EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
     EXPECT_NE(error.text.find("it describes no coding"), std::string::npos);
+}
+
+TEST_F(DiagTest, DescriptionAndStateFilesAreFoundWhateverTheCaseOfTheirNames) {
+    // The libraries name the files as the workshop system writes them, in any case.
+    std::string ecu = kDiagEcuJson;
+    const std::string name = R"("name": "CPC302T")";
+    ecu.replace(ecu.find(name), name.size(), name + R"(, "stateFile": "CPC302T.STATE")");
+    Write("Data/Cbf/Cpc302t.cbf", ecu);
+    Write("Data/Cbf/cpc302t.state", R"({"dids": {"0103": "07"}})");
+    const std::string shouted = (dir / "DATA" / "CBF" / "CPC302T.CBF").string();
+    ASSERT_TRUE(Construct({}, {shouted})) << TakeError().text;
+    ASSERT_TRUE(ComConstruct(Write("driver/dorvex.drv", kDriverJson))) << TakeError().text;
+    channel = OpenChannel("CPC302T", 6, 4);
+    ASSERT_NE(channel, 0u) << TakeError().text;
+    ASSERT_EQ(CMInitChannel(channel), 1);
+    EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 07"));   // from the state file as it lies on disk
 }

@@ -178,6 +178,23 @@ TEST(WinThread, RunsOnItsOwnThreadEndsThroughExitInstanceAndDeletesItself) {
     EXPECT_EQ(AfxBeginThread(nullptr), nullptr);
 }
 
+namespace {
+std::promise<std::thread::id> g_workerRanOn;
+UINT RecordWorker(void* parameter) {
+    g_workerRanOn.set_value(std::this_thread::get_id());
+    return *static_cast<UINT*>(parameter);
+}
+}  // namespace
+
+TEST(WinThread, AWorkerThreadRunsItsProcedureWithItsParameterOnAThreadOfItsOwn) {
+    static UINT exitCode = 7;
+    ASSERT_NE(AfxBeginThread(&RecordWorker, &exitCode), nullptr);
+    auto ranOn = g_workerRanOn.get_future();
+    ASSERT_EQ(ranOn.wait_for(10s), std::future_status::ready);
+    EXPECT_NE(ranOn.get(), std::this_thread::get_id());
+    EXPECT_EQ(AfxBeginThread(static_cast<AFX_THREADPROC>(nullptr), &exitCode), nullptr);
+}
+
 // What the view printed for the pictures; interruptAfter: the index of a picture after
 // which something else prints.
 std::string drawn(bool terminal, const std::vector<DialogPicture>& pictures, std::size_t interruptAfter = SIZE_MAX) {

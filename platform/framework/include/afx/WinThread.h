@@ -60,3 +60,9 @@ constexpr int THREAD_PRIORITY_NORMAL = 0;
 // platform's defaults whatever is asked; no creation flags are known.
 CWinThread* AfxBeginThread(CRuntimeClass* threadClass, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
                            DWORD createFlags = 0, void* security = nullptr);
+
+// A worker thread: runs the procedure with the parameter and ends with its result. The
+// returned object deletes itself when the thread ends; null when the thread cannot start.
+using AFX_THREADPROC = UINT (*)(void*);
+CWinThread* AfxBeginThread(AFX_THREADPROC procedure, void* parameter, int priority = THREAD_PRIORITY_NORMAL,
+                           UINT stackSize = 0, DWORD createFlags = 0, void* security = nullptr);

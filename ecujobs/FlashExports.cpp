@@ -1,0 +1,26 @@
+// Exports of flashing and of the bus monitor. None of them guards: the runtime's fatal
+// error reaches the caller (the monitor's thread catches nothing either).
+#include "afx/WinThread.h"
+#include "ecujobs/Brosk.h"
+#include "runtime/BroskApp.h"
+
+namespace {
+CSgCom25& Manager() { return BroskApp().m_Manager; }
+}  // namespace
+
+extern "C" {
+
+int BroskDoFlashing(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* entries, const CString& /*unused*/) {
+    return Manager().DoFlashing(session, channel, log, entries);
+}
+
+int BroskGetFlashDownloadProgress(CSgCom25* session, int channel, CStdioFile* log, float* progress) {
+    return Manager().DVXAPIDMFlashGetDownloadProgress(session, channel, log, progress);
+}
+
+int BroskDoMonitoring(void* session) {
+    AfxBeginThread(&CSgCom25::DoMonitoring, session);
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,181 @@
+// The bus monitor on a thread of its own: CAN frames to a receiver window of another
+// thread, K-line events read until the monitor is told to stop, and the ends of both.
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "BroskFixture.h"
+#include "ScopedWaitScale.h"
+#include "Watchdog.h"
+#include "dorvex/Types.h"
+#include "ecujobs/Brosk.h"
+#include "win32/Window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An ECU on pin 14 whose bus carries three frames, the forwarded 0x4F1 last, and two events.
+std::string MonitorEcuJson(int driverType) {
+    return R"({ "ecu": { "name": "MCM21T", "resources": [ {"pin": 14, "driverType": )" + std::to_string(driverType) +
+           R"(} ], "bus": {"gateway": 4, "member": 4},
+      "monitor": {
+        "can": [ {"identifier": 1264, "data": "01"}, {"identifier": 1266, "data": "02"}, {"identifier": 1265, "data": "03"} ],
+        "kline": [ {"value": 4660, "first": 0, "second": 1, "timeStamp": 5}, {"value": 1, "first": 128, "timeStamp": 9} ] } } })";
+}
+
+// A window on a thread of its own that keeps the identifiers of the frames sent to it.
+class FrameReceiver {
+public:
+    FrameReceiver() {
+        std::promise<HWND> made;
+        m_thread = std::thread([this, &made] {
+            made.set_value(win32::CreateThreadWindow([this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+                if (message == 0x1789) {
+                    std::lock_guard lock(m_lock);
+                    m_identifiers.push_back(reinterpret_cast<const DorvexCanFrame*>(wParam)->identifier);
+                }
+                return 0;
+            }));
+            MSG msg;
+            while (!m_stop) {
+                while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        m_window = made.get_future().get();
+    }
+    ~FrameReceiver() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    HWND* window() { return &m_window; }
+    std::vector<std::uint32_t> identifiers() {
+        std::lock_guard lock(m_lock);
+        return m_identifiers;
+    }
+
+private:
+    HWND m_window = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    std::vector<std::uint32_t> m_identifiers;
+    std::thread m_thread;
+};
+
+class BusMonitorTest : public BroskTest {
+protected:
+    void SetUp() override {
+        BroskTest::SetUp();
+        scale.Use("1");
+    }
+
+    void Start(int driverType) {
+        StartSession(1, "", MonitorEcuJson(driverType));
+        OpenChannel(1);
+    }
+
+    // The monitor's thread body on a thread of the test, which keeps its exit code.
+    std::future<std::uint32_t> RunMonitor() {
+        return std::async(std::launch::async, [this] { return CSgCom25::DoMonitoring(session); });
+    }
+
+    template <class Condition>
+    static bool WaitFor(Condition condition) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The number of K-line events the monitor has read so far.
+    static unsigned EventsRead() {
+        unsigned events = 0;
+        for (const auto& entry : dorvex::sim::Trace()) {
+            if (entry.function == "MONLowLevelReadKLineMonitoring") events += std::stoul(entry.result);
+        }
+        return events;
+    }
+
+    Watchdog watchdog;
+    ScopedWaitScale scale;
+};
+
+}  // namespace
+
+TEST_F(BusMonitorTest, TheCanMonitorForwardsItsTwoIdentifiersTheLastFrameOfAListIncluded) {
+    Start(4);
+    FrameReceiver receiver;
+    session->m_pMonitorWindow = receiver.window();
+    auto monitor = RunMonitor();
+    ASSERT_TRUE(WaitFor([&] { return receiver.identifiers().size() >= 2; }));
+    EXPECT_TRUE(dorvex::sim::SendCanFrame("MCM21T", 0x123, {1}));
+    EXPECT_TRUE(dorvex::sim::SendCanFrame("MCM21T", 0x4F0, {2}));
+    ASSERT_TRUE(WaitFor([&] { return receiver.identifiers().size() >= 3; }));
+    session->m_bStopMonitoring = 1;
+    EXPECT_EQ(monitor.get(), 0u);
+    EXPECT_EQ(receiver.identifiers(), (std::vector<std::uint32_t>{0x4F0, 0x4F1, 0x4F0}));
+    EXPECT_EQ(session->m_bMonitoringRunning, 0);
+    EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
+}
+
+TEST_F(BusMonitorTest, TheKLineMonitorReadsItsEventsUntilItIsStopped) {
+    Start(1);
+    auto monitor = RunMonitor();
+    ASSERT_TRUE(WaitFor([] { return EventsRead() == 2; }));
+    session->m_bStopMonitoring = 1;
+    EXPECT_EQ(monitor.get(), 1u);
+    EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
+}
+
+TEST_F(BusMonitorTest, EitherMonitorEndsWithin100msOfTheStop) {
+    for (const int driverType : {4, 1}) {
+        SCOPED_TRACE(driverType);
+        Start(driverType);
+        auto monitor = RunMonitor();
+        ASSERT_TRUE(WaitFor([] { return Calls("MONOpenMonitoring") > 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto stop = Clock::now();
+        session->m_bStopMonitoring = 1;
+        monitor.wait();
+        EXPECT_LT(Clock::now() - stop, std::chrono::milliseconds(100));
+        manager().DestroySgCom(session);
+        session = nullptr;
+        dorvex::sim::Reset();
+    }
+}
+
+TEST_F(BusMonitorTest, ABusOtherThanCanHighSpeedOrKLineRunsNoMonitor) {
+    Start(2);   // low-speed CAN at the connector, high-speed behind the gateway
+    EXPECT_EQ(RunMonitor().get(), 1u);
+    EXPECT_EQ(Calls("MONOpenMonitoring"), 0u);
+    EXPECT_EQ(session->m_bMonitoringRunning, 0);
+}
+
+TEST_F(BusMonitorTest, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {
+    Start(4);
+    auto first = RunMonitor();
+    ASSERT_TRUE(WaitFor([] { return Calls("MONOpenMonitoring") > 0; }));
+    const unsigned busInfos = Calls("CHBusInfo");
+    EXPECT_EQ(RunMonitor().get(), 0u);
+    EXPECT_EQ(Calls("CHBusInfo"), busInfos);
+    EXPECT_EQ(session->m_bMonitoringRunning, 1);
+    session->m_bStopMonitoring = 1;
+    EXPECT_EQ(first.get(), 0u);
+}
+
+TEST_F(BusMonitorTest, ClosingTheChannelStopsTheMonitorThatTheExportStarted) {
+    Start(4);
+    EXPECT_EQ(BroskDoMonitoring(session), 1);
+    ASSERT_TRUE(WaitFor([&] { return Calls("MONGetCANMonitoringData") > 0; }));
+    EXPECT_EQ(BroskCloseCh(session, 1, &log), 1);
+    EXPECT_EQ(session->m_bMonitoringRunning, 0);
+    EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
+    EXPECT_EQ(dorvex::sim::OpenChannelCount(), 0u);
+}
