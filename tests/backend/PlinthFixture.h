@@ -17,6 +17,7 @@
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/Computer.h"
+#include "seedkey/SeedKey.h"
 
 // The caller's key record, as the ECU communication library makes it.
 struct KeyRecord {

@@ -91,6 +91,24 @@ TEST_F(UDSRequestTest, AnAnswerAfterTwoPendingMessagesIsTakenAtOnceWithNoRefusal
     EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{500, 500}));
 }
 
+TEST_F(UDSRequestTest, TheFinPartFormLogsWithTheEnginesOwnRowsAndClass) {
+    theApp.m_nDebugLevel = 4;
+    StartEcu(EcuDescription("MCM21T").Answer("22 03 06", "62 03 06 57 44 42 39"));
+    CDCFlashData& engine = Engine();
+    const EngineMethod method(engine, engine.m_strDCFlashClassName, L"ReadFIN_Teil()");
+    const UDSService service{{0x22, 0x03, 0x06}, 8, LengthRule::Exact, 1243};
+    EXPECT_EQ(engine.FINPartRequest(method, Session(), service), 0);
+    std::vector<std::wstring> engineLines;
+    for (const auto& line : LogLines()) {
+        if (line.find(L":CDCFlashData::") != std::wstring::npos) engineLines.push_back(line);
+    }
+    EXPECT_EQ(engineLines,
+              (std::vector<std::wstring>{
+                  L"140709:CDCFlashData::LogResponse():Antwort des Steuergerätes: COMPLETE_MSG: 62 03 06 57 44 42 39 ",
+                  L"140709:CDCFlashData::ReadFIN_Teil():Länge der Antwort enthält 7 Byte, muß aber 8 Byte haben."}));
+    EXPECT_EQ(Requests(), std::vector<std::string>{"22 03 06"});
+}
+
 TEST_F(UDSRequestTest, TheRuntimesFatalErrorInTheRequestIsLoggedPassedOnAndLeaksNothing) {
     StartEcu();
     InjectFault("CCCachedSendCollectionMessage", dorvex::sim::FaultKind::Fatal, "Karte weg");

@@ -19,6 +19,18 @@ public:
     // Writes the back-end keys into a workshop system's ini: both addresses 127.0.0.1, the
     // server's port, the time-out in seconds (0: the client's default) and empty memo texts.
     void Configure(const std::filesystem::path& veldIni, int timeoutSeconds = 5) const {
+        const std::wstring file = Workshop::Wide(veldIni);
+        ForEachKey(timeoutSeconds, [&](const wchar_t* key, const wchar_t* value) {
+            WritePrivateProfileString(L"HARVEL", key, value, file.c_str());
+        });
+    }
+    void Configure(const Workshop& shop, int timeoutSeconds = 5) const {
+        ForEachKey(timeoutSeconds, [&](const wchar_t* key, const wchar_t* value) { shop.SetVeldSetting(L"HARVEL", key, value); });
+    }
+
+private:
+    template <typename Write>
+    void ForEachKey(int timeoutSeconds, Write write) const {
         const std::wstring port = std::to_wstring(m_port);
         const std::wstring timeout = std::to_wstring(timeoutSeconds);
         const wchar_t* const keys[][2] = {
@@ -27,12 +39,9 @@ public:
             {L"DBLMemosend", L""},            {L"DBLMemoret", L""},
             {L"DBLMemosendPlinth", L""},      {L"DBLMemoretPlinth", L""},
         };
-        const std::wstring file = Workshop::Wide(veldIni);
-        for (const auto& key : keys) WritePrivateProfileString(L"HARVEL", key[0], key[1], file.c_str());
+        for (const auto& key : keys) write(key[0], key[1]);
     }
-    void Configure(const Workshop& shop, int timeoutSeconds = 5) const { Configure(shop.veldIni(), timeoutSeconds); }
 
-private:
     backend::BackendServer m_server;
     int m_port = 0;
 };
