@@ -530,6 +530,8 @@ public:
     HWND* m_pMonitorWindow = nullptr;                    // read when a bus frame is forwarded
     CProperties m_Properties;
     std::mutex m_PropertiesLock;                         // readers on two threads take turns
+    static constexpr int kTraceLevelUnread = -1;
+    std::atomic<int> m_nTraceLevel{kTraceLevelUnread};   // [FILES] DebugLevel, read at the first log line
     CStdioFile* m_pLogFile = nullptr;                    // manager only
     std::atomic<int> m_bFlashCodingRunning{0};
     WORD m_nLastDorvexErrorNumber = 0;
