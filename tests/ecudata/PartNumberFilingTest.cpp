@@ -69,12 +69,12 @@ TEST_P(PartNumberFilingTest, EntriesAreFiledByClassificationAndEveryEntryIsFreed
     const FilingCase& c = GetParam();
     auto* record = new DCFlashStruct;
     std::vector<int> results;
-    for (const EntrySpec& spec : c.entries) {
+    for (const EntrySpec& wanted : c.entries) {
         auto* entry = new PartNumberEntry;
-        entry->m_strPartNumber = spec.partNumber;
+        entry->m_strPartNumber = wanted.partNumber;
         entry->m_strZGS = L"001";
-        entry->m_strEntryECUName = spec.ecuName;
-        entry->m_strClassification = spec.classification;
+        entry->m_strEntryECUName = wanted.ecuName;
+        entry->m_strClassification = wanted.classification;
         entry->m_strFreightCarrier = L"FC";
         results.push_back(Engine().AddPartNumberToDCFlashStruct_New(Log(), record, entry));
     }
@@ -83,12 +83,12 @@ TEST_P(PartNumberFilingTest, EntriesAreFiledByClassificationAndEveryEntryIsFreed
 
     std::vector<std::wstring> expected;
     for (const std::wstring& partNumber : c.reported) {
-        const EntrySpec& spec = *std::find_if(c.entries.begin(), c.entries.end(),
+        const EntrySpec& wanted = *std::find_if(c.entries.begin(), c.entries.end(),
                                               [&](const EntrySpec& e) { return partNumber == e.partNumber; });
         expected.insert(expected.end(),
                         {L"-------------", L"Die QZ-Sachnummer '" + partNumber + L"' hat eine unbekannte Klassifizierung.",
-                         L"[Text 64499]", L"[Text 1662]", L"ECUQualifier: " + std::wstring(spec.ecuName),
-                         L"SWArt: " + std::wstring(spec.classification), L"Freighrkft: FC", L"-------------"});
+                         L"[Text 64499]", L"[Text 1662]", L"ECUQualifier: " + std::wstring(wanted.ecuName),
+                         L"SWArt: " + std::wstring(wanted.classification), L"Freighrkft: FC", L"-------------"});
     }
     EXPECT_EQ(Messages(), expected);
 

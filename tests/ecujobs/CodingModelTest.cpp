@@ -33,12 +33,12 @@ protected:
     }
 
     static void Fill(CodingFragment& fragment, std::initializer_list<MeaningSpec> meanings) {
-        for (const MeaningSpec& spec : meanings) {
+        for (const MeaningSpec& wanted : meanings) {
             auto* meaning = new CodingMeaning;
-            meaning->m_sPartNumber = spec.partNumber;
-            meaning->m_nPartNumberFlag = spec.partNumberFlag;
-            meaning->m_nVersionFlag = spec.versionFlag;
-            meaning->m_nPartVersion = spec.version;
+            meaning->m_sPartNumber = wanted.partNumber;
+            meaning->m_nPartNumberFlag = wanted.partNumberFlag;
+            meaning->m_nVersionFlag = wanted.versionFlag;
+            meaning->m_nPartVersion = wanted.version;
             fragment.m_Meanings.Add(meaning);
         }
     }
