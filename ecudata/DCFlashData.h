@@ -1,7 +1,9 @@
 #pragma once
 // The parametrization engine of the job. Its ECU steps are added by their own files.
 #include "afx/Collections.h"
+#include "common/JobGroup.h"
 #include "ecudata/CommonData.h"
+#include "ecujobs/ComParameter.h"
 
 struct DCFlashStruct;
 struct EngineIdentData;
@@ -31,6 +33,31 @@ public:
     // Deletes every PartNumberEntry the array points to (null entries are skipped) and
     // empties it. Always 1.
     int FreePartNumberEntryArray(CPtrArray* entries);
+
+    // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
+    // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
+    // or a type not named exactly as a DSP_TYPE.
+    int FillDiagserviceStruct(CString text, DiagserviceStruct* service);
+    // Delete the service (made with new) with its parameters; the group's entries are then
+    // dangling, and the caller empties or drops it at once. Always 1.
+    int FreeDiagserviceStruct(DiagserviceStruct* service);
+    int FreeDiagserviceStructArray(JobGroup* group);
+
+    // The channel parameters of the job's ECU variant (base set, IPPC or HVAC addition; the
+    // init type then 0), followed by the -COMPAR: parameters. A filled array is left as it
+    // is. Always 1.
+    int InitializeSgComParameterArray(ComParameterArray* parameters, int* initType);
+    int CreateComParameterArray(ComParameterArray* parameters);
+    int CreateComParameterArrayIPPC(ComParameterArray* parameters);
+    int CreateComParameterArrayHVAC(ComParameterArray* parameters);
+    // Destroys the parameters the engine created and empties the array; the -COMPAR:
+    // parameters stay the application's. The channel is not used. 1 (0 after an exception).
+    int DestroyComParameterArray(ComParameterArray* parameters, int channel);
+    // Opens the channel on the job's ECU, pin and driver type with the array filled for it;
+    // a failed open destroys the array, and the caller reports. 1 opened, 0 not.
+    int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel);
+    // Sets one parameter on the open channel through a temporary parameter. 1 set, 0 not.
+    int SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value, int kind);
 
     // The raw request form of the FIN part services: channel 1, the debug level as the
     // library's dump level, the answer logged and freed by the engine's own pair below.
