@@ -17,6 +17,14 @@ function(kestrin_deliverable_library target)
   kestrin_target_defaults(${target})
 endfunction()
 
+# A deliverable library names every symbol it needs, except in the fuzz build: clang puts its
+# sanitizer and fuzzer runtimes into the executable, where the libraries find them.
+if(KESTRIN_BUILD_FUZZERS)
+  set(KESTRIN_NO_UNDEFINED "")
+else()
+  set(KESTRIN_NO_UNDEFINED "-Wl,--no-undefined")
+endif()
+
 if(KESTRIN_SANITIZE)
   add_compile_options(-fsanitize=${KESTRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${KESTRIN_SANITIZE})

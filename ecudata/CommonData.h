@@ -5,6 +5,7 @@
 // reads are added by their own files.
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
+#include "ecudata/UDSIdBlock.h"
 #include "ecudata/UDSIdentData.h"
 #include "ecudata/UDSRequest.h"
 #include "ecujobs/ResponseArray.h"
@@ -42,8 +43,35 @@ public:
     // the log is never copied.)
     int CloseAndCopyLogFile(CStdioFile* logFile);
 
+    // The identification of a UDS ECU: every read of the block (or the ident data), a line for
+    // each read that failed, then the values in the log. Always 1.
+    int UDSReadIdBlock(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadIdentData(UDSIdentData* data, int channel, CStdioFile* log);
+    // The valid parts of the block (the ident data) in the log. Always 1.
+    int UDSLogIdBlock(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSLogIdentData(UDSIdentData* data, int channel, CStdioFile* log);
     // 1 when the ECU variant (any letter case) reports its serial number as characters.
     int IsSerialNumberAscii(const CString& ecuName);
+
+    // The identification reads (UDSIdentReads.h): one data identifier each, converted into its
+    // field of the record with the field's valid flag set; 0 when the ECU's answer was refused,
+    // missing or of the wrong length.
+    int UDSReadActiveDiagnosticInformation(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadVersionHW(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadVersionBL(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadVersionSW(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadPartNumberHW(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadPartNumberSW(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadSWFingerPrint(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadConfigurationFingerPrint(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadRoutineFingerPrint(UDSIdBlock* block, int channel, CStdioFile* log);
+    int UDSReadConfigWriteCounter(UDSIdentData* data, int channel, CStdioFile* log);
+    int UDSReadECUSerialNumber(UDSIdentData* data, int channel, CStdioFile* log);
+    int UDSReadReprogAttemptCounter(UDSIdentData* data, int channel, CStdioFile* log);
+    int UDSReadVINCurrent(UDSIdentData* data, int channel, CStdioFile* log);
+    int UDSReadVINOriginal(UDSIdentData* data, int channel, CStdioFile* log);
+    int UDSReadVINOdometer(UDSIdentData* data, int channel, CStdioFile* log);
+    int UDSReadVINOdometerLimit(UDSIdentData* data, int channel, CStdioFile* log);
 
     // The raw request of a UDS service (UDSRequest.h): 1 when the answer was accepted and
     // taken, 0 otherwise. The session, channel and log are the caller's, passed on unchanged.

@@ -21,12 +21,39 @@ public:
     // The whole parametrization of the job's ECU on the application object's session.
     int RunDCFlashPara(HWND statusDialog);
 
+    // The identification step of the run: the UDS identification with the engine checks when
+    // the protocol is "UDS", else the KWP2000 identification block. Always 1.
+    int ReadIdBlock(HWND statusDialog);
+    // The identification block and ident data, the fuel-map, EURO VI and ZKB checks of an
+    // engine ECU and the engine number of an MCM21T in an EPA10 run; 0 when one of the two
+    // identification reads or that engine number failed.
+    int ReadIdBlock_UDS(HWND statusDialog);
+    // The KWP2000 identification texts of the application's CSGIdBlock; a failed read empties
+    // the first four.
+    int ReadIdBlock_KW2x2N();
+
+    // MCM engine identification; each takes the cycle's channel. The reads fill their entry
+    // of the application's EngineIdentData; WriteMINMCM writes its engine number back as 14
+    // bytes (zero-padded, cut after 14).
+    int ReadMINMCM(int channel);
+    int ReadCALIDMCM(int channel);
+    int GetIDCodeMCM(int channel);
+    int WriteMINMCM(int channel);
+    // The engine checks of the identification step and their log lines.
+    int ReadFuelmapStatusMCM(int channel);
+    int LogFuelmapStatus(UDSIdentData* data);
+    int CheckForEURO_VI_MCM_ACM(int channel);
+    int LogStatus_EURO_VI_MCM_ACM();
+    int CheckForZKB_MCM_ACM(int channel);
+    int LogStatus_ZKB_MCM_ACM();
+
     // Engine identification entries. Clearing empties all seven and writes nothing; the log
     // writes a line for each valid entry of its form. Always 1 (the full form: 0 after an error).
     int ClearEngineIdentData(EngineIdentData* data);
     int LogEngineIdentData(EngineIdentData* data, EngineIdentLogForm form);
-    // The coding status is "X6" while the engine's fuel map reports the locked EURO state.
-    int ApplyCodingStatusRule(int fuelmapStatusValid, const CString& fuelmapStatus, EngineIdentData* data);
+    // The coding status is "X6" while the fuel-map status read last reports the locked EURO
+    // state; else it stays as it is. Always 1.
+    int ApplyCodingStatusRule(EngineIdentData* data);
 
     // Deletes every text the array points to (null entries are skipped) and empties it. Always 1.
     int FreeStringPtrArray(CPtrArray* texts);

@@ -1,8 +1,10 @@
 // The log file of the job: UTF-16LE with a byte-order mark, one flushed line per write,
 // so that the file is complete on disk whenever the return documentation reads it.
 #include <filesystem>
+#include <string>
 #include <system_error>
 
+#include "LogLine.h"
 #include "afx/MessageBox.h"
 #include "ecudata/CommonData.h"
 #include "shell/KestrinApp.h"
@@ -39,25 +41,11 @@ CString ProgramFileName(const CString& exePath) {
 }  // namespace
 
 int CCommonData::WriteLog(CStdioFile* logFile, int level, CString className, CString methodName, CString message) {
-    const CString time(win32::FormatLocalTime(L"%H%M%S", win32::Now()));
-    const int debugLevel = KestrinApp()->m_nDebugLevel;
-    CString line;
-    switch (debugLevel) {
-    case 1:
-    case 2:
-        if (level <= debugLevel) line.Format(L"%s:%s\r\n", time.GetString(), message.GetString());
-        break;
-    case 3:
-        line.Format(L"%s:%s:%s\r\n", time.GetString(), methodName.GetString(), message.GetString());
-        break;
-    case 4:
-        line.Format(L"%s:%s::%s:%s\r\n", time.GetString(), className.GetString(), methodName.GetString(),
-                    message.GetString());
-        break;
-    default:
-        break;
+    std::wstring line;
+    if (!FormatLogLine(KestrinApp()->m_nDebugLevel, level, className, methodName, message, &line)) {
+        return WriteLogText(logFile, CString());
     }
-    return WriteLogText(logFile, line);
+    return WriteLogText(logFile, CString(std::move(line)));
 }
 
 int CCommonData::WriteLogText(CStdioFile* logFile, const CString& text) {

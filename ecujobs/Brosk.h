@@ -156,6 +156,34 @@ BROSK_API int BroskDestroyPrepPresArray(PrepPresArray* list);  // the list keeps
 BROSK_API CComParameter* BroskCreateComParameter(CString& name, int value, int kind);
 BROSK_API int BroskDestroyComParameter(CComParameter* parameter);   // null allowed; 1 always
 
+// ---- Variant coding --------------------------------------------------------------------------
+// Codes the ECU: the coding file is loaded, the part numbers taken over, the coding model
+// read, the default strings and meanings that the part numbers select set and written
+// between the job groups (JobGroup), the CRC record and XML tree filled when given, and
+// every part number must be used (without a repeat rule). 1 exactly when an attempt
+// succeeded; a repeated attempt takes back what the failed one added to the records.
+// The texts are copied; unused1, unused2 and unusedText are not read.
+BROSK_API int BroskDoVarcoding(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* partNumbers,
+                               CString* ccfFile, CString* unusedText, CPtrArray* before, CPtrArray* after,
+                               CString* variant, int unused1, int unused2, int perDomain, RepeatRecord* repeat,
+                               ConfigCRC8Data* crc, ConfigZKBData* key, XMLData* tree, int nameOption,
+                               CPtrArray* onlyDomains, CPtrArray* leftOutDomains);
+// Logs the coding strings ("CodeString: ...") of the domains the part numbers select.
+BROSK_API int BroskDoVarcodingUpload(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* partNumbers,
+                                     CString* ccfFile, CString* unusedText, CPtrArray* before, CPtrArray* after,
+                                     CString* variant, int unused1, int unused2, int perDomain);
+// The varcoding mode of a channel; the DVXAPI forms are guarded.
+BROSK_API int BroskInitVarcoding(CSgCom25* session, int channel, CStdioFile* log);
+BROSK_API int BroskExitVarcoding(CSgCom25* session, int channel, CStdioFile* log);
+BROSK_API int BroskDVXAPIVCInit(CSgCom25* session, int channel, CStdioFile* log);
+BROSK_API int BroskDVXAPIVCExit(CSgCom25* session, int channel, CStdioFile* log);
+// A text fragment's value into a fresh record (type 17).
+BROSK_API int BroskGetVarcodeFragmentValue(CSgCom25* session, const CString& fragment, int channel, CStdioFile* log,
+                                           DiagData* value);
+// Sets a text fragment (type 17) or chooses a choice by name (type 18) and codes the ECU. Guarded.
+BROSK_API int BroskSetVarcodeFragmentValue(CSgCom25* session, const CString& fragment, int channel, CStdioFile* log,
+                                           DiagData* value);
+
 // ---- Records of the variant coding ----------------------------------------------------------
 // Made and released by the library only. The makers answer null after an exception, the
 // releasers 1 (a null record is no error); each catches every exception and logs it.

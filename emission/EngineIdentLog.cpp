@@ -1,11 +1,10 @@
 // The engine identification entries of a job: clearing, the two log forms and the coding
 // status that an engine's locked fuel map stands for.
-#include <iterator>
+#include <span>
 
 #include "ecudata/DCFlashData.h"
+#include "ecudata/EngineMethod.h"
 #include "emission/EngineIdentData.h"
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
 
 namespace {
 
@@ -40,33 +39,24 @@ int CDCFlashData::ClearEngineIdentData(EngineIdentData* data) {
 }
 
 int CDCFlashData::LogEngineIdentData(EngineIdentData* data, EngineIdentLogForm form) {
-    CKestrinApp* app = KestrinApp();
-    const CString method(L"LogEngineIdentData()");
-    try {
-        const bool full = form == EngineIdentLogForm::Full;
-        const LoggedEntry* begin = full ? std::begin(kFullForm) : std::begin(kShortForm);
-        const LoggedEntry* end = full ? std::end(kFullForm) : std::end(kShortForm);
-        for (const LoggedEntry* logged = begin; logged != end; ++logged) {
-            const EngineIdentEntry& entry = (*data)[logged->position];
-            if (!entry.m_bValid) continue;
-            CString message;
-            FormatMessageText(&message, LoadCatalogueRow(logged->row), entry.m_strValue, entry.m_strHex);
-            WriteLog(&app->m_LogFile, 1, m_strDCFlashClassName, method, message);
+    const EngineMethod method(*this, m_strDCFlashClassName, L"LogEngineIdentData()");
+    const bool full = form == EngineIdentLogForm::Full;
+    // The short form belongs to the identification step, which decides about the error.
+    return method.Frame(full ? OnException::ReturnZero : OnException::PassOn, [&] {
+        const std::span<const LoggedEntry> entries = full ? std::span<const LoggedEntry>(kFullForm) : kShortForm;
+        for (const LoggedEntry& logged : entries) {
+            const EngineIdentEntry& entry = (*data)[logged.position];
+            if (entry.m_bValid) method.WriteRow(logged.row, entry.m_strValue, entry.m_strHex);
         }
         return 1;
-    } catch (...) {
-        CString message;
-        FormatMessageText(&message, LoadCatalogueRow(1288), m_strDCFlashClassName + L"::" + method);
-        WriteLog(&app->m_LogFile, 1, m_strDCFlashClassName, method, message);
-        if (form == EngineIdentLogForm::Short) throw;
-        return 0;
-    }
+    });
 }
 
-int CDCFlashData::ApplyCodingStatusRule(int fuelmapStatusValid, const CString& fuelmapStatus, EngineIdentData* data) {
+int CDCFlashData::ApplyCodingStatusRule(EngineIdentData* data) {
     EngineIdentEntry& codingStatus = (*data)[ENGINE_IDENT_CODING_STATUS];
     // The blank in front belongs to the ECU's text; without it the map is not locked.
-    if (fuelmapStatusValid && fuelmapStatus.CompareNoCase(L" ECU is in EURO LOCKED state") == 0) {
+    if (m_UDSIdentData.m_bFuelmapStatusValid &&
+        m_UDSIdentData.m_strFuelmapStatus.CompareNoCase(L" ECU is in EURO LOCKED state") == 0) {
         codingStatus.m_strValue = L"X6";
         codingStatus.m_bValid = 1;
     }

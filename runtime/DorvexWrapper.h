@@ -23,6 +23,7 @@ enum class Guard {
     None,         // the runtime's fatal error passes to the caller
     Catch,        // reported, result 0
     CatchAndPass, // reported, then passed on to the caller
+    PassFatal,    // both reported; the fatal error is passed on, any other exception gives 0
 };
 
 struct WrapperShape {
@@ -52,7 +53,7 @@ int GuardDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, B
         return body();
     } catch (const DorvexFatalError& error) {
         session->HandleDorvexFatalError(session, error, shape.method, shape.runtimeName, log);
-        if (shape.guard == Guard::CatchAndPass) throw;
+        if (shape.guard == Guard::CatchAndPass || shape.guard == Guard::PassFatal) throw;
     } catch (...) {
         session->ReportUnknownException(log, shape);
         if (shape.guard == Guard::CatchAndPass) throw;
@@ -64,8 +65,14 @@ int GuardDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, B
 // check hold the error lock together - one runtime call and the reading of the error it
 // left, never more - so that another thread's check cannot take this call's channel error
 // or the session fields it fills, nor this check another thread's.
-template <typename Call>
-int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call) {
+// A few wrappers fail silently on some results: silent(result) then gives 0 at once,
+// without reading the runtime's error.
+struct NeverSilent {
+    bool operator()(long) const { return false; }
+};
+
+template <typename Call, typename Silent = NeverSilent>
+int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Call&& call, Silent silent = {}) {
     return GuardDorvex(session, log, shape, [&]() -> int {
         std::lock_guard lock(DorvexErrorLock());
         long result = 1;
@@ -74,6 +81,7 @@ int CallDorvex(CSgCom25* session, CStdioFile* log, const WrapperShape& shape, Ca
         } else {
             result = static_cast<long>(call());
         }
+        if (silent(result)) return 0;
         return session->JudgeWrapperCall(log, shape, result);
     });
 }

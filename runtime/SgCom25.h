@@ -17,6 +17,8 @@
 
 #include "afx/Collections.h"
 #include "afx/StdioFile.h"
+#include "common/ConfigCRC8Data.h"
+#include "common/ConfigZKBData.h"
 #include "common/DorvexFatalError.h"
 #include "common/Properties.h"
 #include "ecujobs/BroskExport.h"
@@ -24,6 +26,7 @@
 #include "ecujobs/DiagData.h"
 #include "ecujobs/RepeatRecord.h"
 #include "ecujobs/ResponseArray.h"
+#include "ecujobs/XMLData.h"
 
 struct DorvexList;
 struct DorvexECUIDBlock;
@@ -145,6 +148,20 @@ public:
     BROSK_API int DoJob(CSgCom25* session, CString* service, PrepPresArray* preparations,
                         PrepPresArray* presentations, int retryDelay, int timeout, CPtrArray* tolerated, int channel,
                         CStdioFile* log);
+
+    // ---- Variant coding -----------------------------------------------------------------
+    // Codes the ECU with the coding file and the vehicle's part numbers between the two job
+    // groups; 1 when an attempt succeeded and the coding file was removed again.
+    int DoVarcoding(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* partNumbers, CString ccfFile,
+                    CString unusedText, CPtrArray* before, CPtrArray* after, CString variant, int unused1,
+                    int unused2, int perDomain, RepeatRecord* repeat, ConfigCRC8Data* crc, ConfigZKBData* key,
+                    XMLData* tree, int nameOption, CPtrArray* onlyDomains, CPtrArray* leftOutDomains);
+    // Logs the coding strings of the domains that the part numbers select.
+    int DoVarcodingUpload(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* partNumbers, CString ccfFile,
+                          CString unusedText, CPtrArray* before, CPtrArray* after, CString variant, int unused1,
+                          int unused2, int perDomain);
+    int GetVarcodeFragmentValue(CSgCom25* session, CString fragment, int channel, CStdioFile* log, DiagData* value);
+    int SetVarcodeFragmentValue(CSgCom25* session, CString fragment, int channel, CStdioFile* log, DiagData* value);
 
     // ---- Raw diagnostic requests ------------------------------------------------------
     int ExecDiagService_Response_New(CSgCom25* session, DiagData* request, ResponseArray* response, int dumpLevel,
@@ -382,6 +399,107 @@ public:
     int DVXAPIDIGetECULongName(CSgCom25* session, CStdioFile* log, int channel, std::uint32_t ecuHandle,
                                CString* name);
 
+    // ---- Wrappers: variant coding on a channel slot --------------------------------------
+    // All take the session, the channel slot (whose varcoding handle they pass) and the log.
+    int DVXAPIVCInit(CSgCom25* session, int channel, CStdioFile* log);
+    int DVXAPIVCExit(CSgCom25* session, int channel, CStdioFile* log);
+    int DVXAPIVCGetNumberOfFragments(CSgCom25* session, int channel, CStdioFile* log, int* count);
+    int DVXAPIVCGetFragmentHandleByIndex(CSgCom25* session, int channel, CStdioFile* log, int index,
+                                         std::uint32_t* fragment);
+    int DVXAPIVCGetFragmentHandle(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t* fragment,
+                                  CString name);
+    int DVXAPIVCGetFragmentName(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment, CString* name);
+    int DVXAPIVCGetDomainNameOfFragment(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                        CString* domain);
+    int DVXAPIVCGetByteAndBitPosByFragmentHandle(CSgCom25* session, int channel, CStdioFile* log,
+                                                 std::uint32_t fragment, WORD* bytePosition, BYTE* bitPosition,
+                                                 WORD* third);
+    int DVXAPIVCGetFragmentAccessLevel(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                       WORD* first, WORD* second);
+    int DVXAPIVCGetFragmentParamType(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                     int* type);
+    int DVXAPIVCGetFragmentNumberOfMeanings(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                            int* count);
+    // t1 fragment text, q1 part-number flag, t2 part number, q2 version flag, q3 part
+    // version, t3 a further text, t4 the meaning's name.
+    int DVXAPIVCGetFragmentMeaningInformationByIndex(CSgCom25* session, int channel, CStdioFile* log, int meaning,
+                                                     std::uint32_t fragment, CString* t1, std::int16_t* q1,
+                                                     CString* t2, std::int16_t* q2, std::int32_t* q3, CString* t3,
+                                                     CString* t4);
+    int DVXAPIVCGetFragmentMeaningAccessLevelByIndex(CSgCom25* session, int channel, CStdioFile* log, int meaning,
+                                                     std::uint32_t fragment, WORD* level);
+    int DVXAPIVCCanSetFragmentMeaningByPartNumberAndPartVersion(CSgCom25* session, int channel, CStdioFile* log,
+                                                                CString partNumber, int* answer);
+    int DVXAPIVCSetFragmentMeaningByPartNumberAndPartVersion(CSgCom25* session, int channel, CStdioFile* log,
+                                                             CString partNumber, std::int32_t partVersion);
+    int DVXAPIVCGetNumberOfDefaultStrings(CSgCom25* session, int channel, CStdioFile* log, CString domain, int* count);
+    // t1 name, q1 part-number flag, t2 part number, q2 version flag, q3 part version, t3 a
+    // further text; *block receives a copy that the caller frees with delete[].
+    int DVXAPIVCGetDefaultStringInformationByIndex(CSgCom25* session, int channel, CStdioFile* log, CString domain,
+                                                   int index, CString* t1, std::int16_t* q1, CString* t2,
+                                                   std::int16_t* q2, std::int32_t* q3, CString* t3, BYTE** block,
+                                                   std::int32_t* size);
+    int DVXAPIVCGetDefaultStringAccessLevelByIndex(CSgCom25* session, int channel, CStdioFile* log, int index,
+                                                   CString domain, WORD* level);
+    int DVXAPIVCSetDefaultStringByPartNumberAndPartVersion(CSgCom25* session, int channel, CStdioFile* log,
+                                                           CString partNumber, std::int32_t partVersion);
+    int DVXAPIVCEnableReadCodingStringFromECU(CSgCom25* session, int channel, CStdioFile* log, int flag);
+    // The bytes stay the runtime's.
+    int DVXAPIVCCurrentCodingString(CSgCom25* session, int channel, CStdioFile* log, CString domain,
+                                    const BYTE** bytes);
+    int DVXAPIVCCurrentCodingStringLength(CSgCom25* session, int channel, CStdioFile* log, CString domain, int* length);
+    int DVXAPIVCDoCoding(CSgCom25* session, int channel, CStdioFile* log);
+    int DVXAPIVCGetFragmentChoiceValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                       int* value);
+    int DVXAPIVCGetFragmentChoiceName(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                      int choice, CString* name);
+    int DVXAPIVCGetFragmentDumpValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                     CString* hex);
+    int DVXAPIVCGetFragmentULongValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                      std::uint32_t* value);
+    int DVXAPIVCGetFragmentFloatValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                      float* value);
+    int DVXAPIVCGetFragmentStringValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                       CString* value);
+    int DVXAPIVCGetFragmentUnit(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                CString* unit);
+    int DVXAPIVCGetDIVarcodeFragHandle(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                       std::uint32_t* description);
+    int DVXAPIVCReadFragmentStringValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                        int type, DiagData* record);
+    int DVXAPIVCSetFragmentStringValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                       DiagData* record);
+    int DVXAPIVCSetFragmentChoiceValue(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                       DiagData* record);
+
+    // ---- Wrappers: the coding descriptions of an ECU ------------------------------------
+    int DVXAPIDIGetVarCodeHandle(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t ecu, CString domain,
+                                 std::uint32_t* varcode);
+    int DVXAPIDIGetNumberOfVarCodeFrags(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t varcode,
+                                        int* count);
+    int DVXAPIDIFreeVarCodeHandle(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t varcode);
+    // The ECU handle is not used.
+    int DVXAPIDIOpenVarCodeFrag(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t ecu,
+                                std::uint32_t varcode, int index, std::uint32_t* fragment);
+    int DVXAPIDICloseVarCodeFrag(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment);
+    // A fragment without a name or qualifier gives "(null)".
+    int DVXAPIDIGetVarCodeFragName(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                   CString* name);
+    int DVXAPIDIGetVarCodeFragQualifier(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t fragment,
+                                        CString* qualifier);
+    int DVXAPIDIGetVCFPreparation(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t ecu,
+                                  std::uint32_t fragment, std::uint32_t* preparation);
+    int DVXAPIDIGetPreparationType(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t preparation,
+                                   int* type);
+    int DVXAPIDIDiagServiceClosePreparation(CSgCom25* session, int channel, CStdioFile* log,
+                                            std::uint32_t preparation);
+    int DVXAPIDIVCFPreparationNumberOfChoiceItems(CSgCom25* session, int channel, CStdioFile* log,
+                                                  std::uint32_t preparation, std::int16_t* count);
+    int DVXAPIDIVCFPreparationGetItemByIndex(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t ecu,
+                                             std::uint32_t preparation, int index, CString* item);
+    int DVXAPIDIPreparationGetEnumerationEntry(CSgCom25* session, int channel, CStdioFile* log, std::uint32_t ecu,
+                                               std::uint32_t preparation, int index, int* value);
+
     // Handles of a channel slot; an index outside the slots reads as no channel.
     static bool IsChannelIndex(int channel) { return channel >= 0 && channel < SG_CHANNEL_SLOTS; }
     std::uint32_t ChannelHandleAt(int channel) const { return IsChannelIndex(channel) ? m_hChannel[channel] : 0; }
@@ -412,6 +530,8 @@ public:
     HWND* m_pMonitorWindow = nullptr;                    // read when a bus frame is forwarded
     CProperties m_Properties;
     std::mutex m_PropertiesLock;                         // readers on two threads take turns
+    static constexpr int kTraceLevelUnread = -1;
+    std::atomic<int> m_nTraceLevel{kTraceLevelUnread};   // [FILES] DebugLevel, read at the first log line
     CStdioFile* m_pLogFile = nullptr;                    // manager only
     std::atomic<int> m_bFlashCodingRunning{0};
     WORD m_nLastDorvexErrorNumber = 0;

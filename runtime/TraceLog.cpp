@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "LogLine.h"
 #include "runtime/BroskApp.h"
 #include "runtime/ErrorState.h"
 #include "runtime/SgCom25.h"
@@ -25,27 +26,15 @@ CString CSgCom25::GetProperty(const CString& section, const CString& key) {
 int CSgCom25::TraceLog(int level, const CString& className, const CString& method, const CString& text,
                        CStdioFile* log) {
     if (log == nullptr || !log->IsOpen()) return 0;
-    const int debugLevel = static_cast<int>(std::wcstol(GetProperty(m_sFileSection, L"DebugLevel").GetString(), nullptr, 10));
-    const CString time(win32::FormatLocalTime(L"%H%M%S", win32::Now()));
-    CString line;
-    switch (debugLevel) {
-        case 1:
-        case 2:
-            if (level > debugLevel) return 1;
-            line = text.IsEmpty() ? FormatText(L"%s:\r\n", time.GetString())
-                                  : FormatText(L"%s:%s\r\n", time.GetString(), text.GetString());
-            break;
-        case 3:
-            line = FormatText(L"%s:%s:%s\r\n", time.GetString(), method.GetString(), text.GetString());
-            break;
-        case 4:
-            line = FormatText(L"%s:%s::%s:%s\r\n", time.GetString(), className.GetString(), method.GetString(),
-                              text.GetString());
-            break;
-        default:
-            return 1;
+    // The session's settings are read once, when it is made: the level is taken from them once.
+    int debugLevel = m_nTraceLevel.load(std::memory_order_relaxed);
+    if (debugLevel == kTraceLevelUnread) {
+        debugLevel = static_cast<int>(std::wcstol(GetProperty(m_sFileSection, L"DebugLevel").GetString(), nullptr, 10));
+        m_nTraceLevel.store(debugLevel, std::memory_order_relaxed);
     }
-    log->WriteString(line);
+    std::wstring line;
+    if (!FormatLogLine(debugLevel, level, className, method, text, &line)) return 1;
+    log->WriteString(line.c_str());
     log->Flush();
     return 1;
 }

@@ -75,13 +75,14 @@ ModEntry SplitModEntry(const CString& value) {
 }
 
 // The ECU name heads its section of the .mod file: a bracket or a control character would
-// end the section's name early or break its line.
+// end the section's name early or break its line, and a character that Windows-1252 cannot
+// hold would be written as "?", so that the section is never found again.
 bool IsSectionName(const CString& name) {
     for (int i = 0; i < name.GetLength(); ++i) {
         const wchar_t ch = name[i];
         if (ch == L'[' || ch == L']' || ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return false;
     }
-    return true;
+    return win32::AnsiToWide(win32::WideToAnsi(name.str())) == name.str();
 }
 
 // The first value of the line that the job cannot take as it stands; nothing when all fit.

@@ -1,16 +1,12 @@
 // The engine identification entries of a job: clearing, the two log forms at the debug
 // levels that show them differently, and the coding status of a locked fuel map.
-#include <ctime>
 #include <string>
 #include <vector>
 
-#include "JobFixture.h"
+#include "EngineFixture.h"
 #include "emission/EngineIdentData.h"
-#include "win32/Clock.h"
 
 namespace {
-
-constexpr std::time_t kNow = 1700000000;
 
 EngineIdentData FilledEntries() {
     EngineIdentData data;
@@ -25,29 +21,11 @@ EngineIdentData FilledEntries() {
 
 }  // namespace
 
-class EngineIdentTest : public JobFixture {
+// The engine's own methods without an ECU: nothing of the session is started.
+class EngineIdentTest : public EngineFixture {
 protected:
-    void SetUp() override {
-        JobFixture::SetUp();
-        win32::SetClockForTesting([] { return kNow; });
-    }
-    void TearDown() override {
-        win32::SetClockForTesting({});
-        JobFixture::TearDown();
-    }
-
-    std::vector<std::wstring> LogLines() const {
-        const std::wstring text = LogText();
-        std::vector<std::wstring> lines;
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-            lines.push_back(text.substr(start, end - start));
-        }
-        return lines;
-    }
-
-    static std::wstring Time() { return win32::FormatLocalTime(L"%H%M%S", kNow); }
-    CDCFlashData& engine() { return theApp.m_FlashData; }
+    static std::wstring Time() { return L"140709"; }
+    CDCFlashData& engine() { return Engine(); }
 };
 
 TEST_F(EngineIdentTest, ClearingEmptiesEveryEntry) {
@@ -84,8 +62,7 @@ TEST_F(EngineIdentTest, EachFormLogsItsValidEntries) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.debugLevel);
-        theApp.m_LogFile.Close();
-        OpenLog();
+        ClearLog();
         theApp.m_nDebugLevel = test.debugLevel;
         EngineIdentData data = FilledEntries();
         EXPECT_EQ(engine().LogEngineIdentData(&data, test.form), 1);
@@ -109,7 +86,9 @@ TEST_F(EngineIdentTest, ALockedFuelMapMakesTheCodingStatus) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.status);
         EngineIdentData data;
-        EXPECT_EQ(engine().ApplyCodingStatusRule(test.valid, test.status, &data), 1);
+        engine().m_UDSIdentData.m_bFuelmapStatusValid = test.valid;
+        engine().m_UDSIdentData.m_strFuelmapStatus = test.status;
+        EXPECT_EQ(engine().ApplyCodingStatusRule(&data), 1);
         const EngineIdentEntry& entry = data[ENGINE_IDENT_CODING_STATUS];
         EXPECT_EQ(std::wstring(entry.m_strValue.GetString()), test.codingStatus);
         EXPECT_EQ(entry.m_bValid, *test.codingStatus ? 1 : 0);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "JobFixture.h"
+#include "StartupOptions.h"
 #include "shell/ComParSplit.h"
 #include "shell/StatusGlobals.h"
 
@@ -22,22 +23,7 @@ protected:
         app.ReadEmissionFlags();
         const int taken = app.ExtractCmdLine();
         if (!taken) return taken;
-        app.Is_SG_QZSach();
-        app.IsDCFlashSG();
-        app.IsSetFINWORM();
-        app.bReloadOriginalSupplierConfiguration();
-        app.bConfigurationCRC();
-        app.bNoHWCheck();
-        app.bRueckDokuDisabled();
-        app.IsSetDORVEXFirmware();
-        app.IsSetDriverType();
-        app.IsSetBaudrate();
-        app.IsInitJob();
-        app.IsResetJob();
-        app.No_KL15();
-        app.IsModeOption();
-        app.IsFileNameSet();
-        app.IsTransferPathSet();
+        ReadOptionsAsTheStartUp(app);
         return taken;
     }
 
@@ -337,6 +323,7 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         L"XQW66660123456789 [MCM21T 4 A B",
         L"XQW66660123456789 MCM21T\tX 4 A B",
         L"XQW66660123456789 MCM\x7f" L"21T 4 A B",
+        L"XQW66660123456789 MCM\u03a921T 4 A B",   // no Windows-1252 character: "?" in the file
         job + L" -s:00144*4502",
         job + L" -s:0014464502\u00e4",
         job + L" -f:../XQW62901113520389_V003.cod",

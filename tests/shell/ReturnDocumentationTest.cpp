@@ -154,6 +154,44 @@ TEST_F(ReturnDocumentationTest, SwitchedOffDocumentationSendsNothingAndKeepsTheC
     EXPECT_NE(log.find(line, first + 1), std::wstring::npos);   // once per report
 }
 
+// Each step of the library that fails: the first report logs its row and the closing row,
+// sends nothing, uses up the code and answers 0; the second report fails without a line.
+TEST_F(ReturnDocumentationTest, EachFailedStepOfAReportIsLoggedWithItsRow) {
+    struct Case {
+        const char* step;
+        const wchar_t* row;
+    };
+    const Case cases[] = {
+        {"CreateXMLData", L"Die XML-Daten konnten nicht erzeugt werden."},
+        {"SendXMLDataToDBL", L"Die XML-Daten konnten nicht an die DBL \u00fcbergeben werden."},
+        {"DestroyDLL", L"Die Kommunikationsschicht Fennik konnte nicht beendet werden."},
+    };
+    const std::wstring closing = L"Die Daten konnten nicht \u00fcber die Schnittstelle Fennik zur\u00fcck dokumentiert werden.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove_all(m_dir / "Outbox");
+        m_dir.write("Kestrin.ini", std::string("[FennikHarvel]\r\nFailAt=") + c.step + "\r\n");
+        theApp.m_LogFile.Close();
+        OpenLog();
+        theApp.m_sReturnCode = L"020000013";
+        EXPECT_EQ(theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L""), 0);
+        EXPECT_EQ(theApp.m_sReturnCode, L"");
+        theApp.m_sReturnCode = L"020000013";
+        CString log64(L"TE9H");
+        EXPECT_EQ(theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L"", nullptr, &log64), 0);
+        EXPECT_EQ(theApp.m_sReturnCode, L"");
+
+        const std::wstring log = LogText();
+        const auto row = log.find(c.row);
+        ASSERT_NE(row, std::wstring::npos) << win32::WideToUtf8(log);
+        EXPECT_EQ(log.find(c.row, row + 1), std::wstring::npos) << "the second report logs no row";
+        EXPECT_NE(log.find(closing, row), std::wstring::npos);
+        EXPECT_EQ(log.find(L"Die R\u00fcckdokumentation wurde erfolgreich"), std::wstring::npos);
+        // Only a failed destroy comes after the report was written.
+        EXPECT_EQ(Reports().size(), std::string(c.step) == "DestroyDLL" ? 2u : 0u);
+    }
+}
+
 TEST_F(ReturnDocumentationTest, AReportThatCannotStartIsLoggedAndUsesUpTheCode) {
     m_dir.write("Outbox", "a file in the way");
     theApp.m_sReturnCode = L"020000013";

@@ -81,6 +81,24 @@ TEST_F(StartupPieces, AVersionTheRuntimeCannotTellEndsTheRoadWithItsCodeAndBothR
     EXPECT_EQ(Field(reports[1], "Failed"), "true");
 }
 
+TEST_F(StartupPieces, DataThatCannotBeUnpackedEndTheRoadWithItsCodeAndNoSessionLeft) {
+    CKestrinApp& app = theApp;
+    app.m_sVin = L"WDB9066351S123456";
+    app.m_bDcFlash = 1;
+    fs::create_directories(m_dir / "temp");
+    app.m_sDataFileName = Wide(m_dir / "missing.pro");
+    g_hStatusDialog = 0;
+    dorvex::sim::Reset();
+    EXPECT_EQ(app.DoParaDCFlash(), 0);
+    dorvex::sim::Reset();
+    EXPECT_EQ(app.m_pSession, nullptr) << "the session is destroyed";
+    EXPECT_EQ(LogText().find(L"RunDCFlashPara()"), std::wstring::npos);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000002");
+    EXPECT_EQ(Field(reports[1], "Failed"), "true");
+}
+
 // ---- The program in the demo workshop -----------------------------------------------------
 
 // Runs the built program in a workshop of tools/make-workshop.sh, as the workshop system
@@ -154,10 +172,36 @@ TEST_F(ProgramRun, MissingDataEndsBeforeTheStatusDialogWithBothReports) {
     EXPECT_EQ(Run(job), 0);
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[0].find("<ReturnCode>0200000"), std::string::npos);
+    EXPECT_NE(reports[0].find("<ReturnCode>020000010</ReturnCode>"), std::string::npos);
     const std::wstring log = Log();
     EXPECT_EQ(log.find(L">>>OK-BUTTON"), std::wstring::npos) << "no status dialog, so no OK button";
     EXPECT_EQ(log.find(L"RunDCFlashPara()"), std::wstring::npos);
+}
+
+// The demo's data carry no part number the job could name: an engine ECU of EPA10 or
+// EUROMOT4 documentation finds them without the hardware check, any other job does not.
+TEST_F(ProgramRun, EngineEcusWithEpa10OrEuromot4DocumentationSkipTheHardwareCheck) {
+    struct Case {
+        const wchar_t* flag;
+        bool found;
+    };
+    const Case cases[] = {{L"-EPA10RUECKDOKU", true}, {L"-euromot4rueckdoku", true}, {L"-EUROVIRUECKDOKU", false},
+                          {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag ? win32::WideToUtf8(c.flag) : "no flag");
+        fs::remove_all(ProgramFolder() / "Outbox");
+        std::vector<std::wstring> job(kDcFlashJob.begin(), kDcFlashJob.end() - 1);   // without -s:
+        if (c.flag) job.push_back(c.flag);
+        EXPECT_EQ(Run(job), 0);
+        EXPECT_EQ(Log().find(L"RunDCFlashPara()") != std::wstring::npos, c.found);
+        const auto reports = Reports();
+        if (c.found) {
+            EXPECT_TRUE(reports.empty());
+        } else {
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_NE(reports[0].find("<ReturnCode>020000010</ReturnCode>"), std::string::npos);
+        }
+    }
 }
 
 // The process's exit code carries no result of the job: the reports do.

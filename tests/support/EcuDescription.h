@@ -35,6 +35,8 @@ public:
         m_json["ecu"][member] = std::move(value);
         return *this;
     }
+    // The description's "ecu" object, for a change deeper than one member.
+    nlohmann::json& Ecu() { return m_json["ecu"]; }
     // The ECU's name as the runtime knows it.
     std::string Name() const { return m_json["ecu"]["name"].get<std::string>(); }
 

@@ -220,8 +220,9 @@ public:
             {"trafoVersion", &CcfDescription::trafoVersion},
             {"version", &CcfDescription::version},
         };
-        for (const auto& [key, field] : texts) {
-            Optional(value, key, where, [&](const json& v, const std::string& w) { ccf.*field = Text(v, w); });
+        for (const auto& text : texts) {
+            const auto field = text.second;   // a lambda cannot take a structured binding with every compiler
+            Optional(value, text.first, where, [&](const json& v, const std::string& w) { ccf.*field = Text(v, w); });
         }
         ccf.coding = ReadCcfCoding(*this, value, where);
         return ccf;

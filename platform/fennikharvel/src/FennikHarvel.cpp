@@ -27,6 +27,7 @@ using Fields = std::vector<std::pair<std::wstring, std::optional<std::wstring>>>
 
 struct Report {
     bool created = false;
+    std::wstring failAt;   // [FennikHarvel] FailAt: the step that fails, for trying a caller's failure paths
     std::filesystem::path outbox;
     CStdioFile* log = nullptr;
     Fields library;
@@ -63,6 +64,13 @@ std::filesystem::path outboxFolder(const CString* programFolder, const CString* 
     const CString logPath = log ? log->GetFilePath() : CString();
     if (!logPath.IsEmpty()) return win32::NativePath(logPath.str()).parent_path() / "Outbox";
     return program / "Outbox";
+}
+
+std::wstring failingStep(const CString* appIniPath) {
+    if (!appIniPath || appIniPath->IsEmpty()) return {};
+    wchar_t value[64] = {};
+    GetPrivateProfileString(L"FennikHarvel", L"FailAt", L"", value, 64, appIniPath->GetString());
+    return value;
 }
 
 std::wstring number(int value) { return std::to_wstring(value); }
@@ -183,6 +191,7 @@ int FENNIKHARVELCreateDLL(const CString* programFolder, const CString* appIniPat
         return 0;
     }
     current.created = true;
+    current.failAt = failingStep(appIniPath);
     current.outbox = outbox;
     current.log = logFile;
     current.library = {
@@ -206,7 +215,7 @@ int FENNIKHARVELCreateXMLData(const CString* runtimeVersion, const CString* vari
                               const CString* jobKind, const CString* xmlBase64, const CString* logBase64) {
     std::lock_guard lock(reportLock());
     Report& current = report();
-    if (!current.created) return 0;
+    if (!current.created || current.failAt == L"CreateXMLData") return 0;
     for (const CString* required : {runtimeVersion, variant, returnCode, fin, flashStatus, version, partNumber,
                                     dataKind, failed, ticketNumber, jobKind}) {
         if (!required) return 0;
@@ -234,7 +243,7 @@ int FENNIKHARVELCreateXMLData(const CString* runtimeVersion, const CString* vari
 int FENNIKHARVELSendXMLDataToDBL() {
     std::lock_guard lock(reportLock());
     Report& current = report();
-    if (!current.created || !current.data) return -1;
+    if (!current.created || !current.data || current.failAt == L"SendXMLDataToDBL") return -1;
     const auto written = publish(current.outbox, document(current));
     if (!written) {
         writeLog(current.log, L"FennikHarvel: the report cannot be written into " + win32::WidePath(current.outbox));
@@ -248,9 +257,9 @@ int FENNIKHARVELSendXMLDataToDBL() {
 int FENNIKHARVELDestroyDLL() {
     std::lock_guard lock(reportLock());
     Report& current = report();
-    const bool created = current.created;
+    const bool destroyed = current.created && current.failAt != L"DestroyDLL";
     current = Report{};
-    return created ? 1 : 0;
+    return destroyed ? 1 : 0;
 }
 
 }

@@ -67,8 +67,22 @@ std::wstring AnsiToWide(std::string_view text) {
 }
 
 std::string WideToUtf16le(std::wstring_view text) {
+    // The log writes every line through here: a text of the basic plane alone, the usual
+    // case, is converted in one tight pass into a text sized for it.
+    bool basicPlane = true;
+    for (wchar_t ch : text) basicPlane &= static_cast<std::uint32_t>(ch) < 0x10000;
+    if (basicPlane) {
+        std::string out(text.size() * 2, '\0');
+        auto* at = reinterpret_cast<unsigned char*>(out.data());
+        for (wchar_t ch : text) {
+            const auto code = static_cast<std::uint32_t>(ch);
+            *at++ = static_cast<unsigned char>(code & 0xFF);
+            *at++ = static_cast<unsigned char>(code >> 8);
+        }
+        return out;
+    }
     std::string out;
-    out.reserve(text.size() * 2);
+    out.reserve(text.size() * 4);
     auto unit = [&out](std::uint32_t u) {
         out += static_cast<char>(u & 0xFF);
         out += static_cast<char>((u >> 8) & 0xFF);

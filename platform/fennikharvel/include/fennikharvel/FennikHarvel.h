@@ -7,7 +7,9 @@
 //
 // The outbox is [FennikHarvel] OutboxFolder of the program ini (relative to the program's
 // folder; "\\" read as "/", a path with a drive is absolute); without it, the folder
-// "Outbox" beside the log file.
+// "Outbox" beside the log file. [FennikHarvel] FailAt of the program ini names a step that
+// fails as the real library's may ("CreateXMLData", "SendXMLDataToDBL" or "DestroyDLL"),
+// so that the program's handling of each failure can be tried.
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
 

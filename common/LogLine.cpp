@@ -1,0 +1,44 @@
+#include "LogLine.h"
+
+#include <ctime>
+
+#include "win32/Clock.h"
+
+namespace {
+
+// The time of a line: formatted again only when the second changes, which matters when a
+// job writes thousands of lines.
+const std::wstring& LineTime() {
+    thread_local std::time_t shown = -1;
+    thread_local std::wstring text;
+    const std::time_t now = win32::Now();
+    if (now != shown || text.empty()) {
+        text = win32::FormatLocalTime(L"%H%M%S", now);
+        shown = now;
+    }
+    return text;
+}
+
+}  // namespace
+
+bool FormatLogLine(int debugLevel, int level, const CString& className, const CString& method, const CString& text,
+                   std::wstring* line) {
+    const bool written = debugLevel == 1 || debugLevel == 2 ? level <= debugLevel : debugLevel == 3 || debugLevel == 4;
+    if (!written) return false;
+    const std::wstring& time = LineTime();
+    line->clear();
+    line->reserve(time.size() + className.str().size() + method.str().size() + text.str().size() + 8);
+    *line += time;
+    *line += L':';
+    if (debugLevel == 4) {
+        *line += className.str();
+        *line += L"::";
+    }
+    if (debugLevel >= 3) {
+        *line += method.str();
+        *line += L':';
+    }
+    *line += text.str();
+    *line += L"\r\n";
+    return true;
+}

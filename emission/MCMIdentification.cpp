@@ -1,0 +1,181 @@
+// Engine identification of an MCM: engine number, CAL-ID and ID code, the engine number
+// written back, and the fuel-map, EURO VI and ZKB checks of the identification step.
+#include <algorithm>
+#include <span>
+
+#include "ecudata/DCFlashData.h"
+#include "ecudata/EngineMethod.h"
+#include "ecujobs/DiagData.h"
+#include "emission/EngineIdentData.h"
+#include "emission/SingleResultJob.h"
+#include "shell/KestrinApp.h"
+
+namespace {
+
+// "Fatal-Error in '%1%'." as this family logs it.
+constexpr int kFatalRow = 33742;
+constexpr int kLengthRow = 33885;
+constexpr int kEngineNumberLength = 14;
+
+CString HexText(std::span<const BYTE> bytes) {
+    CString hex;
+    for (BYTE byte : bytes) hex.AppendFormat(hex.IsEmpty() ? L"0x%02X" : L" 0x%02X", byte);
+    return hex;
+}
+
+// One character per byte, its code the byte's value.
+CString Characters(std::span<const BYTE> bytes) {
+    CString text;
+    for (BYTE byte : bytes) text += static_cast<wchar_t>(byte);
+    return text;
+}
+
+// Reads one data identifier of a fixed length into the entry: the value as `value` makes it
+// from the bytes after the identifier, the hex text of all of them.
+int ReadIdentEntry(CDCFlashData& engine, const EngineMethod& method, int channel, const UDSService& service,
+                   EngineIdentPosition position, CString (*value)(std::span<const BYTE>)) {
+    CKestrinApp* app = KestrinApp();
+    return engine.UDSRequest(method, app->m_pSession, channel, service, [&](std::span<const BYTE> answer, int) {
+        const std::span<const BYTE> bytes = answer.subspan(3, static_cast<std::size_t>(service.length - 3));
+        EngineIdentEntry& entry = app->m_EngineIdent[position];
+        entry.m_strValue = value(bytes);
+        entry.m_strHex = HexText(bytes);
+        entry.m_bValid = 1;
+    });
+}
+
+}  // namespace
+
+int CDCFlashData::ReadMINMCM(int channel) {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"ReadMINMCM()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        const UDSService service{{0x22, 0xCB, 0x01}, 3 + kEngineNumberLength, LengthRule::Exact, kLengthRow};
+        return ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_MIN, [](std::span<const BYTE> number) {
+            return Characters({number.begin(), std::find(number.begin(), number.end(), BYTE{0})});
+        });
+    }, kFatalRow);
+}
+
+int CDCFlashData::ReadCALIDMCM(int channel) {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"ReadCALIDMCM()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        const UDSService service{{0x22, 0xF8, 0x04}, 19, LengthRule::Exact, kLengthRow};
+        return ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_CALID, [](std::span<const BYTE> calId) {
+            // A zero byte stands for no character, wherever it is.
+            CString value;
+            for (BYTE byte : calId) {
+                if (byte != 0) value += static_cast<wchar_t>(byte);
+            }
+            return value;
+        });
+    }, kFatalRow);
+}
+
+int CDCFlashData::GetIDCodeMCM(int channel) {
+    CKestrinApp* app = KestrinApp();
+    const EngineMethod method(*this, m_strDCFlashClassName, L"GetIDCodeMCM()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        method.WriteRow(33690);
+        JobResult result;
+        if (!RunSingleResultJob(method, L"DJ_Get_ECU_Serial_Number", channel, &result)) {
+            method.WriteRow(33691);
+            return 0;
+        }
+        if (result.type != DSP_TYPE_UBYTEP) {
+            method.WriteRow(33686);
+            method.WriteRow(33691);
+            return 0;
+        }
+        EngineIdentEntry& entry = app->m_EngineIdent[ENGINE_IDENT_ID_CODE];
+        entry.m_strValue = result.text;
+        entry.m_strHex.Empty();
+        entry.m_bValid = 1;
+        return 1;
+    }, kFatalRow);
+}
+
+int CDCFlashData::WriteMINMCM(int channel) {
+    CKestrinApp* app = KestrinApp();
+    const EngineMethod method(*this, m_strDCFlashClassName, L"WriteMINMCM()");
+    return method.Frame(OnException::PassOn, [&] {
+        // Fourteen bytes: the characters' low bytes, cut after fourteen, zero-padded.
+        const CString& number = app->m_EngineIdent[ENGINE_IDENT_MIN].m_strValue;
+        UDSService service{{0x2E, 0xCB, 0x01}, 3, LengthRule::Exact, kLengthRow};
+        for (int i = 0; i < kEngineNumberLength; ++i) {
+            service.request.push_back(i < number.GetLength() ? static_cast<BYTE>(number[i] & 0xFF) : BYTE{0});
+        }
+        return UDSRequest(method, app->m_pSession, channel, service);
+    }, kFatalRow);
+}
+
+int CDCFlashData::ReadFuelmapStatusMCM(int channel) {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"ReadFuelmapStatusMCM()");
+    return method.Frame(OnException::PassOn, [&] {
+        m_UDSIdentData.m_bFuelmapStatusValid = 0;
+        JobResult result;
+        // A failed job is reported by the caller.
+        if (!RunSingleResultJob(method, L"DJ_Read_Z_Status_and_Fuelmap_Status", channel, &result)) return 0;
+        if (result.type != DSP_TYPE_UBYTEP) {
+            method.WriteRow(33686);
+            return 0;
+        }
+        m_UDSIdentData.m_strFuelmapStatus = result.text;
+        m_UDSIdentData.m_bFuelmapStatusValid = 1;
+        return 1;
+    }, kFatalRow);
+}
+
+int CDCFlashData::LogFuelmapStatus(UDSIdentData* data) {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"LogFuelmapStatus()");
+    return method.Frame(OnException::PassOn, [&] {
+        if (data->m_bFuelmapStatusValid) method.WriteRow(34604, data->m_strFuelmapStatus);
+        return 1;
+    }, kFatalRow);
+}
+
+int CDCFlashData::CheckForEURO_VI_MCM_ACM(int channel) {
+    CKestrinApp* app = KestrinApp();
+    const EngineMethod method(*this, m_strDCFlashClassName, L"CheckForEURO_VI_MCM_ACM()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        m_bEuroVI = 0;
+        m_bEngineZKB = 0;
+        // Any positive answer long enough makes a EURO VI ECU; its bytes say nothing more.
+        const UDSService service{{0x22, 0xF8, 0x10}, 4, LengthRule::AtLeast, kLengthRow};
+        if (!UDSRequest(method, app->m_pSession, channel, service)) return 0;
+        m_bEuroVI = 1;
+        return 1;
+    }, kFatalRow);
+}
+
+int CDCFlashData::LogStatus_EURO_VI_MCM_ACM() {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"LogStatus_EURO_VI_MCM_ACM()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        method.WriteRow(m_bEuroVI ? 34676 : 34677);
+        return 1;
+    }, kFatalRow);
+}
+
+int CDCFlashData::CheckForZKB_MCM_ACM(int channel) {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"CheckForZKB_MCM_ACM()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        m_bEngineZKB = 0;
+        JobResult result;
+        if (!RunSingleResultJob(method, L"DT_STO_Read_look_up_table_1_sys_look_up_table1_1m", channel, &result)) {
+            return 0;
+        }
+        if (result.type != DSP_TYPE_DUMP) {
+            method.WriteRow(33686);
+            return 0;
+        }
+        if (!result.bytes.empty() && result.bytes.front() == 6) m_bEngineZKB = 1;
+        return 1;
+    }, kFatalRow);
+}
+
+int CDCFlashData::LogStatus_ZKB_MCM_ACM() {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"LogStatus_ZKB_MCM_ACM()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        method.WriteRow(m_bEngineZKB ? 34678 : 34679);
+        return 1;
+    }, kFatalRow);
+}
