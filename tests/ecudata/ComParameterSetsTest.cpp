@@ -32,6 +32,13 @@ protected:
         }
     }
 
+    // The job's ECU knows every parameter the engine sets (the runtime refuses others).
+    void StartEcuWithParameters() {
+        StartEcu(EcuDescription("MCM21T").Set("comParams", {{"CP_BAUDRATE", 500000}, {"CP_CS_SUG", 21},
+                                                             {"CP_REQREPCOUNT", 3}}));
+        theApp.m_nDriverType = 4;
+    }
+
     static Parameters Listed(const ComParameterArray& array) {
         Parameters listed;
         for (void* entry : array) {
@@ -108,7 +115,7 @@ protected:
 
 // Under the sanitizer build a command-line parameter freed by the destroy is a use after free.
 TEST_F(ChannelOpenTest, AfterADestroyTheNextOpenBuildsTheArrayAgainWithTheCommandLineIntact) {
-    StartEcu();
+    StartEcuWithParameters();
     CommandLine({{L"CP_CS_SUG", 30}});
     theApp.m_nBaudrate = 500000;
     ComParameterArray& array = Engine().m_ComParameterArray;
@@ -126,7 +133,7 @@ TEST_F(ChannelOpenTest, AfterADestroyTheNextOpenBuildsTheArrayAgainWithTheComman
 }
 
 TEST_F(ChannelOpenTest, AFailedOpenDestroysTheArray) {
-    StartEcu();
+    StartEcuWithParameters();
     ASSERT_EQ(BroskCloseCh(Session(), 1, Log()), 1);
     theApp.m_nPin = 3;   // no resource of the ECU
     int initType = 0;
@@ -146,7 +153,7 @@ class SingleComParameterTest : public ComParameterFixture, public ::testing::Wit
 
 TEST_P(SingleComParameterTest, SetsOneParameterOnTheOpenChannel) {
     const SingleSetCase& c = GetParam();
-    StartEcu();
+    StartEcuWithParameters();
     if (c.injected) InjectFault("CCSetComParameter", c.fault);
     EXPECT_EQ(Engine().SetComParameter(Session(), 1, Log(), L"CP_CS_SUG", 7, 3), c.result);
     if (c.result == 1) {
@@ -166,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SingleSetCase{"Set", dorvex::sim::FaultKind::Nothing, false, 1, {}},
         SingleSetCase{"Refused", dorvex::sim::FaultKind::ChannelError, true, 0,
-                      {L"Der Comparameter 'CP_CS_SUG' konnte nicht gesetzt werden."}},
+                      {L"Der Kommunikationsparameter 'CP_CS_SUG' konnte nicht gesetzt werden.",   // the library's
+                       L"Der Comparameter 'CP_CS_SUG' konnte nicht gesetzt werden."}},
         SingleSetCase{"RuntimeFatal", dorvex::sim::FaultKind::Fatal, true, 0,
                       {L"Fatal-Error in 'CDCFlashData::SetComParameter()'."}}),
     [](const ::testing::TestParamInfo<SingleSetCase>& param) { return std::string(param.param.name); });
