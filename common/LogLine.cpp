@@ -21,10 +21,13 @@ const std::wstring& LineTime() {
 
 }  // namespace
 
+bool LogLineShown(int debugLevel, int level) {
+    return debugLevel == 1 || debugLevel == 2 ? level <= debugLevel : debugLevel == 3 || debugLevel == 4;
+}
+
 bool FormatLogLine(int debugLevel, int level, const CString& className, const CString& method, const CString& text,
                    std::wstring* line) {
-    const bool written = debugLevel == 1 || debugLevel == 2 ? level <= debugLevel : debugLevel == 3 || debugLevel == 4;
-    if (!written) return false;
+    if (!LogLineShown(debugLevel, level)) return false;
     const std::wstring& time = LineTime();
     line->clear();
     line->reserve(time.size() + className.str().size() + method.str().size() + text.str().size() + 8);

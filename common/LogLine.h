@@ -7,6 +7,9 @@
 
 #include "afx/CString.h"
 
+// Whether the debug level writes a line of this level at all.
+bool LogLineShown(int debugLevel, int level);
+
 // False when the debug level leaves the line out; the line otherwise.
 bool FormatLogLine(int debugLevel, int level, const CString& className, const CString& method, const CString& text,
                    std::wstring* line);

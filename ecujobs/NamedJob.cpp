@@ -38,7 +38,10 @@ int CSgCom25::DoJob(CSgCom25* session, CString* service, PrepPresArray* preparat
     };
 
     const auto attempt = [&]() -> Attempt {
-        session->TraceLog(2, session->m_sClassName, L"DoJob()", FormatText(L"Pelgrindienst '%s'", name.GetString()), log);
+        if (session->TraceShows(2)) {
+            session->TraceLog(2, session->m_sClassName, L"DoJob()", FormatText(L"Pelgrindienst '%s'", name.GetString()),
+                              log);
+        }
         std::uint32_t io = 0;
         if (!DVXAPIDMCreateDiagServiceIO(session, log, channel, name, &io)) {
             session->TraceLog(1, session->m_sClassName, L"DoJob()", ResText(109, name), log);

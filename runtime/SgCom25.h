@@ -69,6 +69,10 @@ public:
     // ---- Error model and trace log --------------------------------------------------
     // Run on the session: its debug level decides.
     int TraceLog(int level, const CString& className, const CString& method, const CString& text, CStdioFile* log);
+    // [FILES] DebugLevel of the session, and whether a line of the level is written: a caller
+    // forms a costly text only when it is.
+    int TraceLevel();
+    bool TraceShows(int level);
     int GetError(int* found, CPtrArray* errorNumbers, CStdioFile* log);
     int GetCHError(int* found, CPtrArray* errorNumbers, int channel, CStdioFile* log);
     int GetVCError(CSgCom25* session, CStdioFile* log, int channel);

@@ -23,17 +23,23 @@ CString CSgCom25::GetProperty(const CString& section, const CString& key) {
     return m_Properties.GetValue(section, key);
 }
 
-int CSgCom25::TraceLog(int level, const CString& className, const CString& method, const CString& text,
-                       CStdioFile* log) {
-    if (log == nullptr || !log->IsOpen()) return 0;
+int CSgCom25::TraceLevel() {
     // The session's settings are read once, when it is made: the level is taken from them once.
     int debugLevel = m_nTraceLevel.load(std::memory_order_relaxed);
     if (debugLevel == kTraceLevelUnread) {
         debugLevel = static_cast<int>(std::wcstol(GetProperty(m_sFileSection, L"DebugLevel").GetString(), nullptr, 10));
         m_nTraceLevel.store(debugLevel, std::memory_order_relaxed);
     }
+    return debugLevel;
+}
+
+bool CSgCom25::TraceShows(int level) { return LogLineShown(TraceLevel(), level); }
+
+int CSgCom25::TraceLog(int level, const CString& className, const CString& method, const CString& text,
+                       CStdioFile* log) {
+    if (log == nullptr || !log->IsOpen()) return 0;
     std::wstring line;
-    if (!FormatLogLine(debugLevel, level, className, method, text, &line)) return 1;
+    if (!FormatLogLine(TraceLevel(), level, className, method, text, &line)) return 1;
     log->WriteString(line.c_str());
     log->Flush();
     return 1;

@@ -220,6 +220,8 @@ constexpr CatalogueRow kRows[] = {
     {1444, L"Preperation-Wert: %1%"},
     {1445, L"Der LogFileName konnte nicht ermittelt werden."},
     {1446, L"Die Identifikations-Daten konnten nicht gelesen werden."},
+    {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
+    {1931, L"ThesaurusFile not found!"},
     // German defaults of thesaurus texts that the start-up shows before the text library is there.
     {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},

@@ -114,10 +114,7 @@ BOOL CKestrinApp::InitInstance() {
         DoParaDCFlash();
         return 0;
     }
-    // The legacy road drives the parameter-byte download library, which this build does not hold.
-    m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()",
-                         L"Der Parameter-Download älterer Steuergeräte ist in dieser Ausgabe nicht enthalten.");
-    return 0;
+    return DoParaLegacy();
 }
 
 int CKestrinApp::ExitInstance() {

@@ -13,6 +13,7 @@
 #include "emission/EngineIdentData.h"
 #include "shell/Tools.h"
 
+#include "download/Tavlo.h"
 #include "ecujobs/ComParameter.h"
 
 class CSgCom25;
@@ -27,6 +28,9 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     int DoParaDCFlash();
+    // The legacy road: older ECUs parametrized by the download library Tavlo
+    // (LegacyRoad.cpp). 0, or -1 after a failed channel, download or reset.
+    int DoParaLegacy();
     // The DC-flash road's end when no ECU session could be made: "020000001", both reports,
     // the operator's OK. Always 0.
     int EndWithoutSession();
@@ -192,7 +196,7 @@ public:
     CString m_szDriveRoot;
     CString m_sDataSourceText;
     int m_nTavloLogLevel = 0;
-    int m_hTavlo = 0;
+    TavloHandle m_hTavlo = 0;
     int m_hThesaurus = 0;
     wchar_t m_szCatalogueText[1024] = {};
     int m_bOnline = 0;

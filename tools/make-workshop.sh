@@ -18,6 +18,9 @@
 #   <folder>/Drives/CD/DCFlash/<FIN>_1.flw              CD-ROM (CD_Path_DC_Flash)
 #   <folder>/Drives/USB/<FIN>_1.flw                     USB drive
 #   <folder>/drives.txt                                 the drive table
+#   <folder>/KestrinLegacy/    the legacy job's program folder: its own ini, thesaurus and .mod
+#   <folder>/Data/DriverLegacy/Kestrin.drv              its interface, with an ignition script
+#   <folder>/Data/Fahrzeugdaten/<legacy FIN>_1.flw      its parameter source file, archived
 set -euo pipefail
 
 if [ "$#" -lt 1 ] || [ "$#" -gt 2 ]; then
@@ -132,6 +135,79 @@ cp -p "$staging/vehicle.flw" "$root/Drives/CD/DCFlash/${fin}_1.flw"
 cp -p "$staging/vehicle.flw" "$root/Drives/USB/${fin}_1.flw"
 cp -p "$staging/flw-content/pro/$pro_name" "$root/Data/Online/$fin/$pro_name"
 
+# The legacy job: an older ECU parametrized by parameter-byte download, run from a program
+# folder of its own, so that its interface (with the ignition script that the operator's
+# ignition cycle sees) and its .mod entries stay apart from the DC-flash job.
+legacy_fin=XQW77770123456789
+legacy_ecu=HRVDM01
+legacy_part=0004461402
+mkdir -p "$root/KestrinLegacy" "$root/Data/DriverLegacy"
+sed -e 's/^DriverPath=.*$/DriverPath=..\\Data\\DriverLegacy\\*.drv\r/' -e 's/^TempPath=.*$/TempPath=KestrinLegacy\r/' \
+  -e 's/^LogFileFolder=.*$/LogFileFolder=KestrinLegacy\r/' "$root/Kestrin/Kestrin.ini" > "$root/KestrinLegacy/Kestrin.ini"
+cp "$root/Kestrin/Kestrin.thes" "$root/KestrinLegacy/Kestrin.thes"
+crlf > "$root/KestrinLegacy/Kestrin.mod" <<EOF
+[$legacy_ecu]
+27=FN_Unlock
+50=FN_OpenGroup
+60=FN_OpenBlock
+EOF
+# Ignition: on until the job asks for it to go off, then off for twelve seconds (the
+# operator's countdown takes ten), then on again.
+cat > "$root/Data/DriverLegacy/Kestrin.drv" <<'EOF'
+{ "interface": { "driverCodes": [4], "cable": 1,
+    "cards": [ {"id": 4712, "ignition": ["on", {"state": "off", "ms": 12000}, "on"]} ] } }
+EOF
+cat > "$root/Data/Cbf/$legacy_ecu.cbf" <<EOF
+{ "ecu": {
+    "name": "$legacy_ecu",
+    "longName": "Door Module",
+    "resources": [ {"pin": 7, "driverType": 1} ],
+    "protocol": "KWP2000",
+    "comParams": {"CP_REQTARGETBYTE": 16},
+    "idBlock": {"diagVersion": 3, "manufacturingYear": 17, "manufacturingWeek": 9,
+                "qzNumber": "$legacy_part", "shortIdCan": "DMX"},
+    "stateFile": "$legacy_ecu.state",
+    "services": [ {"name": "FN_Unlock", "request": "10 85"}, {"name": "FN_OpenGroup", "request": "10 85"},
+                  {"name": "FN_OpenBlock", "request": "10 85"}, {"name": "FN_Open", "request": "10 85"},
+                  {"name": "FN_Post"} ],
+    "kwp2000": { "sessions": [129, 133], "parameterDownload": {"mode": 133} }
+  } }
+EOF
+# The ECU takes the download in the mode its unlock services set and keeps what it took in its
+# state file beside its description (Data/Cbf/$legacy_ecu.state).
+# The vehicle's parameter source file: a block of the ECU's part number with a download group
+# (PID 50) and a message of single bytes (PID 60). Its archive unpacks it where the hard-disk
+# road looks for the data file of a legacy job.
+paramsource_tool=${bin:-$source_dir/build/default/bin}/make-paramsource
+if [ -x "$paramsource_tool" ]; then
+  mkdir -p "$staging/legacy-content/morvik"
+  record() { printf '%s00000%s%s000%03d%03d%s%s\n' "$legacy_fin" "$1" "$2" "$3" "$4" "$5" "$6"; }
+  {
+    printf '%s00000%s\n' "$legacy_fin" "$legacy_part"
+    record 0004471002 34 1 8 H 50
+    record 0004471002 34 9 16 H 06
+    record 0004471002 34 17 24 H 01
+    record 0004471002 34 25 32 H 00
+    record 0004471002 34 33 40 C ""
+    record 0004471002 34 41 48 C ""
+    record 0004471002 34 49 64 D 4660
+    record 0004471002 34 65 72 E 200
+    record 0004471002 34 73 75 B 101
+    record 0004471002 34 76 80 B 01010
+    record 0004471002 34 81 96 I BEEF
+    record 0004472002 2E 1 8 H 60
+    record 0004472002 2E 9 16 H 01
+    record 0004472002 2E 17 24 H 02
+    record 0004472002 2E 25 32 H 03
+    record 0004472002 2E 33 40 H 04
+    record 0004472002 2E 41 48 C ""
+  } | "$paramsource_tool" "$staging/legacy-content/morvik/#F${legacy_fin}_042.cod" 3
+  "$here/make-archive.sh" "$staging/legacy.flw" "$staging/legacy-content"
+  cp -p "$staging/legacy.flw" "$root/Data/Fahrzeugdaten/${legacy_fin}_1.flw"
+else
+  echo "$0: no $paramsource_tool; the legacy job has no parameter data" >&2
+fi
+
 cat > "$root/drives.txt" <<EOF
 # The workshop's drives: <kind> <mount point>
 fixed /
@@ -143,6 +219,7 @@ if [ -n "$bin" ]; then
   if [ -x "$bin/Kestrin" ]; then
     cp "$bin/Kestrin" "$root/Kestrin/Kestrin"
     cp "$bin"/lib*.so* "$root/Kestrin/" 2>/dev/null || true
+    cp "$root/Kestrin/Kestrin" "$root/Kestrin"/lib*.so* "$root/KestrinLegacy/" 2>/dev/null || true
   else
     echo "$0: no program in $bin; the program folder holds no program" >&2
   fi
@@ -153,4 +230,6 @@ Workshop laid out in $root
   drive table:   export KESTRIN_DRIVES=$root/drives.txt
   job (hard disk, DC-flash):
     (cd "$root/Kestrin" && ./Kestrin $fin $ecu 6 Pre Post 1 -d:DC_Flash -s:$part)
+  job (hard disk, legacy download):
+    (cd "$root/KestrinLegacy" && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
 EOF

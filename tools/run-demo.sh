@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program, lays out a demo workshop in a temporary folder, starts the loopback
 # back-end on a free port, runs one DC-flash job in it unattended and shows what it left: the
-# log, the return documentation and the requests the back-end received. The back-end is
-# stopped at the end, whatever happened.
+# log, the return documentation and the requests the back-end received. Then it runs the
+# legacy job (an older ECU parametrized by parameter-byte download) from its own program
+# folder and shows its log and reports. The back-end is stopped at the end, whatever happened.
 #
 #   tools/run-demo.sh [<folder>]     (default: a new temporary folder, removed at the end)
 set -euo pipefail
@@ -12,7 +13,7 @@ cd "$source_dir"
 
 bash tools/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target Kestrin kestrin-backend-server
+cmake --build --preset default --target Kestrin kestrin-backend-server make-paramsource
 
 if [ $# -ge 1 ]; then
   workshop=$1
@@ -54,30 +55,38 @@ done
 port=$(tr -d '\r\n' < "$port_file")
 sed -i "s/^DBLPortPlinth=.*\$/DBLPortPlinth=$port\r/" "$workshop/Veld/VELD.INF"
 
-fin=XQW66660123456789
+# Runs one job unattended from its program folder and shows its log and its reports.
+#   run_job <title> <program folder> <arguments...>
+run_job() {
+  local title=$1 folder=$2
+  shift 2
+  echo "=== $title: Kestrin $*"
+  (
+    cd "$workshop/$folder"
+    KESTRIN_DRIVES="$workshop/drives.txt" KESTRIN_OPERATOR="${KESTRIN_OPERATOR:-ok}" ./Kestrin "$@"
+  )
+  echo
+  echo "=== Log ($workshop/$folder/Kestrin.log, UTF-16LE):"
+  iconv -f UTF-16LE -t UTF-8 "$workshop/$folder/Kestrin.log" | tr -d '\r'
+  echo
+  echo "=== Return documentation (the reports in $workshop/$folder/Outbox):"
+  shopt -s nullglob
+  local reports=("$workshop/$folder"/Outbox/*.xml)
+  if [ ${#reports[@]} -eq 0 ]; then
+    echo "(none)"
+  fi
+  for report in "${reports[@]}"; do
+    echo "--- $(basename "$report"):"
+    # The base64 copies are long; the report shows them, the demo leaves them out.
+    sed -E 's#<(LogBase64|XmlBase64)>[^<]*</(LogBase64|XmlBase64)>#<\1>(base64 copy left out here)</\1>#' "$report"
+  done
+  echo
+}
+
 echo "=== Workshop: $workshop"
 echo "=== Back-end: 127.0.0.1:$port (pid $server_pid)"
-echo "=== Job: Kestrin $fin MCM21T 6 Pre Post 1 -d:DC_Flash -s:0014464502"
-(
-  cd "$workshop/Kestrin"
-  KESTRIN_DRIVES="$workshop/drives.txt" KESTRIN_OPERATOR="${KESTRIN_OPERATOR:-ok}" \
-    ./Kestrin "$fin" MCM21T 6 Pre Post 1 -d:DC_Flash -s:0014464502
-)
-echo
-echo "=== Log ($workshop/Kestrin/Kestrin.log, UTF-16LE):"
-iconv -f UTF-16LE -t UTF-8 "$workshop/Kestrin/Kestrin.log" | tr -d '\r'
-echo
-echo "=== Return documentation (the reports in $workshop/Kestrin/Outbox):"
-shopt -s nullglob
-reports=("$workshop"/Kestrin/Outbox/*.xml)
-if [ ${#reports[@]} -eq 0 ]; then
-  echo "(none)"
-fi
-for report in "${reports[@]}"; do
-  echo "--- $(basename "$report"):"
-  # The base64 copies are long; the report shows them, the demo leaves them out.
-  sed -E 's#<(LogBase64|XmlBase64)>[^<]*</(LogBase64|XmlBase64)>#<\1>(base64 copy left out here)</\1>#' "$report"
-done
-echo
+run_job Job Kestrin XQW66660123456789 MCM21T 6 Pre Post 1 -d:DC_Flash -s:0014464502
 echo "=== Requests the back-end received ($server_log):"
 if [ -s "$server_log" ]; then cat "$server_log"; else echo "(none)"; fi
+echo
+run_job "Legacy job" KestrinLegacy XQW77770123456789 HRVDM01 7 FN_Open FN_Post 1

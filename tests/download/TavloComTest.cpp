@@ -195,3 +195,24 @@ TEST_F(TavloTest, ReplyIsCopiedOnlyAsFarAsTheBuffer) {
     EXPECT_EQ(reply[6], 0x05);
     EXPECT_EQ(reply[7], 0xEE);
 }
+
+// The payload runs from the message's payload index to its end.
+TEST_F(TavloTest, ReplyDataStartAtThePayloadIndex) {
+    const std::string positive = R"({"kind": "complete", "data": "51 81"})";
+    for (const auto& [start, expected] : std::vector<std::pair<int, std::wstring>>{
+             {1, L"81 "}, {2, L""}, {0, L"51 81 "}}) {
+        SCOPED_TRACE(start);
+        TearDown();
+        handle = 0;
+        dorvex::sim::Reset();
+        std::string ecu = OlderEcuJson("HRVDM01");
+        ecu.replace(ecu.find(positive), positive.size(),
+                    R"({"kind": "complete", "data": "51 81", "payloadStart": )" + std::to_string(start) + "}");
+        WriteWorkshop(4, ecu);
+        ResetLog();
+        Open();
+        const BYTE request[] = {0x11, 0x81};
+        EXPECT_TRUE(Com().SendCollectionMessage(m_channel, request, 2));
+        EXPECT_TRUE(Logged(Lbl(L"COMPLETE_MSG") + expected)) << Dump();
+    }
+}

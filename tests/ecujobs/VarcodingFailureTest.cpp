@@ -168,3 +168,46 @@ TEST_F(VarcodingTest, PartNumbersThatNothingSetsFailTheRun) {
     // The ECU is coded all the same.
     EXPECT_EQ(Read(0x01, 0x0C), (std::vector<std::uint8_t>{0x62, 0x01, 0x0C, 0x01, 0x80}));
 }
+
+TEST_F(VarcodingTest, ACodingWriteAnsweredPendingFirstSucceeds) {
+    // The Body domain's write is answered "response pending" before its positive answer.
+    std::string ecu = kCodingEcuJson;
+    const std::string anchor = R"("uds": {)";
+    ecu.replace(ecu.find(anchor), anchor.size(),
+                R"("pendingMs": 50, "raw": { "rules": [ {"request": "2E 01 0C 01 80", "override": true, "pending": 1,
+                     "answer": [ {"data": "6E 01 0C"} ]} ] }, "uds": {)");
+    Restart(ecu);
+    SetKeyOfSeed();
+    ClearLog();
+    EXPECT_EQ(Run(), 1) << Error();
+    bool pendingSeen = false;
+    for (const auto& entry : dorvex::sim::Trace()) {
+        if (entry.function != "VCDoCoding") continue;
+        for (const auto& message : entry.messages) pendingSeen = pendingSeen || message.find("received 7F 2E 78") == 0;
+    }
+    EXPECT_TRUE(pendingSeen);
+}
+
+TEST_F(VarcodingTest, AWriteServiceOfAnotherFormHasNoDid) {
+    struct Case {
+        const char* request;
+        std::wstring row;
+    };
+    const Case cases[] = {
+        {"31 01 0C", L"Der Service '31 01 0C '  ist nicht vom Type WriteDataByIndentifier."},
+        {"2E 01", L"Die RequestMessage '2E 01 ' muß mindestens aus 3 Byte bestehen."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string ecu = kCodingEcuJson;
+        const std::string old = R"("request": "2E 01 0C")";
+        ecu.replace(ecu.find(old), old.size(), std::string(R"("request": ")") + c.request + "\"");
+        Restart(ecu);
+        SetKeyOfSeed();
+        ClearLog();
+        EXPECT_EQ(Run(), 0);
+        EXPECT_TRUE(InOrder(Messages(), {c.row, L"Die DID der Domain Body konnte nicht ermittelt werden."}));
+        ASSERT_EQ(crc->m_Domains.GetSize(), 3);
+        EXPECT_EQ(static_cast<ConfigCRC8DomainData*>(crc->m_Domains[2])->m_bInclude, 0);
+    }
+}

@@ -61,9 +61,11 @@ inline const char* const kCodingFileJson = R"({"ccf": {"name": "MCM21T_1", "ecu"
 
 class VarcodingTest : public BroskTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { Prepare(kCodingEcuJson); }
+
+    void Prepare(const std::string& ecuJson) {
         BroskTest::SetUp();
-        StartSession(1, "", kCodingEcuJson);
+        StartSession(1, "", ecuJson);
         OpenChannel(1);
         session->m_sChannelVariant[1] = L"MCM21T_A";
         ccfFile = CString(dir.write("data/CCF/MCM21T_1.ccf", kCodingFileJson).wstring());
@@ -82,6 +84,9 @@ protected:
         BroskDestroyConfigZKBData(session, key, 1, &log);
         BroskDestroyConfigCRC8Data(session, crc, 1, &log);
         BroskDestroyXMLData(session, tree, 1, &log);
+        key = nullptr;
+        crc = nullptr;
+        tree = nullptr;
         for (void* entry : partNumbers) delete static_cast<PartNumberEntry*>(entry);
         partNumbers.RemoveAll();
         for (auto* group : {&before, &after}) {
@@ -97,10 +102,10 @@ protected:
     }
 
     // A fresh workshop, ECU and records for the next case of a table.
-    void Restart() {
+    void Restart(const std::string& ecuJson = kCodingEcuJson) {
         TearDown();
         log.Close();
-        SetUp();
+        Prepare(ecuJson);
     }
 
     void AddPartNumber(const char* part, const wchar_t* zgs) {

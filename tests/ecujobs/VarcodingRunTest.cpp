@@ -120,3 +120,31 @@ TEST_F(VarcodingTest, AFragmentIsSetByNameAndReadBack) {
     EXPECT_TRUE(Logged(L"Die Daten zu dem Fragment 'Lamp' konnten nicht gesetzt werden."));
     EXPECT_EQ(session->m_hVarcoding[1], 0u);
 }
+
+TEST_F(VarcodingTest, DomainByDomainEachSelectedDomainHasItsOwnGroupsAndWrite) {
+    before.Add(Service(L"DJ_Counter"));
+    after.Add(Service(L"DJ_Counter"));
+    // The locked Engine domain is left out: its part numbers are struck, nothing is sent for it.
+    CString brakes(L"Brakes"), body(L"Body");
+    CPtrArray only;
+    only.Add(&brakes);
+    only.Add(&body);
+    ASSERT_EQ(Run(nullptr, 1, &only), 1) << Error();
+    EXPECT_EQ(dorvex::sim::CallCount("VCDoCoding"), 2u);
+    const auto messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), L"Ausführung Dienst: DJ_Counter"), 4);
+    EXPECT_EQ(Read(0x01, 0x0A), (Bytes{0x62, 0x01, 0x0A, 0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(Read(0x01, 0x0B), (Bytes{0x62, 0x01, 0x0B, 0xAB, 0xCD, 0x41, 0x42, 0x43, 0x44}));
+    EXPECT_EQ(Read(0x01, 0x0C), (Bytes{0x62, 0x01, 0x0C, 0x01, 0x80}));
+    EXPECT_EQ(crc->m_Domains.GetSize(), 2);
+
+    // Left out by the second list, although the first names it.
+    Restart();
+    CPtrArray leftOut;
+    leftOut.Add(&body);
+    only.RemoveAll();
+    only.Add(&body);
+    EXPECT_EQ(Run(nullptr, 0, &only, &leftOut), 1) << Error();
+    EXPECT_EQ(crc->m_Domains.GetSize(), 0);
+    EXPECT_EQ(Read(0x01, 0x0C), (Bytes{0x62, 0x01, 0x0C, 0x00, 0x00}));
+}

@@ -68,13 +68,7 @@ protected:
     std::vector<std::string> Reports() const { return ReadReports(m_dir / "Outbox"); }
 
     // The text of <tag>...</tag> in a report, or "(absent)".
-    static std::string Field(const std::string& report, const std::string& tag) {
-        const std::string open = "<" + tag + ">";
-        const auto start = report.find(open);
-        if (start == std::string::npos) return "(absent)";
-        const auto end = report.find("</" + tag + ">", start);
-        return report.substr(start + open.size(), end - start - open.size());
-    }
+    static std::string Field(const std::string& report, const std::string& tag) { return ReportField(report, tag); }
 
     // Each field of the report holds its value ("(absent)": the report has no such field).
     static void ExpectFields(const std::string& report,

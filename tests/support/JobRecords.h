@@ -27,3 +27,12 @@ inline std::vector<std::string> ReadReports(const std::filesystem::path& outbox)
     for (const auto& file : files) reports.push_back(TempDir::read(file));
     return reports;
 }
+
+// The value of a field of a report; "(absent)" when the report has no such field.
+inline std::string ReportField(const std::string& report, const std::string& tag) {
+    const std::string open = "<" + tag + ">";
+    const auto start = report.find(open);
+    if (start == std::string::npos) return "(absent)";
+    const auto end = report.find("</" + tag + ">", start);
+    return report.substr(start + open.size(), end - start - open.size());
+}

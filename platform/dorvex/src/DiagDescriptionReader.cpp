@@ -358,6 +358,10 @@ private:
                 }
                 if (!uds.identification.emplace(option[0], answer).second) r.Fail(at + ": the option is described twice");
             });
+            r.Optional(value, "parameterDownload", where, [&](const json& v, const std::string& at) {
+                r.RequireObject(v, at);
+                uds.parameterDownloadMode = Session(uds, r.Required(v, "mode", at), at + ".mode");
+            });
         }
         return uds;
     }

@@ -131,6 +131,9 @@ struct UdsDescription {
     std::map<std::uint8_t, SecurityLevelDescription> security;
     std::map<std::uint16_t, RoutineDescription> routines;
     std::map<std::uint8_t, Bytes> identification;   // KWP2000 1A: the answer to each option
+    // KWP2000: the diagnostic mode in which an older ECU takes the parameter-byte download
+    // (the mode its unlock service sets); 0: the ECU takes none.
+    std::uint8_t parameterDownloadMode = 0;
 };
 
 // Every field may be missing; the block then reports it as not valid.

@@ -22,6 +22,8 @@ constexpr std::uint8_t kSequenceError = 0x24;
 constexpr std::uint8_t kOutOfRange = 0x31;
 constexpr std::uint8_t kAccessDenied = 0x33;
 constexpr std::uint8_t kInvalidKey = 0x35;
+constexpr std::uint8_t kTransferSuspended = 0x71;
+constexpr std::uint8_t kChecksumError = 0x77;   // block transfer data checksum error
 constexpr std::uint8_t kResponsePending = 0x78;
 constexpr std::uint8_t kNotInActiveSession = 0x7F;
 }  // namespace nrc

@@ -16,6 +16,15 @@ struct KeptState {
     std::string variant;                        // the variant it reports
     std::map<std::uint16_t, Bytes> dids;        // data identifiers written
     std::map<std::string, std::string> flashed; // the flash key each area was flashed with last
+    std::map<std::uint8_t, Bytes> parameters;   // parameter bytes downloaded, by PID or identifier
+};
+
+// A parameter group of the parameter-byte download, open from its 34 header to its 37 end.
+struct ParameterGroup {
+    std::uint8_t pid = 0;
+    std::size_t count = 0;                // data bytes the header announced
+    std::uint16_t checksum = 0;           // 1 plus the sum of the data bytes
+    Bytes data;
 };
 
 struct PendingSeed {
@@ -46,6 +55,7 @@ struct EcuState {
     std::map<std::uint16_t, RoutineState> routines;
     std::vector<DownloadRecord> downloads;      // in the order they were requested
     bool downloading = false;                   // the last download takes 36 messages
+    std::optional<ParameterGroup> parameterGroup;   // the parameter group being downloaded
     std::optional<std::uint32_t> rebootStart;   // tick count of the last reset or ignition on
     std::uint32_t ignitionCard = 0;             // the interface card whose ignition the ECU follows
     unsigned ignitionCycles = 0;                // its ignition cycles that the ECU has seen
@@ -60,6 +70,7 @@ struct EcuState {
         pendingSeed.reset();
         routines.clear();
         downloading = false;
+        parameterGroup.reset();
     }
 };
 

@@ -29,6 +29,14 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
             kept.dids[static_cast<std::uint16_t>((*id)[0] << 8 | (*id)[1])] = std::move(value);
         }
     });
+    reader.Optional(root, "parameters", where, [&](const auto& v, const std::string& w) {
+        reader.RequireObject(v, w);
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const std::optional<Bytes> id = seedkey::BytesFromHex(it.key());
+            if (!id || id->size() != 1) reader.Fail(w + ": " + it.key() + " is no parameter identifier");
+            kept.parameters[(*id)[0]] = reader.HexBytes(it.value(), w + "." + it.key());
+        }
+    });
     reader.Optional(root, "flashed", where, [&](const auto& v, const std::string& w) {
         reader.RequireObject(v, w);
         for (auto it = v.begin(); it != v.end(); ++it) {
@@ -41,15 +49,21 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
 bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, std::string* error) {
     JsonReader::json root = JsonReader::json::object();
     root["variant"] = AnsiToUtf8(kept.variant);
+    const auto spaced = [](const Bytes& value) {
+        std::string text;
+        const std::string hex = seedkey::HexText(value);
+        for (std::size_t i = 0; i < hex.size(); i += 2) text += (i ? " " : "") + hex.substr(i, 2);
+        return text;
+    };
     JsonReader::json dids = JsonReader::json::object();
     for (const auto& [id, value] : kept.dids) {
         const Bytes idBytes{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)};
-        std::string spaced;
-        const std::string hex = seedkey::HexText(value);
-        for (std::size_t i = 0; i < hex.size(); i += 2) spaced += (i ? " " : "") + hex.substr(i, 2);
-        dids[seedkey::HexText(idBytes)] = spaced;
+        dids[seedkey::HexText(idBytes)] = spaced(value);
     }
     root["dids"] = dids;
+    JsonReader::json parameters = JsonReader::json::object();
+    for (const auto& [id, value] : kept.parameters) parameters[seedkey::HexText(Bytes{id})] = spaced(value);
+    root["parameters"] = parameters;
     JsonReader::json flashed = JsonReader::json::object();
     for (const auto& [area, key] : kept.flashed) flashed[AnsiToUtf8(area)] = AnsiToUtf8(key);
     root["flashed"] = flashed;

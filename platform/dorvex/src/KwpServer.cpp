@@ -22,7 +22,7 @@ Answer DiagnosticMode(const UdsDescription& kwp, EcuState& state, const Bytes& r
 
 Answer Reset(const UdsDescription& kwp, EcuState& state, const Bytes& request) {
     if (request.size() != 2) return Negative(0x11, kIncorrectLength);
-    if (request[1] < 1 || request[1] > 3) return Negative(0x11, kSubFunctionNotSupported);
+    if ((request[1] < 1 || request[1] > 3) && request[1] != 0x81) return Negative(0x11, kSubFunctionNotSupported);
     state.DropSession(DefaultMode(kwp));
     return Positive({0x51, request[1]});
 }
@@ -67,6 +67,51 @@ Answer Download(EcuState& state, const Bytes& request) {
     return Positive({0x77});
 }
 
+// The parameter-byte download of an older ECU, taken only in the mode its unlock service set:
+// a 34 header opens a group (PID, count, checksum), its data messages (34 again) bring six
+// bytes each, the 37 end checks count and checksum and keeps the group's bytes by PID; 2E and
+// 3B messages keep their bytes by identifier. Nothing without a group before its end.
+std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& state, const Bytes& request,
+                                        bool* keptChanged) {
+    const std::uint8_t service = request.front();
+    if (service != 0x34 && service != 0x37 && service != 0x2E && service != 0x3B) return std::nullopt;
+    if (state.session != kwp.parameterDownloadMode) return Negative(service, kAccessDenied);
+    constexpr std::size_t kMessageLength = 7;
+    std::optional<ParameterGroup>& group = state.parameterGroup;
+    const auto keep = [&](std::uint8_t id, Bytes bytes) {
+        state.kept.parameters[id] = std::move(bytes);
+        if (keptChanged) *keptChanged = true;
+    };
+    if (service == 0x34 && !group) {
+        if (request.size() != kMessageLength) return Negative(service, kIncorrectLength);
+        group = ParameterGroup{request[1], request[2], static_cast<std::uint16_t>(request[5] | request[6] << 8), {}};
+        return Positive({0x74});
+    }
+    if (service == 0x34) {
+        // A data message: the data bytes after the mode byte, as far as the group reaches.
+        if (group->data.size() >= group->count) return Negative(service, kSequenceError);
+        for (std::size_t i = 1; i < request.size() && group->data.size() < group->count; ++i) {
+            group->data.push_back(request[i]);
+        }
+        return Positive({0x74});
+    }
+    if (service == 0x37) {
+        if (!group) return Negative(service, kSequenceError);
+        ParameterGroup ended = std::move(*group);
+        group.reset();
+        if (ended.data.size() != ended.count) return Negative(service, kTransferSuspended);
+        std::uint16_t sum = 1;
+        for (std::uint8_t byte : ended.data) sum = static_cast<std::uint16_t>(sum + byte);
+        if (sum != ended.checksum) return Negative(service, kChecksumError);
+        keep(ended.pid, std::move(ended.data));
+        return Positive({0x77});
+    }
+    if (group) return Negative(service, kSequenceError);
+    if (request.size() < 2) return Negative(service, kIncorrectLength);
+    keep(request[1], Bytes(request.begin() + 2, request.end()));
+    return Positive({static_cast<std::uint8_t>(service + 0x40), request[1]});
+}
+
 }  // namespace
 
 std::optional<ModelAnswer> AnswerKwp(const UdsDescription& kwp, std::string_view ecuName, EcuState& state,
@@ -74,6 +119,11 @@ std::optional<ModelAnswer> AnswerKwp(const UdsDescription& kwp, std::string_view
     // The ECU starts in its default mode (the first of its modes).
     if (std::find(kwp.sessions.begin(), kwp.sessions.end(), state.session) == kwp.sessions.end()) {
         state.session = DefaultMode(kwp);
+    }
+    if (kwp.parameterDownloadMode != 0) {
+        if (std::optional<Answer> answer = ParameterDownload(kwp, state, request, keptChanged)) {
+            return ModelAnswer{std::move(*answer)};
+        }
     }
     switch (request.front()) {
     case 0x10: return ModelAnswer{DiagnosticMode(kwp, state, request)};

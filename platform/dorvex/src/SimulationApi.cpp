@@ -112,6 +112,14 @@ std::vector<Download> Downloads(std::string_view ecuName) {
     });
 }
 
+std::map<std::uint8_t, std::vector<std::uint8_t>> ParameterBytes(std::string_view ecuName) {
+    return WithState([&](State& state) {
+        auto it = state.ecuStates.find(NameKey(ecuName));
+        return it == state.ecuStates.end() ? std::map<std::uint8_t, std::vector<std::uint8_t>>{}
+                                           : it->second.kept.parameters;
+    });
+}
+
 void ClearReceived(std::string_view ecuName) {
     WithState([&](State& state) {
         auto it = state.ecuStates.find(NameKey(ecuName));

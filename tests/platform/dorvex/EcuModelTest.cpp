@@ -216,3 +216,44 @@ TEST_F(EcuModelTest, TheKwpExampleAnswersFromTheRequestAndItsState) {
     EXPECT_EQ(downloads[0].data, Hex("01 02 03 04 05 06"));
     EXPECT_TRUE(downloads[0].complete);
 }
+
+// An older ECU takes the parameter-byte download only in the mode its unlock service sets,
+// checks each group's count and checksum at its end and keeps what it took, by PID or
+// identifier, in its state file too.
+TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
+    EcuDescription ecu = Example("KwpExample");
+    ecu.Set("kwp2000", nlohmann::json::parse(R"({"sessions": [129, 133], "parameterDownload": {"mode": 133}})"));
+    ecu.Set("stateFile", "HRVDM01.state");
+    ecu.Set("rebootMs", 0);
+    StartEcu(ecu.Text(), "HRVDM01");
+    const std::vector<Step> steps = {
+        {"34 50 03 00 00 07 00", Refused("7F 34 33")},   // not unlocked
+        {"10 85", Positive("50 85")},
+        {"37 FF FF FF FF FF FF", Refused("7F 37 24")},   // no group
+        // a group of three bytes: header, one data message (padding beyond the count), end
+        {"34 50 03 00 00 07 00", Positive("74")},
+        {"2E 60 01 02 03 04 0B", Refused("7F 2E 24")},   // not inside a group
+        {"34 01 02 03 FF FF FF", Positive("74")},
+        {"34 01 02 03 FF FF FF", Refused("7F 34 24")},   // more data than announced
+        {"37 FF FF FF FF FF FF", Positive("77")},
+        // the same group with a checksum that is off, and one with a byte missing
+        {"34 51 03 00 00 08 00", Positive("74")},
+        {"34 01 02 03 FF FF FF", Positive("74")},
+        {"37 FF FF FF FF FF FF", Refused("7F 37 77")},
+        {"34 52 03 00 00 07 00", Positive("74")},
+        {"37 FF FF FF FF FF FF", Refused("7F 37 71")},
+        // single messages keep their bytes by identifier
+        {"2E 60 01 02 03 04 0B", Positive("6E 60")},
+        {"3B 61 09 08", Positive("7B 61")},
+        // a reset ends the unlocked mode
+        {"11 81", Positive("51 81")},
+        {"3B 62 01", Refused("7F 3B 33")},
+    };
+    RunSteps(steps);
+    const std::map<uint8_t, Bytes> expected = {
+        {0x50, Hex("01 02 03")}, {0x60, Hex("01 02 03 04 0B")}, {0x61, Hex("09 08")}};
+    EXPECT_EQ(dorvex::sim::ParameterBytes("hrvdm01"), expected);
+    const auto state = nlohmann::json::parse(TempDir::read(std::filesystem::path(Write("cbf/probe", "")).parent_path() / "HRVDM01.state"));
+    EXPECT_EQ(state["parameters"]["50"], "01 02 03");
+    EXPECT_EQ(state["parameters"]["60"], "01 02 03 04 0B");
+}

@@ -78,6 +78,10 @@ struct Download {
     bool complete = false;               // ended with 37
 };
 std::vector<Download> Downloads(std::string_view ecuName);
+
+// The parameter bytes that an older ECU of that name kept from the parameter-byte download,
+// by PID (groups ended by 37) or identifier (2E and 3B messages); the state file keeps them too.
+std::map<std::uint8_t, std::vector<std::uint8_t>> ParameterBytes(std::string_view ecuName);
 unsigned CallCount(std::string_view function);
 bool IsRuntimeFunction(std::string_view function);
 

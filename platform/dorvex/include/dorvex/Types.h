@@ -101,7 +101,7 @@ typedef struct RuntimeRequest {
 typedef struct RuntimeMessage {
     uint16_t length;              /* bytes at data */
     uint16_t reserved0;
-    uint16_t payloadStart;        /* index of the first payload byte plus 1; 0 = from the first byte */
+    uint16_t payloadStart;        /* where the payload begins; each reader's rule says how it counts */
     uint16_t reserved1;
     uint8_t kind;                 /* 'C' complete, 'D' data, 'L' last, 'R' refused */
     uint8_t reserved2;

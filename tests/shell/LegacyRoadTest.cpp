@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ProgramRunFixture.h"
+
+namespace {
+
+// The legacy job of the demo workshop: an older ECU parametrized by the download library.
+class LegacyRoad : public ProgramRun {
+public:
+    void SetUp() override {
+        m_programFolder = "KestrinLegacy";
+        ProgramRun::SetUp();
+    }
+
+    fs::path EcuFile() const { return m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.cbf"; }
+
+    // Replaces a text of the ECU's description.
+    void EditEcu(const std::string& from, const std::string& to) const {
+        std::string json = TempDir::read(EcuFile());
+        const auto at = json.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        json.replace(at, from.size(), to);
+        std::ofstream(EcuFile(), std::ios::binary | std::ios::trunc) << json;
+    }
+
+    // The same ECU under another variant name, which gets an ignition cycle and no reset.
+    void RenameEcu(const std::string& name) const {
+        EditEcu("\"name\": \"HRVDM01\"", "\"name\": \"" + name + "\"");
+        fs::rename(EcuFile(), EcuFile().parent_path() / (name + ".cbf"));
+        std::string mod = TempDir::read(ProgramFolder() / "Kestrin.mod");
+        mod.replace(mod.find("HRVDM01"), 7, name);
+        std::ofstream(ProgramFolder() / "Kestrin.mod", std::ios::binary | std::ios::trunc) << mod;
+    }
+
+    std::vector<std::wstring> Job(const wchar_t* ecu = L"HRVDM01", const wchar_t* pin = L"7") const {
+        return {L"XQW77770123456789", ecu, pin, L"FN_Open", L"FN_Post", L"1"};
+    }
+
+    bool Has(const std::wstring& text) { return Log().find(text) != std::wstring::npos; }
+
+    static std::string Field(const std::string& report, const std::string& tag) { return ReportField(report, tag); }
+};
+
+TEST_F(LegacyRoad, DownloadsTheGeneratedDataAndResetsTheEcu) {
+    EXPECT_EQ(Run(Job()), 0);
+    const std::wstring log = Log();
+    for (const wchar_t* line : {
+             L"QZ-Sachnummer                        : 0004461402",
+             L"Berechnete Prüfsumme                 : ",
+             // the download group of PID 50: header with its checksum, six data bytes, end
+             L"SendCollectionMessage                : 34 50 06 01 00 66 03 \r\n",
+             L"SendCollectionMessage                : 34 12 34 C8 AA EF BE \r\n",
+             L"SendCollectionMessage                : 37 FF FF FF FF FF FF \r\n",
+             // the message of PID 60 with its checksum byte
+             L"SendCollectionMessage                : 2E 60 01 02 03 04 0B \r\n",
+             // the reset of an HRVDM variant
+             L"SendCollectionMessage                : 11 81 \r\n",
+             L"ReturnCode:0",
+             L">>>OK-BUTTON",
+         }) {
+        EXPECT_NE(log.find(line), std::wstring::npos) << line;
+    }
+    EXPECT_EQ(log.find(L"Zündung"), std::wstring::npos) << "HRVDM variants get no ignition cycle";
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "");
+    EXPECT_EQ(Field(reports[0], "PartNumber"), "A0004461402");
+    EXPECT_EQ(Field(reports[0], "Variant"), "DMX");
+    EXPECT_EQ(Field(reports[0], "Version"), "0911");
+    // the ECU kept what the generated data hold, by PID
+    const std::string state = TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state");
+    EXPECT_NE(state.find(R"("50": "12 34 C8 AA EF BE")"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("60": "01 02 03 04 0B")"), std::string::npos) << state;
+    // the source file was taken from the unpacked data and deleted after reading
+    EXPECT_FALSE(fs::exists(m_dir / "ws" / "Veld" / "Temp" / "KestrinLegacy" / "morvik" /
+                            "#FXQW77770123456789_042.cod"));
+}
+
+// Each failure end of the road: its return code in the first report, its texts in the log.
+TEST_F(LegacyRoad, FailureEnds) {
+    struct Case {
+        const char* what;
+        std::function<void(LegacyRoad&)> prepare;
+        const wchar_t* pin;
+        const char* code;
+        const wchar_t* text;
+    } cases[] = {
+        {"no channel", [](LegacyRoad&) {}, L"8", "020000017", L"Download wird abgebrochen"},
+        {"no part number", [](LegacyRoad& t) { t.EditEcu("\"qzNumber\": \"0004461402\", ", ""); }, L"7", "020000022",
+         L"QZ-Sachnummer konnte nicht gelesen werden"},
+        {"no data of the part number", [](LegacyRoad& t) { t.EditEcu("0004461402", "0004461403"); }, L"7",
+         "020000024", L"Keine gültigen SG-Daten vorhanden"},
+        {"download refused",
+         [](LegacyRoad& t) { t.EditEcu(R"("FN_OpenGroup", "request": "10 85")", R"("FN_OpenGroup", "request": "10 81")"); },
+         L"7", "020000013", L"REFUSE_MSG                           : 7F 34 33"},
+        {"reset refused",
+         [](LegacyRoad& t) {
+             t.EditEcu(R"("kwp2000":)", R"("raw": {"rules": [{"request": "11 81", "override": true,
+                 "answer": [{"kind": "refuse", "data": "7F 11 22 00"}]}]}, "kwp2000":)");
+         },
+         L"7", "020000034", L"InterfaceBord    : Distribution failed                  [0x02]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir / "ws");
+        ProgramRun::SetUp();
+        c.prepare(*this);
+        EXPECT_EQ(Run(Job(L"HRVDM01", c.pin)), 0);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), c.code);
+        EXPECT_EQ(Field(reports[1], "Failed"), "true");
+        EXPECT_TRUE(Has(c.text)) << c.text;
+        EXPECT_TRUE(Has(L">>>OK-BUTTON"));
+    }
+}
+
+// An ECU that is no HRVDM variant ends with the ignition cycle; the log closes only after
+// the second report, so nothing of the job's end is lost.
+TEST_F(LegacyRoad, IgnitionCycleUnderTheScriptedOperator) {
+    RenameEcu("HRVXX01");
+    EXPECT_EQ(Run(Job(L"HRVXX01")), 0);
+    const std::wstring log = Log();
+    const auto off = log.find(L"Zündung: AUS");
+    const auto on = log.find(L"Zündung EIN");
+    ASSERT_NE(off, std::wstring::npos) << log;
+    ASSERT_NE(on, std::wstring::npos);
+    EXPECT_LT(off, on);
+    EXPECT_EQ(log.find(L"11 81"), std::wstring::npos) << "no reset for other variants";
+    EXPECT_LT(on, log.rfind(L"FennikHarvel")) << "the second report's lines come after the cycle";
+    EXPECT_EQ(Reports().size(), 2u);
+}
+
+TEST_F(LegacyRoad, AnIgnitionNobodySwitchesIsGivenUpAfterItsLimit) {
+    RenameEcu("HRVXX01");
+    std::ofstream(m_dir / "ws" / "Data" / "DriverLegacy" / "Kestrin.drv", std::ios::trunc)
+        << R"({ "interface": { "driverCodes": [4], "cable": 1, "cards": [ {"id": 4712, "ignition": ["on"]} ] } })";
+    EXPECT_EQ(Run(Job(L"HRVXX01")), 0);
+    EXPECT_TRUE(Has(L"Die Zündung wurde nicht innerhalb von 300 Sekunden geschaltet."));
+    EXPECT_TRUE(Has(L"Zündung EIN"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "");
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// The built program run in a workshop of tools/make-workshop.sh.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "JobFixture.h"
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "win32/Process.h"
+#include "win32/Profile.h"
+
+namespace fs = std::filesystem;
+
+// Runs the built program in a workshop of tools/make-workshop.sh, as the workshop system
+// would: from its own folder, with its drive table, unattended.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto made = win32::RunHidden({Native(fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-workshop.sh"),
+                                            Native(m_dir / "ws"), Native(fs::path(KESTRIN_BIN_DIR))},
+                                           L"");
+        ASSERT_TRUE(made.started && made.exitCode == 0);
+        m_drives.Set((m_dir / "ws" / "drives.txt").c_str());
+        m_operator.Set("ok");
+        m_scale.Set("0");
+    }
+
+    static std::wstring Native(const fs::path& path) { return win32::Utf8ToWide(path.string()); }
+
+    fs::path ProgramFolder() const { return m_dir / "ws" / m_programFolder; }
+
+    void SetIni(const wchar_t* section, const wchar_t* key, const wchar_t* value) const {
+        WritePrivateProfileString(section, key, value, Native(ProgramFolder() / "Kestrin.ini").c_str());
+    }
+
+    int Run(const std::vector<std::wstring>& arguments) const {
+        std::vector<std::wstring> command = {Native(ProgramFolder() / "Kestrin")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const auto result = win32::RunHidden(command, Native(ProgramFolder()));
+        EXPECT_TRUE(result.started);
+        return result.exitCode;
+    }
+
+    std::wstring Log() const { return ReadLogText(ProgramFolder() / "Kestrin.log"); }
+
+    std::vector<std::string> Reports() const { return ReadReports(ProgramFolder() / "Outbox"); }
+
+    TempDir m_dir;
+    // The program folder of the job: "Kestrin" (DC-flash) or "KestrinLegacy" (legacy download).
+    std::string m_programFolder = "Kestrin";
+    ScopedEnv m_drives{"KESTRIN_DRIVES"};
+    ScopedEnv m_operator{"KESTRIN_OPERATOR"};
+    ScopedEnv m_scale{"KESTRIN_WAIT_SCALE"};
+};
+
