@@ -1,11 +1,15 @@
 #pragma once
 // The parametrization engine of the job. Its ECU steps are added by their own files.
+#include <string>
+#include <string_view>
+
 #include "afx/Collections.h"
 #include "common/JobGroup.h"
 #include "ecudata/CommonData.h"
 #include "ecujobs/ComParameter.h"
 
 struct DCFlashStruct;
+struct PartNumberEntry;
 struct EngineIdentData;
 enum class EngineIdentLogForm;
 
@@ -86,6 +90,30 @@ public:
     // Sets one parameter on the open channel through a temporary parameter. 1 set, 0 not.
     int SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value, int kind);
 
+    // Files the entry into the emission run's record under every [DCFlash] kind whose value
+    // is its classification. The record owns the entry from now on, filed or not. 1 when
+    // filed; 0, with the entry reported in the log, for an unknown classification or an
+    // entry without ECU qualifier (which stays filed).
+    int AddPartNumberToDCFlashStruct_New(CStdioFile* log, DCFlashStruct* record, PartNumberEntry* entry);
+    // Frees m_pDCFlashStruct with its entries. Always 1.
+    int ReleaseDCFlashStruct();
+
+    // The parameter list file m_sParaListFile: the lines of the job's FIN become entries of
+    // the list (classified as [DCFlash] ParameterPartNumber), read from a private copy that
+    // is gone afterwards; m_sParaListFile then names that copy. The number of entries; 0
+    // when the file cannot be read, fails its header check or holds no line of the FIN.
+    int ReadParaListFile(CPtrArray* entries);
+    // The header of the file: its start digit becomes m_cKeyStartDigit; 1 when the scrambled
+    // name is expectedName (upper case) and the byte sum is the header's; the file is not written.
+    int ReadHeader(const CString& path, const CString& expectedName);
+    // A line without its CR LF descrambled from the key position of m_cKeyStartDigit. Always 1.
+    int DescrambleLine(std::string_view line, std::string* output);
+    // The 16-bit byte sum and the size of the file; 0 when it cannot be read.
+    int CalcFileChksum(const CString& path, WORD* sum, DWORD* count);
+    // Files a copy of the parameter entry into m_pDCFlashStruct for the job's ECU, without
+    // its texts 4 to 6. Always 1.
+    int FillDCFlashSgStruct_New(CStdioFile* log, PartNumberEntry* entry);
+
     // The raw request form of the FIN part services: channel 1, the debug level as the
     // library's dump level, the answer logged and freed by the engine's own pair below.
     int FINPartRequest(const EngineMethod& method, CSgCom25* session, const UDSService& service,
@@ -94,6 +122,11 @@ public:
     // exception frame; LogResponse writes its line for an empty answer too. Always 1.
     int LogResponse(ResponseArray* response);
     int DestroyResponseArray(ResponseArray* response);
+
+    // Thesaurus text id through m_szThesaurusBuffer into m_strThesaurusText; the label form
+    // is the text laid out as the label of a log line.
+    CString ThesaurusText(int id);
+    CString ThesaurusLabel(int id);
 
     CString m_strThesaurusText;
     wchar_t m_szThesaurusBuffer[1024] = {};

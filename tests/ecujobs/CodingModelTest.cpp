@@ -143,3 +143,38 @@ TEST_F(CodingModelTest, TheLogTablesFollowTheDebugLevel) {
         EXPECT_EQ(Messages(), c.lines);
     }
 }
+
+TEST_F(CodingModelTest, SomeEngineEcusLoseTheFirstCalibrationAccessFragmentOfTheTree) {
+    StartSession(1);
+    const auto build = [&] {
+        XMLData* tree = coding().CreateXMLData(session, 1, &log);
+        for (int d = 0; d < 2; ++d) {
+            auto* domain = new XMLVarcodeDomain;
+            coding().CreateXMLVarcodeDomain(session, domain, 1, &log);
+            for (const wchar_t* name : {L"Speed", L"XCP_CCP_Enable"}) {
+                auto* fragment = new XMLFragment;
+                coding().CreateXMLFragment(session, fragment, 1, &log);
+                fragment->m_sName = name;
+                domain->m_Fragments.Add(fragment);
+            }
+            tree->m_Domains.m_Domains.Add(domain);
+        }
+        return tree;
+    };
+    const auto sizes = [](XMLData* tree) {
+        std::vector<int> result;
+        for (void* d : tree->m_Domains.m_Domains) result.push_back(static_cast<XMLVarcodeDomain*>(d)->m_Fragments.GetSize());
+        return result;
+    };
+    for (const wchar_t* variant : {L"ACM02T", L"ACM21T", L"ACM301T", L"MCM21T"}) {
+        SCOPED_TRACE(std::wstring(variant).size());
+        ClearLog();
+        XMLData* tree = build();
+        EXPECT_EQ(coding().RemoveNotAllowedFragments(session, 1, &log, variant, tree), 1);
+        const bool engine = std::wstring(variant) != L"MCM21T";
+        EXPECT_EQ(sizes(tree), (engine ? std::vector<int>{1, 2} : std::vector<int>{2, 2}));
+        EXPECT_EQ(Messages(), engine ? std::vector<std::wstring>{L"Das Fragment 'XCP_CCP_Enable' wird aus dem XML-Daten entfernt."}
+                                     : std::vector<std::wstring>{});
+        coding().DestroyXMLData(session, tree, 1, &log);
+    }
+}

@@ -98,7 +98,9 @@ protected:
     static unsigned EventsRead() {
         unsigned events = 0;
         for (const auto& entry : dorvex::sim::Trace()) {
-            if (entry.function == "MONLowLevelReadKLineMonitoring") events += std::stoul(entry.result);
+            // A read still running when the trace is taken has no result yet.
+            if (entry.function == "MONLowLevelReadKLineMonitoring" && !entry.result.empty())
+                events += std::stoul(entry.result);
         }
         return events;
     }
@@ -128,8 +130,9 @@ TEST_F(BusMonitorTest, TheCanMonitorForwardsItsTwoIdentifiersTheLastFrameOfAList
 TEST_F(BusMonitorTest, TheKLineMonitorReadsItsEventsUntilItIsStopped) {
     Start(1);
     auto monitor = RunMonitor();
-    ASSERT_TRUE(WaitFor([] { return EventsRead() == 2; }));
-    session->m_bStopMonitoring = 1;
+    const bool read = WaitFor([] { return EventsRead() == 2; });
+    session->m_bStopMonitoring = 1;   // before any assertion, so that a failure cannot leave the monitor running
+    ASSERT_TRUE(read);
     EXPECT_EQ(monitor.get(), 1u);
     EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
 }

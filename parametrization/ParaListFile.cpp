@@ -1,0 +1,217 @@
+// The parameter list file of the vehicle data: a scrambled header (start digit, byte sum,
+// the file's own name) and one scrambled line per vehicle and parameter set. It is read
+// from a private copy, so that neither the list nor anybody else's file is ever written.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "afx/MessageBox.h"
+#include "common/CrLfLines.h"
+#include "common/Descrambler.h"
+#include "common/PartNumberEntry.h"
+#include "common/ScrambledHeader.h"
+#include "download/Tavlo.h"
+#include "ecudata/DCFlashData.h"
+#include "ecudata/EngineMethod.h"
+#include "shell/KestrinApp.h"
+#include "shell/ShellMessageBox.h"
+#include "win32/CodePage.h"
+#include "win32/FileName.h"
+#include "win32/LastError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPartNumberColumn = 21;
+constexpr int kPartNumberLength = 11;
+constexpr int kZgsColumn = 33;
+constexpr int kZgsLength = 3;
+constexpr int kShortestLine = kZgsColumn + kZgsLength;
+constexpr int kShortLineRow = 1970;
+
+std::optional<std::string> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own inside the job's temporary folder (mode 0700, a name nobody can
+// foresee), removed with what it holds whichever way the reading ends.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(const fs::path& parent) {
+        std::error_code ignored;
+        fs::create_directories(parent, ignored);
+        std::string pattern = (parent / "paralist.XXXXXX").string();
+        if (mkdtemp(pattern.data())) {
+            m_path = pattern;
+        } else {
+            m_error = static_cast<DWORD>(errno);
+        }
+    }
+    ~PrivateFolder() {
+        std::error_code ignored;
+        if (!m_path.empty()) fs::remove_all(m_path, ignored);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    const fs::path& Path() const { return m_path; }
+    DWORD Error() const { return m_error; }
+
+private:
+    fs::path m_path;
+    DWORD m_error = 0;
+};
+
+}  // namespace
+
+CString CDCFlashData::ThesaurusText(int id) {
+    m_strThesaurusText = GetThesaurusString(KestrinApp()->m_hThesaurus, m_szThesaurusBuffer, id);
+    return m_strThesaurusText;
+}
+
+CString CDCFlashData::ThesaurusLabel(int id) {
+    GetThesaurusString(KestrinApp()->m_hThesaurus, m_szThesaurusBuffer, id);
+    m_strThesaurusText = FormatToC1W(KestrinApp()->m_hThesaurus, m_szThesaurusBuffer);
+    return m_strThesaurusText;
+}
+
+int CDCFlashData::DescrambleLine(std::string_view line, std::string* output) {
+    *output = paramfile::Descramble(line, static_cast<char>(m_cKeyStartDigit));
+    return 1;
+}
+
+int CDCFlashData::CalcFileChksum(const CString& path, WORD* sum, DWORD* count) {
+    *sum = 0;
+    *count = 0;
+    const std::optional<std::string> bytes = ReadAll(win32::NativePath(path.str()));
+    if (!bytes) {
+        const EngineMethod method(*this, m_strDCFlashClassName, L"CalcFileChksum()");
+        method.Write(ThesaurusText(54902) + L" " + path);
+        return 0;
+    }
+    WORD total = 0;
+    for (const char byte : *bytes) total = static_cast<WORD>(total + static_cast<unsigned char>(byte));
+    *sum = total;
+    *count = static_cast<DWORD>(bytes->size());
+    return 1;
+}
+
+int CDCFlashData::ReadHeader(const CString& path, const CString& expectedName) {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"ReadHeader()");
+    const std::optional<std::string> bytes = ReadAll(win32::NativePath(path.str()));
+    if (!bytes) {
+        method.Write(ThesaurusText(54902) + L" " + path);
+        return 0;
+    }
+    paramfile::HeaderFacts facts;
+    const paramfile::HeaderCheck check = paramfile::CheckHeader(*bytes, win32::WideToAnsi(expectedName.str()), facts);
+    if (check == paramfile::HeaderCheck::NoHeader) {
+        method.Write(ThesaurusText(54891) + L" " + ThesaurusText(54916));
+        return 0;
+    }
+    m_cKeyStartDigit = static_cast<BYTE>(facts.startDigit);
+    method.Write(ThesaurusLabel(54925) + CString(win32::AnsiToWide(std::string(1, facts.startDigit))), 3);
+    method.Write(ThesaurusLabel(54921) + FormatText(L"%u", facts.storedChecksum), 3);
+    method.Write(ThesaurusLabel(54924) + CString(win32::AnsiToWide(facts.name)), 3);
+    if (check == paramfile::HeaderCheck::WrongName) {
+        method.Write(ThesaurusText(54905) + L" " + ThesaurusText(54916));
+        return 0;
+    }
+    method.Write(ThesaurusLabel(54922) + FormatText(L"%u", static_cast<unsigned>(facts.computedChecksum)), 3);
+    if (check == paramfile::HeaderCheck::WrongChecksum) {
+        method.Write(ThesaurusText(54904) + L" " + ThesaurusText(54916));
+        return 0;
+    }
+    return 1;
+}
+
+int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
+    CKestrinApp& app = *KestrinApp();
+    const EngineMethod method(*this, m_strDCFlashClassName, L"ReadParaListFile()");
+    const CString classification = app.m_Properties.GetValue(L"DCFlash", L"ParameterPartNumber");
+    CString fileName = app.m_sParaListFile.Mid(app.m_sParaListFile.ReverseFind(L'/') + 1);
+    fileName.MakeUpper();
+
+    const fs::path source = win32::NativePath(app.m_sParaListFile.str());
+    method.Write(L"Lese die Parameterliste ...");
+    if (!std::ifstream(source, std::ios::binary)) {
+        method.Write(ThesaurusText(54902) + L" " + app.m_sParaListFile);
+        return 0;
+    }
+
+    const PrivateFolder folder(win32::NativePath(app.m_sTempPath.str()));
+    const fs::path copy = folder.Path() / win32::NativePath(fileName.str());
+    std::error_code copyError(static_cast<int>(folder.Error()), std::generic_category());
+    if (folder.Path().empty() || !fs::copy_file(source, copy, fs::copy_options::overwrite_existing, copyError)) {
+        ShellMessageBox(FormatText(L"CDCFlashData::ReadParaListFile(): Kopiervorgang mit Fehlern: \r\n>>>Quelle: "
+                                   L"'%s'\r\n>>>Ziel: '%s'\r\n>>>GetLastError: '%s'",
+                                   app.m_sParaListFile.GetString(), win32::WidePath(copy).c_str(),
+                                   win32::SystemErrorText(static_cast<DWORD>(copyError.value())).c_str()),
+                        MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    std::error_code ignored;
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ignored);
+    app.m_sParaListFile = CString(win32::WidePath(copy));
+
+    if (!ReadHeader(app.m_sParaListFile, fileName)) {
+        method.Write(ThesaurusText(54884) + L" " + ThesaurusText(54916));
+        return 0;
+    }
+    const std::optional<std::string> bytes = ReadAll(copy);
+    if (!bytes) {
+        method.Write(ThesaurusText(54884) + L" " + ThesaurusText(54916));
+        return 0;
+    }
+    method.Write(ThesaurusText(54930) + L" " + ThesaurusText(5658), 3);
+
+    const std::vector<std::string_view> lines = paramfile::SplitCrLfLines(*bytes);
+    int added = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string plain;
+        DescrambleLine(lines[i], &plain);
+        const CString line(win32::AnsiToWide(plain));
+        if (line.Left(app.m_sVin.GetLength()) != app.m_sVin) continue;
+        if (line.GetLength() < kShortestLine) {
+            method.WriteRow(kShortLineRow, line);
+            continue;
+        }
+        auto* entry = new PartNumberEntry;
+        entry->m_strPartNumber = line.Mid(kPartNumberColumn, kPartNumberLength);
+        entry->m_strZGS = line.Mid(kZgsColumn, kZgsLength);
+        entry->m_strClassification = classification;
+        entries->Add(entry);
+        ++added;
+        method.Write(ThesaurusLabel(54941) + line.Mid(kPartNumberColumn), 4);
+    }
+    method.Write(ThesaurusText(54934), 3);
+    if (added == 0) {
+        method.Write(ThesaurusText(54884) + L"\r\n" + ThesaurusText(54916));
+        return 0;
+    }
+    return added;
+}
+
+int CDCFlashData::FillDCFlashSgStruct_New(CStdioFile* log, PartNumberEntry* entry) {
+    auto* filed = new PartNumberEntry(*entry);
+    filed->m_strText4.Empty();
+    filed->m_strText5.Empty();
+    filed->m_strFlashFileName.Empty();
+    filed->m_strEntryECUName = KestrinApp()->m_sEcuName;
+    if (!m_pDCFlashStruct) {
+        delete filed;   // no emission run: nothing to file into
+        return 1;
+    }
+    AddPartNumberToDCFlashStruct_New(log, m_pDCFlashStruct, filed);
+    return 1;
+}

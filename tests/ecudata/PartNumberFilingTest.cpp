@@ -1,0 +1,154 @@
+// The emission run's record of part numbers: filing by the [DCFlash] classifications, the
+// report of an entry that cannot be filed, and freeing every entry handed to it once.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "common/PartNumberEntry.h"
+#include "ecudata/DCFlashStruct.h"
+
+namespace {
+
+struct EntrySpec {
+    const wchar_t* partNumber;
+    const wchar_t* classification;
+    const wchar_t* ecuName = L"MCM21T";
+};
+
+struct FilingCase {
+    const char* name;
+    std::vector<EntrySpec> entries;
+    std::vector<int> results;
+    std::wstring filed;                   // the record as Describe writes it
+    std::vector<std::wstring> reported;   // part numbers reported as not filed, in order
+};
+
+std::wstring Names(const PartNumberList& list) {
+    std::wstring names;
+    for (const PartNumberEntry* entry : list) names += (names.empty() ? L"" : L",") + std::wstring(entry->m_strPartNumber.GetString());
+    return names;
+}
+
+std::wstring Name(const PartNumberEntry* entry) { return entry ? entry->m_strPartNumber.GetString() : L"-"; }
+
+std::wstring Describe(const DCFlashStruct& record) {
+    std::wstring sub;
+    for (const SubECUPartNumber* item : record.m_HardwarePartNumbersSubECU) {
+        sub += (sub.empty() ? L"" : L",") + Name(item->m_pPartNumber);
+        EXPECT_TRUE(item->m_strText.IsEmpty());
+    }
+    return L"para[" + Names(record.m_ParameterPartNumbers) + L"] cff[" + Names(record.m_CFFPartNumbers) + L"] hw " +
+           Name(record.m_pHardwarePartNumber) + L" sub[" + sub + L"] cbf " + Name(record.m_pCBFPartNumber) + L" sdl[" +
+           Names(record.m_SDLLanguageFiles) + L"|" + Names(record.m_SDLBitmapFiles) + L"|" + Names(record.m_SDLMenuFiles) +
+           L"|" + Names(record.m_SDLStructureFiles) + L"]";
+}
+
+void PrintTo(const FilingCase& c, std::ostream* out) { *out << c.name; }
+
+class PartNumberFilingTest : public EngineFixture, public ::testing::WithParamInterface<FilingCase> {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        // The menu and structure files share one classification; the bitmap key is missing.
+        m_dir.write("Kestrin.ini",
+                    "[DCFlash]\r\nHardwarePartNumberSubECU=SUBHW\r\nHardwarePartNumber=HW\r\nCBFPartNumber=CBF\r\n"
+                    "ParameterPartNumber=PARA\r\nCFFPartNumber=CFF\r\nSDL_INS_LanguageFile=LANG\r\n"
+                    "SDL_INS_MenuFile=SDL\r\nSDL_INS_StrukturFile=SDL\r\n");
+        ASSERT_EQ(theApp.m_Properties.Load(theApp.m_sAppIniPath), 1);
+    }
+    void TearDown() override {
+        theApp.m_Properties.Free();
+        EngineFixture::TearDown();
+    }
+};
+
+TEST_P(PartNumberFilingTest, EntriesAreFiledByClassificationAndEveryEntryIsFreedOnce) {
+    const FilingCase& c = GetParam();
+    auto* record = new DCFlashStruct;
+    std::vector<int> results;
+    for (const EntrySpec& spec : c.entries) {
+        auto* entry = new PartNumberEntry;
+        entry->m_strPartNumber = spec.partNumber;
+        entry->m_strZGS = L"001";
+        entry->m_strEntryECUName = spec.ecuName;
+        entry->m_strClassification = spec.classification;
+        entry->m_strFreightCarrier = L"FC";
+        results.push_back(Engine().AddPartNumberToDCFlashStruct_New(Log(), record, entry));
+    }
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(Describe(*record), c.filed);
+
+    std::vector<std::wstring> expected;
+    for (const std::wstring& partNumber : c.reported) {
+        const EntrySpec& spec = *std::find_if(c.entries.begin(), c.entries.end(),
+                                              [&](const EntrySpec& e) { return partNumber == e.partNumber; });
+        expected.insert(expected.end(),
+                        {L"-------------", L"Die QZ-Sachnummer '" + partNumber + L"' hat eine unbekannte Klassifizierung.",
+                         L"[Text 64499]", L"[Text 1662]", L"ECUQualifier: " + std::wstring(spec.ecuName),
+                         L"SWArt: " + std::wstring(spec.classification), L"Freighrkft: FC", L"-------------"});
+    }
+    EXPECT_EQ(Messages(), expected);
+
+    // The engine frees the record with every entry; asan reports a leak or a second free.
+    Engine().m_pDCFlashStruct = record;
+    EXPECT_EQ(Engine().ReleaseDCFlashStruct(), 1);
+    EXPECT_EQ(Engine().m_pDCFlashStruct, nullptr);
+}
+
+const FilingCase kFilingCases[] = {
+    {"EachKind",
+     {{L"P1", L"PARA"}, {L"C1", L"CFF"}, {L"H1", L"HW"}, {L"S1", L"SUBHW"}, {L"B1", L"CBF"}, {L"L1", L"LANG"}},
+     {1, 1, 1, 1, 1, 1},
+     L"para[P1] cff[C1] hw H1 sub[S1] cbf B1 sdl[L1|||]",
+     {}},
+    {"ListsKeepTheirOrder",
+     {{L"P1", L"PARA"}, {L"P2", L"PARA"}, {L"S1", L"SUBHW"}, {L"S2", L"SUBHW"}},
+     {1, 1, 1, 1},
+     L"para[P1,P2] cff[] hw - sub[S1,S2] cbf - sdl[|||]",
+     {}},
+    {"ClassificationCaseMatters",
+     {{L"P1", L"para"}, {L"P2", L"PARA"}},
+     {0, 1},
+     L"para[P2] cff[] hw - sub[] cbf - sdl[|||]",
+     {L"P1"}},
+    {"OneValueUnderTwoKeysFilesTheEntryInBoth",
+     {{L"M1", L"SDL"}},
+     {1},
+     L"para[] cff[] hw - sub[] cbf - sdl[||M1|M1]",
+     {}},
+    {"ASecondHardwareOrDescriptionEntryReplacesTheFirst",
+     {{L"H1", L"HW"}, {L"H2", L"HW"}, {L"B1", L"CBF"}, {L"B2", L"CBF"}},
+     {1, 1, 1, 1},
+     L"para[] cff[] hw H2 sub[] cbf B2 sdl[|||]",
+     {}},
+    {"AMissingKeyMatchesNoClassification",
+     {{L"X1", L"BITMAP"}, {L"X2", L""}},
+     {0, 0},
+     L"para[] cff[] hw - sub[] cbf - sdl[|||]",
+     {L"X1", L"X2"}},
+    {"WithoutECUQualifierTheEntryStaysFiledAndIsReported",
+     {{L"P1", L"PARA", L""}, {L"H1", L"HW", L""}},
+     {0, 0},
+     L"para[P1] cff[] hw H1 sub[] cbf - sdl[|||]",
+     {L"P1", L"H1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PartNumberFilingTest, ::testing::ValuesIn(kFilingCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST(DCFlashStructTest, FreeingFreesEntriesPlacedDirectlyAndLeavesTheXMLRecord) {
+    auto* record = new DCFlashStruct;
+    auto* shared = new PartNumberEntry;
+    record->m_pCBFPartNumber = shared;
+    record->m_CFFPartNumbers.Add(shared);
+    record->m_HardwarePartNumbersSubECU.Add(new SubECUPartNumber{new PartNumberEntry, CString(L"text")});
+    record->m_SDLBitmapFiles.Add(new PartNumberEntry);
+    record->m_pXMLData = reinterpret_cast<XMLData*>(record);   // never dereferenced
+    EXPECT_EQ(FreeDCFlashStruct(record), 1);
+    EXPECT_EQ(FreeDCFlashStruct(nullptr), 1);
+}
+
+}  // namespace
