@@ -56,6 +56,11 @@ public:
     // The identification reads (UDSIdentReads.h): one data identifier each, converted into its
     // field of the record with the field's valid flag set; 0 when the ECU's answer was refused,
     // missing or of the wrong length.
+    // DiagnosticSessionControl (10 session) and ECUReset (11 type) on the application's
+    // session: 1 for any positive answer, 0 with the answer logged otherwise.
+    int UDSSessionControl(int channel, BYTE session, CStdioFile* log);
+    int UDSResetECU(int channel, BYTE resetType, CStdioFile* log);
+
     int UDSReadActiveDiagnosticInformation(UDSIdBlock* block, int channel, CStdioFile* log);
     int UDSReadVersionHW(UDSIdBlock* block, int channel, CStdioFile* log);
     int UDSReadVersionBL(UDSIdBlock* block, int channel, CStdioFile* log);

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "afx/Collections.h"
+#include "common/JobGroup.h"
 #include "ecudata/CommonData.h"
+#include "ecujobs/ComParameter.h"
 
 struct DCFlashStruct;
 struct PartNumberEntry;
@@ -62,6 +64,31 @@ public:
     // Deletes every PartNumberEntry the array points to (null entries are skipped) and
     // empties it. Always 1.
     int FreePartNumberEntryArray(CPtrArray* entries);
+
+    // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
+    // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
+    // or a type not named exactly as a DSP_TYPE.
+    int FillDiagserviceStruct(CString text, DiagserviceStruct* service);
+    // Delete the service (made with new) with its parameters; the group's entries are then
+    // dangling, and the caller empties or drops it at once. Always 1.
+    int FreeDiagserviceStruct(DiagserviceStruct* service);
+    int FreeDiagserviceStructArray(JobGroup* group);
+
+    // The channel parameters of the job's ECU variant (base set, IPPC or HVAC addition; the
+    // init type then 0), followed by the -COMPAR: parameters. A filled array is left as it
+    // is. Always 1.
+    int InitializeSgComParameterArray(ComParameterArray* parameters, int* initType);
+    int CreateComParameterArray(ComParameterArray* parameters);
+    int CreateComParameterArrayIPPC(ComParameterArray* parameters);
+    int CreateComParameterArrayHVAC(ComParameterArray* parameters);
+    // Destroys the parameters the engine created and empties the array; the -COMPAR:
+    // parameters stay the application's. The channel is not used. 1 (0 after an exception).
+    int DestroyComParameterArray(ComParameterArray* parameters, int channel);
+    // Opens the channel on the job's ECU, pin and driver type with the array filled for it;
+    // a failed open destroys the array, and the caller reports. 1 opened, 0 not.
+    int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel);
+    // Sets one parameter on the open channel through a temporary parameter. 1 set, 0 not.
+    int SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value, int kind);
 
     // Files the entry into the emission run's record under every [DCFlash] kind whose value
     // is its classification. The record owns the entry from now on, filed or not. 1 when

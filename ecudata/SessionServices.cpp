@@ -1,0 +1,24 @@
+#include "ecudata/CommonData.h"
+#include "ecudata/EngineMethod.h"
+#include "shell/KestrinApp.h"
+
+namespace {
+
+// A two-byte service whose positive answer, whatever it carries, is all the caller needs.
+UDSService AnyPositiveAnswer(BYTE service, BYTE parameter) { return {{service, parameter}, 0, LengthRule::AtLeast}; }
+
+}  // namespace
+
+int CCommonData::UDSSessionControl(int channel, BYTE session, CStdioFile* log) {
+    const EngineMethod method(*this, m_strClassName, L"UDSSessionControl()", log);
+    return method.Frame(OnException::PassOn, [&] {
+        return UDSRequest(method, KestrinApp()->m_pSession, channel, AnyPositiveAnswer(0x10, session));
+    });
+}
+
+int CCommonData::UDSResetECU(int channel, BYTE resetType, CStdioFile* log) {
+    const EngineMethod method(*this, m_strClassName, L"UDSResetECU()", log);
+    return method.Frame(OnException::PassOn, [&] {
+        return UDSRequest(method, KestrinApp()->m_pSession, channel, AnyPositiveAnswer(0x11, resetType));
+    });
+}
