@@ -60,6 +60,9 @@ public:
     // session: 1 for any positive answer, 0 with the answer logged otherwise.
     int UDSSessionControl(int channel, BYTE session, CStdioFile* log);
     int UDSResetECU(int channel, BYTE resetType, CStdioFile* log);
+    // RoutineControl start 02 23: the ECU reloads its supplier's configuration. 1 for any
+    // positive answer, 0 with the answer logged otherwise.
+    int UDSReloadSupplierConfiguration(int channel, CStdioFile* log);
 
     int UDSReadActiveDiagnosticInformation(UDSIdBlock* block, int channel, CStdioFile* log);
     int UDSReadVersionHW(UDSIdBlock* block, int channel, CStdioFile* log);

@@ -13,6 +13,10 @@ void EngineMethod::Write(const CString& text, int level) const {
 }
 
 void EngineMethod::ShowAndWrite(const CString& text) const {
-    ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(text.GetString()), 0);
+    Show(text);
     Write(text);
+}
+
+void EngineMethod::Show(const CString& text) const {
+    ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(text.GetString()), 0);
 }

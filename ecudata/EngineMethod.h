@@ -43,6 +43,8 @@ public:
     void Write(const CString& text, int level = 1) const;
     // The text in the status dialog (when it is up), then in the log at level 1.
     void ShowAndWrite(const CString& text) const;
+    // The text in the status dialog only.
+    void Show(const CString& text) const;
 
     // A catalogue row completed with one text per placeholder; numbers go in as
     // FormatText(L"%d", n).
@@ -50,6 +52,13 @@ public:
     static CString Message(int row, const Arguments&... arguments) {
         CString text;
         FormatMessageText(&text, LoadCatalogueRow(row), arguments...);
+        return text;
+    }
+    // A thesaurus text ("@66364") or a text of its own, completed the same way.
+    template <typename... Arguments>
+    static CString Text(const wchar_t* message, const Arguments&... arguments) {
+        CString text;
+        FormatMessageText(&text, message, arguments...);
         return text;
     }
     template <typename... Arguments>

@@ -223,6 +223,10 @@ constexpr CatalogueRow kRows[] = {
     {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
     {1931, L"ThesaurusFile not found!"},
     {1970, L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: %1%"},
+    {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
+    {1981, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
+    {1982, L"Die Prüfung der ConfigurationCRC ist in dieser Ausgabe nicht enthalten."},
+    {1983, L"Die Emissions-Dokumentation ist in dieser Ausgabe nicht enthalten."},
     // German defaults of thesaurus texts that the start-up shows before the text library is there.
     {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},
