@@ -2,12 +2,12 @@
 // from the vehicle data.
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "common/DiagserviceParam.h"
 #include "ecudata/DCFlashData.h"
 #include "ecudata/EngineMethod.h"
-#include "ecudata/NumericOption.h"
 #include "ecujobs/Brosk.h"
+#include "emission/SingleResultJob.h"
 #include "shell/KestrinApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
@@ -97,30 +97,6 @@ private:
     DiagData* m_record = nullptr;
 };
 
-// The job and result lists of one named job, released through the library on every path.
-class JobLists {
-public:
-    JobLists() {
-        DiagData* result = nullptr;
-        BroskAllocData(&result);
-        m_results.Add(result);
-    }
-    ~JobLists() {
-        BroskDestroyPrepPresArray(&m_inputs);
-        BroskDestroyPrepPresArray(&m_results);
-    }
-    JobLists(const JobLists&) = delete;
-    JobLists& operator=(const JobLists&) = delete;
-
-    void AddInput(DiagData* record) { m_inputs.Add(record); }
-    PrepPresArray* Inputs() { return m_inputs.GetSize() ? &m_inputs : nullptr; }
-    PrepPresArray* Results() { return &m_results; }
-
-private:
-    PrepPresArray m_inputs;
-    PrepPresArray m_results;
-};
-
 // Closes the channel and opens it again on the engine's parameters; CPC501T tries again after
 // the runtime errors that a rebooting ECU gives.
 int ReopenAfterReload(CDCFlashData& engine, const EngineMethod& method, CSgCom25* session, int channel) {
@@ -156,21 +132,6 @@ int ReopenAfterReload(CDCFlashData& engine, const EngineMethod& method, CSgCom25
 
 }  // namespace
 
-int SetNumericOption(DiagData* record, DiagserviceParam* parameter) {
-    if (parameter->m_nType != DSP_TYPE_UWORD) return 1;
-    const std::wstring text = parameter->m_strValue.GetString();
-    unsigned value = 0;
-    for (const wchar_t c : text) {
-        if (c < L'0' || c > L'9') break;
-        value = value * 10 + static_cast<unsigned>(c - L'0');
-        value &= 0xFFFFu;
-    }
-    const WORD word = static_cast<WORD>(value);
-    std::memcpy(record->data, &word, sizeof word);
-    record->type = DSP_TYPE_UWORD;
-    return 1;
-}
-
 int CDCFlashData::ReloadOriginalSupplierConfiguration(CSgCom25* session, int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReloadOriginalSupplierConfiguration()");
     CKestrinApp* app = KestrinApp();
@@ -185,26 +146,21 @@ int CDCFlashData::ReloadOriginalSupplierConfiguration(CSgCom25* session, int cha
 
         method.WriteRow(1351);
         method.Show(EngineMethod::Message(1351));
-        {
-            const SecurityAccess* access = Find(kSecurityAccess, variant);
-            CString job = access ? CString(access->job) : app->m_sPreService;
-            JobLists lists;
-            if (access && access->accessKey) {
-                DiagserviceParam parameter;
-                parameter.m_nType = DSP_TYPE_UWORD;
-                if (!ReadAccessValue(method, access->accessKey, &parameter.m_strValue)) {
-                    method.ShowAndWriteRow(1352);
-                    return 0;
-                }
-                DiagData* input = nullptr;
-                BroskAllocData(&input);
-                lists.AddInput(input);
-                SetNumericOption(input, &parameter);
-            }
-            if (!BroskDoJob(session, &job, lists.Inputs(), lists.Results(), 0, 0, nullptr, channel, log)) {
+        const SecurityAccess* access = Find(kSecurityAccess, variant);
+        std::vector<JobInput> inputs;
+        if (access && access->accessKey) {
+            JobInput value{DSP_TYPE_UWORD, {}};
+            if (!ReadAccessValue(method, access->accessKey, &value.value)) {
                 method.ShowAndWriteRow(1352);
                 return 0;
             }
+            inputs.push_back(value);
+        }
+        const CString job = access ? CString(access->job) : app->m_sPreService;
+        JobResult result;
+        if (!RunSingleResultJob(method, job.GetString(), channel, &result, {session, inputs.empty() ? nullptr : &inputs})) {
+            method.ShowAndWriteRow(1352);
+            return 0;
         }
 
         method.ShowAndWriteRow(1353);

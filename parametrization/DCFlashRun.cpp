@@ -133,6 +133,8 @@ int ParametrizationRun::Fail(int step, const CString& code) {
     m_app.DelTempFiles();
     FreeLists();
     DestroyRecords();
+    // The channel's parameters go as at the success end, so that nothing the run made outlives it.
+    m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
     m_app.m_sReturnCode = code;
     const bool identified = ReportsTheIdentification(step);
     const CString first = identified ? m_hwPartNumber : m_partText;

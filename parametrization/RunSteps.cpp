@@ -380,8 +380,11 @@ CString ParametrizationRun::Reset() {
     if (m_app.m_sResetJob.IsEmpty()) return kGoOn;
     Sleep(2000);
     const CString& name = m_app.m_sEcuName;
-    if (BeginsAnyCase(name, L"SPA") || NamedAnyCase(name, L"HRVEBS03")) {
-        NotBuilt(L"UnlockBeforeReset");
+    const CString notReset = EngineMethod::Text(L"%1%\r\n%2%", EngineMethod::Text(L"@66249"),
+                                                EngineMethod::Text(L"@50311"));
+    if ((BeginsAnyCase(name, L"SPA") || NamedAnyCase(name, L"HRVEBS03")) && !m_engine.UnlockBeforeReset(m_session)) {
+        Show(notReset);
+        return L"020000018";
     }
     m_fatalCode = L"020000034";
     ShowAndWrite(EngineMethod::Text(L"@66364"));

@@ -56,7 +56,7 @@ cbfPath=..\Data\Cbf
 cbfVarPath=..\Data\Cbf_Variant
 ccfPath=..\Data\Ccf
 gbfFile=..\Data\Gbf\*.gbf
-DriverPath=..\Data\Driver
+DriverPath=..\Data\Driver\*.drv
 DebugLevel=3
 TempPath=Kestrin
 ThesaurusFile=Kestrin.thes
@@ -116,14 +116,14 @@ EOF
 # (tools/demo): its identification, the extended session that the init job opens, the seed and
 # key jobs of its access level 1, its coding (the Engine domain behind the access level), the
 # end-of-line save and the reset job; the coding file's default strings and meanings are
-# selected by the parameter part numbers of the vehicle's parameter list. What the ECU keeps
-# (coding, FIN) goes to its state file beside the description it was loaded from.
+# selected by the parameter part numbers of the vehicle's parameter list. They are not laid into
+# Data/Cbf: the runtime would then know the ECU twice. What the ECU keeps (coding, FIN) goes to
+# its state file Data/Cbf/MCM21T.state when the job runs with KESTRIN_ECU_STATE_FOLDER naming
+# Data/Cbf (tools/run-demo.sh does), else beside the unpacked description.
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging/pro-content/$data_version" "$staging/flw-content/pro"
 cp "$here/demo/$ecu.cbf" "$here/demo/$ecu.ccf" "$staging/pro-content/$data_version/"
-cp "$staging/pro-content/$data_version/$ecu.cbf" "$root/Data/Cbf/$ecu.cbf"
-cp "$staging/pro-content/$data_version/$ecu.ccf" "$root/Data/Ccf/$ecu.ccf"
 # The parameter list of the vehicle, named by the part number: the parameter part numbers of
 # the FIN (and one of another vehicle), scrambled by tools/make-paralist.sh.
 paramsource_tool=${bin:-$source_dir/build/default/bin}/make-paramsource
@@ -237,8 +237,8 @@ cat <<EOF
 Workshop laid out in $root
   drive table:   export KESTRIN_DRIVES=$root/drives.txt
   job (hard disk, DC-flash):
-    (cd "$root/Kestrin" && ./Kestrin $fin $ecu 6 NONE NONE 1 -d:DC_Flash -s:$part -i:FN_ExtendedSession \
-       -r:FN_HardReset)
+    (cd "$root/Kestrin" && KESTRIN_ECU_STATE_FOLDER="$root/Data/Cbf" ./Kestrin $fin $ecu 6 NONE NONE 1 -d:DC_Flash \
+       -s:$part -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset)
   job (hard disk, legacy download):
     (cd "$root/KestrinLegacy" && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
 EOF

@@ -42,17 +42,10 @@ protected:
             ASSERT_TRUE(WriteParaList(m_dir / "job/0014464502.cod", list));
             m_list = list;
         }
-        m_dir.write("data/driver/dorvex.drv", R"({"interface": {"driverCodes": [4], "cable": 5},
-                                                   "runtime": {"version": "5.20.1", "compilationDate": "Mar 14 2019"}})");
-        std::filesystem::create_directories(m_dir / "data/cbf");
         std::filesystem::create_directories(m_dir / "temp");
-        m_dir.write("Brosk.ini",
-                    "[FILES]\r\nDriverPath=driver\\dorvex.drv\r\ncbfPath=cbf\r\nDebugLevel=1\r\n"
-                    "[Dorvex]\r\nDORVEXDriver=Part_X\r\n");
         WriteProgramIni();
 
         CKestrinApp& app = theApp;
-        ASSERT_EQ(app.m_Properties.Load(app.m_sAppIniPath), 1);
         app.m_sVin = CString(win32::AnsiToWide(kFin));
         app.m_sEcuName = CString(win32::AnsiToWide(m_ecuName));
         app.m_nPin = 6;
@@ -67,12 +60,7 @@ protected:
         app.m_sParaListFile = Wide(m_dir / "job/0014464502.cod");
         app.m_bDcFlash = 1;
 
-        CString properties = Wide(m_dir / "Brosk.ini");
-        CString data = Wide(m_dir / "data") + L"/";
-        CString files(L"FILES");
-        CString runtime(L"Dorvex");
-        app.m_pSession = BroskCreateSgCom(&properties, &data, &files, &runtime, &app.m_LogFile, 0, 1);
-        ASSERT_NE(app.m_pSession, nullptr);
+        CreateSession();
         ClearLog();
         dorvex::sim::ClearTrace();
         m_waits.Clear();
@@ -83,7 +71,7 @@ protected:
         m_dir.write("Kestrin.ini", "[Online]\r\nDummyFIN=DUMMYFIN00000000\r\nFlashStatusOk=FLASH_OK\r\n[Dorvex]\r\n"
                                    "DORVEXDriver=" + driver + "\r\n" + securityAccess);
         theApp.m_Properties.Free();
-        theApp.m_Properties.Load(theApp.m_sAppIniPath);
+        ASSERT_EQ(theApp.m_Properties.Load(theApp.m_sAppIniPath), 1);
     }
 
     void TearDown() override {

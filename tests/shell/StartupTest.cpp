@@ -104,7 +104,8 @@ TEST_F(StartupPieces, DataThatCannotBeUnpackedEndTheRoadWithItsCodeAndNoSessionL
 
 // The demo's DC-flash job; its part number (-s:) comes last.
 const std::vector<std::wstring> kDcFlashJob = {L"XQW66660123456789", L"MCM21T", L"6", L"NONE", L"NONE", L"1",
-                                               L"-d:DC_Flash", L"-i:FN_ExtendedSession", L"-r:FN_HardReset",
+                                               L"-d:DC_Flash", L"-DriverType:DRIVER_TYPE_CANHS", L"-i:FN_ExtendedSession",
+                                               L"-r:FN_HardReset",
                                                L"-s:0014464502"};
 
 TEST_F(ProgramRun, DcFlashJobRunsTheParametrization) {
