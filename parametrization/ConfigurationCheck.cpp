@@ -55,7 +55,8 @@ bool ConfigurationCheck::ExtendedSession(Announce announce) {
 bool ConfigurationCheck::UnlockJob() {
     ShowAndWrite(L"@18587");
     JobResult ignored;
-    if (RunSingleResultJob(m_method, KestrinApp()->m_sPreService, m_arguments.channel, &ignored)) return true;
+    if (RunSingleResultJob(m_method, KestrinApp()->m_sPreService, m_arguments.channel, &ignored,
+                           JobCall{m_arguments.session})) return true;
     ShowAndWrite(L"@92646");
     CloseAfterFailure();
     return false;
