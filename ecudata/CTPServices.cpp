@@ -4,12 +4,16 @@
 #include <span>
 
 #include "ecudata/DCFlashData.h"
+#include "ecudata/DCFlashStruct.h"
+#include "ecujobs/Brosk.h"
 #include "ecudata/EngineMethod.h"
 #include "shell/KestrinApp.h"
 
 namespace {
 
 constexpr int kFatalRow = 33742;
+// The one domain whose coding sets the unit's vehicle net type.
+constexpr const wchar_t* kVehicleNetTypeDomain = L"VCD_PID_Vehicle_Net_Type";
 constexpr int kLengthRow = 33885;
 
 // The installation state by value; SNA and any other value follow.
@@ -77,4 +81,33 @@ int CDCFlashData::CTP_ReadFBSWVersion(int channel) {
             method.WriteRow(34713, TwoDigits(answer[3]), TwoDigits(answer[4]), TwoDigits(answer[5]));
         });
     }, kFatalRow);
+}
+
+int CDCFlashData::SetVehicle_Net_Type_CTP(CSgCom25* session, int channel, WORD pin, int initType,
+                                          CPtrArray* partNumbers, JobGroup* before, JobGroup* after) {
+    const EngineMethod method(*this, m_strDCFlashClassName, L"SetVehicle_Net_Type_CTP()");
+    return method.Frame(OnException::PassOn, [&] {
+        CKestrinApp* app = KestrinApp();
+        const CString domain(kVehicleNetTypeDomain);
+        // The list of the one domain to code, freed however the coding ends.
+        struct DomainList {
+            CDCFlashData& engine;
+            CPtrArray texts;
+            ~DomainList() { engine.FreeStringPtrArray(&texts); }
+        } onlyDomains{*this, {}};
+        onlyDomains.texts.Add(new CString(domain));
+        method.WriteRow(34718, domain);
+        CString ccf = app->m_sCcfFile;
+        CString cbf = app->m_sCbfFile;
+        CString variant = app->m_sEcuName;
+        XMLData* document = m_pDCFlashStruct ? m_pDCFlashStruct->m_pXMLData : nullptr;
+        const int coded = BroskDoVarcoding(session, channel, &app->m_LogFile, partNumbers, &ccf, &cbf, before, after,
+                                           &variant, pin, initType, 0, nullptr, m_pConfigCRC8Data, m_pConfigZKBData,
+                                           document, m_pDCFlashStruct ? 1 : 0, &onlyDomains.texts, nullptr);
+        if (!coded) {
+            method.WriteRow(34719, domain);
+            return 0;
+        }
+        return DoResetAfterPara_CTP01T(session, channel);
+    });
 }

@@ -6,6 +6,7 @@
 #include "afx/Collections.h"
 #include "common/JobGroup.h"
 #include "ecudata/CommonData.h"
+#include "ecudata/ConfigCRC8Domains.h"
 #include "ecujobs/ComParameter.h"
 
 struct ConfigZKBData;
@@ -82,6 +83,20 @@ public:
     // The command line's post-service job; "NONE" (exactly) runs none and gives 1.
     int EndDiagnosticMode(CSgCom25* session);
 
+    // The reset after the parametrization by ECU variant (the others on channel 1, every other
+    // variant on the given channel). The engine variants save their end-of-line data first and
+    // wait before and after the command line's reset job; the general ones give the job the
+    // reset preparation value as a CHOICE input. 1 reset, 0 not.
+    int DispatchResetAfterPara(CSgCom25* session, int channel);
+    int ResetACMAfterPara(CSgCom25* session, int channel);
+    int ResetACM21AfterPara(CSgCom25* session, int channel);
+    int DoResetAfterPara_MCM(CSgCom25* session, int channel);
+    int DoResetAfterPara_MCM21(CSgCom25* session, int channel);
+    int DoResetAfterPara_NGT21T(CSgCom25* session, int channel);
+    int ResetCLCSAfterPara(CSgCom25* session, int channel);
+    int DoResetAfterPara(CSgCom25* session, int channel);
+    int DoResetAfterPara_CTP01T(CSgCom25* session, int channel);
+
     // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
     // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
     // or a type not named exactly as a DSP_TYPE.
@@ -149,6 +164,8 @@ public:
     // vehicle-net-type domain alone followed by the unit's reset.
     int CTP_ReadRealTimeData(int channel);
     int CTP_ReadFBSWVersion(int channel);
+    int SetVehicle_Net_Type_CTP(CSgCom25* session, int channel, WORD pin, int initType, CPtrArray* partNumbers,
+                                JobGroup* before, JobGroup* after);
 
     // The raw request form of the FIN part services: channel 1, the debug level as the
     // library's dump level, the answer logged and freed by the engine's own pair below.
@@ -158,6 +175,38 @@ public:
     // exception frame; LogResponse writes its line for an empty answer too. Always 1.
     int LogResponse(ResponseArray* response);
     int DestroyResponseArray(ResponseArray* response);
+
+    // The application CRC over the coded data of m_pConfigCRC8Data's domains, logged; the
+    // EBS01B and TPM02T forms first leave out their domains (include flag 0, length taken off
+    // the total), so a second call on one record would take the lengths off again. Always 1.
+    int CalculateConfiguarationCRC();
+    int CalculateConfiguarationCRC_EBS();
+    int CalculateConfiguarationCRC_TPM02T();
+
+    // The configuration check after the coding (parametrization/): the ECU variant of the job
+    // chooses the calculation of the application CRC and the checker; an ECU variant without
+    // a check passes. Each checker opens the channel, prepares the ECU, reads its CRCs,
+    // reports, closes the channel and gives the verdict (1 passed). The dispatcher destroys
+    // m_pConfigCRC8Data and nulls it on every path; an exception ends it with 0.
+    int CheckConfigurationCRC(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_ECU(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_CGW(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_CGW04T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
+    int CheckConfigurationCRC_TCM(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_IPPC(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfiguration_CTP(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfiguration_TCM05T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_SMUX(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_MPC02T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
+    int CheckConfigurationCRC_EIS02T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
+    int CheckConfigurationCRC_CPC501T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                      int channel);
+    int CheckConfigurationCRC_HVAC(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_HVACNG(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
 
     // Thesaurus text id through m_szThesaurusBuffer into m_strThesaurusText; the label form
     // is the text laid out as the label of a log line.
@@ -171,4 +220,8 @@ public:
     CString m_strDCFlashClassName;
     // The CComParameter objects it lists are destroyed by the channel initialisation, not here.
     CPtrArray m_ComParameterArray;
+
+private:
+    // The application CRC with the domains of the listed DIDs left out.
+    int ApplicationCRC(const wchar_t* name, DidList leftOut);
 };

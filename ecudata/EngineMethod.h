@@ -41,10 +41,10 @@ public:
 
     // One log line at the level (1 unless a method says otherwise).
     void Write(const CString& text, int level = 1) const;
+    // The text in the status dialog (when it is up), not logged.
+    void Show(const CString& text) const;
     // The text in the status dialog (when it is up), then in the log at level 1.
     void ShowAndWrite(const CString& text) const;
-    // The text in the status dialog only.
-    void Show(const CString& text) const;
 
     // A catalogue row completed with one text per placeholder; numbers go in as
     // FormatText(L"%d", n).
@@ -54,11 +54,11 @@ public:
         FormatMessageText(&text, LoadCatalogueRow(row), arguments...);
         return text;
     }
-    // A thesaurus text ("@66364") or a text of its own, completed the same way.
+    // A thesaurus text ("@12672") completed the same way.
     template <typename... Arguments>
     static CString Text(const wchar_t* message, const Arguments&... arguments) {
         CString text;
-        FormatMessageText(&text, message, arguments...);
+        FormatMessageText(&text, CString(message), arguments...);
         return text;
     }
     template <typename... Arguments>

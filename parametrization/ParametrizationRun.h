@@ -77,7 +77,7 @@ private:
     static DiagserviceStruct* Service(const CString& name, int type = -1, const CString& value = {});
     // The coding of every ECU but ATC01B; 1 coded, 0 not.
     int CodeTheEcu();
-    // The operations of steps 22, 27 and 28 that this build does not hold yet.
+    // The operations of steps 22, 27 and 28.
     int TwoPassCodingATC();
     int CheckConfigurationCrc();
     int GenerateXmlData();

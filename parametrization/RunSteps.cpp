@@ -231,7 +231,10 @@ CString ParametrizationRun::TelematicsUnit() {
     m_engine.CTP_ReadRealTimeData(1);
     m_engine.CTP_ReadFBSWVersion(1);
     m_method.WriteRow(34716);
-    NotBuilt(L"SetVehicle_Net_Type_CTP");
+    if (!m_engine.SetVehicle_Net_Type_CTP(m_session, 1, static_cast<WORD>(m_app.m_nPin), m_initType, &m_partNumbers,
+                                          &m_before, &m_after)) {
+        m_method.WriteRow(34717);
+    }
     return kGoOn;
 }
 
@@ -388,7 +391,10 @@ CString ParametrizationRun::Reset() {
     }
     m_fatalCode = L"020000034";
     ShowAndWrite(EngineMethod::Text(L"@66364"));
-    NotBuilt(L"DispatchResetAfterPara");
+    if (!m_engine.DispatchResetAfterPara(m_session, 1)) {
+        Show(notReset);
+        return L"020000034";
+    }
     return kGoOn;
 }
 
@@ -438,21 +444,16 @@ CString ParametrizationRun::EmissionDocumentation() {
     return kGoOn;
 }
 
-// Until the two-pass coding of ATC01B, the configuration-CRC check and the emission
-// documentation are built, each of these logs its row, frees what the real operation frees and
-// fails, so that the run ends with that operation's code.
+// Until the two-pass coding of ATC01B and the emission documentation are built, each of these
+// logs its row, frees what the real operation frees and fails, so that the run ends with that
+// operation's code.
 int ParametrizationRun::TwoPassCodingATC() {
     m_method.WriteRow(1981);
     return 0;
 }
 
 int ParametrizationRun::CheckConfigurationCrc() {
-    m_method.WriteRow(1982);
-    if (ConfigCRC8Data* crc = m_engine.m_pConfigCRC8Data) {
-        m_engine.m_pConfigCRC8Data = nullptr;
-        BroskDestroyConfigCRC8Data(m_session, crc, 1, &m_app.m_LogFile);
-    }
-    return 0;
+    return m_engine.CheckConfigurationCRC(m_session, m_app.m_nPin, m_initType, m_app.m_sEcuName, m_app.m_nDriverType, 1);
 }
 
 int ParametrizationRun::GenerateXmlData() {

@@ -227,6 +227,8 @@ constexpr CatalogueRow kRows[] = {
     {1981, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
     {1982, L"Die Prüfung der ConfigurationCRC ist in dieser Ausgabe nicht enthalten."},
     {1983, L"Die Emissions-Dokumentation ist in dieser Ausgabe nicht enthalten."},
+    {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
+    {1991, L"Die Konfigurationsprüfung der HVAC-Steuergeräte ist in dieser Ausgabe nicht enthalten."},
     // German defaults of thesaurus texts that the start-up shows before the text library is there.
     {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},
