@@ -49,7 +49,7 @@ TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
     EXPECT_EQ(Calls("DIRemoveCBF_Files"), 1);
     EXPECT_EQ(Calls("DorvexDestruct"), 1);
     EXPECT_EQ(theApp.m_sCbfFile, Wide(m_dir / "job" / "mcm21t.cbf")) << "only the file's name is lower-cased";
-    EXPECT_EQ(m_waits.Waits(), std::vector<DWORD>{2000}) << "the wait before the reset";
+    EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{2000, 6000, 140000})) << "the wait before the reset, then the MCM's";
     EXPECT_TRUE(Logged(L"[Text 52064]")) << "the test thesaurus has no text for it";
     EXPECT_TRUE(Logged(L"ReturnCode:0"));
     EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
@@ -132,8 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "020000013", 1, 1, 1, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
         FailureCase{"ChannelCloseFails", nullptr, [] { Fault("CMCloseChannel"); }, "020000023", 1, 1, 1,
                     L"[Text 66253]"},
-        FailureCase{"ConfigurationCrc", nullptr, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 1, 1, 1,
-                    L"Die Prüfung der ConfigurationCRC ist in dieser Ausgabe nicht enthalten."},
+        FailureCase{"ResetRefused", [](EcuDescription& ecu) { ecu.Refuse("11 01", 0x22); }, nullptr, "020000034",
+                    1, 1, 1, L""},
+        // The unlock job runs before the coding and again before the reset, where it fails.
+        FailureCase{"UnlockBeforeResetFails",
+                    [](EcuDescription& ecu) {
+                        ecu.Set("name", "SPA01T");
+                        ecu.Ecu()["services"].push_back(
+                            {{"name", "FN_Unlock"}, {"request", "10 03"},
+                             {"failures", {{{"attempt", 2}, {"kind", "negative"}, {"number", 2020}, {"text", "refused"}}}}});
+                    },
+                    [] { theApp.m_sPreService = L"FN_Unlock"; }, "020000018", 1, 1, 1, L"[Text 92646]"},
+        // The check opens and closes the channel of its own; the demo ECU has no CRC routine.
+        FailureCase{"ConfigurationCrc", nullptr, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 2, 1, 1,
+                    L"Fehler bei der Überprüfung der ConfigurationCRC."},
         FailureCase{"EmissionDocumentation", nullptr, [] { theApp.m_bEuroVi = 1; }, "020000044", 1, 1, 1,
                     L"Die Emissions-Dokumentation ist in dieser Ausgabe nicht enthalten."},
         FailureCase{"DescriptionFileNotRemoved", nullptr, [] { Fault("DIRemoveCBF_Files"); }, "020000019", 1, 1, 1,
@@ -194,11 +206,6 @@ protected:
 TEST_P(ServiceListTest, TheEcuRunsTheJobsOfItsCase) {
     const ListCase& c = GetParam();
     PrepareJob(ListEcu(c.ecu));
-    // The coding file serves the ECU of the case.
-    std::string ccf = TempDir::read(m_dir / "job" / (c.ecu + ".ccf"));
-    const std::string demoEcu = "\"ecu\": \"MCM21T\"";
-    ccf.replace(ccf.find(demoEcu), demoEcu.size(), "\"ecu\": \"" + c.ecu + "\"");
-    m_dir.write("job/" + c.ecu + ".ccf", ccf);
     WriteProgramIni("PART_J", c.securityAccess);
     CKestrinApp& app = theApp;
     app.m_sInitJob = c.init;

@@ -36,7 +36,11 @@ protected:
     void PrepareJob(const EcuDescription& ecu = DemoEcu(), const std::vector<std::string>& list = DemoList()) {
         m_ecuName = ecu.Name();
         m_dir.write("job/" + m_ecuName + ".cbf", ecu.Text());
-        m_dir.write("job/" + m_ecuName + ".ccf", TempDir::read(KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.ccf"));
+        // The demo's coding file, for the ECU of the job.
+        std::string ccf = TempDir::read(KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.ccf");
+        const std::string demoEcu = "\"ecu\": \"MCM21T\"";
+        ccf.replace(ccf.find(demoEcu), demoEcu.size(), "\"ecu\": \"" + m_ecuName + "\"");
+        m_dir.write("job/" + m_ecuName + ".ccf", ccf);
         // The reader leaves the list as it was: a run of the same test uses it again.
         if (list != m_list || !std::filesystem::exists(m_dir / "job/0014464502.cod")) {
             ASSERT_TRUE(WriteParaList(m_dir / "job/0014464502.cod", list));
