@@ -8,6 +8,7 @@
 #include "ecudata/CommonData.h"
 #include "ecujobs/ComParameter.h"
 
+struct ConfigZKBData;
 struct DCFlashStruct;
 struct PartNumberEntry;
 struct XMLData;
@@ -148,6 +149,22 @@ public:
     // Deletes every PartNumberEntry the array points to (null entries are skipped) and
     // empties it. Always 1.
     int FreePartNumberEntryArray(CPtrArray* entries);
+
+    // Named jobs of the ECU description, each run once on channel 1 with one result record;
+    // the runtime's exception passes on. The first four write their job between two frame
+    // lines of '~'. 1 when the job ran, 0 when it failed.
+    int DoJob(CSgCom25* session, const CString& job);
+    // The command line's initialisation job.
+    int DoInitialisierung(CSgCom25* session);
+    // The record's seed job; its UBYTEP text (blanks removed) or DUMP bytes (hexadecimal)
+    // become the record's seed. 0, the seed untouched, for a result of another type.
+    int DoGetSeed(CSgCom25* session, ConfigZKBData* record);
+    // The record's key job with the key as its one UBYTEP input; the log shows "****" for it.
+    int DoWriteKey(CSgCom25* session, ConfigZKBData* record);
+    // The command line's pre-service job.
+    int UnlockBeforeReset(CSgCom25* session);
+    // The command line's post-service job; "NONE" (exactly) runs none and gives 1.
+    int EndDiagnosticMode(CSgCom25* session);
 
     // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
     // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'

@@ -11,18 +11,35 @@
 
 namespace {
 
-// The result list with its one record, freed through the library however the job ends.
-class ResultList {
+// A text parameter's bytes with their terminating zero.
+constexpr std::size_t kInputTextBytes = DIAG_DATA_CAPACITY;
+
+const CString kFrameLine(std::wstring(126, L'~').c_str());
+
+const wchar_t* InputTypeName(int type) {
+    switch (type) {
+        case DSP_TYPE_UBYTEP: return L"DSP_TYPE_UBYTEP";
+        case DSP_TYPE_CHOICE: return L"DSP_TYPE_CHOICE";
+        case DSP_TYPE_STRING: return L"DSP_TYPE_STRING";
+        default: return L"";
+    }
+}
+
+// A parameter list of the library's records, freed through the library however the job ends.
+class RecordList {
 public:
-    ResultList() {
+    RecordList() = default;
+    ~RecordList() { BroskDestroyPrepPresArray(&m_list); }
+    RecordList(const RecordList&) = delete;
+    RecordList& operator=(const RecordList&) = delete;
+
+    DiagData* Add(int type) {
         DiagData* record = nullptr;
         BroskAllocData(&record);
         m_list.Add(record);
+        if (record != nullptr) record->type = type;
+        return record;
     }
-    ~ResultList() { BroskDestroyPrepPresArray(&m_list); }
-    ResultList(const ResultList&) = delete;
-    ResultList& operator=(const ResultList&) = delete;
-
     PrepPresArray* List() { return &m_list; }
     const DiagData* Record() const { return static_cast<const DiagData*>(m_list[0]); }
 
@@ -30,15 +47,56 @@ private:
     PrepPresArray m_list;
 };
 
+// The input's ANSI text, cut to what a record carries, zero-terminated.
+bool PutText(DiagData* record, const CString& value) {
+    if (record == nullptr || record->data == nullptr) return false;
+    const std::string narrow = win32::WideToAnsi(value.GetString());
+    const std::size_t length = std::min(narrow.size(), kInputTextBytes - 1);
+    std::memcpy(record->data, narrow.data(), length);
+    record->data[length] = 0;
+    record->length = static_cast<int>(length);
+    return true;
+}
+
 }  // namespace
 
-int RunSingleResultJob(const EngineMethod& method, const wchar_t* job, int channel, JobResult* result) {
+int RunSingleResultJob(const EngineMethod& method, const wchar_t* job, int channel, JobResult* result,
+                       const JobCall& call) {
     CKestrinApp* app = KestrinApp();
+    const bool framed = call.log == JobLog::Framed;
     CString name(job);
-    ResultList list;
-    if (!BroskDoJob(app->m_pSession, &name, nullptr, list.List(), 0, 0, nullptr, channel, method.LogFile())) return 0;
-    const DiagData* record = list.Record();
-    if (record == nullptr || record->data == nullptr) return 0;
+    if (framed) {
+        method.Write(kFrameLine);
+        method.WriteRow(1346, name, app->m_sEcuName);
+    }
+    const auto fail = [&] {
+        if (framed) {
+            method.WriteRow(1348, name, app->m_sEcuName);
+            method.Write(kFrameLine);
+        }
+        return 0;
+    };
+
+    RecordList inputs;
+    if (call.inputs != nullptr) {
+        for (const JobInput& input : *call.inputs) {
+            if (framed) {
+                method.WriteRow(1443, InputTypeName(input.type));
+                method.WriteRow(1444, input.logged != nullptr ? CString(input.logged) : input.value);
+            }
+            if (!PutText(inputs.Add(input.type), input.value)) return fail();
+        }
+    }
+    RecordList results;
+    results.Add(0);
+    CSgCom25* session = call.session != nullptr ? call.session : app->m_pSession;
+    if (!BroskDoJob(session, &name, call.inputs != nullptr ? inputs.List() : nullptr, results.List(), 0, 0,
+                    nullptr, channel, method.LogFile())) {
+        return fail();
+    }
+    const DiagData* record = results.Record();
+    if (record == nullptr || record->data == nullptr) return fail();
+    if (framed) method.Write(kFrameLine);
     result->type = record->type;
     result->text.Empty();
     result->bytes.clear();

@@ -19,6 +19,7 @@ std::unique_ptr<CWnd> controlObject(ControlKind kind) {
     case ControlKind::Static:
     case ControlKind::Picture: return std::make_unique<CStatic>();
     case ControlKind::Progress: return std::make_unique<CProgressCtrl>();
+    case ControlKind::Edit: return std::make_unique<CEdit>();
     default: return std::make_unique<CWnd>();
     }
 }
@@ -92,6 +93,7 @@ INT_PTR CDialog::DoModal() {
     m_bModal = true;
     m_nModalResult = -1;
     OnInitDialog();
+    SendMessage(WM_SHOWWINDOW, TRUE, 0);
     Invalidate();
     MSG msg;
     while (m_bModal) {
@@ -135,6 +137,10 @@ void CDialog::DoDataExchange(CDataExchange* /*dx*/) {}
 
 void CDialog::OnNoOperator() {}
 
+void CDialog::OnOperatorAnswer(const std::wstring& /*answer*/) { SendMessage(WM_COMMAND, IDOK, 0); }
+
+OperatorQuestion CDialog::QuestionKind() const { return OperatorQuestion::Confirm; }
+
 void CDialog::ControlShown(int id) {
     if (id == IDOK) AskOperatorForOk();
 }
@@ -146,11 +152,16 @@ void CDialog::AskOperatorForOk() {
     RedrawWindow();
     m_view.Interrupt();
     const HWND window = m_hWnd;
-    const std::wstring question = L"[" + m_pState->text.str() + L"] OK?";
+    const OperatorQuestion kind = QuestionKind();
+    const std::wstring question =
+        L"[" + m_pState->text.str() + (kind == OperatorQuestion::Key ? L"] key?" : L"] OK?");
+    auto answerSlot = std::make_shared<std::wstring>();
+    m_pOperatorAnswer = answerSlot;
     try {
-        std::thread([window, question] {
-            const bool answered = AskOperator(question, OperatorQuestion::Confirm).has_value();
-            ::PostMessage(window, kOperatorAnswered, answered ? 1 : 0, 0);
+        std::thread([window, question, kind, answerSlot] {
+            const std::optional<std::wstring> answer = AskOperator(question, kind);
+            if (answer) *answerSlot = *answer;
+            ::PostMessage(window, kOperatorAnswered, answer ? 1 : 0, 0);
         }).detach();
     } catch (const std::exception&) {
         // No thread for the question: nobody can answer it.
@@ -172,7 +183,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* ok = GetDlgItem(IDOK);
     if (!ok || !ok->IsWindowVisible()) return 0;
     if (wParam) {
-        SendMessage(WM_COMMAND, IDOK, 0);
+        OnOperatorAnswer(m_pOperatorAnswer ? *m_pOperatorAnswer : std::wstring());
     } else {
         OnNoOperator();
     }
@@ -188,11 +199,19 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         SendMessage(WM_COMMAND, IDCANCEL, 0);
         return 0;
+    case WM_SHOWWINDOW:
+        if (wParam) {
+            CWnd* ok = GetDlgItem(IDOK);
+            if (ok && ok->IsWindowVisible()) AskOperatorForOk();
+        }
+        return 0;
     default: return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }
 
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM /*lParam*/) {
+    // A control's notification is not a click, even from a control numbered like a button.
+    if ((wParam >> 16) != 0) return FALSE;
     switch (static_cast<int>(wParam & 0xFFFF)) {
     case IDOK: OnOK(); return TRUE;
     case IDCANCEL: OnCancel(); return TRUE;

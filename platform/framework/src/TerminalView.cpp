@@ -64,6 +64,7 @@ void CTerminalView::Draw(const DialogPicture& picture) {
         if (!control.visible) continue;
         switch (control.kind) {
         case ControlKind::Static:
+        case ControlKind::Edit:
             if (!control.text.IsEmpty()) {
                 for (auto& line : afx::PrintableLines(control.text.str())) texts.push_back(std::move(line));
             }

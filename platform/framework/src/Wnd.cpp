@@ -20,6 +20,12 @@ void CWnd::BindToControl(CDialog* dialog, WindowState* state) {
     m_pState = state;
 }
 
+void CWnd::NotifyDialog(WORD code) {
+    if (!m_pDialog || !m_pDialog->m_hWnd) return;
+    const auto id = static_cast<WORD>(m_pState->id);
+    m_pDialog->SendMessage(WM_COMMAND, (static_cast<WPARAM>(code) << 16) | id, 0);
+}
+
 void CWnd::StateChanged() {
     if (m_pDialog) {
         m_pDialog->Invalidate();
@@ -110,6 +116,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: OnClose(); break;
     case WM_PAINT: OnPaint(); break;
     case WM_DESTROY: OnDestroy(); break;
+    case WM_SHOWWINDOW: OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); break;
     case WM_COMMAND:
         if (!OnCommand(wParam, lParam)) result = DefWindowProc(message, wParam, lParam);
         break;
@@ -141,6 +148,8 @@ void CWnd::OnPaint() { Default(); }
 BOOL CWnd::OnCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) { return FALSE; }
 
 void CWnd::OnDestroy() {}
+
+void CWnd::OnShowWindow(BOOL /*show*/, UINT /*status*/) { Default(); }
 
 UINT CStatic::SetBitmap(UINT bitmap) {
     const UINT previous = m_pState->bitmap;
@@ -176,3 +185,20 @@ int CProgressCtrl::SetPos(int position) {
 }
 
 int CProgressCtrl::GetPos() const { return m_pState->position; }
+
+void CEdit::SetLimitText(UINT limit) { m_pState->limitText = limit; }
+
+UINT CEdit::GetLimitText() const { return m_pState->limitText; }
+
+int CEdit::TypeText(const CString& text) {
+    int taken = 0;
+    for (wchar_t key : text.str()) {
+        const UINT limit = m_pState->limitText;
+        if (limit != 0 && m_pState->text.GetLength() >= static_cast<int>(limit)) break;
+        SetWindowText((m_pState->text.str() + key).c_str());
+        ++taken;
+        NotifyDialog(EN_UPDATE);
+        NotifyDialog(EN_CHANGE);
+    }
+    return taken;
+}

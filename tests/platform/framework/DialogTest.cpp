@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DialogThread.h"
 #include "ScopedOperator.h"
@@ -144,6 +145,65 @@ TEST_F(DialogWithOperator, NobodyToAnswerIsLeftToTheDialogAndPressesNothing) {
     }
     EXPECT_EQ(heard, 1);
     EXPECT_EQ(dialog.Result(50ms), std::nullopt) << "the dialog is still open";
+}
+
+// A dialog with an edit field that asks the operator for a key as soon as it shows, with its
+// OK button visible from the start.
+constexpr int kEdit = 103;
+
+class KeyProbeDialog : public CDialog {
+public:
+    KeyProbeDialog()
+        : CDialog(DialogTemplate{L"Key probe", CRect{}, {{IDOK, ControlKind::Button, L"OK", CRect{}, true, 0},
+                                                         {kEdit, ControlKind::Edit, L"", CRect{}, true, 0}}}) {}
+
+    CEdit& Edit() { return *static_cast<CEdit*>(GetDlgItem(kEdit)); }
+
+    std::vector<WORD> m_notices;
+    static inline std::wstring s_answer;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if ((wParam >> 16) == 0) return CDialog::OnCommand(wParam, lParam);
+        m_notices.push_back(static_cast<WORD>(wParam >> 16));
+        return TRUE;
+    }
+    OperatorQuestion QuestionKind() const override { return OperatorQuestion::Key; }
+    void OnOperatorAnswer(const std::wstring& answer) override {
+        s_answer = answer;
+        EndDialog(IDOK);
+    }
+};
+
+TEST_F(DialogWithOperator, AnEditRefusesKeysPastItsLimitAndAnnouncesEveryKeyItTakes) {
+    Watchdog watchdog;
+    Use(dir.write("no-answers.txt", "\n").c_str());
+    DialogThread<KeyProbeDialog> dialog;
+    dialog.Run([](KeyProbeDialog& d) {
+        CEdit& edit = d.Edit();
+        edit.SetLimitText(4);
+        EXPECT_EQ(edit.TypeText(L"1A"), 2);
+        EXPECT_EQ(edit.TypeText(L"2B3C"), 2) << "the fifth key is refused";
+        EXPECT_EQ(edit.TypeText(L"x"), 0);
+        CString text;
+        edit.GetWindowText(text);
+        EXPECT_EQ(text, CString(L"1A2B"));
+        EXPECT_EQ(d.m_notices.size(), 8u) << "EN_UPDATE and EN_CHANGE for each key taken, none for a refused one";
+        EXPECT_EQ(d.m_notices.front(), EN_UPDATE);
+        EXPECT_EQ(d.m_notices.back(), EN_CHANGE);
+        edit.SetWindowText(L"set by the program");
+        edit.GetWindowText(text);
+        EXPECT_EQ(text, CString(L"set by the program")) << "the limit holds for typing only";
+    });
+}
+
+TEST_F(DialogWithOperator, ADialogShowingWithItsOkButtonAsksAtOnceAndGetsTheAnswerText) {
+    Watchdog watchdog;
+    Use("KEY=1a2B");
+    KeyProbeDialog::s_answer.clear();
+    DialogThread<KeyProbeDialog> dialog;
+    EXPECT_EQ(dialog.Result(), std::optional<INT_PTR>(IDOK));
+    EXPECT_EQ(KeyProbeDialog::s_answer, L"key=1a2B");
 }
 
 // A thread object that tells the test what became of it.

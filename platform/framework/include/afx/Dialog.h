@@ -4,14 +4,16 @@
 // Esc Cancel, unless PreTranslateMessage drops the key. The dialog draws itself on the
 // terminal whenever it paints (TerminalView.h).
 //
-// The operator: when the dialog's OK button is shown (ShowWindow), the operator is asked
-// (Operator.h) on a thread of its own, so the dialog keeps working meanwhile. Any answer
-// presses OK, when the button is still shown then: the dialog offers nothing else. When
-// nobody can answer, OnNoOperator decides.
+// The operator: when the dialog's OK button is shown (ShowWindow, or the dialog showing with
+// it), the operator is asked (Operator.h) on a thread of its own, so the dialog keeps working
+// meanwhile. The answer goes to OnOperatorAnswer when the button is still shown then; by
+// default any answer presses OK: the dialog offers nothing else. When nobody can answer,
+// OnNoOperator decides.
 #include <memory>
 #include <vector>
 
 #include "afx/MessageBox.h"
+#include "afx/Operator.h"
 #include "afx/TerminalView.h"
 #include "afx/Wnd.h"
 
@@ -68,6 +70,10 @@ protected:
     virtual void DoDataExchange(CDataExchange* dx);
     // The OK button is shown and nobody can answer: by default the dialog waits on.
     virtual void OnNoOperator();
+    // The operator's answer ("ok", "cancel", "key=<text>", a button name): by default OK.
+    virtual void OnOperatorAnswer(const std::wstring& answer);
+    // What the operator is asked for: by default a confirmation.
+    virtual OperatorQuestion QuestionKind() const;
     // Asks the operator for OK unless a question is still open.
     void AskOperatorForOk();
 
@@ -90,5 +96,7 @@ private:
     bool m_bModal = false;
     int m_nModalResult = -1;
     bool m_bOperatorAsked = false;
+    // Written by the question's thread before it posts the answer, read after the post arrived.
+    std::shared_ptr<std::wstring> m_pOperatorAnswer;
     CTerminalView m_view;
 };

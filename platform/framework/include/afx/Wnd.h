@@ -19,7 +19,11 @@ struct CRect {
     int Height() const { return bottom - top; }
 };
 
-enum class ControlKind { Window, Button, Static, Picture, Progress, Frame };
+enum class ControlKind { Window, Button, Static, Picture, Progress, Frame, Edit };
+
+// Notifications of an edit control to its dialog, in the high word of WM_COMMAND's wParam.
+constexpr WORD EN_CHANGE = 0x0300;
+constexpr WORD EN_UPDATE = 0x0400;
 
 // What a window or a control shows.
 struct WindowState {
@@ -32,6 +36,7 @@ struct WindowState {
     int rangeUpper = 100;
     int position = 0;
     UINT bitmap = 0;       // picture: the bitmap resource it shows (0: none)
+    UINT limitText = 0;    // edit: the most characters the operator can type (0: no limit)
 };
 
 class CDialog;
@@ -80,11 +85,14 @@ protected:
     virtual void OnPaint();
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual void OnDestroy();
+    virtual void OnShowWindow(BOOL show, UINT status);
 
     // Makes m_hWnd, a window of the calling thread whose procedure is WindowProc.
     BOOL CreateThreadWindow();
     // A control object: its state lives in the dialog, which paints it.
     void BindToControl(CDialog* dialog, WindowState* state);
+    // A control tells its dialog what happened to it (WM_COMMAND with the code in the high word).
+    void NotifyDialog(WORD code);
 
     WindowState* m_pState;
 
@@ -113,4 +121,15 @@ public:
     void GetRange(int& lower, int& upper) const;
     int SetPos(int position);
     int GetPos() const;
+};
+
+// An edit field. The program sets its text freely; the operator types into it key by key,
+// and a key past the limit is refused.
+class CEdit : public CWnd {
+public:
+    void SetLimitText(UINT limit);
+    UINT GetLimitText() const;
+    // Types the text at the end of the field as the operator would, each key announced to the
+    // dialog (EN_UPDATE, EN_CHANGE). The number of characters taken.
+    int TypeText(const CString& text);
 };
