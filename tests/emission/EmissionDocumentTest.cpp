@@ -15,6 +15,7 @@
 #include "EcuDescription.h"
 #include "EngineFixture.h"
 #include "XmlTree.h"
+#include "common/DorvexFatalError.h"
 #include "common/PartNumberEntry.h"
 #include "ecudata/DCFlashStruct.h"
 #include "emission/XmlDocumentFile.h"
@@ -295,7 +296,7 @@ TEST_F(EmissionDocumentTest, AnOldFileIsReplacedAndItsStaleCopyRemoved) {
     StartEcu(EcuDescription("MCM21T"));
     theApp.m_sVin = kVin;
     theApp.m_sLogFolder = Wide(m_dir.path());
-    m_dir.write("WDB9634031L123456_A0014460102.xml", std::string("\xFF\xFE<\0o\0l\0d\0>\0\n\0", 16));
+    m_dir.write("WDB9634031L123456_A0014460102.xml", std::string("\xFF\xFE<\0o\0l\0d\0>\0\n\0", 14));
     m_dir.write("WDB9634031L123456_A0014460102.xml.b64", "stale");
     XmlTree tree;
     DCFlashStruct record;
@@ -320,4 +321,36 @@ TEST_F(EmissionDocumentTest, AnOldFileIsReplacedAndItsStaleCopyRemoved) {
     EXPECT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 0);
     EXPECT_EQ(Messages(), std::vector<std::wstring>{L"Die Datei '<dir>/WDB9634031L123456_.xml' konnte nicht erzeugt werden."});
     record.m_pXMLData = nullptr;
+}
+
+TEST_F(EmissionDocumentTest, AnExceptionOfTheRunItselfClosesAnOpenedChannelAndFreesTheRecord) {
+    struct Case {
+        const char* name;
+        std::wstring throwAfter;   // the first clock reading after this text is in the log fails fatally
+        int closes;
+    };
+    const Case cases[] = {
+        {"BeforeTheChannelIsOpen", L"", 0},
+        // The line of the failed identification is the run's own.
+        {"AfterTheIdentificationFailed", L"Die Motornummer konnte nicht gelesen werden.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(EcuDescription("MCM21T").Refuse("22 CB 01", 0x31), 1, 0);
+        bool thrown = false;
+        win32::SetClockForTesting([&] {
+            if (!thrown && LogText().find(c.throwAfter) != std::wstring::npos) {
+                thrown = true;
+                throw DorvexFatalError{};
+            }
+            return kNow;
+        });
+        EXPECT_EQ(Generate(), 0);
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(m_record->m_pXMLData, nullptr);
+        EXPECT_EQ(Calls("CMExitChannel"), c.closes);
+        EXPECT_EQ(Containing(Messages(), L"Fatal-Error in 'CDCFlashData::GenerateXMLData()'.").size(), 1u);
+        TearDown();
+        SetUp();
+    }
 }
