@@ -348,6 +348,9 @@ private:
             const std::uint16_t id = Identifier(r.Required(v, "id", at), at + ".id", localIds);
             if (!uds.routines.emplace(id, Routine(v, at, uds, localIds)).second) r.Fail(at + ": the routine is described twice");
         });
+        if (!localIds) {
+            r.Optional(value, "hvac", where, [&](const json& v, const std::string& at) { uds.hvac = Hvac(v, at, uds); });
+        }
         if (localIds) {
             r.EachOf(value, "identification", where, [&](const json& v, const std::string& at) {
                 r.RequireObject(v, at);
@@ -369,6 +372,40 @@ private:
             });
         }
         return uds;
+    }
+
+    HvacDescription Hvac(const json& value, const std::string& where, const UdsDescription& uds) const {
+        r.RequireObject(value, where);
+        HvacDescription hvac;
+        r.Optional(value, "generation", where, [&](const json& v, const std::string& w) {
+            const std::string generation = r.Text(v, w);
+            if (generation != "HVAC" && generation != "HVAC-NG") r.Fail(w + " must be HVAC or HVAC-NG");
+            hvac.nextGeneration = generation == "HVAC-NG";
+        });
+        r.Optional(value, "session", where, [&](const json& v, const std::string& w) { hvac.needs.session = Session(uds, v, w); });
+        r.Optional(value, "unlockRequest", where, [&](const json& v, const std::string& w) {
+            if (!hvac.nextGeneration) r.Fail(w + ": only an HVAC-NG locks its routines");
+            hvac.unlockRequest = r.HexBytes(v, w);
+            if (hvac.unlockRequest.empty()) r.Fail(w + " must not be empty");
+        });
+        hvac.pending = Pending(value, where);
+        r.EachOf(value, "subStations", where, [&](const json& v, const std::string& at) {
+            r.RequireObject(v, at);
+            SubStationDescription subStation;
+            subStation.address = static_cast<std::uint8_t>(r.Integer(r.Required(v, "address", at), at + ".address", 0, 7));
+            for (const SubStationDescription& other : hvac.subStations) {
+                if (other.address == subStation.address) r.Fail(at + ": the address is described twice");
+            }
+            r.Optional(v, "present", at, [&](const json& s, const std::string& w) { subStation.present = r.Flag(s, w); });
+            r.Optional(v, "parameters", at, [&](const json& s, const std::string& w) { subStation.parameters = r.HexBytes(s, w); });
+            r.Optional(v, "failDownload", at, [&](const json& s, const std::string& w) {
+                if (hvac.nextGeneration) r.Fail(w + ": an HVAC-NG takes no parameter download");
+                subStation.failDownload = r.Flag(s, w);
+            });
+            r.Optional(v, "refuseChecksum", at, [&](const json& s, const std::string& w) { subStation.refuseChecksum = r.Flag(s, w); });
+            hvac.subStations.push_back(subStation);
+        });
+        return hvac;
     }
 
     // The seed sub-function of an access level: odd, 1 to 0x7D.

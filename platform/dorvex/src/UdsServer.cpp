@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "HvacServer.h"
 #include "Routines.h"
 #include "seedkey/SeedKey.h"
 
@@ -143,6 +144,9 @@ MessageDescription NegativeAnswer(std::uint8_t service, std::uint8_t code) { ret
 
 std::optional<ModelAnswer> AnswerUds(const UdsDescription& uds, std::string_view ecuName, EcuState& state,
                                      const Bytes& request, bool* keptChanged) {
+    if (uds.hvac) {
+        if (std::optional<ModelAnswer> answer = AnswerHvac(*uds.hvac, state, request)) return answer;
+    }
     switch (request.front()) {
     case 0x10: return ModelAnswer{SessionControl(uds, state, request)};
     case 0x11: return ModelAnswer{Reset(state, request)};
