@@ -213,7 +213,10 @@ CString ParametrizationRun::RuntimeInformation() {
 
 CString ParametrizationRun::EarlyFin() {
     if (m_app.m_sEcuName != L"MPC01T" && m_app.m_sEcuName != L"MPC02T") return kGoOn;
-    NotBuilt(L"WriteFIN");
+    if (!m_engine.WriteFIN(m_session, 1)) {
+        m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
+        return L"020000015";
+    }
     return kGoOn;
 }
 
@@ -369,7 +372,8 @@ CString ParametrizationRun::Coding() {
 CString ParametrizationRun::Fin() {
     if (m_engine.m_strProtocol == L"UDS") {
         m_method.WriteRow(1346, EngineMethod::Message(1365), m_app.m_sEcuName);
-        NotBuilt(L"WriteFIN");
+        if (!m_engine.WriteFIN(m_session, 1)) return L"020000015";
+        Sleep(2000);
         return kGoOn;
     }
     if (!m_app.m_bSetFinWorm) return kGoOn;
@@ -444,9 +448,8 @@ CString ParametrizationRun::EmissionDocumentation() {
     return kGoOn;
 }
 
-// Until the two-pass coding of ATC01B and the emission documentation are built, each of these
-// logs its row, frees what the real operation frees and fails, so that the run ends with that
-// operation's code.
+// Until the two-pass coding of ATC01B is built, it logs its row and fails (it frees nothing, as
+// the coding frees nothing), so that the run ends with the coding's code.
 int ParametrizationRun::TwoPassCodingATC() {
     m_method.WriteRow(1981);
     return 0;
@@ -457,12 +460,8 @@ int ParametrizationRun::CheckConfigurationCrc() {
 }
 
 int ParametrizationRun::GenerateXmlData() {
-    m_method.WriteRow(1983);
-    if (XMLData* document = m_engine.m_pDCFlashStruct->m_pXMLData) {
-        m_engine.m_pDCFlashStruct->m_pXMLData = nullptr;
-        BroskDestroyXMLData(m_session, document, 1, &m_app.m_LogFile);
-    }
-    return 0;
+    return m_engine.GenerateXMLData(m_engine.m_pDCFlashStruct, 1, m_app.m_sEcuName, m_statusWindow, m_app.m_nPin,
+                                    m_initType, m_app.m_nDriverType);
 }
 
 CString ParametrizationRun::DescriptionFileRemoval() {
