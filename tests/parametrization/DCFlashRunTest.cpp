@@ -49,7 +49,9 @@ TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
     EXPECT_EQ(Calls("DIRemoveCBF_Files"), 1);
     EXPECT_EQ(Calls("DorvexDestruct"), 1);
     EXPECT_EQ(theApp.m_sCbfFile, Wide(m_dir / "job" / "mcm21t.cbf")) << "only the file's name is lower-cased";
-    EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{2000, 6000, 140000})) << "the wait before the reset, then the MCM's";
+    // The FIN write's own wait and the run's after it, the wait before the reset, the MCM's.
+    EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{5000, 2000, 2000, 6000, 140000}));
+    EXPECT_EQ(state["dids"]["F1A0"], "58 51 57 36 36 36 36 30 31 32 33 34 35 36 37 38 39") << "the FIN";
     EXPECT_TRUE(Logged(L"[Text 52064]")) << "the test thesaurus has no text for it";
     EXPECT_TRUE(Logged(L"ReturnCode:0"));
     EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
@@ -146,8 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The check opens and closes the channel of its own; the demo ECU has no CRC routine.
         FailureCase{"ConfigurationCrc", nullptr, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 2, 1, 1,
                     L"Fehler bei der Überprüfung der ConfigurationCRC."},
-        FailureCase{"EmissionDocumentation", nullptr, [] { theApp.m_bEuroVi = 1; }, "020000044", 1, 1, 1,
-                    L"Die Emissions-Dokumentation ist in dieser Ausgabe nicht enthalten."},
+        // The documentation opens and closes the channel of its own; the demo ECU lacks its reads.
+        FailureCase{"EmissionDocumentation", nullptr, [] { theApp.m_bEuroVi = 1; }, "020000044", 2, 1, 1,
+                    L"Die XML-Daten konnten nicht generiert werden. (EPA10/EURO 6)"},
         FailureCase{"DescriptionFileNotRemoved", nullptr, [] { Fault("DIRemoveCBF_Files"); }, "020000019", 1, 1, 1,
                     L"Interner Fehler: CBF-Datei konnte nicht entfernt werden."},
         FailureCase{"RuntimeNotStopped", nullptr, [] { Fault("DorvexComDestruct"); }, "020000035", 1, 1, 0,
@@ -236,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"31 01 F0 01", "31 01 F0 03", "31 01 F0 04"}},
         ListCase{"CPC301T", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false, kAllValues, "",
                  {"31 01 F0 01", "31 01 F0 02 6F 2C"}},
-        ListCase{"CPC302T", "CPC302T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false, kAllValues, "",
+        // The CPC302T's own FIN writer asks the ECU for more than the demo ECU knows.
+        ListCase{"CPC302T", "CPC302T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false, kAllValues, "020000015",
                  {"31 01 F0 01", "31 01 F0 02 14 2A"}},
         ListCase{"CPC501T", "cpc501t", L"FN_Init", L"FN_UnlockValue", L"FN_End", false, kAllValues, "",
                  {"31 01 F0 01", "31 01 F0 02 CE C9"}},
