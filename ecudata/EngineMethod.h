@@ -43,7 +43,7 @@ public:
     void Write(const CString& text, int level = 1) const;
     // The text in the status dialog (when it is up).
     void Show(const CString& text) const;
-    // The text in the status dialog, then in the log at level 1.
+    // The text in the status dialog (when it is up), then in the log at level 1.
     void ShowAndWrite(const CString& text) const;
 
     // A catalogue row completed with one text per placeholder; numbers go in as

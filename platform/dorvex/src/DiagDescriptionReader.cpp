@@ -260,6 +260,10 @@ private:
         r.Optional(value, "progress", where, [&](const json& v, const std::string& w) { routine.progress = r.HexBytes(v, w); });
         r.EachOf(value, "results", where, [&](const json& v, const std::string& w) { routine.results.push_back(r.HexBytes(v, w)); });
         routine.pending = Pending(value, where);
+        r.Optional(value, "wrongCrc", where, [&](const json& v, const std::string& w) { routine.wrongCrc = r.Flag(v, w); });
+        r.Optional(value, "answerLength", where, [&](const json& v, const std::string& w) {
+            routine.answerLength = static_cast<std::size_t>(r.Integer(v, w, 1, kMaxDidLength));
+        });
         return routine;
     }
 
@@ -334,6 +338,7 @@ private:
             did.pending = Pending(v, at);
             if (did.value.size() > kMaxDidLength) r.Fail(at + ": the value does not fit into an answer");
             r.Optional(v, "writable", at, [&](const json& s, const std::string& w) { did.writable = r.Flag(s, w); });
+            r.Optional(v, "keepsWrong", at, [&](const json& s, const std::string& w) { did.keepsWrong = r.Flag(s, w); });
             r.Optional(v, "length", at, [&](const json& s, const std::string& w) {
                 did.length = static_cast<std::size_t>(r.Integer(s, w, 1, kMaxDidLength));
                 if ((data || text) && did.value.size() != *did.length) r.Fail(w + " differs from the length of the value");
@@ -350,6 +355,9 @@ private:
             const std::uint16_t id = Identifier(r.Required(v, "id", at), at + ".id", localIds);
             if (!uds.routines.emplace(id, Routine(v, at, uds, localIds)).second) r.Fail(at + ": the routine is described twice");
         });
+        if (!localIds) {
+            r.Optional(value, "hvac", where, [&](const json& v, const std::string& at) { uds.hvac = Hvac(v, at, uds); });
+        }
         if (localIds) {
             r.EachOf(value, "identification", where, [&](const json& v, const std::string& at) {
                 r.RequireObject(v, at);
@@ -371,6 +379,40 @@ private:
             });
         }
         return uds;
+    }
+
+    HvacDescription Hvac(const json& value, const std::string& where, const UdsDescription& uds) const {
+        r.RequireObject(value, where);
+        HvacDescription hvac;
+        r.Optional(value, "generation", where, [&](const json& v, const std::string& w) {
+            const std::string generation = r.Text(v, w);
+            if (generation != "HVAC" && generation != "HVAC-NG") r.Fail(w + " must be HVAC or HVAC-NG");
+            hvac.nextGeneration = generation == "HVAC-NG";
+        });
+        r.Optional(value, "session", where, [&](const json& v, const std::string& w) { hvac.needs.session = Session(uds, v, w); });
+        r.Optional(value, "unlockRequest", where, [&](const json& v, const std::string& w) {
+            if (!hvac.nextGeneration) r.Fail(w + ": only an HVAC-NG locks its routines");
+            hvac.unlockRequest = r.HexBytes(v, w);
+            if (hvac.unlockRequest.empty()) r.Fail(w + " must not be empty");
+        });
+        hvac.pending = Pending(value, where);
+        r.EachOf(value, "subStations", where, [&](const json& v, const std::string& at) {
+            r.RequireObject(v, at);
+            SubStationDescription subStation;
+            subStation.address = static_cast<std::uint8_t>(r.Integer(r.Required(v, "address", at), at + ".address", 0, 7));
+            for (const SubStationDescription& other : hvac.subStations) {
+                if (other.address == subStation.address) r.Fail(at + ": the address is described twice");
+            }
+            r.Optional(v, "present", at, [&](const json& s, const std::string& w) { subStation.present = r.Flag(s, w); });
+            r.Optional(v, "parameters", at, [&](const json& s, const std::string& w) { subStation.parameters = r.HexBytes(s, w); });
+            r.Optional(v, "failDownload", at, [&](const json& s, const std::string& w) {
+                if (hvac.nextGeneration) r.Fail(w + ": an HVAC-NG takes no parameter download");
+                subStation.failDownload = r.Flag(s, w);
+            });
+            r.Optional(v, "refuseChecksum", at, [&](const json& s, const std::string& w) { subStation.refuseChecksum = r.Flag(s, w); });
+            hvac.subStations.push_back(subStation);
+        });
+        return hvac;
     }
 
     // The seed sub-function of an access level: odd, 1 to 0x7D.

@@ -96,6 +96,7 @@ struct DidDescription {
     std::optional<std::size_t> length;    // the only length a write may have
     std::uint8_t session = 0;             // the session a write needs; 0: any
     std::uint8_t securityLevel = 0;       // the access level a write needs (its seed sub-function); 0: none
+    bool keepsWrong = false;              // a fault: a write is answered, but the first byte is kept inverted
 };
 
 struct SecurityLevelDescription {
@@ -121,6 +122,36 @@ struct RoutineDescription {
     Bytes progress{0x01};
     std::vector<Bytes> results;           // successive answers to result requests, after the echo
     unsigned pending = 0;                 // response-pending messages before each answer
+    // Faults: a CRC answer one off the true CRC (inverted); a positive start answer cut or
+    // padded with zero bytes to this length.
+    bool wrongCrc = false;
+    std::optional<std::size_t> answerLength;
+};
+
+// One sub-station of an air-conditioning ECU.
+struct SubStationDescription {
+    std::uint8_t address = 0;             // 0 to 7; bit `address` of the mask
+    bool present = true;
+    Bytes parameters;                     // what its checksums are computed over
+    bool failDownload = false;            // answers the parameter download with its address in place of the selector
+    bool refuseChecksum = false;          // refuses its checksum with 7F 31 22
+};
+
+// The sub-stations of an air-conditioning ECU, served beside the ECU's UDS model: the older
+// generation (mask 22 03 01, checksums 1 and 2, parameter download), or the newer one (mask
+// 22 09 00, one checksum, its routines locked until its unlock request).
+struct HvacDescription {
+    bool nextGeneration = false;
+    std::vector<SubStationDescription> subStations;
+    Requirement needs;                    // the session the sub-station routines need
+    Bytes unlockRequest{0x31, 0x01, 0x03, 0x02};   // next generation: the request that unlocks its routines
+    unsigned pending = 0;                 // response-pending messages before each routine answer
+
+    std::uint8_t Mask() const {
+        std::uint8_t mask = 0;
+        for (const SubStationDescription& s : subStations) mask |= s.present ? static_cast<std::uint8_t>(1u << s.address) : 0;
+        return mask;
+    }
 };
 
 // The services of a UDS or KWP2000 ECU's model. For KWP2000, identifiers are the local
@@ -134,6 +165,7 @@ struct UdsDescription {
     // KWP2000: the diagnostic mode in which an older ECU takes the parameter-byte download
     // (the mode its unlock service sets); 0: the ECU takes none.
     std::uint8_t parameterDownloadMode = 0;
+    std::optional<HvacDescription> hvac;   // UDS: the sub-stations of an air-conditioning ECU
 };
 
 // Every field may be missing; the block then reports it as not valid.

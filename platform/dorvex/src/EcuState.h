@@ -56,6 +56,7 @@ struct EcuState {
     std::vector<DownloadRecord> downloads;      // in the order they were requested
     bool downloading = false;                   // the last download takes 36 messages
     std::optional<ParameterGroup> parameterGroup;   // the parameter group being downloaded
+    bool subStationsUnlocked = false;           // an air-conditioning ECU's routines, until the session drops
     std::optional<std::uint32_t> rebootStart;   // tick count of the last reset or ignition on
     std::uint32_t ignitionCard = 0;             // the interface card whose ignition the ECU follows
     unsigned ignitionCycles = 0;                // its ignition cycles that the ECU has seen
@@ -71,6 +72,7 @@ struct EcuState {
         routines.clear();
         downloading = false;
         parameterGroup.reset();
+        subStationsUnlocked = false;
     }
 };
 

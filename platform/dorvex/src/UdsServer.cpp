@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "HvacServer.h"
 #include "Routines.h"
 #include "seedkey/SeedKey.h"
 
@@ -134,6 +135,7 @@ Answer WriteIdentifier(const UdsDescription& model, EcuState& state, std::uint16
     if (did.session != 0 && state.session != did.session) return Negative(service, kOutOfRange);
     if (did.length && value.size() != *did.length) return Negative(service, kIncorrectLength);
     if (did.securityLevel != 0 && state.unlockedLevel != did.securityLevel) return Negative(service, kAccessDenied);
+    if (did.keepsWrong && !value.empty()) value.front() = static_cast<std::uint8_t>(~value.front());
     state.kept.dids[id] = std::move(value);
     *keptChanged = true;
     return Positive(std::move(echo));
@@ -143,6 +145,9 @@ MessageDescription NegativeAnswer(std::uint8_t service, std::uint8_t code) { ret
 
 std::optional<ModelAnswer> AnswerUds(const UdsDescription& uds, std::string_view ecuName, EcuState& state,
                                      const Bytes& request, bool* keptChanged) {
+    if (uds.hvac) {
+        if (std::optional<ModelAnswer> answer = AnswerHvac(*uds.hvac, state, request)) return answer;
+    }
     switch (request.front()) {
     case 0x10: return ModelAnswer{SessionControl(uds, state, request)};
     case 0x11: return ModelAnswer{Reset(state, request)};

@@ -17,9 +17,17 @@ EcuDescription Example(const char* name) {
     return ecu;
 }
 
-Bytes Crc(const Bytes& prefix, Bytes values) {
+// The prefix, the CRC of the values and the bytes that follow it.
+Bytes Crc(const Bytes& prefix, Bytes values, const Bytes& after = {}) {
     Bytes answer = prefix;
     answer.push_back(static_cast<uint8_t>(CRC8GetCRCByte(values.data(), static_cast<int>(values.size()))));
+    answer.insert(answer.end(), after.begin(), after.end());
+    return answer;
+}
+
+// The answer with its last byte inverted.
+Bytes Inverted(Bytes answer) {
+    answer.back() = static_cast<uint8_t>(~answer.back());
     return answer;
 }
 
@@ -97,6 +105,50 @@ TEST_F(EcuModelTest, TheUdsExampleAnswersFromTheRequestAndItsState) {
     RunSteps(steps);
     Sleep(2000);   // the reboot time
     RunSteps({{"31 01 FF 00", Refused("7F 31 7F")}, {"2E 01 00 01 02 03 04", Refused("7F 2E 31")}});
+}
+
+TEST_F(EcuModelTest, ConfigurationFaultsOfTheDescriptionChangeWhatIsKeptAndWhatTheCrcRoutineAnswers) {
+    struct Case {
+        const char* name;
+        const char* did0100;       // members added to identifier 0100
+        const char* routine022A;   // members added to routine 022A
+        std::vector<Step> steps;
+    };
+    const Bytes echo = Hex("71 01 02 2A");
+    const Bytes written = Hex("11 22 33 44");
+    const Case cases[] = {
+        {"faithful", "{}", "{}",
+         {{"2E 01 00 11 22 33 44", Positive("6E 01 00")}, {"22 01 00", Positive("62 01 00 11 22 33 44")},
+          {"31 01 02 2A 01 00", {{'C', Crc(echo, written), 0}}}}},
+        {"keepsWrong", R"({"keepsWrong": true})", "{}",
+         {{"2E 01 00 11 22 33 44", Positive("6E 01 00")}, {"22 01 00", Positive("62 01 00 EE 22 33 44")},
+          {"31 01 02 2A 01 00", {{'C', Crc(echo, Hex("EE 22 33 44")), 0}}}}},
+        {"wrongCrc", "{}", R"({"wrongCrc": true})",
+         {{"2E 01 00 11 22 33 44", Positive("6E 01 00")},
+          {"31 01 02 2A 01 00", {{'C', Inverted(Crc(echo, written)), 0}}}}},
+        {"shortAnswer", "{}", R"({"answerLength": 4})", {{"31 01 02 2A 01 00", Positive("71 01 02 2A")}}},
+        {"longAnswer", "{}", R"({"answerLength": 6})",
+         {{"31 01 02 2A", {{'C', Crc(echo, {}, {0x00}), 0}}}}},
+        {"pending", "{}", R"({"pending": 1})",
+         {{"31 01 02 2A 02 00", {{'C', Crc(echo, Hex("10 20")), 0}}}}},
+    };
+    ScopedWaitScale scale;
+    scale.Use("0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EcuDescription ecu = Example("UdsExample");
+        for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+            if (did["id"] == "0100") did.update(nlohmann::json::parse(c.did0100));
+        }
+        for (auto& routine : ecu.Ecu()["uds"]["routines"]) {
+            if (routine["id"] == "022A") routine.update(nlohmann::json::parse(c.routine022A));
+        }
+        std::vector<Step> steps = {{"10 03", Positive("50 03")}, {nullptr, {}}};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        StartEcu(ecu.Text(), "CPC501T");
+        RunSteps(steps);
+        dorvex::sim::Reset();
+    }
 }
 
 TEST_F(EcuModelTest, AModelServiceIsNotShadowedByARuleUnlessTheRuleOverridesIt) {
@@ -256,4 +308,80 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
     const auto state = nlohmann::json::parse(TempDir::read(std::filesystem::path(Write("cbf/probe", "")).parent_path() / "HRVDM01.state"));
     EXPECT_EQ(state["parameters"]["50"], "01 02 03");
     EXPECT_EQ(state["parameters"]["60"], "01 02 03 04 0B");
+}
+
+// The air-conditioning ECUs answer for their sub-stations: HVAC301B has 2 (AB 0C) and
+// 5 (12 34 00 01 FF) present and 6 absent; its routines need the extended session.
+TEST_F(EcuModelTest, TheOlderAirConditioningEcuAnswersForItsSubStations) {
+    ScopedWaitScale scale;
+    scale.Use("0");
+    EcuDescription ecu = Example("HVAC301B");
+    ecu.Ecu()["uds"]["hvac"]["subStations"][1]["failDownload"] = true;
+    StartEcu(ecu.Text(), "HVAC301B");
+    ScopedWaitRecord waits;
+    RunSteps({
+        {"22 03 01", Positive("62 03 01 00 00 00 24")},
+        {"31 01 03 00 01 02", Refused("7F 31 7F")},
+        {"10 03", Positive("50 03")},
+        // Checksum n is the XOR of the parameter words plus n - 1.
+        {"31 01 03 00 01 02", Positive("71 01 03 00 AB 0C")},
+        {"31 01 03 00 02 02", Positive("71 01 03 00 AB 0D")},
+        {"31 01 03 00 02 05", Positive("71 01 03 00 ED 36")},
+        {"31 01 03 00 01 06", Refused("7F 31 31")},   // absent
+        {"31 01 03 00 03 02", Refused("7F 31 31")},   // no checksum 3
+        {"31 01 03 00 01", Refused("7F 31 13")},
+        // The download names the sub-station by its mask bit; one told to fail answers its address.
+        {"31 01 03 01 04", Positive("71 01 03 01 04")},
+        {"31 01 03 01 20", Positive("71 01 03 01 05")},
+        {"31 01 03 01 02", Refused("7F 31 31")},      // address 1: absent
+        {"31 01 03 01 40", Refused("7F 31 31")},      // address 6: absent
+        {"31 01 03 01 06", Refused("7F 31 31")},      // two bits
+    });
+    // One response-pending wait before each of the eleven routine answers in the session,
+    // none before the refusal outside it.
+    EXPECT_EQ(waits.Waits(), std::vector<DWORD>(11, 200));
+}
+
+// HVAC501B has 0 and 3 present; its routines open with DJ_SecurityAccess_RoutineIO, which a
+// reset undoes, and a sub-station told so refuses its checksum.
+TEST_F(EcuModelTest, TheNewerAirConditioningEcuLocksItsRoutinesUntilItsUnlockJob) {
+    EcuDescription ecu = Example("HVAC501B");
+    ecu.Ecu()["uds"]["hvac"]["subStations"][1]["refuseChecksum"] = true;
+    StartEcu(ecu.Text(), "HVAC501B");
+    RunSteps({
+        {"22 09 00", Positive("62 09 00 09")},
+        {"22 03 01", Refused("7F 22 31")},
+        {"10 03", Positive("50 03")},
+        {"31 01 03 00 00", Refused("7F 31 33")},
+    });
+    DMDeleteDiagServiceIO(Run("DJ_SecurityAccess_RoutineIO"));
+    RunSteps({
+        {"31 01 03 00 00", Positive("71 01 03 00")},
+        {"31 01 03 00 03", Refused("7F 31 22")},
+        {"31 01 03 00 05", Refused("7F 31 31")},
+        {"31 01 03 00 01 00", Refused("7F 31 13")},
+        {"31 01 03 01 01", Refused("7F 31 31")},   // no download on this generation
+        {"11 01", Positive("51 01")},
+    });
+    Sleep(2000);
+    RunSteps({{"10 03", Positive("50 03")}, {"31 01 03 00 00", Refused("7F 31 33")}});
+}
+
+TEST_F(EcuModelTest, AnAirConditioningDescriptionIsCheckedWhenItIsRead) {
+    const std::vector<std::pair<const char*, const char*>> faults = {
+        {R"({"generation": "HVAC2"})", "generation must be HVAC or HVAC-NG"},
+        {R"({"subStations": [{"address": 8}]})", "address"},
+        {R"({"subStations": [{"address": 1}, {"address": 1}]})", "the address is described twice"},
+        {R"({"unlockRequest": "31 01 03 02"})", "only an HVAC-NG locks its routines"},
+        {R"({"generation": "HVAC-NG", "subStations": [{"address": 1, "failDownload": true}]})", "takes no parameter download"},
+        {R"({"session": 2})", "names no session"},
+    };
+    for (const auto& [hvac, text] : faults) {
+        SCOPED_TRACE(hvac);
+        EcuDescription ecu = Example("HVAC301B");
+        ecu.Ecu()["uds"]["hvac"] = nlohmann::json::parse(hvac);
+        EXPECT_FALSE(Construct({}, {Write("cbf/HVAC301B.cbf", ecu.Text())}));
+        EXPECT_NE(TakeError().text.find(text), std::string::npos);
+        dorvex::sim::Reset();
+    }
 }
