@@ -222,6 +222,7 @@ constexpr CatalogueRow kRows[] = {
     {1446, L"Die Identifikations-Daten konnten nicht gelesen werden."},
     {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
     {1931, L"ThesaurusFile not found!"},
+    {1961, L"Die FIN '%1%' hat weniger als 17 Zeichen und wird nicht geschrieben."},
     {1970, L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: %1%"},
     {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
     {1981, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
