@@ -164,6 +164,18 @@ public:
     int DoWriteKey(CSgCom25* session, ConfigZKBData* record);
     // The command line's pre-service job.
     int UnlockBeforeReset(CSgCom25* session);
+
+    // The return codes of a failed unlock as numbers: "020000013" when the key record, the
+    // initialisation or the seed job failed; "020000045" when the operator cancelled the key
+    // entry or the key job or ACM301T's configuration job failed.
+    static constexpr int kZKBSetupFailed = 20000013;
+    static constexpr int kZKBKeyFailed = 20000045;
+    // The unlock before coding (-ZKB): a key record in m_pConfigZKBData, the initialisation
+    // and seed jobs, the key from the back-end or else from the operator's key-entry dialog,
+    // the key job and, for ACM301T, "DJ_SecurityAccess_Config_EOL". 1 unlocked, else the
+    // return code (kZKBSetupFailed, kZKBKeyFailed; "%09d" makes its text). The record stays in
+    // m_pConfigZKBData either way, null when it could not be made: the run destroys it.
+    int UnlockWithZKBKey(CSgCom25* session);
     // The command line's post-service job; "NONE" (exactly) runs none and gives 1.
     int EndDiagnosticMode(CSgCom25* session);
 
@@ -192,6 +204,21 @@ public:
     int WriteFINUDS_CPC302T(CSgCom25* session, int channel);
     int WriteFINUDS_CPC501T(CSgCom25* session, int channel);
     int WriteFINUDS_BM(CSgCom25* session, int channel);
+
+    // The FIN, FIN WORM and counter of a KWP2000 ECU. The part services append count
+    // characters of the 8-byte answer to the text, write count characters of the part, or
+    // read (0xFF) or set the counter. ReadFIN and ReadFINWORM append 17 characters; the KWP
+    // WriteFIN writes the command line's FIN in five parts and refuses one of fewer than 17
+    // characters before writing any. SetFINWORM reads and logs FIN, FIN WORM and counter,
+    // writes the FIN, sets the counter to m_nFinWormValue and ends the diagnostic mode (also
+    // after a failure, which gives 0); the window is not used. The runtime's exception passes on.
+    int ReadFIN_Teil(CSgCom25* session, BYTE id, int count, CString* text);
+    int WriteFIN_Teil(CSgCom25* session, BYTE id, int count, const CString& part);
+    int FINWORMCounter(CSgCom25* session, BYTE option, int* counter);
+    int ReadFIN(CSgCom25* session, CString* fin);
+    int ReadFINWORM(CSgCom25* session, CString* finWorm);
+    int WriteFIN(CSgCom25* session);
+    int SetFINWORM(CSgCom25* session, HWND statusWindow);
 
     // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
     // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
