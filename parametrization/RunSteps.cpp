@@ -448,11 +448,8 @@ CString ParametrizationRun::EmissionDocumentation() {
     return kGoOn;
 }
 
-// Until the two-pass coding of ATC01B is built, it logs its row and fails (it frees nothing, as
-// the coding frees nothing), so that the run ends with the coding's code.
 int ParametrizationRun::TwoPassCodingATC() {
-    m_method.WriteRow(1981);
-    return 0;
+    return m_engine.DoVarcodingATC(m_session, 1, m_app.m_nPin, m_initType, &m_partNumbers, &m_before, &m_after);
 }
 
 int ParametrizationRun::CheckConfigurationCrc() {

@@ -130,8 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "020000013", 1, 1, 1, kAborted},
         FailureCase{"CodingRefusedInAnEmissionRun", RefuseBrakes,
                     [] { theApp.m_bEuroVi = 1; }, "020000013", 1, 1, 1, kAborted},
+        // ATC01B compares the configuration CRC between its two passes; the demo ECU has no CRC routine.
         FailureCase{"TwoPassCodingOfATC01B", [](EcuDescription& ecu) { ecu.Set("name", "ATC01B"); }, nullptr,
-                    "020000013", 1, 1, 1, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
+                    "020000013", 1, 1, 1, kAborted},
         FailureCase{"ChannelCloseFails", nullptr, [] { Fault("CMCloseChannel"); }, "020000023", 1, 1, 1,
                     L"[Text 66253]"},
         FailureCase{"ResetRefused", [](EcuDescription& ecu) { ecu.Refuse("11 01", 0x22); }, nullptr, "020000034",
