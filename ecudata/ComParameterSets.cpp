@@ -4,6 +4,7 @@
 
 #include "ecudata/DCFlashData.h"
 #include "ecudata/EngineMethod.h"
+#include "ecudata/VariantTable.h"
 #include "ecujobs/Brosk.h"
 #include "shell/KestrinApp.h"
 
@@ -43,23 +44,7 @@ constexpr std::array<EcuSet, 93> kEcuSets{{
     {L"HVAC301B", SetAddition::HVAC}, {L"HVAC201B", SetAddition::HVAC},
 }};
 
-constexpr bool EveryEcuOnce() {
-    for (std::size_t i = 0; i < kEcuSets.size(); ++i) {
-        for (std::size_t j = i + 1; j < kEcuSets.size(); ++j) {
-            if (kEcuSets[i].ecu == kEcuSets[j].ecu) return false;
-        }
-    }
-    return true;
-}
-static_assert(EveryEcuOnce(), "an ECU variant has one set");
-
-const EcuSet* FindEcuSet(const CString& ecu) {
-    const std::wstring_view wanted(ecu.GetString(), static_cast<std::size_t>(ecu.GetLength()));
-    for (const auto& entry : kEcuSets) {
-        if (entry.ecu == wanted) return &entry;
-    }
-    return nullptr;
-}
+static_assert(EveryVariantOnce(kEcuSets), "an ECU variant has one set");
 
 constexpr int kEngineParameterKind = 3;
 
@@ -127,7 +112,7 @@ int CDCFlashData::InitializeSgComParameterArray(ComParameterArray* parameters, i
     if (!parameters->IsEmpty()) return 1;
     CKestrinApp* app = KestrinApp();
     const EngineMethod method(*this, m_strDCFlashClassName, L"InitializeSgComParameterArray()");
-    if (const EcuSet* set = FindEcuSet(app->m_sEcuName)) {
+    if (const EcuSet* set = FindVariant(kEcuSets, app->m_sEcuName)) {
         CreateComParameterArray(parameters);
         *initType = 0;
         if (set->addition == SetAddition::IPPC) CreateComParameterArrayIPPC(parameters);

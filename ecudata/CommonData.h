@@ -82,6 +82,16 @@ public:
     // taken, 0 otherwise. The session, channel and log are the caller's, passed on unchanged.
     int UDSRequest(const EngineMethod& method, CSgCom25* session, int channel, const UDSService& service,
                    const AnswerTaker& take = {});
+    // The ECU's configuration CRCs into the record (ConfigurationCRC.cpp): over every
+    // included domain at once (its ECU CRC), per included domain with the same routine, or
+    // per included domain over the coding read back with ReadDataByIdentifier (300 ms after
+    // each read). 0 at the first failed request or answer of the wrong length; what was
+    // stored until then stays. More included domains than one request holds fail before
+    // anything is sent.
+    int UDSCalculateConfigurationCRC(int channel, CStdioFile* log, ConfigCRC8Data* record);
+    int UDSCalculateConfigurationCRC_SingleDomain(int channel, CStdioFile* log, ConfigCRC8Data* record);
+    int UDSCalculateConfigurationCRC_SingleDomain_CodeString(int channel, CStdioFile* log, ConfigCRC8Data* record);
+
     // Logs the answer's kind and bytes; nothing for an empty answer. Always 1.
     int UDSLogResponse(ResponseArray* response, int channel, CStdioFile* log);
     // Frees the three answer blocks and empties the array. Always 1.

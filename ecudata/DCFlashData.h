@@ -6,6 +6,7 @@
 #include "afx/Collections.h"
 #include "common/JobGroup.h"
 #include "ecudata/CommonData.h"
+#include "ecudata/ConfigCRC8Domains.h"
 #include "ecujobs/ComParameter.h"
 
 struct ConfigZKBData;
@@ -154,6 +155,38 @@ public:
     int LogResponse(ResponseArray* response);
     int DestroyResponseArray(ResponseArray* response);
 
+    // The application CRC over the coded data of m_pConfigCRC8Data's domains, logged; the
+    // EBS01B and TPM02T forms first leave out their domains (include flag 0, length taken off
+    // the total), so a second call on one record would take the lengths off again. Always 1.
+    int CalculateConfiguarationCRC();
+    int CalculateConfiguarationCRC_EBS();
+    int CalculateConfiguarationCRC_TPM02T();
+
+    // The configuration check after the coding (parametrization/): the ECU variant of the job
+    // chooses the calculation of the application CRC and the checker; an ECU variant without
+    // a check passes. Each checker opens the channel, prepares the ECU, reads its CRCs,
+    // reports, closes the channel and gives the verdict (1 passed). The dispatcher destroys
+    // m_pConfigCRC8Data and nulls it on every path; an exception ends it with 0.
+    int CheckConfigurationCRC(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_ECU(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_CGW(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_CGW04T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
+    int CheckConfigurationCRC_TCM(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_IPPC(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfiguration_CTP(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfiguration_TCM05T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_SMUX(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_MPC02T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
+    int CheckConfigurationCRC_EIS02T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
+    int CheckConfigurationCRC_CPC501T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                      int channel);
+    int CheckConfigurationCRC_HVAC(CSgCom25* session, int pin, int initType, CString ecuName, int driverType, int channel);
+    int CheckConfigurationCRC_HVACNG(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
+                                     int channel);
+
     // Thesaurus text id through m_szThesaurusBuffer into m_strThesaurusText; the label form
     // is the text laid out as the label of a log line.
     CString ThesaurusText(int id);
@@ -166,4 +199,8 @@ public:
     CString m_strDCFlashClassName;
     // The CComParameter objects it lists are destroyed by the channel initialisation, not here.
     CPtrArray m_ComParameterArray;
+
+private:
+    // The application CRC with the domains of the listed DIDs left out.
+    int ApplicationCRC(const wchar_t* name, DidList leftOut);
 };

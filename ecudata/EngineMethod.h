@@ -41,6 +41,8 @@ public:
 
     // One log line at the level (1 unless a method says otherwise).
     void Write(const CString& text, int level = 1) const;
+    // The text in the status dialog (when it is up).
+    void Show(const CString& text) const;
     // The text in the status dialog (when it is up), then in the log at level 1.
     void ShowAndWrite(const CString& text) const;
 

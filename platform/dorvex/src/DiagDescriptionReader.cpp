@@ -253,6 +253,10 @@ private:
         r.Optional(value, "progress", where, [&](const json& v, const std::string& w) { routine.progress = r.HexBytes(v, w); });
         r.EachOf(value, "results", where, [&](const json& v, const std::string& w) { routine.results.push_back(r.HexBytes(v, w)); });
         routine.pending = Pending(value, where);
+        r.Optional(value, "wrongCrc", where, [&](const json& v, const std::string& w) { routine.wrongCrc = r.Flag(v, w); });
+        r.Optional(value, "answerLength", where, [&](const json& v, const std::string& w) {
+            routine.answerLength = static_cast<std::size_t>(r.Integer(v, w, 1, kMaxDidLength));
+        });
         return routine;
     }
 
@@ -327,6 +331,7 @@ private:
             did.pending = Pending(v, at);
             if (did.value.size() > kMaxDidLength) r.Fail(at + ": the value does not fit into an answer");
             r.Optional(v, "writable", at, [&](const json& s, const std::string& w) { did.writable = r.Flag(s, w); });
+            r.Optional(v, "keepsWrong", at, [&](const json& s, const std::string& w) { did.keepsWrong = r.Flag(s, w); });
             r.Optional(v, "length", at, [&](const json& s, const std::string& w) {
                 did.length = static_cast<std::size_t>(r.Integer(s, w, 1, kMaxDidLength));
                 if ((data || text) && did.value.size() != *did.length) r.Fail(w + " differs from the length of the value");

@@ -96,6 +96,7 @@ struct DidDescription {
     std::optional<std::size_t> length;    // the only length a write may have
     std::uint8_t session = 0;             // the session a write needs; 0: any
     std::uint8_t securityLevel = 0;       // the access level a write needs (its seed sub-function); 0: none
+    bool keepsWrong = false;              // a fault: a write is answered, but the first byte is kept inverted
 };
 
 struct SecurityLevelDescription {
@@ -121,6 +122,10 @@ struct RoutineDescription {
     Bytes progress{0x01};
     std::vector<Bytes> results;           // successive answers to result requests, after the echo
     unsigned pending = 0;                 // response-pending messages before each answer
+    // Faults: a CRC answer one off the true CRC (inverted); a positive start answer cut or
+    // padded with zero bytes to this length.
+    bool wrongCrc = false;
+    std::optional<std::size_t> answerLength;
 };
 
 // One sub-station of an air-conditioning ECU.

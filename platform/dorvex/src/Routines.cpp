@@ -40,10 +40,11 @@ Answer Start(const UdsDescription& model, const RoutineDescription& routine, Ecu
     case RoutineEffect::Crc: {
         const std::optional<std::uint8_t> crc = CrcOfListed(model, state, call);
         if (!crc) return Negative(call.service, nrc::kOutOfRange);
-        answer = Joined(call.echo, {*crc});
+        answer = Joined(call.echo, {static_cast<std::uint8_t>(routine.wrongCrc ? ~*crc : *crc)});
         break;
     }
     }
+    if (routine.answerLength) answer.resize(*routine.answerLength, 0);
     state.routines[call.id] = RoutineState{true, 0};
     return Positive(std::move(answer));
 }

@@ -135,6 +135,7 @@ Answer WriteIdentifier(const UdsDescription& model, EcuState& state, std::uint16
     if (did.session != 0 && state.session != did.session) return Negative(service, kOutOfRange);
     if (did.length && value.size() != *did.length) return Negative(service, kIncorrectLength);
     if (did.securityLevel != 0 && state.unlockedLevel != did.securityLevel) return Negative(service, kAccessDenied);
+    if (did.keepsWrong && !value.empty()) value.front() = static_cast<std::uint8_t>(~value.front());
     state.kept.dids[id] = std::move(value);
     *keptChanged = true;
     return Positive(std::move(echo));

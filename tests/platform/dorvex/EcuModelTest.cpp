@@ -17,9 +17,17 @@ EcuDescription Example(const char* name) {
     return ecu;
 }
 
-Bytes Crc(const Bytes& prefix, Bytes values) {
+// The prefix, the CRC of the values and the bytes that follow it.
+Bytes Crc(const Bytes& prefix, Bytes values, const Bytes& after = {}) {
     Bytes answer = prefix;
     answer.push_back(static_cast<uint8_t>(CRC8GetCRCByte(values.data(), static_cast<int>(values.size()))));
+    answer.insert(answer.end(), after.begin(), after.end());
+    return answer;
+}
+
+// The answer with its last byte inverted.
+Bytes Inverted(Bytes answer) {
+    answer.back() = static_cast<uint8_t>(~answer.back());
     return answer;
 }
 
@@ -97,6 +105,50 @@ TEST_F(EcuModelTest, TheUdsExampleAnswersFromTheRequestAndItsState) {
     RunSteps(steps);
     Sleep(2000);   // the reboot time
     RunSteps({{"31 01 FF 00", Refused("7F 31 7F")}, {"2E 01 00 01 02 03 04", Refused("7F 2E 31")}});
+}
+
+TEST_F(EcuModelTest, ConfigurationFaultsOfTheDescriptionChangeWhatIsKeptAndWhatTheCrcRoutineAnswers) {
+    struct Case {
+        const char* name;
+        const char* did0100;       // members added to identifier 0100
+        const char* routine022A;   // members added to routine 022A
+        std::vector<Step> steps;
+    };
+    const Bytes echo = Hex("71 01 02 2A");
+    const Bytes written = Hex("11 22 33 44");
+    const Case cases[] = {
+        {"faithful", "{}", "{}",
+         {{"2E 01 00 11 22 33 44", Positive("6E 01 00")}, {"22 01 00", Positive("62 01 00 11 22 33 44")},
+          {"31 01 02 2A 01 00", {{'C', Crc(echo, written), 0}}}}},
+        {"keepsWrong", R"({"keepsWrong": true})", "{}",
+         {{"2E 01 00 11 22 33 44", Positive("6E 01 00")}, {"22 01 00", Positive("62 01 00 EE 22 33 44")},
+          {"31 01 02 2A 01 00", {{'C', Crc(echo, Hex("EE 22 33 44")), 0}}}}},
+        {"wrongCrc", "{}", R"({"wrongCrc": true})",
+         {{"2E 01 00 11 22 33 44", Positive("6E 01 00")},
+          {"31 01 02 2A 01 00", {{'C', Inverted(Crc(echo, written)), 0}}}}},
+        {"shortAnswer", "{}", R"({"answerLength": 4})", {{"31 01 02 2A 01 00", Positive("71 01 02 2A")}}},
+        {"longAnswer", "{}", R"({"answerLength": 6})",
+         {{"31 01 02 2A", {{'C', Crc(echo, {}, {0x00}), 0}}}}},
+        {"pending", "{}", R"({"pending": 1})",
+         {{"31 01 02 2A 02 00", {{'C', Crc(echo, Hex("10 20")), 0}}}}},
+    };
+    ScopedWaitScale scale;
+    scale.Use("0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EcuDescription ecu = Example("UdsExample");
+        for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+            if (did["id"] == "0100") did.update(nlohmann::json::parse(c.did0100));
+        }
+        for (auto& routine : ecu.Ecu()["uds"]["routines"]) {
+            if (routine["id"] == "022A") routine.update(nlohmann::json::parse(c.routine022A));
+        }
+        std::vector<Step> steps = {{"10 03", Positive("50 03")}, {nullptr, {}}};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        StartEcu(ecu.Text(), "CPC501T");
+        RunSteps(steps);
+        dorvex::sim::Reset();
+    }
 }
 
 TEST_F(EcuModelTest, AModelServiceIsNotShadowedByARuleUnlessTheRuleOverridesIt) {
