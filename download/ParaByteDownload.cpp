@@ -42,7 +42,7 @@ void CParaByte::LogRecordsEnded(CC25Com& com, const ParaByteRecord& last) {
 }
 
 bool CParaByte::OpenForPass(CC25Com& com, int channel, const ParaByteRecord& first, const CString& ecuName,
-                            const CString& initJob, const CString& preService) {
+                            const CString& initJob, const CString& preService, bool initialisationFirst) {
     const auto rawService = [&] { return com.DoRawService(channel, first.PID, ecuName, preService); };
     const auto initialisation = [&] {
         if (initJob.IsEmpty()) return true;
@@ -51,13 +51,28 @@ bool CParaByte::OpenForPass(CC25Com& com, int channel, const ParaByteRecord& fir
         const CString parameter = colon < 0 ? initJob : initJob.Mid(colon + 1);
         return com.DoServiceWithReport(channel, service, parameter) != 0;
     };
-    if (ecuName == L"SKRABS" || ecuName == L"PSM3V6") return initialisation() && rawService();
+    if (initialisationFirst) return initialisation() && rawService();
     return rawService() && initialisation();
 }
 
 bool CParaByte::RunDownload(CC25Com& com, int channel, const CString& ecuName, const CString& initJob,
                             const CString& preService, const CString& postService, int firmware, int driverType,
                             int baudRate) {
+    return RunPasses(com, channel, ecuName, initJob, preService, postService, firmware, driverType, baudRate,
+                     std::nullopt);
+}
+
+bool CParaByte::RunDownloadTest(CC25Com& com, int channel, const CString& ecuName, const CString& initJob,
+                                const CString& preService, const CString& postService, int testValue, int firmware,
+                                int driverType, int baudRate) {
+    return RunPasses(com, channel, ecuName, initJob, preService, postService, firmware, driverType, baudRate,
+                     ByteOf(testValue));
+}
+
+bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, const CString& initJob,
+                          const CString& preService, const CString& postService, int firmware, int driverType,
+                          int baudRate, std::optional<BYTE> testValue) {
+    const bool test = testValue.has_value();
     const CString separator = TavloRow(1004);
     if (IsVariant(ecuName, L"HRVDM01")) {
         const auto first50 = std::find_if(com.m_Records.begin(), com.m_Records.end(), [](void* record) {
@@ -69,7 +84,7 @@ bool CParaByte::RunDownload(CC25Com& com, int channel, const CString& ecuName, c
         }
         std::rotate(com.m_Records.begin(), first50, com.m_Records.end());
     }
-    if (IsVariant(ecuName, L"HRVKWS21")) MoveToEnd(com, [](const ParaByteRecord& r) { return r.GRP == L"0004471230"; });
+    if (!test && IsVariant(ecuName, L"HRVKWS21")) MoveToEnd(com, [](const ParaByteRecord& r) { return r.GRP == L"0004471230"; });
 
     int position = 1;
     const int count = RecordCount(com);
@@ -77,19 +92,20 @@ bool CParaByte::RunDownload(CC25Com& com, int channel, const CString& ecuName, c
         --position;
         const ParaByteRecord& first = RecordAt(com, position);
         com.WriteLog(separator, 1);
-        com.WriteLog(com.LabelOf(11096) + first.GRP, 1);
+        if (!test) com.WriteLog(com.LabelOf(11096) + first.GRP, 1);
         com.WriteLog(com.Label(L"PID") + first.PID, 1);
         com.WriteLog(com.Label(L"ModeByte") + FormatText(L"%d", first.MODE), 1);
 
         if (channel == 0) channel = com.StartConnection(ecuName, com.m_nPin, firmware, driverType, baudRate);
-        if (!OpenForPass(com, channel, first, ecuName, initJob, preService)) return false;
+        const bool initialisationFirst = !test && (ecuName == L"SKRABS" || ecuName == L"PSM3V6");
+        if (!OpenForPass(com, channel, first, ecuName, initJob, preService, initialisationFirst)) return false;
 
         const BYTE mode = ByteOf(first.MODE);
         bool sent = false;
         if (mode == kGroupMode) {
-            sent = SendPidList(com, channel, position);
+            sent = SendGroup(com, channel, position, ecuName, testValue);
         } else if (mode == 0x2E || mode == 0x3B) {
-            sent = SendPidListAbs(com, channel, position, ecuName);
+            sent = SendMessage(com, channel, position, ecuName, testValue);
         } else {
             // A pass that could send nothing would never end.
             com.WriteLog(TavloRowText(934, FormatText(L"%d", position), FormatText(L"%02X", mode)), 1);
@@ -109,6 +125,24 @@ bool CParaByte::RunDownload(CC25Com& com, int channel, const CString& ecuName, c
 }
 
 bool CParaByte::SendPidList(CC25Com& com, int channel, int& position) {
+    return SendGroup(com, channel, position, CString(), std::nullopt);
+}
+
+bool CParaByte::SendPidListTest(CC25Com& com, int channel, int& position, BYTE testValue, const CString& ecuName) {
+    return SendGroup(com, channel, position, ecuName, testValue);
+}
+
+bool CParaByte::SendPidListAbs(CC25Com& com, int channel, int& position, const CString& ecuName) {
+    return SendMessage(com, channel, position, ecuName, std::nullopt);
+}
+
+bool CParaByte::SendPidListAbsTest(CC25Com& com, int channel, int& position, const CString& ecuName,
+                                   BYTE testValue) {
+    return SendMessage(com, channel, position, ecuName, testValue);
+}
+
+bool CParaByte::SendGroup(CC25Com& com, int channel, int& position, const CString& ecuName,
+                          std::optional<BYTE> testValue) {
     const int h = position;
     const int count = RecordCount(com);
     if (h + 5 >= count) {
@@ -121,8 +155,17 @@ bool CParaByte::SendPidList(CC25Com& com, int channel, int& position) {
         com.WriteLog(TavloRowText(931, FormatText(L"%d", h)), 1);
         return false;
     }
+    // The test download sends its value in place of each data byte, but for the PID 50
+    // records of the variant HRVDM01, which keep their own bytes.
+    const bool keepsPid50 = ecuName == L"HRVDM01";
+    const auto sendsTestValue = [&](const ParaByteRecord& record) {
+        return testValue.has_value() && !(keepsPid50 && record.PID == L"50");
+    };
     int checksum = 1;
-    for (int k = h + 6; k <= h + 5 + dataCount; ++k) checksum += ByteOf(RecordAt(com, k).WERT);
+    for (int k = h + 6; k <= h + 5 + dataCount; ++k) {
+        const ParaByteRecord& record = RecordAt(com, k);
+        checksum += sendsTestValue(record) ? *testValue : ByteOf(record.WERT);
+    }
     LogChecksum(com, checksum);
     const BYTE low = ByteOf(checksum);
     const BYTE high = ByteOf(checksum >> 8);
@@ -134,26 +177,32 @@ bool CParaByte::SendPidList(CC25Com& com, int channel, int& position) {
     position = h + 6;
     if (!com.SendCollectionMessage(channel, first, kMessageLength)) return false;
 
-    while (true) {
-        if (position >= count) break;
+    while (position < count) {
         const ParaByteRecord& record = RecordAt(com, position++);
         if (record.PID != groupPid) return com.SendCollectionMessage(channel, kEndMessage, kMessageLength);
         BYTE message[kMessageLength] = {ByteOf(record.MODE), ByteOf(record.WERT), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        const ParaByteRecord* last = &record;
-        int filled = 2;
-        for (; filled < kMessageLength && position < count; ++filled) {
-            last = &RecordAt(com, position++);
-            message[filled] = ByteOf(last->WERT);
+        if (sendsTestValue(record)) {
+            // The records of the message's other five bytes are passed over unread.
+            std::fill(message + 1, message + kMessageLength, *testValue);
+            position += kMessageLength - 2;
+        } else {
+            const ParaByteRecord* last = &record;
+            int filled = 2;
+            for (; filled < kMessageLength && position < count; ++filled) {
+                last = &RecordAt(com, position++);
+                message[filled] = ByteOf(last->WERT);
+            }
+            if (filled < kMessageLength) LogRecordsEnded(com, *last);
         }
-        if (filled < kMessageLength) LogRecordsEnded(com, *last);
         if (!com.SendCollectionMessage(channel, message, kMessageLength)) return false;
     }
     // Every record is sent: the position lies behind the last pass's start.
-    position = count + 1;
+    position = std::max(position, count) + 1;
     return com.SendCollectionMessage(channel, kEndMessage, kMessageLength);
 }
 
-bool CParaByte::SendPidListAbs(CC25Com& com, int channel, int& position, const CString& ecuName) {
+bool CParaByte::SendMessage(CC25Com& com, int channel, int& position, const CString& ecuName,
+                            std::optional<BYTE> testValue) {
     const int count = RecordCount(com);
     int next = position;
     ParaByteRecord* first = &RecordAt(com, next++);
@@ -162,13 +211,20 @@ bool CParaByte::SendPidListAbs(CC25Com& com, int channel, int& position, const C
         message[0] = 0x29;
         message[1] = ByteOf(first->WERT | 0x80);
     }
+    // The record whose TYPE and PID decide the checksum and the length: the last one taken,
+    // or in the test download, which takes none behind the first, the first.
     ParaByteRecord* last = first;
-    int filled = 2;
-    for (; filled < kMessageLength && next < count; ++filled) {
-        last = &RecordAt(com, next++);
-        message[filled] = ByteOf(last->WERT);
+    if (testValue.has_value()) {
+        std::fill(message + 2, message + kMessageLength, *testValue);
+        next += kMessageLength - 2;
+    } else {
+        int filled = 2;
+        for (; filled < kMessageLength && next < count; ++filled) {
+            last = &RecordAt(com, next++);
+            message[filled] = ByteOf(last->WERT);
+        }
+        if (filled < kMessageLength) LogRecordsEnded(com, *last);
     }
-    if (filled < kMessageLength) LogRecordsEnded(com, *last);
     if (last->TYPE == L"C") {
         const int checksum = 1 + message[2] + message[3] + message[4] + message[5];
         message[6] = ByteOf(checksum);

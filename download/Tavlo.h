@@ -46,6 +46,11 @@ TAVLO_API int FindData(TavloHandle handle, CString* pattern, const CString* vin)
 TAVLO_API int PrepareData(TavloHandle handle);
 TAVLO_API bool Download(TavloHandle handle, const int* channel, const CString* initJob, const CString* preService,
                         const CString* postService, int firmware, int driverType, int baudRate);
+// The download's test twin: the same passes, sending the test value in place of the
+// parameter bytes.
+TAVLO_API bool DownloadTest(TavloHandle handle, const int* channel, const CString* initJob,
+                            const CString* preService, const CString* postService, int testValue, int firmware,
+                            int driverType, int baudRate);
 TAVLO_API bool EcuReset(TavloHandle handle, const int* channel, LPCWSTR firstByte, LPCWSTR secondByte,
                         const CString* ecuName, const CString* serviceName, const CString* initJob,
                         const CString* preService, const CString* postService);

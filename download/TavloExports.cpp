@@ -19,6 +19,16 @@ CC25Com& Com(TavloHandle handle) {
 // Longest ECU variant name the channel takes.
 constexpr int kEcuNameChars = 31;
 
+// A download that failed is reported to the operator and in the log.
+bool ReportDownload(CC25Com& com, bool done) {
+    if (done) return true;
+    const CString failed = com.Thesaurus(54886);
+    const CString cancelled = com.Thesaurus(54916);
+    com.SendStatus(failed + L"\r\n" + cancelled);
+    com.WriteLog(failed + L" " + cancelled, 1);
+    return false;
+}
+
 }  // namespace
 
 TavloHandle CreateCom(const std::atomic<HWND>* statusWindow, const CString* ecuName, const CString* iniPath,
@@ -94,15 +104,17 @@ bool Download(TavloHandle handle, const int* channel, const CString* initJob, co
               const CString* postService, int firmware, int driverType, int baudRate) {
     CTavloApp& app = App(handle);
     CC25Com& com = *app.m_pCom;
-    if (app.m_ParaByte.RunDownload(com, *channel, com.m_sEcuName, *initJob, *preService, *postService, firmware,
-                                   driverType, baudRate)) {
-        return true;
-    }
-    const CString failed = com.Thesaurus(54886);
-    const CString cancelled = com.Thesaurus(54916);
-    com.SendStatus(failed + L"\r\n" + cancelled);
-    com.WriteLog(failed + L" " + cancelled, 1);
-    return false;
+    return ReportDownload(com, app.m_ParaByte.RunDownload(com, *channel, com.m_sEcuName, *initJob, *preService,
+                                                          *postService, firmware, driverType, baudRate));
+}
+
+bool DownloadTest(TavloHandle handle, const int* channel, const CString* initJob, const CString* preService,
+                  const CString* postService, int testValue, int firmware, int driverType, int baudRate) {
+    CTavloApp& app = App(handle);
+    CC25Com& com = *app.m_pCom;
+    return ReportDownload(com, app.m_ParaByte.RunDownloadTest(com, *channel, com.m_sEcuName, *initJob, *preService,
+                                                              *postService, testValue, firmware, driverType,
+                                                              baudRate));
 }
 
 bool EcuReset(TavloHandle handle, const int* channel, LPCWSTR firstByte, LPCWSTR secondByte, const CString* ecuName,

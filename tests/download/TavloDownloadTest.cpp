@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <optional>
+
 #include "TavloFixture.h"
 
 namespace {
@@ -33,12 +36,22 @@ std::vector<ParaByteRecord> Messages(const wchar_t* pid, int mode, std::vector<i
     return records;
 }
 
+// What a download sends for one variant and its records.
+struct FormCase {
+    const char* what;
+    std::string variant;
+    std::vector<ParaByteRecord> records;
+    std::vector<std::wstring> sent;
+    unsigned channelsOpened;
+};
+
 }  // namespace
 
 class TavloDownload : public TavloTest {
 protected:
-    // Opens the channel of the variant and downloads the records.
-    bool Run(const std::string& variant, const std::vector<ParaByteRecord>& records) {
+    // Opens the channel of the variant and downloads the records; with a test value, the test download.
+    bool Run(const std::string& variant, const std::vector<ParaByteRecord>& records,
+             std::optional<int> testValue = std::nullopt, const wchar_t* initJob = L"") {
         TearDown();
         handle = 0;
         dorvex::sim::Reset();
@@ -48,23 +61,43 @@ protected:
         Open();
         if (HasFatalFailure()) return false;
         SetRecords(records);
-        CString init, pre(L"FN_Open"), post(L"FN_Post");
+        CString init(initJob), pre(L"FN_Open"), post(L"FN_Post");
+        if (testValue) return DownloadTest(handle, &m_channel, &init, &pre, &post, *testValue, 0, 4, 500000);
         return Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000);
+    }
+
+    // The services the passes ran, in their order.
+    std::vector<std::wstring> Services() {
+        std::vector<std::wstring> services;
+        for (const auto& line : Lines()) {
+            if (line.rfind(Lbl(L"SERVICE"), 0) == 0) services.push_back(line.substr(Lbl(L"SERVICE").size()));
+        }
+        return services;
+    }
+
+    // Each case downloads (with a test value: test-downloads) and ends with the post-service;
+    // only the download logs the group of each pass.
+    void ExpectForms(const std::vector<FormCase>& cases, std::optional<int> testValue) {
+        for (const FormCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_TRUE(Run(c.variant, c.records, testValue)) << Dump();
+            EXPECT_EQ(Sent(), c.sent);
+            EXPECT_EQ(dorvex::sim::CallCount("CMOpenChannel"), c.channelsOpened);
+            EXPECT_EQ(Services().back(), L"FN_Post");
+            const auto lines = Lines();
+            const bool groupLogged = std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
+                return line.rfind(Lbl(L"PART NUMBER"), 0) == 0;
+            });
+            EXPECT_EQ(groupLogged, !testValue.has_value());
+        }
     }
 };
 
 TEST_F(TavloDownload, EcuSpecificForms) {
-    using V = std::vector<std::wstring>;
     std::vector<ParaByteRecord> withChecksum = Messages(L"60", 0x2E, {9, 1, 2, 3, 4, 0});
     withChecksum.back().TYPE = L"C";
     std::vector<ParaByteRecord> twoPasses = Messages(L"20", 0x2E, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    struct Case {
-        const char* what;
-        std::string variant;
-        std::vector<ParaByteRecord> records;
-        V sent;
-        unsigned channelsOpened;
-    } cases[] = {
+    ExpectForms({
         {"a group: header with its checksum, data, end", "HRVXX01", Group(L"50", {1, 2, 3}),
          {L"34 50 03 00 00 07 00 ", L"34 01 02 03 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
         {"HRVDM01 starts at PID 50", "HRVDM01",
@@ -81,14 +114,7 @@ TEST_F(TavloDownload, EcuSpecificForms) {
         {"checksum of a message", "HRVXX02", withChecksum, {L"2E 09 01 02 03 04 0B "}, 1},
         {"HRVABSEU12: four bytes for PID 20, a connection per pass", "HRVABSEU12", twoPasses,
          {L"2E 01 02 03 ", L"2E 07 08 09 "}, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_TRUE(Run(c.variant, c.records)) << Dump();
-        EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(dorvex::sim::CallCount("CMOpenChannel"), c.channelsOpened);
-        EXPECT_TRUE(Logged(Lbl(L"SERVICE") + L"FN_Post"));
-    }
+    }, std::nullopt);
     EXPECT_TRUE(Run("HRVXX01", Group(L"50", {1, 2, 3})));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"7 =>> 07 00"));
     EXPECT_TRUE(Logged(Lbl(L"RECORDS ENDED") + L"PID 50"));
@@ -138,4 +164,46 @@ TEST_F(TavloDownload, RefusedMessageFailsTheDownload) {
     EXPECT_FALSE(Download(handle, &m_channel, &init, &pre, &post, 0, 4, 0));
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_TRUE(Logged(Lbl(L"REFUSE_MSG") + L"7F 34 22 ")) << Dump();
+}
+
+// The test download sends the test value in place of the parameter bytes, with the forms of the
+// variants that it keeps, and leaves out the reordering it does not.
+TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
+    std::vector<ParaByteRecord> firstIsChecksum = Messages(L"60", 0x2E, {9, 1, 2, 3, 4, 5});
+    firstIsChecksum.front().TYPE = L"C";
+    // The first record's PID decides the length, the last one's does not.
+    std::vector<ParaByteRecord> twoPasses = Messages(L"4A", 0x2E, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    twoPasses[0].PID = twoPasses[6].PID = L"20";
+    ExpectForms({
+        {"a group: the checksum counts the test value, each message passes over five records", "HRVXX01",
+         Group(L"50", {1, 2, 3, 4, 5, 6, 7, 8}),
+         {L"34 50 08 00 00 51 05 ", L"34 AA AA AA AA AA AA ", L"34 AA AA AA AA AA AA ", L"37 FF FF FF FF FF FF "}, 1},
+        {"HRVDM01 sends the bytes of its PID 50 records", "HRVDM01", Group(L"50", {1, 2, 3}),
+         {L"34 50 03 00 00 07 00 ", L"34 01 02 03 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
+        {"HRVKWS21 keeps its order", "HRVKWS21",
+         Messages(L"10", 0x2E, {1, 2, 3, 4}, {L"0004471230", L"A", L"B", L"C"}), {L"2E 01 AA AA AA AA AA "}, 1},
+        {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"10", 0x3B, {0x12, 1}), {L"29 92 AA AA AA AA AA "}, 1},
+        {"a first record of TYPE C ends its message with the checksum", "HRVXX02", firstIsChecksum,
+         {L"2E 09 AA AA AA AA A9 "}, 1},
+        {"HRVABSEU12: four bytes for a first PID 20, a connection per pass", "HRVABSEU12", twoPasses,
+         {L"2E 01 AA AA ", L"2E 07 AA AA "}, 2},
+    }, 0xAA);
+    EXPECT_TRUE(Run("HRVXX02", firstIsChecksum, 0xAA));
+    EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"681 =>> A9 02"));
+    EXPECT_FALSE(Logged(Lbl(L"RECORDS ENDED") + L"PID 60"));
+}
+
+TEST_F(TavloDownload, OnlyTheDownloadRunsTheInitialisationFirstForSkrabs) {
+    const auto records = Messages(L"10", 0x2E, {1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(Run("SKRABS", records, std::nullopt, L"FN_Init:abc")) << Dump();
+    EXPECT_EQ(Services(), (std::vector<std::wstring>{L"FN_Init:abc", L"FN_Open", L"FN_Post"}));
+    EXPECT_TRUE(Run("SKRABS", records, 0x01, L"FN_Init:abc")) << Dump();
+    EXPECT_EQ(Services(), (std::vector<std::wstring>{L"FN_Open", L"FN_Init:abc", L"FN_Post"}));
+}
+
+TEST_F(TavloDownload, AFailedTestDownloadIsReportedLikeTheDownload) {
+    EXPECT_FALSE(Run("HRVDM01", Messages(L"10", 0x2E, {1, 2}), 0xAA));
+    EXPECT_TRUE(Logged(L"Die Parameterdaten der Variante 'HRVDM01' enthalten keinen Datensatz der PID 50.")) << Dump();
+    EXPECT_TRUE(Logged(L"DOWNLOAD FAILED CANCELLED"));
+    EXPECT_TRUE(Sent().empty());
 }

@@ -35,7 +35,10 @@ std::string RawEcuJson() {
                                              {"data": ")" + Hex(2000) + R"("} ]},
         {"request": "22 F1 57", "answer": [ {"kind": "refuse", "data": "7F 22 22"} ]},
         {"request": "31 01", "answer": [ {"data": "00 01 02 03 04 05 06 07 08 09", "payloadStart": 2} ]},
-        {"request": "22 F1 58", "answer": [ {"kind": "data", "data": "62"}, {"kind": "last", "data": "F1"} ]}
+        {"request": "22 F1 58", "answer": [ {"kind": "data", "data": "62"}, {"kind": "last", "data": "F1"} ]},
+        {"request": "31 10", "answer": [ {"data": "00 01 02 03 04 05", "payloadStart": 0} ]},
+        {"request": "31 11", "answer": [ {"data": "00 01 02 03 04 05", "payloadStart": 1} ]},
+        {"request": "31 12", "answer": [ {"data": "00 01 02 03 04 05", "payloadStart": 2} ]}
       ] }
     } })";
 }
@@ -230,6 +233,32 @@ TEST_F(RawRequestTest, TheOtherFormsSendTheirModeAndTakeOneMessage) {
     EXPECT_EQ(manager().ExecDiagService_Response(session, &list, &response.blocks, 1, 1, &log), 0);
     EXPECT_EQ(response.Payload(), (std::vector<unsigned char>{0x7F, 0x22, 0x21}));
     EXPECT_EQ(response.Kind(), L"REFUSE_MSG");
+}
+
+// One message, read by each form's rule for its payload index: the byte form keeps each
+// payload byte at its index from the index to the end, the block form starts one byte before
+// the index and leaves out the last byte.
+TEST_F(RawRequestTest, ThePayloadIndexIsReadByEachFormsRule) {
+    using Bytes = std::vector<BYTE>;
+    const struct {
+        BYTE request;
+        Bytes byteForm;
+        Bytes blockForm;
+    } cases[] = {
+        {0x10, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0xAA, 0xAA}, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05}},
+        {0x11, {0xAA, 0x01, 0x02, 0x03, 0x04, 0x05, 0xAA, 0xAA}, {0x00, 0x01, 0x02, 0x03, 0x04}},
+        {0x12, {0xAA, 0xAA, 0x02, 0x03, 0x04, 0x05, 0xAA, 0xAA}, {0x01, 0x02, 0x03, 0x04}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const BYTE request[] = {0x31, c.request};
+        Bytes buffer(8, 0xAA);
+        EXPECT_EQ(manager().ExecDiagService(session, request, 2, buffer.data(), 8, 1, 1, &log), 1) << Error();
+        EXPECT_EQ(buffer, c.byteForm);
+        Response response;
+        EXPECT_EQ(Send({0x31, c.request}, response), 1) << Error();
+        EXPECT_EQ(response.Payload(), c.blockForm);
+    }
 }
 
 TEST_F(RawRequestTest, RequestsThatCannotBeSentAreRefusedBeforeTheRuntimeIsAsked) {
