@@ -226,7 +226,6 @@ constexpr CatalogueRow kRows[] = {
     {1970, L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: %1%"},
     {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
     {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
-    {1991, L"Die Konfigurationsprüfung der HVAC-Steuergeräte ist in dieser Ausgabe nicht enthalten."},
     {2010, L"Die CVN-Berechnung wurde nach %1% Abfragen nicht beendet."},
     // German defaults of thesaurus texts that the start-up shows before the text library is there.
     {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},
