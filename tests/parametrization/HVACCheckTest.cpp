@@ -44,6 +44,28 @@ const std::wstring kCorrect = L"Die ConfigurationCRC ist korrekt.";
 const std::wstring kWrong = L"Die ConfigurationCRC ist nicht korrekt.";
 const std::wstring kUnlocking = L"Steuergerät wird entriegelt";
 
+// Thesaurus texts, resolved in the test body: the text library is not there before.
+const std::wstring kHvacConnecting = L"@11095 HVAC301B";
+const std::wstring kNgConnecting = L"@11095 HVAC501B";
+const std::wstring kTakesOver = L"@12672";
+const std::wstring kResetFailed = L"@66249";
+
+// "@N argument" as the text library gives it; any other text as it stands.
+std::vector<std::wstring> Resolved(const std::vector<std::wstring>& texts) {
+    std::vector<std::wstring> resolved;
+    for (const std::wstring& text : texts) {
+        if (text.empty() || text[0] != L'@') {
+            resolved.push_back(text);
+            continue;
+        }
+        const std::size_t blank = text.find(L' ');
+        const std::wstring id = text.substr(0, blank);
+        const std::wstring argument = blank == std::wstring::npos ? L"" : text.substr(blank + 1);
+        resolved.push_back(Thesaurus(id.c_str(), argument.c_str()));
+    }
+    return resolved;
+}
+
 struct HvacCase {
     const char* name;
     const char* variant;
@@ -88,9 +110,9 @@ TEST_P(HVACCheckTest, StepsTextsWaitsAndVerdict) {
     EXPECT_EQ(Requests(), c.requests);
     std::vector<std::wstring> shown;
     for (const StatusText& text : m_status.Texts()) shown.push_back(text.text);
-    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(shown, Resolved(c.shown));
     const std::vector<std::wstring> messages = Messages();
-    EXPECT_TRUE(InOrder(messages, c.logged)) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(InOrder(messages, Resolved(c.logged))) << ::testing::PrintToString(messages);
     for (const auto& line : c.absent) EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 0);
     // "@11095" is shown, not logged.
     EXPECT_EQ(std::count(messages.begin(), messages.end(), shown.front()), 0);
@@ -101,10 +123,6 @@ TEST_P(HVACCheckTest, StepsTextsWaitsAndVerdict) {
 
 nlohmann::json& SubStation(nlohmann::json& ecu, std::size_t index) { return ecu["uds"]["hvac"]["subStations"][index]; }
 
-const std::wstring kHvacConnecting = Thesaurus(L"@11095", L"HVAC301B");
-const std::wstring kNgConnecting = Thesaurus(L"@11095", L"HVAC501B");
-const std::wstring kTakesOver = Thesaurus(L"@12672");
-const std::wstring kResetFailed = Thesaurus(L"@66249");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HVACCheckTest,
