@@ -60,6 +60,8 @@ public:
     // session: 1 for any positive answer, 0 with the answer logged otherwise.
     int UDSSessionControl(int channel, BYTE session, CStdioFile* log);
     int UDSResetECU(int channel, BYTE resetType, CStdioFile* log);
+    // The end-of-line save routine (31 01 02 50 02 option); 1 for an answer of exactly 4 bytes.
+    int UDSSaveEOLDataACM_MCM(int channel, CStdioFile* log, BYTE option);
 
     int UDSReadActiveDiagnosticInformation(UDSIdBlock* block, int channel, CStdioFile* log);
     int UDSReadVersionHW(UDSIdBlock* block, int channel, CStdioFile* log);

@@ -83,6 +83,20 @@ public:
     // The command line's post-service job; "NONE" (exactly) runs none and gives 1.
     int EndDiagnosticMode(CSgCom25* session);
 
+    // The reset after the parametrization by ECU variant (the others on channel 1, every other
+    // variant on the given channel). The engine variants save their end-of-line data first and
+    // wait before and after the command line's reset job; the general ones give the job the
+    // reset preparation value as a CHOICE input. 1 reset, 0 not.
+    int DispatchResetAfterPara(CSgCom25* session, int channel);
+    int ResetACMAfterPara(CSgCom25* session, int channel);
+    int ResetACM21AfterPara(CSgCom25* session, int channel);
+    int DoResetAfterPara_MCM(CSgCom25* session, int channel);
+    int DoResetAfterPara_MCM21(CSgCom25* session, int channel);
+    int DoResetAfterPara_NGT21T(CSgCom25* session, int channel);
+    int ResetCLCSAfterPara(CSgCom25* session, int channel);
+    int DoResetAfterPara(CSgCom25* session, int channel);
+    int DoResetAfterPara_CTP01T(CSgCom25* session, int channel);
+
     // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
     // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
     // or a type not named exactly as a DSP_TYPE.

@@ -41,7 +41,7 @@ public:
 
     // One log line at the level (1 unless a method says otherwise).
     void Write(const CString& text, int level = 1) const;
-    // The text in the status dialog (when it is up).
+    // The text in the status dialog (when it is up), not logged.
     void Show(const CString& text) const;
     // The text in the status dialog (when it is up), then in the log at level 1.
     void ShowAndWrite(const CString& text) const;
@@ -52,6 +52,13 @@ public:
     static CString Message(int row, const Arguments&... arguments) {
         CString text;
         FormatMessageText(&text, LoadCatalogueRow(row), arguments...);
+        return text;
+    }
+    // A thesaurus text ("@12672") completed the same way.
+    template <typename... Arguments>
+    static CString Text(const wchar_t* message, const Arguments&... arguments) {
+        CString text;
+        FormatMessageText(&text, CString(message), arguments...);
         return text;
     }
     template <typename... Arguments>

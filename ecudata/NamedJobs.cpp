@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kJobChannel = 1;
 
-CString Thesaurus(const wchar_t* id, const CString& argument = CString()) {
-    CString text;
-    return *FormatMessageText(&text, id, argument);
-}
-
 // The seed as the key calculation takes it: a text without its blanks, or the bytes of a
 // dump as upper-case hexadecimal digits. False for any other result type.
 bool SeedText(const JobResult& result, CString* seed) {
@@ -81,10 +76,10 @@ int CDCFlashData::DoWriteKey(CSgCom25* session, ConfigZKBData* record) {
 int CDCFlashData::UnlockBeforeReset(CSgCom25* session) {
     CKestrinApp* app = KestrinApp();
     const EngineMethod method(*this, m_strDCFlashClassName, L"UnlockBeforeReset()");
-    method.Write(Thesaurus(L"@92645", app->m_sEcuName) + L"..");
+    method.Write(EngineMethod::Text(L"@92645", app->m_sEcuName) + L"..");
     JobResult result;
     if (!RunSingleResultJob(method, app->m_sPreService.GetString(), kJobChannel, &result, {session})) {
-        method.Write(Thesaurus(L"@92646"));
+        method.Write(EngineMethod::Text(L"@92646"));
         return 0;
     }
     return 1;
