@@ -12,6 +12,17 @@
 struct ConfigZKBData;
 struct DCFlashStruct;
 struct PartNumberEntry;
+struct XMLData;
+struct XMLHeader;
+struct XMLECU;
+struct XML_SW_PartNumber_List;
+struct XML_SW_PartNumber;
+struct XMLVarcodeDomains;
+struct XMLVarcodeDomain;
+struct XMLVCDDefault;
+struct XMLFragment;
+struct XMLTag;
+class XmlDocumentFile;
 struct EngineIdentData;
 enum class EngineIdentLogForm;
 
@@ -52,6 +63,79 @@ public:
     int LogStatus_EURO_VI_MCM_ACM();
     int CheckForZKB_MCM_ACM(int channel);
     int LogStatus_ZKB_MCM_ACM();
+
+    // Engine identification of the aftertreatment family (also used for an MCM) and of the
+    // CPC family; each takes the cycle's channel and fills its entry of the application's
+    // EngineIdentData. The CVN routines are polled once a second, at most 120 times.
+    int SecurityAccessRoutineACM(int channel);
+    int CalculateCertificationNumberACM(int channel);
+    int GetResultCalculateCertificationNumberACM(int channel, int* status);
+    int ReadCVNACM(int channel);
+    int ReadCertificationNumberACM(int channel);
+    int ReadCALIDACM(int channel);
+    int ReadCALIDACM21(int channel);
+    int ReadCVNCPC2Plus(int channel);
+    int ReadCALIDCPC3(int channel);
+    int StartReCalculateCVNCPC3(int channel);
+    int GetResultReCalculateCVNCPC3(int channel, int* status);
+    int ReCalculateCVNCPC3(int channel);
+    // Software and data-set part numbers ("A" and ten characters, ZGS of three) read through
+    // the job of the ECU's family into the entry; a failed read leaves it unchanged.
+    int ReadSWSachnummerACM(PartNumberEntry* entry, int channel);
+    int ReadFuelmappSachnummerACM(PartNumberEntry* entry, int channel);
+    int ReadSWSachnummerACM_EDU(PartNumberEntry* entry, int channel);
+    int ReadFuelmappSachnummerACM_EDU(PartNumberEntry* entry, int channel);
+
+    // The emission documentation of the run: the channel opened again on the ECU, the engine
+    // identification of its family, the XML record of the part-number record filled, written
+    // to its file and freed, the channel closed. 1, or 0 after the line that says why; the
+    // record is freed (and its pointer cleared) on every path.
+    int GenerateXMLData(DCFlashStruct* record, int channel, CString ecuName, HWND statusWindow, int pin, int initType,
+                        int driverType);
+    // Frees the record's XML record through the library and clears its pointer. 1 (also
+    // without a record to free).
+    int FreeXMLData(DCFlashStruct* record, int channel);
+    // The engine identification of one ECU family; each stops at its first failing read.
+    int ReadEngineIdentDataMCM(int channel);
+    int ReadEngineIdentDataACM(int channel);
+    int ReadEngineIdentDataACM21(int channel);
+    int ReadEngineIdentDataCPC2Plus(int channel);
+    int ReadEngineIdentDataCPC3IES(int channel);
+
+    // The header and ECU element of the record's XML record, by the job's ECU family. A value
+    // is copied into its tag bounded to 1023 characters and marks the tag written.
+    int FillXMLHeaderData(DCFlashStruct* record, int channel);
+    int FillXMLHeaderData_MCM(DCFlashStruct* record);
+    int FillXMLHeaderData_CPC2PLUS(DCFlashStruct* record);
+    int FillXMLHeaderData_ACM(DCFlashStruct* record);
+    int FillXMLECUInformation(DCFlashStruct* record, int channel, CString ecuName);
+    int FillXMLSWPartNumberMCM(DCFlashStruct* record, int channel);
+    int FillXMLSWPartNumberACM(DCFlashStruct* record, int channel);
+    int FillXMLSWPartNumberCPC2Plus(DCFlashStruct* record, int channel);
+    int FillXMLSWPartNumberCPC3(DCFlashStruct* record, int channel);
+
+    // The ECU data XML file "<FIN>_<hardware part number>.xml" in the log folder (UTF-16LE,
+    // one element text per line) and its base64 copy in the application's m_psXmlBase64.
+    // 0 after the line that says why; lines written before a failure stay in the file.
+    int CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int channel);
+    // The writers, one per element; each stops at its first failing line. A tag is written
+    // only when it is marked written, its value escaped for the document.
+    int WriteXMLMainLevel(HWND statusWindow, XmlDocumentFile* file, XMLData* data, int end, int channel);
+    int WriteXMLHeader(DCFlashStruct* record, XmlDocumentFile* file, int channel);
+    int WriteXMLHeader_MCM(XmlDocumentFile* file, XMLHeader* header, int channel);
+    int WriteXMLHeader_ACM(XmlDocumentFile* file, XMLHeader* header, int channel);
+    int WriteXMLHeader_CPC2PLUS(XmlDocumentFile* file, XMLHeader* header, int channel);
+    int WriteXMLECU(XmlDocumentFile* file, DCFlashStruct* record, int channel);
+    int WriteXMLECU_MCM(XmlDocumentFile* file, XMLECU* ecu, int channel);
+    int WriteXMLECU_ACM(XmlDocumentFile* file, XMLECU* ecu, int channel);
+    int WriteXMLECU_CPC2PLUS(XmlDocumentFile* file, XMLECU* ecu, int channel);
+    int WriteXMLSW_PartNumber_List(XmlDocumentFile* file, XML_SW_PartNumber_List* list, int channel);
+    int WriteXMLSW_PartNumber_List(XmlDocumentFile* file, XML_SW_PartNumber* entry, int channel);
+    int WriteXMLVarcodeDomains(XmlDocumentFile* file, XMLVarcodeDomains* domains, int channel);
+    int WriteXMLVarcodeDomain(XmlDocumentFile* file, XMLVarcodeDomain* domain, int channel);
+    int WriteXMLVCDDefault(XmlDocumentFile* file, XMLVCDDefault* defaults, int channel);
+    int WriteXMLFragment(XmlDocumentFile* file, XMLFragment* fragment, int channel);
+    int WriteXMLTag(XmlDocumentFile* file, XMLTag* tag, int channel);
 
     // Engine identification entries. Clearing empties all seven and writes nothing; the log
     // writes a line for each valid entry of its form. Always 1 (the full form: 0 after an error).

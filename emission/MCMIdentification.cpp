@@ -1,48 +1,19 @@
 // Engine identification of an MCM: engine number, CAL-ID and ID code, the engine number
 // written back, and the fuel-map, EURO VI and ZKB checks of the identification step.
-#include <algorithm>
-#include <span>
-
 #include "ecudata/DCFlashData.h"
 #include "ecudata/EngineMethod.h"
 #include "ecujobs/DiagData.h"
 #include "emission/EngineIdentData.h"
+#include "emission/IdentEntryRead.h"
 #include "emission/SingleResultJob.h"
 #include "shell/KestrinApp.h"
 
+using emission::kFatalRow;
+using emission::kLengthRow;
+
 namespace {
 
-// "Fatal-Error in '%1%'." as this family logs it.
-constexpr int kFatalRow = 33742;
-constexpr int kLengthRow = 33885;
 constexpr int kEngineNumberLength = 14;
-
-CString HexText(std::span<const BYTE> bytes) {
-    CString hex;
-    for (BYTE byte : bytes) hex.AppendFormat(hex.IsEmpty() ? L"0x%02X" : L" 0x%02X", byte);
-    return hex;
-}
-
-// One character per byte, its code the byte's value.
-CString Characters(std::span<const BYTE> bytes) {
-    CString text;
-    for (BYTE byte : bytes) text += static_cast<wchar_t>(byte);
-    return text;
-}
-
-// Reads one data identifier of a fixed length into the entry: the value as `value` makes it
-// from the bytes after the identifier, the hex text of all of them.
-int ReadIdentEntry(CDCFlashData& engine, const EngineMethod& method, int channel, const UDSService& service,
-                   EngineIdentPosition position, CString (*value)(std::span<const BYTE>)) {
-    CKestrinApp* app = KestrinApp();
-    return engine.UDSRequest(method, app->m_pSession, channel, service, [&](std::span<const BYTE> answer, int) {
-        const std::span<const BYTE> bytes = answer.subspan(3, static_cast<std::size_t>(service.length - 3));
-        EngineIdentEntry& entry = app->m_EngineIdent[position];
-        entry.m_strValue = value(bytes);
-        entry.m_strHex = HexText(bytes);
-        entry.m_bValid = 1;
-    });
-}
 
 }  // namespace
 
@@ -50,24 +21,14 @@ int CDCFlashData::ReadMINMCM(int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadMINMCM()");
     return method.Frame(OnException::ReturnZero, [&] {
         const UDSService service{{0x22, 0xCB, 0x01}, 3 + kEngineNumberLength, LengthRule::Exact, kLengthRow};
-        return ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_MIN, [](std::span<const BYTE> number) {
-            return Characters({number.begin(), std::find(number.begin(), number.end(), BYTE{0})});
-        });
+        return emission::ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_MIN, emission::CharactersToZero);
     }, kFatalRow);
 }
 
 int CDCFlashData::ReadCALIDMCM(int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadCALIDMCM()");
     return method.Frame(OnException::ReturnZero, [&] {
-        const UDSService service{{0x22, 0xF8, 0x04}, 19, LengthRule::Exact, kLengthRow};
-        return ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_CALID, [](std::span<const BYTE> calId) {
-            // A zero byte stands for no character, wherever it is.
-            CString value;
-            for (BYTE byte : calId) {
-                if (byte != 0) value += static_cast<wchar_t>(byte);
-            }
-            return value;
-        });
+        return emission::ReadCalIdCharacters(*this, method, channel);
     }, kFatalRow);
 }
 

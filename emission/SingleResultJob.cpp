@@ -101,9 +101,8 @@ int RunSingleResultJob(const EngineMethod& method, const wchar_t* job, int chann
     result->text.Empty();
     result->bytes.clear();
     const char* data = reinterpret_cast<const char*>(record->data);
-    if (record->type == DSP_TYPE_UBYTEP || record->type == DSP_TYPE_STRING) {
-        result->text = CString(win32::AnsiToWide(std::string(data, strnlen(data, DIAG_DATA_BUFFER_BYTES))));
-    } else if (record->type == DSP_TYPE_DUMP) {
+    result->text = CString(win32::AnsiToWide(std::string(data, strnlen(data, DIAG_DATA_BUFFER_BYTES))));
+    if (record->type == DSP_TYPE_DUMP) {
         const int length = std::clamp(record->length, 0, DIAG_DATA_BUFFER_BYTES);
         result->bytes.assign(record->data, record->data + length);
     }

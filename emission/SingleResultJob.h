@@ -11,7 +11,7 @@ class EngineMethod;
 
 struct JobResult {
     int type = 0;               // the result's DSP type
-    CString text;               // UBYTEP (7) and STRING (17): the zero-terminated ANSI text
+    CString text;               // the record's data as a zero-terminated ANSI text, whatever the type
     std::vector<BYTE> bytes;    // DUMP (15): the bytes
 };
 

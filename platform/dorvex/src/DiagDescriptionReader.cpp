@@ -47,6 +47,11 @@ private:
             service.request = r.HexBytes(v, w);
             if (service.request.empty()) r.Fail(w + " must not be empty");
         });
+        r.Optional(value, "securityAccess", where, [&](const json& v, const std::string& w) {
+            if (!service.request.empty()) r.Fail(w + ": the job sends its own requests");
+            service.securityAccess = static_cast<std::uint8_t>(r.Integer(v, w, 1, 0x7F));
+            if (service.securityAccess % 2 == 0) r.Fail(w + " must name a seed sub-function (odd)");
+        });
         r.Optional(value, "negative", where, [&](const json& v, const std::string& w) {
             service.negative = r.Flag(v, w);
             if (!service.request.empty()) r.Fail(w + ": the answer to the request decides");

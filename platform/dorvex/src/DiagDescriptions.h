@@ -54,6 +54,9 @@ struct ServiceDescription {
     std::string name;
     Bytes request;                        // sent with the preparations appended; empty: answered from the description
     bool negative = false;                // a service without request that answers negatively
+    // A description job that unlocks this access level (its odd seed sub-function) in place
+    // of one request: seed request, the key of the seed rule, key; 0: none.
+    std::uint8_t securityAccess = 0;
     std::vector<ParamDescription> preparations;
     std::vector<ParamDescription> presentations;
     std::vector<ServiceFailure> failures;

@@ -1,7 +1,29 @@
 #include "ServiceIo.h"
 
+#include <algorithm>
+
+#include "seedkey/SeedKey.h"
+
 namespace dorvex {
 namespace {
+
+bool Refused(const Answer& messages) { return messages.empty() || messages.back().kind == 'R'; }
+
+// The unlock that a description job runs on the ECU: the seed of the level, then its key
+// by the one seed rule (nothing more when the ECU reports the level unlocked with a zero
+// seed). The last answer is the job's.
+Answer UnlockLevel(State& state, const Channel& channel, std::uint8_t level) {
+    Answer seed = AskEcu(state, channel, {0x27, level});
+    if (Refused(seed)) return seed;
+    const Bytes& message = seed.back().data;
+    const Bytes seedBytes(message.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(message.size())),
+                          message.end());
+    if (std::all_of(seedBytes.begin(), seedBytes.end(), [](std::uint8_t b) { return b == 0; })) return seed;
+    Bytes key{0x27, static_cast<std::uint8_t>(level + 1)};
+    const Bytes computed = seedkey::KeyForSeed(seedBytes);
+    key.insert(key.end(), computed.begin(), computed.end());
+    return AskEcu(state, channel, key);
+}
 
 ParamValue PresentationValue(const ParamDescription& param, const DiagServiceIo& io, const Bytes& answer) {
     switch (param.source) {
@@ -76,9 +98,10 @@ void RunService(State& state, Channel& channel, DiagServiceIo& io, const Service
                 const Bytes& request, bool negative) {
     Bytes answer;
     negative = negative || service.negative;
-    if (!negative && !service.request.empty()) {
-        const Answer messages = AskEcu(state, channel, request);
-        negative = messages.empty() || messages.back().kind == 'R';
+    if (!negative && (!service.request.empty() || service.securityAccess != 0)) {
+        const Answer messages = service.securityAccess != 0 ? UnlockLevel(state, channel, service.securityAccess)
+                                                            : AskEcu(state, channel, request);
+        negative = Refused(messages);
         for (const MessageDescription& message : messages) {
             if (message.kind != 'R') answer.insert(answer.end(), message.data.begin(), message.data.end());
         }

@@ -1,0 +1,87 @@
+// The emission documentation of a run: the channel opened again, the engine identification
+// of the ECU's family, the XML record filled and written, the record freed, the channel closed.
+#include "ecudata/DCFlashData.h"
+#include "ecudata/DCFlashStruct.h"
+#include "ecudata/EngineMethod.h"
+#include "ecujobs/Brosk.h"
+#include "emission/EngineIdentData.h"
+#include "emission/IdentEntryRead.h"
+#include "shell/KestrinApp.h"
+
+namespace {
+
+using FamilyRead = int (CDCFlashData::*)(int);
+
+// The identification read of the job's ECU; null for a name of no family.
+FamilyRead FamilyReadOf(const CString& ecu) {
+    if (ecu == L"MCM02T" || ecu == L"MCM21T" || ecu == L"NGT21T") return &CDCFlashData::ReadEngineIdentDataMCM;
+    if (ecu == L"ACM02T") return &CDCFlashData::ReadEngineIdentDataACM;
+    if (ecu == L"ACM21T" || ecu == L"ACM301T") return &CDCFlashData::ReadEngineIdentDataACM21;
+    if (ecu == L"CPC02T" || ecu == L"CPC04T") return &CDCFlashData::ReadEngineIdentDataCPC2Plus;
+    if (ecu == L"CPC301T") return &CDCFlashData::ReadEngineIdentDataCPC3IES;
+    return nullptr;
+}
+
+}  // namespace
+
+int CDCFlashData::FreeXMLData(DCFlashStruct* record, int channel) {
+    CKestrinApp* app = KestrinApp();
+    if (record->m_pXMLData == nullptr) return 1;
+    const int freed = BroskDestroyXMLData(app->m_pSession, record->m_pXMLData, channel, &app->m_LogFile);
+    // Nothing may reach the freed record through the part-number record afterwards.
+    record->m_pXMLData = nullptr;
+    return freed;
+}
+
+int CDCFlashData::GenerateXMLData(DCFlashStruct* record, int channel, CString ecuName, HWND statusWindow, int pin,
+                                  int initType, int driverType) {
+    CKestrinApp* app = KestrinApp();
+    const EngineMethod method(*this, m_strDCFlashClassName, L"GenerateXMLData()");
+    bool opened = false;
+    const auto closeChannel = [&] { return BroskCloseCh(app->m_pSession, channel, &app->m_LogFile); };
+    try {
+        return method.Frame(OnException::PassOn, [&] {
+            CString text;
+            method.Write(*FormatMessageText(&text, L"@11095", app->m_sEcuName));
+            InitializeSgComParameterArray(&m_ComParameterArray, &initType);
+            int unused = 0;
+            if (!BroskInitSg(app->m_pSession, &ecuName, &m_ComParameterArray, static_cast<WORD>(pin), initType, channel,
+                             &app->m_LogFile, 0, 0, driverType, &unused)) {
+                DestroyComParameterArray(&m_ComParameterArray, channel);
+                method.Write(*FormatMessageText(&text, L"@64372"));
+                FreeXMLData(record, channel);
+                return 0;
+            }
+            opened = true;
+            // Every failure from here on frees the record and closes the channel again.
+            const auto fail = [&](int row) {
+                method.WriteRow(row);
+                FreeXMLData(record, channel);
+                closeChannel();
+                return 0;
+            };
+            ClearEngineIdentData(&app->m_EngineIdent);
+            if (const FamilyRead read = FamilyReadOf(app->m_sEcuName)) {
+                if (!(this->*read)(channel)) return fail(1446);
+                LogEngineIdentData(&app->m_EngineIdent, EngineIdentLogForm::Full);
+            }
+            if (!FillXMLHeaderData(record, channel)) return fail(34217);
+            if (!FillXMLECUInformation(record, channel, ecuName)) return fail(34218);
+            if (!CreateXMLFile(statusWindow, record, channel)) return fail(34206);
+            if (!FreeXMLData(record, channel)) {
+                method.WriteRow(34204);
+                closeChannel();
+                return 0;
+            }
+            if (!closeChannel()) {
+                method.Write(*FormatMessageText(&text, L"@66253"));
+                return 0;
+            }
+            return 1;
+        }, emission::kFatalRow);
+    } catch (...) {
+        if (opened) closeChannel();
+        FreeXMLData(record, channel);
+        return 0;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The ECU data XML file as its writers see it: UTF-16LE, each line ending in a line feed
+// and flushed at once, so that the lines written before a failure stay in the file.
+#include <cstdio>
+#include <string_view>
+
+#include "afx/CString.h"
+
+class XmlDocumentFile {
+public:
+    XmlDocumentFile() = default;
+    ~XmlDocumentFile() { Close(); }
+    XmlDocumentFile(const XmlDocumentFile&) = delete;
+    XmlDocumentFile& operator=(const XmlDocumentFile&) = delete;
+
+    // Creates the file (replacing one of the same name) for reading and writing. False when
+    // it cannot be created.
+    bool Create(const CString& path);
+    // The byte-order mark FF FE. False when it could not be written.
+    bool WriteByteOrderMark();
+    // The text and "\n". False when it could not be written and flushed.
+    bool WriteLine(std::wstring_view text);
+    void Close();
+
+private:
+    bool Put(const void* data, std::size_t count);
+
+    std::FILE* m_file = nullptr;
+};
+
+// A value as element text of the document: "&", "<" and ">" become entities. A text without
+// them stays as it is. (No value stands in an attribute: the only one, the priority of a
+// part number, is a number that the library writes into the opening text.)
+std::wstring EscapedXmlText(std::wstring_view value);

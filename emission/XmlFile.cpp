@@ -1,0 +1,96 @@
+// The ECU data XML file of the emission documentation and its base64 copy.
+#include <cwchar>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <system_error>
+
+#include "afx/FileFind.h"
+#include "common/PartNumberEntry.h"
+#include "ecudata/DCFlashData.h"
+#include "ecudata/DCFlashStruct.h"
+#include "ecudata/EngineMethod.h"
+#include "ecujobs/XMLData.h"
+#include "emission/IdentEntryRead.h"
+#include "emission/XmlDocumentFile.h"
+#include "shell/KestrinApp.h"
+#include "win32/FileName.h"
+
+namespace {
+
+// The FIN and the part number come from the command line and the ECU: neither may lead the
+// file out of the XML folder, nor make the file searches below match another file.
+bool IsPlainNamePart(const CString& part) {
+    const std::wstring_view text(part.GetString(), static_cast<std::size_t>(part.GetLength()));
+    return text.find_first_of(std::wstring_view(L"/\\*?\0", 5)) == std::wstring_view::npos &&
+           text.find(L"..") == std::wstring_view::npos;
+}
+
+}  // namespace
+
+int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int channel) {
+    CKestrinApp* app = KestrinApp();
+    const EngineMethod method(*this, m_strDCFlashClassName, L"CreateXMLFile()");
+    return method.Frame(OnException::ReturnZero, [&] {
+        XMLData* data = record->m_pXMLData;
+        const CString partNumber =
+            record->m_pHardwarePartNumber != nullptr ? record->m_pHardwarePartNumber->m_strPartNumber : CString();
+        const CString name = app->m_sVin + L"_" + partNumber + L".xml";
+        CString path = CString(win32::WidePath(win32::NativePath(app->m_sLogFolder.GetString()) /
+                                               win32::NativePath(name.GetString()))
+                                   .c_str());
+        // Without a hardware part number the file has no name.
+        if (record->m_pHardwarePartNumber == nullptr || !IsPlainNamePart(app->m_sVin) || !IsPlainNamePart(partNumber)) {
+            method.WriteRow(34207, path);
+            return 0;
+        }
+        CFileFind existing;
+        if (existing.FindFile(path)) {
+            existing.Close();
+            std::error_code ignored;
+            std::filesystem::remove(win32::ResolveNoCase(win32::NativePath(path.GetString())), ignored);
+        }
+        XmlDocumentFile file;
+        if (!file.Create(path)) {
+            method.WriteRow(34207, path);
+            return 0;
+        }
+        CFileFind created;
+        if (!created.FindFile(path)) {
+            CString text;
+            method.Write(*FormatMessageText(&text, L"@64367", path));
+            return 0;
+        }
+        created.FindNextFile();
+        path = created.GetFilePath();
+        created.Close();
+        wcsncpy(data->m_pPath, path.GetString(), XML_TEXT_CHARS - 1);
+        data->m_pPath[XML_TEXT_CHARS - 1] = L'\0';
+
+        if (!file.WriteByteOrderMark()) return 0;
+        struct Step {
+            std::function<int()> write;
+            int row;
+        };
+        const Step steps[] = {
+            {[&] { return WriteXMLMainLevel(statusWindow, &file, data, 0, channel); }, 34208},
+            {[&] { return WriteXMLHeader(record, &file, channel); }, 34210},
+            {[&] { return WriteXMLECU(&file, record, channel); }, 34212},
+            {[&] { return WriteXMLVarcodeDomains(&file, &data->m_Domains, channel); }, 34213},
+            {[&] { return WriteXMLMainLevel(statusWindow, &file, data, 1, channel); }, 34209},
+        };
+        // What was written before a failure stays in the file.
+        for (const Step& step : steps) {
+            if (!step.write()) {
+                method.WriteRow(step.row);
+                return 0;
+            }
+        }
+        file.Close();
+
+        CString companion = path + L".b64";
+        delete app->m_psXmlBase64;
+        app->m_psXmlBase64 = app->EncodeFileBase64(&path, &companion);
+        return 1;
+    }, emission::kFatalRow);
+}

@@ -1,0 +1,356 @@
+// The emission documentation of a run against the simulated ECUs of tests/support/ecus: the
+// engine identification of the ECU's family, the ECU data XML filled and written to its file
+// (compared with the golden files of tests/emission/golden, clock fixed), and the record freed
+// and the channel closed on every path. Run with KESTRIN_UPDATE_GOLDEN=1 to write the golden
+// files anew.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EcuDescription.h"
+#include "EngineFixture.h"
+#include "XmlTree.h"
+#include "common/DorvexFatalError.h"
+#include "common/PartNumberEntry.h"
+#include "ecudata/DCFlashStruct.h"
+#include "emission/XmlDocumentFile.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+constexpr const char* kGoldenDir = KESTRIN_SOURCE_DIR "/tests/emission/golden/";
+const wchar_t* const kVin = L"WDB9634031L123456";
+
+PartNumberEntry* Entry(const wchar_t* partNumber, const wchar_t* zgs) {
+    auto* entry = new PartNumberEntry;
+    entry->m_strPartNumber = partNumber;
+    entry->m_strZGS = zgs;
+    return entry;
+}
+
+// The lines of a UTF-16LE file with its byte-order mark, as UTF-8; the line feeds kept.
+std::string FileText(const std::filesystem::path& path) {
+    const std::string bytes = TempDir::read(path);
+    if (bytes.size() < 2 || bytes.compare(0, 2, "\xFF\xFE") != 0) return "no byte-order mark: " + bytes;
+    return win32::WideToUtf8(win32::Utf16leToWide(std::string_view(bytes).substr(2)));
+}
+
+std::vector<std::filesystem::path> XmlFilesBelow(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir)) {
+        if (item.path().extension() == ".xml") files.push_back(item.path());
+    }
+    return files;
+}
+
+}  // namespace
+
+class EmissionDocumentTest : public EngineFixture {
+protected:
+    void TearDown() override {
+        if (m_record) {
+            Engine().FreeXMLData(m_record, 1);
+            FreeDCFlashStruct(m_record);
+            m_record = nullptr;
+        }
+        Engine().DestroyComParameterArray(&Engine().m_ComParameterArray, 1);
+        delete theApp.m_psXmlBase64;
+        theApp.m_psXmlBase64 = nullptr;
+        EngineFixture::TearDown();
+    }
+
+    // The run up to the documentation: the ECU identified by the identification step, the
+    // part-number record with the library's XML record, its description entry (the ECU
+    // variant's part number) and its hardware entry (the ECU's own), the channel closed again.
+    void Prepare(const EcuDescription& ecu, int euroVi, int euroMot4) {
+        StartEcu(ecu);
+        CKestrinApp& app = theApp;
+        app.m_bEuroVi = euroVi;
+        app.m_bEuroMot4 = euroMot4;
+        app.m_sVin = kVin;
+        app.m_nDriverType = 4;
+        app.m_sLogFolder = Wide(m_dir / "xml");
+        std::filesystem::create_directories(m_dir / "xml");
+        Engine().m_strProtocol = L"UDS";
+        Engine().m_strSGMLVersion = L"2.14.3";
+        Engine().m_UDSIdentData.Clear();
+        app.m_IdBlock.Reset();
+        Engine().ReadIdBlock(g_hStatusDialog);
+        m_record = new DCFlashStruct;
+        m_record->m_pXMLData = BroskCreateXMLData(Session(), 1, Log());
+        ASSERT_NE(m_record->m_pXMLData, nullptr);
+        m_record->m_pCBFPartNumber = Entry(L"A0014460102", L"007");
+        const PartNumberEntry& hardware = app.m_IdBlock.m_UDSIdBlock.m_HWPartNumber;
+        m_record->m_pHardwarePartNumber = Entry(hardware.m_strPartNumber, hardware.m_strZGS);
+        BroskCloseCh(Session(), 1, Log());
+        ClearLog();
+        dorvex::sim::ClearTrace();
+        m_waits.Clear();
+    }
+
+    int Generate() {
+        return Engine().GenerateXMLData(m_record, 1, theApp.m_sEcuName, g_hStatusDialog, 14, 0, 4);
+    }
+
+    std::filesystem::path XmlFile() const {
+        return m_dir / "xml" /
+               (win32::WideToUtf8(kVin) + "_" + win32::WideToUtf8(m_record->m_pHardwarePartNumber->m_strPartNumber.GetString()) +
+                ".xml");
+    }
+
+    static int Calls(const char* function) {
+        int calls = 0;
+        for (const auto& entry : dorvex::sim::Trace()) calls += entry.function == function;
+        return calls;
+    }
+
+    static std::vector<std::wstring> Containing(const std::vector<std::wstring>& lines, const std::wstring& part) {
+        std::vector<std::wstring> found;
+        for (const std::wstring& line : lines) {
+            if (line.find(part) != std::wstring::npos) found.push_back(line);
+        }
+        return found;
+    }
+
+    DCFlashStruct* m_record = nullptr;
+};
+
+TEST_F(EmissionDocumentTest, TheFileOfEachFamilyIsItsGoldenFile) {
+    struct Case {
+        const char* golden;
+        const char* ecu;
+        const char* name;   // the ECU's name, when the test makes another ECU of the description
+        int euroVi;
+        int euroMot4;
+        std::function<void(EcuDescription&)> change;
+    };
+    const Case cases[] = {
+        // The ID code (read from the serial number) carries "<" and "&", which are escaped.
+        {"MCM21T_EUROVI.xml", "MCM21T", nullptr, 1, 0,
+         [](EcuDescription& e) {
+             for (auto& did : e.Ecu()["uds"]["dids"]) {
+                 if (did["id"] == "F18C") did["text"] = "SN<12&34>";
+             }
+         }},
+        {"ACM02T_EUROVI.xml", "ACM02T", nullptr, 1, 0, {}},
+        {"ACM02T_EUROMOT4.xml", "ACM02T", nullptr, 0, 1, {}},
+        {"CPC301T.xml", "CPC301T", nullptr, 1, 0, {}},
+        {"ACM301T.xml", "ACM02T", "ACM301T", 1, 0, {}},
+        {"NoFamily.xml", "ACM02T", "RDU02T", 1, 0, {}},
+    };
+    const bool update = std::getenv("KESTRIN_UPDATE_GOLDEN") != nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        EcuDescription ecu(c.ecu);
+        if (c.name) ecu.Set("name", c.name);
+        if (c.change) c.change(ecu);
+        Prepare(ecu, c.euroVi, c.euroMot4);
+        // Values that no family writes, whatever their flags say (the ECU element's
+        // CBFREVISION is filled by the run itself).
+        XMLData* data = m_record->m_pXMLData;
+        XmlTree::Fill(data->m_Header.m_McmVersion, L"9.9");
+        XmlTree::Fill(data->m_Header.m_Crc, L"AB");
+
+        EXPECT_EQ(Generate(), 1);
+        EXPECT_EQ(m_record->m_pXMLData, nullptr);
+        EXPECT_EQ(Calls("CMExitChannel"), 1);
+        const std::string text = FileText(XmlFile());
+        if (update) std::ofstream(std::string(kGoldenDir) + c.golden, std::ios::binary) << TempDir::read(XmlFile());
+        EXPECT_EQ(text, FileText(std::string(kGoldenDir) + c.golden));
+        ASSERT_NE(theApp.m_psXmlBase64, nullptr);
+        EXPECT_FALSE(theApp.m_psXmlBase64->IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EmissionDocumentTest, EveryFailureFreesTheRecordAndClosesAnOpenedChannel) {
+    struct Case {
+        const char* name;
+        const char* ecu;
+        int euroVi;
+        std::function<void(EcuDescription&)> change;
+        std::function<void()> fault;         // injected once the run is prepared
+        std::vector<std::wstring> lines;     // the run's own lines, in order
+        int closes;
+    };
+    const auto fatalJob = [](unsigned call) {
+        return [call] {
+            dorvex::sim::Fault fault;
+            fault.function = "DMDoDiagService";
+            fault.kind = dorvex::sim::FaultKind::Fatal;
+            fault.call = call;
+            fault.text = "fatal";
+            dorvex::sim::InjectFault(fault);
+        };
+    };
+    const Case cases[] = {
+        {"OpenFails", "MCM21T", 1, {},
+         [] { InjectFault("CMInitChannel", dorvex::sim::FaultKind::ChannelError); }, {L"[Text 64372]"}, 0},
+        {"IdentificationFails", "MCM21T", 1, [](EcuDescription& e) { e.Refuse("22 CB 01", 0x31); }, {},
+         {L"Die Motornummer konnte nicht gelesen werden.",
+          L"Die Identifikations-Daten konnten nicht gelesen werden."},
+         1},
+        // The runtime's fatal error in the software part-number job of the ECU fill (the
+        // third job after the ID code and the unlock): the read's frame ends it.
+        {"FatalErrorInAFill", "MCM21T", 1, {}, fatalJob(3),
+         {L"Fatal-Error in 'CDCFlashData::ReadSWSachnummerACM()'.", L"Die SW-Sachnummer konnte nicht gelesen werden.",
+          L"Die XML-ECU-Informationen konnten nicht ermittelt werden."},
+         1},
+        // The ECU's hardware part number would lead the file out of the XML folder.
+        {"HardwarePartNumberClimbsOut", "ACM02T", 0,
+         [](EcuDescription& e) {
+             for (auto& did : e.Ecu()["uds"]["dids"]) {
+                 if (did["id"] == "F116") did["text"] = "../../evil007";
+             }
+         },
+         {},
+         {L"Die Datei '<dir>/xml/WDB9634031L123456_A../../evil.xml' konnte nicht erzeugt werden.",
+          L"Das XML-File konnte nicht erzeugt werden."},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EcuDescription ecu(c.ecu);
+        if (c.change) c.change(ecu);
+        Prepare(ecu, c.euroVi, 0);
+        if (c.fault) c.fault();
+        EXPECT_EQ(Generate(), 0);
+        EXPECT_EQ(m_record->m_pXMLData, nullptr);
+        EXPECT_EQ(Calls("CMExitChannel"), c.closes);
+        std::vector<std::wstring> lines;
+        for (const std::wstring& line : Messages()) {
+            for (const std::wstring& expected : c.lines) {
+                if (line == expected) lines.push_back(line);
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(XmlFilesBelow(m_dir.path()).empty());
+        EXPECT_EQ(theApp.m_psXmlBase64, nullptr);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EmissionDocumentTest, OnlyAnMcmWaitsBeforeItsSecurityAccess) {
+    struct Case {
+        const char* ecu;
+        std::vector<DWORD> waits;
+    };
+    // A second before the unlock, then the CVN routine's two polls.
+    const Case cases[] = {{"MCM21T", {1000, 1000, 1000}}, {"ACM02T", {1000, 1000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ecu);
+        EcuDescription ecu(c.ecu);
+        // The certification number of an MCM21T in a EUROMOT4 run has 16 characters.
+        if (std::string(c.ecu) == "MCM21T") {
+            for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+                if (did["id"] == "F80F") did["text"] = "E13*595/2009*007";
+            }
+        }
+        Prepare(ecu, 0, 1);
+        EXPECT_EQ(Generate(), 1);
+        EXPECT_EQ(m_waits.Waits(), c.waits);
+        EXPECT_EQ(Containing(Messages(), L"[Text 18587]").size(), 1u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EmissionDocumentTest, DomainsAreWrittenWholeAndTheirValuesEscaped) {
+    StartEcu(EcuDescription("MCM21T"));
+    theApp.m_sVin = kVin;
+    theApp.m_sLogFolder = Wide(m_dir.path());
+    XmlTree tree;
+    XMLVarcodeDomain& engine = tree.AddDomain(L"Engine");
+    tree.AddFragment(engine, L"Retarder", L"on & <off>");
+    XmlTree::Fill(engine.m_Default.m_DefaultName, L"Standard");
+    tree.AddDomain(L"Body");   // neither default tag nor fragment set
+    DCFlashStruct record;
+    record.m_pXMLData = tree.Data();
+    PartNumberEntry hardware;
+    hardware.m_strPartNumber = L"A0014460102";
+    record.m_pHardwarePartNumber = &hardware;
+    theApp.m_sEcuName = L"RDU02T";   // no family: ECUDATA and the domains only
+
+    ASSERT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 1);
+    EXPECT_EQ(FileText(m_dir / "WDB9634031L123456_A0014460102.xml"),
+              "<ECUDATA>\n<VARCODEDOMAINS>\n"
+              "<VARCODEDOMAIN>\n<VCDQUALIFIER>Engine</VCDQUALIFIER>\n<DEFAULT>\n<DEFAULTNAME>Standard</DEFAULTNAME>\n"
+              "</DEFAULT>\n<FRAGMENT>\n<FRAGNAME>Retarder</FRAGNAME>\n<FRAGVAL>on &amp; &lt;off&gt;</FRAGVAL>\n"
+              "</FRAGMENT>\n</VARCODEDOMAIN>\n"
+              "<VARCODEDOMAIN>\n<VCDQUALIFIER>Body</VCDQUALIFIER>\n<DEFAULT>\n</DEFAULT>\n</VARCODEDOMAIN>\n"
+              "</VARCODEDOMAINS>\n</ECUDATA>\n");
+    // The record names the file it was written to.
+    EXPECT_EQ(std::wstring(tree.Data()->m_pPath), (m_dir / "WDB9634031L123456_A0014460102.xml").wstring());
+    record.m_pXMLData = nullptr;
+    record.m_pHardwarePartNumber = nullptr;
+}
+
+TEST_F(EmissionDocumentTest, AnOldFileIsReplacedAndItsStaleCopyRemoved) {
+    StartEcu(EcuDescription("MCM21T"));
+    theApp.m_sVin = kVin;
+    theApp.m_sLogFolder = Wide(m_dir.path());
+    m_dir.write("WDB9634031L123456_A0014460102.xml", std::string("\xFF\xFE<\0o\0l\0d\0>\0\n\0", 14));
+    m_dir.write("WDB9634031L123456_A0014460102.xml.b64", "stale");
+    XmlTree tree;
+    DCFlashStruct record;
+    record.m_pXMLData = tree.Data();
+    PartNumberEntry hardware;
+    hardware.m_strPartNumber = L"A0014460102";
+    record.m_pHardwarePartNumber = &hardware;
+    theApp.m_sEcuName = L"RDU02T";
+
+    ASSERT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 1);
+    EXPECT_EQ(FileText(m_dir / "WDB9634031L123456_A0014460102.xml"), "<ECUDATA>\n<VARCODEDOMAINS>\n</VARCODEDOMAINS>\n</ECUDATA>\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "WDB9634031L123456_A0014460102.xml.b64"));
+    // The copy is the ANSI text of the file without its byte-order mark.
+    ASSERT_NE(theApp.m_psXmlBase64, nullptr);
+    EXPECT_EQ(*theApp.m_psXmlBase64, L"PEVDVURBVEE+CjxWQVJDT0RFRE9NQUlOUz4KPC9WQVJDT0RFRE9NQUlOUz4KPC9FQ1VEQVRBPgo=");
+    record.m_pXMLData = nullptr;
+    record.m_pHardwarePartNumber = nullptr;
+
+    // Without a hardware part number the file has no name.
+    record.m_pXMLData = tree.Data();
+    ClearLog();
+    EXPECT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 0);
+    EXPECT_EQ(Messages(), std::vector<std::wstring>{L"Die Datei '<dir>/WDB9634031L123456_.xml' konnte nicht erzeugt werden."});
+    record.m_pXMLData = nullptr;
+}
+
+TEST_F(EmissionDocumentTest, AnExceptionOfTheRunItselfClosesAnOpenedChannelAndFreesTheRecord) {
+    struct Case {
+        const char* name;
+        std::wstring throwAfter;   // the first clock reading after this text is in the log fails fatally
+        int closes;
+    };
+    const Case cases[] = {
+        {"BeforeTheChannelIsOpen", L"", 0},
+        // The line of the failed identification is the run's own.
+        {"AfterTheIdentificationFailed", L"Die Motornummer konnte nicht gelesen werden.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(EcuDescription("MCM21T").Refuse("22 CB 01", 0x31), 1, 0);
+        bool thrown = false;
+        win32::SetClockForTesting([&] {
+            if (!thrown && LogText().find(c.throwAfter) != std::wstring::npos) {
+                thrown = true;
+                throw DorvexFatalError{};
+            }
+            return kNow;
+        });
+        EXPECT_EQ(Generate(), 0);
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(m_record->m_pXMLData, nullptr);
+        EXPECT_EQ(Calls("CMExitChannel"), c.closes);
+        EXPECT_EQ(Containing(Messages(), L"Fatal-Error in 'CDCFlashData::GenerateXMLData()'.").size(), 1u);
+        TearDown();
+        SetUp();
+    }
+}
