@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -38,6 +43,53 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     }
     return condition();
 }
+
+// While it lives, standard error is a pseudo-terminal whose other end the test reads: a
+// dialog made meanwhile draws on it as on the operator's terminal, frames of its picture
+// included.
+class CapturedTerminal {
+public:
+    CapturedTerminal() {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return;
+        const int terminal = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
+        if (terminal < 0) return;
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(terminal, STDERR_FILENO);
+        ::close(terminal);
+    }
+    ~CapturedTerminal() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+        if (m_master >= 0) ::close(m_master);
+    }
+    CapturedTerminal(const CapturedTerminal&) = delete;
+    CapturedTerminal& operator=(const CapturedTerminal&) = delete;
+
+    bool ready() const { return m_saved >= 0; }
+
+    // True once the terminal has shown the text, read as it comes, within the limit.
+    bool eventuallyShows(const std::string& text, std::chrono::milliseconds limit = 10s) {
+        for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < limit;) {
+            if (m_shown.find(text) != std::string::npos) return true;
+            pollfd ready{m_master, POLLIN, 0};
+            if (::poll(&ready, 1, 10) <= 0) continue;
+            char bytes[4096];
+            const ssize_t count = ::read(m_master, bytes, sizeof bytes);
+            if (count > 0) m_shown.append(bytes, static_cast<std::size_t>(count));
+        }
+        return m_shown.find(text) != std::string::npos;
+    }
+
+private:
+    int m_master = -1;
+    int m_saved = -1;
+    std::string m_shown;
+};
 
 // A job's log in a folder of its own, the clock fixed, the status globals as a new process has them.
 class StatusDialogTest : public ::testing::Test {
@@ -402,6 +454,7 @@ TEST_F(StatusDialogTest, AWaitEndsWhenTheDialogIsClosedWhileItWaits) {
 
 TEST_F(StatusDialogTest, TheStartUpWaitsForTheDialogAndSetsItToTheAnimation) {
     Watchdog watchdog;
+    CapturedTerminal terminal;
     const HWND dialog = StartDialog();
     ASSERT_NE(dialog, 0u);
     EXPECT_EQ(g_hStatusDialog.load(), dialog);
@@ -409,6 +462,10 @@ TEST_F(StatusDialogTest, TheStartUpWaitsForTheDialogAndSetsItToTheAnimation) {
     EXPECT_EQ(CDownload::LiveThreads(), 1);
     SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(L"Kommunikation wird gestartet."), 0);
     EXPECT_EQ(theApp.m_sLastStatusText, CString(L"Kommunikation wird gestartet."));
+    if (!terminal.ready()) GTEST_SKIP() << "no pseudo-terminal to watch the animation on";
+    // The picture starts at its first frame; only the animation's timer moves it on.
+    const std::string nextFrame = "#" + std::to_string(IDB_ANIMATION_FIRST + 1);
+    EXPECT_TRUE(terminal.eventuallyShows(nextFrame)) << "the animation runs";
 }
 
 }  // namespace
