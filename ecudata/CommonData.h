@@ -60,6 +60,14 @@ public:
     // session: 1 for any positive answer, 0 with the answer logged otherwise.
     int UDSSessionControl(int channel, BYTE session, CStdioFile* log);
     int UDSResetECU(int channel, BYTE resetType, CStdioFile* log);
+    // Vehicle data writes (6E answer of 3 bytes): the VIN's first 17 characters into F1A0, the
+    // odometer limit (0104), value (0103) and the ignition cycles counter (02CE); the counter
+    // read gives byte 3 of its 4-byte answer.
+    int UDSWriteVINCurrent(const CString& vin, int channel, CStdioFile* log);
+    int UDSWriteVINOdometerLimit(int channel, BYTE value, CStdioFile* log);
+    int UDSWriteVINOdometerValue(int channel, BYTE value, CStdioFile* log);
+    int UDSWriteIgnitionCyclesCounter(int channel, BYTE value, CStdioFile* log);
+    int UDSReadIgnitionCyclesCounter(int channel, int* value, CStdioFile* log);
     // The end-of-line save routine (31 01 02 50 02 option); 1 for an answer of exactly 4 bytes.
     int UDSSaveEOLDataACM_MCM(int channel, CStdioFile* log, BYTE option);
 

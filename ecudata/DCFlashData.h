@@ -181,6 +181,18 @@ public:
     int DoResetAfterPara(CSgCom25* session, int channel);
     int DoResetAfterPara_CTP01T(CSgCom25* session, int channel);
 
+    // The command line's VIN into the ECU by the writer of its ECU variant (TCM04B first sets
+    // CP_CS_SUG to 10); 1 for a variant that takes no VIN over UDS. The writers pass the
+    // runtime's exception on; WriteFIN logs it and gives 0.
+    int WriteFIN(CSgCom25* session, int channel);
+    int WriteFINUDS(CSgCom25* session, int channel);
+    int WriteFINUDS_BMS(CSgCom25* session, int channel);
+    int WriteFINUDS_MCM(CSgCom25* session, int channel);
+    int WriteFINUDS_HVAC(CSgCom25* session, int channel);
+    int WriteFINUDS_CPC302T(CSgCom25* session, int channel);
+    int WriteFINUDS_CPC501T(CSgCom25* session, int channel);
+    int WriteFINUDS_BM(CSgCom25* session, int channel);
+
     // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
     // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
     // or a type not named exactly as a DSP_TYPE.
