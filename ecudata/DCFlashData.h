@@ -164,6 +164,18 @@ public:
     int DoWriteKey(CSgCom25* session, ConfigZKBData* record);
     // The command line's pre-service job.
     int UnlockBeforeReset(CSgCom25* session);
+
+    // The return codes of a failed unlock as numbers: "020000013" when the key record, the
+    // initialisation or the seed job failed; "020000045" when the operator cancelled the key
+    // entry or the key job or ACM301T's configuration job failed.
+    static constexpr int kZKBSetupFailed = 20000013;
+    static constexpr int kZKBKeyFailed = 20000045;
+    // The unlock before coding (-ZKB): a key record in m_pConfigZKBData, the initialisation
+    // and seed jobs, the key from the back-end or else from the operator's key-entry dialog,
+    // the key job and, for ACM301T, "DJ_SecurityAccess_Config_EOL". 1 unlocked, else the
+    // return code (kZKBSetupFailed, kZKBKeyFailed; "%09d" makes its text). The record stays in
+    // m_pConfigZKBData either way, null when it could not be made: the run destroys it.
+    int UnlockWithZKBKey(CSgCom25* session);
     // The command line's post-service job; "NONE" (exactly) runs none and gives 1.
     int EndDiagnosticMode(CSgCom25* session);
 

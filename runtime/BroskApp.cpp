@@ -1,8 +1,6 @@
 #include "runtime/BroskApp.h"
 
-#include <algorithm>
-
-#include "backend/Plinth.h"
+#include "backend/PlinthKeyRequest.h"
 
 namespace {
 // Built at load time, so that it exists before the first export is called and the
@@ -22,16 +20,7 @@ int CBroskApp::FetchZKBKeyFromBackend(CSgCom25* /*session*/, CStdioFile* /*log*/
     CString folder = m_Manager.m_sDataDirectory;
     CString iniPath = m_Manager.m_sPropertyFile;
     if (!PlinthCreateDLL(&folder, &iniPath, m_Manager.m_pLogFile, 1, 1, 1, 0, m_nBackendFlag)) return 0;
-    if (!PlinthCreateXMLData_KeyCalculation(record) || PlinthSendXMLData_KeyCalculation_ToDBL(record) < 0) {
-        PlinthDestroyDLL();
-        return 0;
-    }
-    CString key = PlinthGetZKBKey();
-    SetZKBKey(record, key);
-    // The key is a secret: the copy is overwritten before it is let go.
-    std::fill(key.str().begin(), key.str().end(), L'\0');
-    key.Empty();
-    return PlinthDestroyDLL() ? 1 : 0;
+    return RequestKeyFromCreatedPlinth(record, [record](const CString& key) { SetZKBKey(record, key); });
 }
 
 int CBroskApp::SetZKBSeed(ConfigZKBData* record, const CString& seed) {

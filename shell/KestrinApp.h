@@ -134,6 +134,11 @@ public:
     // Empties the job's temporary folder; nothing outside it is touched. Always 1 (TempFiles.cpp).
     int DelTempFiles();
 
+    // The key for the record's seed from the back-end server through Plinth, set in the
+    // record (ZKBKeyRequest.cpp). 1 when a key was set and the client shut down cleanly; 0
+    // otherwise (a key received before a failed shutdown stays in the record).
+    int RequestZKBKeyFromBackend(ConfigZKBData* record);
+
     // Status dialog, the job's side (StatusDialogWaits.cpp). StartStatusDialog starts the
     // dialog's UI thread, waits until the dialog has made its window known and sets it to
     // the animation; 0 when no dialog came up. IdleOnce is one pass of the idle processing of

@@ -28,6 +28,8 @@
 
 class EngineFixture : public JobFixture {
 protected:
+    using JobFixture::JobFixture;
+
     // 2026-03-05 14:07:09 UTC: log lines begin with "140709:".
     static constexpr std::time_t kNow = 1772719629;
 

@@ -19,6 +19,11 @@
 
 class JobFixture : public ::testing::Test {
 protected:
+    JobFixture() = default;
+    // The thesaurus holds the test's own texts too ("id\ttext\n" lines).
+    explicit JobFixture(const std::string& moreThesaurusLines)
+        : m_thesaurus(m_dir, std::string(kThesaurusLines) + moreThesaurusLines) {}
+
     void SetUp() override {
         ASSERT_TRUE(m_thesaurus.ready());
         m_dir.write("Kestrin.ini", "[Online]\r\nDummyFIN=DUMMYFIN00000000\r\nFlashStatusOk=FLASH_OK\r\n");
@@ -76,6 +81,9 @@ protected:
         for (const auto& [tag, value] : fields) EXPECT_EQ(Field(report, tag), value) << tag;
     }
 
+    static constexpr const char* kThesaurusLines =
+        "54804\tAufruf\n29873\tBeispiele\n2693\tDatei\n51667\tTransferpfad %1%\n";
+
     TempDir m_dir;
-    TestThesaurus m_thesaurus{m_dir, "54804\tAufruf\n29873\tBeispiele\n2693\tDatei\n51667\tTransferpfad %1%\n"};
+    TestThesaurus m_thesaurus{m_dir, kThesaurusLines};
 };

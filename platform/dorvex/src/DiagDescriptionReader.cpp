@@ -97,10 +97,7 @@ private:
     }
 
     void ReadPreparationExtras(ParamDescription& param, const json& value, const std::string& where) const {
-        r.Optional(value, "hex", where, [&](const json& v, const std::string& w) {
-            if (param.kind != ParamKind::String) r.Fail(w + ": only a text is written in hexadecimal digits");
-            param.hexText = r.Flag(v, w);
-        });
+        ReadHexText(param, value, where);
         param.dumpLength = param.value.bytes.size();
         r.Optional(value, "length", where, [&](const json& v, const std::string& w) {
             if (param.kind != ParamKind::Dump) r.Fail(w + ": only a dump has a length");
@@ -111,6 +108,13 @@ private:
         for (const char* key : {"answer", "preparation"}) {
             if (r.Member(value, key)) r.Fail(where + "." + key + ": only a presentation takes its value from there");
         }
+    }
+
+    void ReadHexText(ParamDescription& param, const json& value, const std::string& where) const {
+        r.Optional(value, "hex", where, [&](const json& v, const std::string& w) {
+            if (param.kind != ParamKind::String) r.Fail(w + ": only a text is written in hexadecimal digits");
+            param.hexText = r.Flag(v, w);
+        });
     }
 
     void ReadPresentationSource(ParamDescription& param, const json& value, const std::string& where,
@@ -134,7 +138,10 @@ private:
             if (param.preparation >= preparations.size()) r.Fail(w + " names no preparation of the service");
             if (preparations[param.preparation].kind != param.kind) r.Fail(w + " names a preparation of another type");
         });
-        if (r.Member(value, "hex")) r.Fail(where + ".hex: only a preparation is written in hexadecimal digits");
+        ReadHexText(param, value, where);
+        if (param.hexText && param.source != ValueSource::Answer) {
+            r.Fail(where + ".hex: only a text from the answer is shown in hexadecimal digits");
+        }
     }
 
     ParamValue Value(const ParamDescription& param, const json& v, const std::string& w) const {

@@ -49,20 +49,14 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
 bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, std::string* error) {
     JsonReader::json root = JsonReader::json::object();
     root["variant"] = AnsiToUtf8(kept.variant);
-    const auto spaced = [](const Bytes& value) {
-        std::string text;
-        const std::string hex = seedkey::HexText(value);
-        for (std::size_t i = 0; i < hex.size(); i += 2) text += (i ? " " : "") + hex.substr(i, 2);
-        return text;
-    };
     JsonReader::json dids = JsonReader::json::object();
     for (const auto& [id, value] : kept.dids) {
         const Bytes idBytes{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)};
-        dids[seedkey::HexText(idBytes)] = spaced(value);
+        dids[seedkey::HexText(idBytes)] = SpacedHex(value);
     }
     root["dids"] = dids;
     JsonReader::json parameters = JsonReader::json::object();
-    for (const auto& [id, value] : kept.parameters) parameters[seedkey::HexText(Bytes{id})] = spaced(value);
+    for (const auto& [id, value] : kept.parameters) parameters[seedkey::HexText(Bytes{id})] = SpacedHex(value);
     root["parameters"] = parameters;
     JsonReader::json flashed = JsonReader::json::object();
     for (const auto& [area, key] : kept.flashed) flashed[AnsiToUtf8(area)] = AnsiToUtf8(key);

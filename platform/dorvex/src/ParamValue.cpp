@@ -122,7 +122,15 @@ void AppendValue(Bytes& request, ParamKind kind, const ParamValue& value, bool h
     }
 }
 
-ParamValue ValueFromAnswer(ParamKind kind, const Bytes& answer, std::size_t offset, std::optional<std::size_t> length) {
+std::string SpacedHex(const Bytes& bytes) {
+    std::string text;
+    const std::string hex = seedkey::HexText(bytes);
+    for (std::size_t i = 0; i < hex.size(); i += 2) text += (i ? " " : "") + hex.substr(i, 2);
+    return text;
+}
+
+ParamValue ValueFromAnswer(ParamKind kind, const Bytes& answer, std::size_t offset, std::optional<std::size_t> length,
+                           bool hexText) {
     ParamValue value;
     const std::uint32_t number = ReadNumber(answer, offset, WidthOf(kind));
     switch (kind) {
@@ -133,6 +141,10 @@ ParamValue ValueFromAnswer(ParamKind kind, const Bytes& answer, std::size_t offs
     case ParamKind::Float: value.real = std::bit_cast<float>(number); break;
     case ParamKind::String: {
         const Bytes bytes = Slice(answer, offset, length);
+        if (hexText) {
+            value.text = SpacedHex(bytes);
+            break;
+        }
         const auto end = std::find(bytes.begin(), bytes.end(), 0);
         value.text.assign(bytes.begin(), end);
         break;

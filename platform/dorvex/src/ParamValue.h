@@ -33,7 +33,12 @@ struct ParamValue {
 void AppendValue(Bytes& request, ParamKind kind, const ParamValue& value, bool hexText);
 
 // A value read from an answer at offset; bytes missing from the answer read as 0 and
-// a text ends at its first zero byte.
-ParamValue ValueFromAnswer(ParamKind kind, const Bytes& answer, std::size_t offset, std::optional<std::size_t> length);
+// a text ends at its first zero byte, unless as hexText it is every byte taken, written
+// as hexadecimal digits (SpacedHex).
+ParamValue ValueFromAnswer(ParamKind kind, const Bytes& answer, std::size_t offset, std::optional<std::size_t> length,
+                           bool hexText = false);
+
+// Two upper-case hexadecimal digits per byte, a blank between bytes ("0A FF").
+std::string SpacedHex(const Bytes& bytes);
 
 }  // namespace dorvex

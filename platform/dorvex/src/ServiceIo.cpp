@@ -27,7 +27,7 @@ Answer UnlockLevel(State& state, const Channel& channel, std::uint8_t level) {
 
 ParamValue PresentationValue(const ParamDescription& param, const DiagServiceIo& io, const Bytes& answer) {
     switch (param.source) {
-    case ValueSource::Answer: return ValueFromAnswer(param.kind, answer, param.offset, param.length);
+    case ValueSource::Answer: return ValueFromAnswer(param.kind, answer, param.offset, param.length, param.hexText);
     case ValueSource::Preparation: return io.preparations.at(param.preparation);
     case ValueSource::Fixed: break;
     }

@@ -62,20 +62,22 @@ TEST_F(DorvexTest, IgnitionStepsLastTheTimeThatTheCallersWaitsAskFor) {
     ScopedWaitScale scale;
     scale.Use("0");
     StartWorkshop(kEcuJson, R"({"interface": {"cards": [{"id": 1, "ignition":
-        [{"state": "off", "ms": 1000}, {"state": "on", "ms": 500}, "off"]}]}})");
+        [{"state": "off", "ms": 100000}, {"state": "on", "ms": 50000}, "off"]}]}})");
+    // Real time passes too: the steps are long enough that a loaded machine's few seconds
+    // between the looks never end one by themselves.
     const auto started = std::chrono::steady_clock::now();
     const DorvexHandle card = FirstCard();
     ScopedWaitRecord waits;
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);  // time, not queries, ends this step
-    Sleep(990);
+    Sleep(95000);
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);
-    Sleep(20);
+    Sleep(10000);
     EXPECT_EQ(DorvexCardIgnitionState(card), 0);
-    Sleep(500);
+    Sleep(50000);
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);
-    EXPECT_EQ(waits.TotalMs(), 1510u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    EXPECT_EQ(waits.TotalMs(), 155000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5000));
 }
 
 TEST_F(DorvexTest, EcuAnswersOnlyWhileTheIgnitionIsOn) {

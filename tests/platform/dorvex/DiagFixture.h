@@ -42,7 +42,8 @@ inline const char* const kDiagEcuJson = R"({
       {"name": "DT_ReadVIN", "request": "22 F1 A0", "presentations": [ {"type": "string", "answer": 3} ]},
       {"name": "WVC_WriteVIN", "request": "2E F1 A0", "preparations": [ {"type": "string"} ]},
       {"name": "DT_Hardware", "request": "22 F1 50",
-       "presentations": [ {"type": "ubyte", "answer": 3}, {"type": "uword", "answer": 4}, {"type": "dump", "answer": 3, "length": 2} ]}
+       "presentations": [ {"type": "ubyte", "answer": 3}, {"type": "uword", "answer": 4}, {"type": "dump", "answer": 3, "length": 2},
+                         {"type": "ubytep", "answer": 3, "hex": true} ]}
     ],
     "raw": {
       "rules": [

@@ -167,6 +167,7 @@ TEST_F(DiagTest, ServiceWithARequestTakesItsResultsFromTheEcusAnswer) {
     EXPECT_EQ(DMDiagServiceIOGetUBytePresParam(io, 0), 0x17);
     EXPECT_EQ(DMDiagServiceIOGetUWordPresParam(io, 1), 0x2A05);
     EXPECT_EQ(DumpOf(io, 2), Hex("17 2A"));
+    EXPECT_STREQ(DMDiagServiceIOGetStringPresParam(io, 3), "17 2A 05");
     DMDeleteDiagServiceIO(io);
 
     // The VIN is written only in the extended session with the access unlocked.

@@ -1,0 +1,76 @@
+// The unlock of an ECU with a seed/key access protection before its coding: the key comes
+// from the back-end, or from the operator when the back-end cannot give one.
+#include <algorithm>
+#include <memory>
+
+#include "common/ConfigZKBData.h"
+#include "ecudata/DCFlashData.h"
+#include "ecudata/EngineMethod.h"
+#include "ecujobs/Brosk.h"
+#include "parametrization/MorvikZKB.h"
+#include "shell/KestrinApp.h"
+#include "win32/Clock.h"
+
+namespace {
+
+constexpr int kUnlocked = 1;
+constexpr int kKeyChannel = 1;
+constexpr DWORD kWaitAfterBackendMs = 3000;
+// The key never goes into a status text or the log.
+constexpr const wchar_t* kHiddenKey = L"****";
+
+CString Thesaurus(const wchar_t* id, const CString& argument = CString()) {
+    CString text;
+    return *FormatMessageText(&text, id, argument);
+}
+
+// A status text of the unlock starts on a line of its own.
+CString OnNewLine(const CString& text) { return L"\n\r" + text; }
+
+// The key-entry dialog; the key typed goes into the record after OK. IDCANCEL when the
+// operator cancelled.
+INT_PTR KeyFromOperator(const EngineMethod& method, ConfigZKBData* record) {
+    auto dialog = std::make_unique<CMorvikZKB>(nullptr);
+    method.Show(OnNewLine(Thesaurus(L"@153464")));
+    const INT_PTR result = dialog->DoModal();
+    if (result == IDOK) BroskSetZKBKey(record, &dialog->m_strKey);
+    std::fill(dialog->m_strKey.str().begin(), dialog->m_strKey.str().end(), L'\0');
+    dialog.reset();
+    if (result == IDCANCEL) return result;
+    const CString entered = Thesaurus(L"@153465", kHiddenKey);
+    method.Show(OnNewLine(entered));
+    method.Write(entered);
+    return result;
+}
+
+}  // namespace
+
+int CDCFlashData::UnlockWithZKBKey(CSgCom25* session) {
+    CKestrinApp* app = KestrinApp();
+    const EngineMethod method(*this, m_strDCFlashClassName, L"RunDCFlashPara()");
+    method.Show(FormatText(L"%s\n\r%s", L"", Thesaurus(L"@153462").GetString()));
+
+    CString noText;
+    m_pConfigZKBData = BroskCreateConfigZKBData(session, &app->m_sVin, &noText, &app->m_sZkbValue1, &app->m_sZkbValue2,
+                                                &app->m_sEcuName, kKeyChannel, &app->m_LogFile);
+    if (!m_pConfigZKBData) {
+        method.ShowAndWriteRow(1442);
+        return kZKBSetupFailed;
+    }
+    if (!DoInitialisierung(session) || !DoGetSeed(session, m_pConfigZKBData)) return kZKBSetupFailed;
+
+    if (!app->RequestZKBKeyFromBackend(m_pConfigZKBData)) {
+        const CString failed = Thesaurus(L"@153463");
+        method.Show(OnNewLine(failed));
+        method.Write(failed);
+        Sleep(kWaitAfterBackendMs);
+        // A key that the back-end delivered before its client failed to shut down is used.
+        if (m_pConfigZKBData->m_strKey.IsEmpty() && KeyFromOperator(method, m_pConfigZKBData) == IDCANCEL) {
+            return kZKBKeyFailed;
+        }
+    }
+
+    if (!DoWriteKey(session, m_pConfigZKBData)) return kZKBKeyFailed;
+    if (app->m_sEcuName == L"ACM301T" && !DoJob(session, L"DJ_SecurityAccess_Config_EOL")) return kZKBKeyFailed;
+    return kUnlocked;
+}

@@ -1,0 +1,21 @@
+// The program's side of the back-end key calculation for the unlock of the ECU.
+#include "backend/PlinthKeyRequest.h"
+#include "common/ConfigZKBData.h"
+#include "ecujobs/Brosk.h"
+#include "shell/KestrinApp.h"
+
+int CKestrinApp::RequestZKBKeyFromBackend(ConfigZKBData* record) {
+    // The client keeps the program folder for the workshop system's folder without reading it.
+    CString folder = m_sProgramFolder;
+    CString iniPath = m_sAppIniPath;
+    constexpr int kLogAsText = 1, kOnline = 1, kFallbackAllowed = 1;
+    if (!PlinthCreateDLL(&folder, &iniPath, &m_LogFile, kLogAsText, m_nDebugLevel, kOnline, m_bTesting,
+                         kFallbackAllowed)) {
+        return 0;
+    }
+    return RequestKeyFromCreatedPlinth(record, [record](const CString& key) {
+        CString copy = key;
+        BroskSetZKBKey(record, &copy);
+        std::fill(copy.str().begin(), copy.str().end(), L'\0');
+    });
+}
