@@ -205,6 +205,21 @@ public:
     int WriteFINUDS_CPC501T(CSgCom25* session, int channel);
     int WriteFINUDS_BM(CSgCom25* session, int channel);
 
+    // The FIN, FIN WORM and counter of a KWP2000 ECU. The part services append count
+    // characters of the 8-byte answer to the text, write count characters of the part, or
+    // read (0xFF) or set the counter. ReadFIN and ReadFINWORM append 17 characters; the KWP
+    // WriteFIN writes the command line's FIN in five parts and refuses one of fewer than 17
+    // characters before writing any. SetFINWORM reads and logs FIN, FIN WORM and counter,
+    // writes the FIN, sets the counter to m_nFinWormValue and ends the diagnostic mode (also
+    // after a failure, which gives 0); the window is not used. The runtime's exception passes on.
+    int ReadFIN_Teil(CSgCom25* session, BYTE id, int count, CString* text);
+    int WriteFIN_Teil(CSgCom25* session, BYTE id, int count, const CString& part);
+    int FINWORMCounter(CSgCom25* session, BYTE option, int* counter);
+    int ReadFIN(CSgCom25* session, CString* fin);
+    int ReadFINWORM(CSgCom25* session, CString* finWorm);
+    int WriteFIN(CSgCom25* session);
+    int SetFINWORM(CSgCom25* session, HWND statusWindow);
+
     // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
     // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
     // or a type not named exactly as a DSP_TYPE.

@@ -50,9 +50,8 @@ int CDCFlashData::UnlockWithZKBKey(CSgCom25* session) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"RunDCFlashPara()");
     method.Show(FormatText(L"%s\n\r%s", L"", Thesaurus(L"@153462").GetString()));
 
-    CString noText;
-    m_pConfigZKBData = BroskCreateConfigZKBData(session, &app->m_sVin, &noText, &app->m_sZkbValue1, &app->m_sZkbValue2,
-                                                &app->m_sEcuName, kKeyChannel, &app->m_LogFile);
+    m_pConfigZKBData = BroskCreateConfigZKBData(session, &app->m_sVin, &app->m_sZkbReserved, &app->m_sZkbValue1,
+                                                &app->m_sZkbValue2, &app->m_sEcuName, kKeyChannel, &app->m_LogFile);
     if (!m_pConfigZKBData) {
         method.ShowAndWriteRow(1442);
         return kZKBSetupFailed;

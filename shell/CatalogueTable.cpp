@@ -222,6 +222,7 @@ constexpr CatalogueRow kRows[] = {
     {1446, L"Die Identifikations-Daten konnten nicht gelesen werden."},
     {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
     {1931, L"ThesaurusFile not found!"},
+    {1961, L"Die FIN '%1%' hat weniger als 17 Zeichen und wird nicht geschrieben."},
     {1970, L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: %1%"},
     {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
     {1991, L"Die Konfigurationsprüfung der HVAC-Steuergeräte ist in dieser Ausgabe nicht enthalten."},

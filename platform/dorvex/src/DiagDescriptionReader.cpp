@@ -382,6 +382,23 @@ private:
                 r.RequireObject(v, at);
                 uds.parameterDownloadMode = Session(uds, r.Required(v, "mode", at), at + ".mode");
             });
+            r.Optional(value, "fin", where, [&](const json& v, const std::string& at) {
+                r.RequireObject(v, at);
+                UdsDescription::Fin fin;
+                const auto text = [&](const char* key, std::string* target) {
+                    r.Optional(v, key, at, [&](const json& t, const std::string& w) {
+                        *target = r.Text(t, w);
+                        if (target->size() > 17) r.Fail(w + " holds more than 17 characters");
+                    });
+                    target->resize(17, ' ');
+                };
+                text("fin", &fin.fin);
+                text("finWorm", &fin.finWorm);
+                r.Optional(v, "counter", at, [&](const json& c, const std::string& w) {
+                    fin.counter = static_cast<std::uint8_t>(r.Integer(c, w, 0, 254));
+                });
+                uds.fin = fin;
+            });
         }
         return uds;
     }

@@ -168,6 +168,14 @@ struct UdsDescription {
     // KWP2000: the diagnostic mode in which an older ECU takes the parameter-byte download
     // (the mode its unlock service sets); 0: the ECU takes none.
     std::uint8_t parameterDownloadMode = 0;
+    // KWP2000: the FIN service (22/2E 03 xx, the counter routine 31 FA): the FIN and the
+    // FIN WORM it starts with, 17 characters each, and the counter.
+    struct Fin {
+        std::string fin;
+        std::string finWorm;
+        std::uint8_t counter = 0;
+    };
+    std::optional<Fin> fin;
     std::optional<HvacDescription> hvac;   // UDS: the sub-stations of an air-conditioning ECU
 };
 

@@ -60,6 +60,13 @@ struct EcuState {
     std::optional<std::uint32_t> rebootStart;   // tick count of the last reset or ignition on
     std::uint32_t ignitionCard = 0;             // the interface card whose ignition the ECU follows
     unsigned ignitionCycles = 0;                // its ignition cycles that the ECU has seen
+    // The KWP2000 FIN service: the FIN and FIN WORM characters and the counter, once used.
+    struct FinState {
+        std::string fin;
+        std::string finWorm;
+        std::uint8_t counter = 0;
+    };
+    std::optional<FinState> fin;
 
     static constexpr std::size_t kReceivedKept = 1024;
 

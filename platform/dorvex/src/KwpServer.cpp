@@ -112,6 +112,43 @@ std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& sta
     return Positive({static_cast<std::uint8_t>(service + 0x40), request[1]});
 }
 
+// The FIN service: 22 03 06..0A reads a part of the FIN, 22 03 01..05 one of the FIN WORM
+// (four characters, the fifth part one, from offset 4 of an 8-byte answer), 2E 03 06..0A
+// writes a FIN part, 31 FA FF reads the counter and 31 FA n sets it (counter at offset 3).
+std::optional<Answer> FinService(const UdsDescription& kwp, EcuState& state, const Bytes& request) {
+    constexpr std::size_t kAnswerLength = 8;
+    const std::uint8_t service = request.front();
+    const bool finPart = request.size() >= 3 && request[1] == 0x03 &&
+                         ((service == 0x22 && request[2] >= 0x01 && request[2] <= 0x0A) ||
+                          (service == 0x2E && request[2] >= 0x06 && request[2] <= 0x0A));
+    const bool counter = service == 0x31 && request.size() >= 2 && request[1] == 0xFA;
+    if (!finPart && !counter) return std::nullopt;
+    if (!state.fin) state.fin = EcuState::FinState{kwp.fin->fin, kwp.fin->finWorm, kwp.fin->counter};
+    EcuState::FinState& fin = *state.fin;
+    Bytes answer{static_cast<std::uint8_t>(service + 0x40), request[1], request.size() >= 3 ? request[2] : std::uint8_t{0}};
+    answer.resize(kAnswerLength, 0);
+    if (counter) {
+        if (request.size() != 3) return Negative(service, kIncorrectLength);
+        if (request[2] != 0xFF) fin.counter = request[2];
+        answer[3] = fin.counter;
+        return Positive(std::move(answer));
+    }
+    const std::uint8_t id = request[2];
+    const bool worm = id <= 0x05;
+    const std::size_t part = worm ? id - 0x01u : id - 0x06u;
+    const std::size_t offset = part * 4;
+    const std::size_t count = part == 4 ? 1 : 4;
+    std::string& text = worm ? fin.finWorm : fin.fin;
+    if (service == 0x22) {
+        if (request.size() != 3) return Negative(service, kIncorrectLength);
+        for (std::size_t i = 0; i < count; ++i) answer[4 + i] = static_cast<std::uint8_t>(text[offset + i]);
+        return Positive(std::move(answer));
+    }
+    if (request.size() != 3 + count) return Negative(service, kIncorrectLength);
+    for (std::size_t i = 0; i < count; ++i) text[offset + i] = static_cast<char>(request[3 + i]);
+    return Positive(std::move(answer));
+}
+
 }  // namespace
 
 std::optional<ModelAnswer> AnswerKwp(const UdsDescription& kwp, std::string_view ecuName, EcuState& state,
@@ -124,6 +161,9 @@ std::optional<ModelAnswer> AnswerKwp(const UdsDescription& kwp, std::string_view
         if (std::optional<Answer> answer = ParameterDownload(kwp, state, request, keptChanged)) {
             return ModelAnswer{std::move(*answer)};
         }
+    }
+    if (kwp.fin) {
+        if (std::optional<Answer> answer = FinService(kwp, state, request)) return ModelAnswer{std::move(*answer)};
     }
     switch (request.front()) {
     case 0x10: return ModelAnswer{DiagnosticMode(kwp, state, request)};
