@@ -268,6 +268,27 @@ public:
     // Files a copy of the parameter entry into m_pDCFlashStruct for the job's ECU, without
     // its texts 4 to 6. Always 1.
     int FillDCFlashSgStruct_New(CStdioFile* log, PartNumberEntry* entry);
+    // Files a copy of every entry of the list (PartNumberEntry*) as FillDCFlashSgStruct_New
+    // does; 0 when one of them failed, the later ones filed all the same.
+    int FillDCFlashSgStructs(CStdioFile* log, CPtrArray* entries);
+
+    // The value of the key in [SecurityAccess] of the program ini; 0, with row 1980 shown and
+    // logged under the method, when the key is missing or empty.
+    int ReadAccessValue(const EngineMethod& method, const wchar_t* key, CString* value);
+
+    // The ECU reloads the configuration its supplier delivered: extended session, the
+    // variant's security access, the reload routine, the variant's fragment settings, a hard
+    // reset with the variant's waits and, for four variants, the channel closed and opened
+    // again. 1 done; 0 at the first failing step, after its status and log texts.
+    int ReloadOriginalSupplierConfiguration(CSgCom25* session, int channel);
+
+    // The telematics unit CTP01T: two reads that only log what they read (1 whatever the
+    // value; 0 when the ECU refused or answered with another length), and the coding of the
+    // vehicle-net-type domain alone followed by the unit's reset.
+    int CTP_ReadRealTimeData(int channel);
+    int CTP_ReadFBSWVersion(int channel);
+    int SetVehicle_Net_Type_CTP(CSgCom25* session, int channel, WORD pin, int initType, CPtrArray* partNumbers,
+                                JobGroup* before, JobGroup* after);
 
     // The raw request form of the FIN part services: channel 1, the debug level as the
     // library's dump level, the answer logged and freed by the engine's own pair below.
@@ -284,6 +305,14 @@ public:
     int CalculateConfiguarationCRC();
     int CalculateConfiguarationCRC_EBS();
     int CalculateConfiguarationCRC_TPM02T();
+
+    // The coding of ATC01B in two passes: "VCD_Characteristics" and "VCD_Parameter" first,
+    // the reset, the extended session and the comparison of the configuration CRC over them,
+    // then every other domain. m_pConfigCRC8Data then holds the second pass's record; a run
+    // without one gets a record of the operation's own for the comparison, destroyed on every
+    // path, and a second pass without record. A mismatch is shown (row 1363). 1 coded, 0 not.
+    int DoVarcodingATC(CSgCom25* session, int channel, int pin, int initType, CPtrArray* partNumbers, JobGroup* before,
+                       JobGroup* after);
 
     // The configuration check after the coding (parametrization/): the ECU variant of the job
     // chooses the calculation of the application CRC and the checker; an ECU variant without
