@@ -13,6 +13,8 @@ TEST_F(DorvexTest, BadDiagnosticDescriptionsGiveACleanError) {
         {R"("services": [{"name": "A"}, {"name": "A"}])", "ecu.services[1]: the service is described twice"},
         {R"("services": [{"name": "A", "request": "2G"}])", "ecu.services[0].request must be a text of hexadecimal bytes"},
         {R"("services": [{"name": "A", "request": "22", "negative": true}])", "the answer to the request decides"},
+        {R"("services": [{"name": "A", "request": "22", "securityAccess": 1}])", "the job sends its own requests"},
+        {R"("services": [{"name": "A", "securityAccess": 2}])", "securityAccess must name a seed sub-function"},
         {R"("services": [{"name": "A", "preparations": [{"type": "word"}]}])", "no parameter type word"},
         {R"("services": [{"name": "A", "preparations": [{"type": "ubyte", "value": 256}]}])",
          "preparations[0].value must lie between 0 and 255"},
