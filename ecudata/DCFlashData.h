@@ -294,6 +294,14 @@ public:
     int CalculateConfiguarationCRC_EBS();
     int CalculateConfiguarationCRC_TPM02T();
 
+    // The coding of ATC01B in two passes: "VCD_Characteristics" and "VCD_Parameter" first,
+    // the reset, the extended session and the comparison of the configuration CRC over them,
+    // then every other domain. m_pConfigCRC8Data then holds the second pass's record; a run
+    // without one gets a record of the operation's own for the comparison, destroyed on every
+    // path, and a second pass without record. A mismatch is shown (row 1363). 1 coded, 0 not.
+    int DoVarcodingATC(CSgCom25* session, int channel, int pin, int initType, CPtrArray* partNumbers, JobGroup* before,
+                       JobGroup* after);
+
     // The configuration check after the coding (parametrization/): the ECU variant of the job
     // chooses the calculation of the application CRC and the checker; an ECU variant without
     // a check passes. Each checker opens the channel, prepares the ECU, reads its CRCs,

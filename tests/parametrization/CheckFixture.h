@@ -56,9 +56,10 @@ protected:
         return ecu;
     }
 
-    // Starts the ECU, codes it and leaves the record in the engine with the channel closed;
-    // the log, the trace and the ECU's requests start empty after it.
-    void Code(EcuDescription ecu, const std::vector<CodedDomain>& domains) {
+    // Starts the ECU with channel 1 open and lays out the coding: its coding file (the job's
+    // m_sCcfFile) with a default string of its own part number for each domain, and those
+    // part numbers in m_partNumbers.
+    void StartCoding(const EcuDescription& ecu, const std::vector<CodedDomain>& domains) {
         StartEcu(ecu);
         theApp.m_nBaudrate = 500000;
         theApp.m_sPreService = L"DJ_Unlock";
@@ -73,14 +74,22 @@ protected:
             m_partNumbers.Add(entry);
         }
         const nlohmann::json ccf = {{"ccf", {{"name", ecu.Name() + "_1"}, {"ecu", ecu.Name()}, {"defaultStrings", strings}}}};
-        CString ccfFile = Wide(m_dir.write("data/ccf/" + ecu.Name() + ".ccf", ccf.dump()));
+        theApp.m_sCcfFile = Wide(m_dir.write("data/ccf/" + ecu.Name() + ".ccf", ccf.dump()));
+        theApp.m_sCbfFile = Wide(ecu.Name() + ".cbf");
+    }
+
+    // Starts the ECU, codes it and leaves the record in the engine with the channel closed;
+    // the log, the trace and the ECU's requests start empty after it.
+    void Code(const EcuDescription& ecu, const std::vector<CodedDomain>& domains) {
+        StartCoding(ecu, domains);
         CString unused;
         CString variant = Wide(ecu.Name());
         CPtrArray before, after;
         Engine().m_pConfigCRC8Data = BroskCreateConfigCRC8Data(Session(), 1, Log());
         ASSERT_NE(Engine().m_pConfigCRC8Data, nullptr);
-        ASSERT_EQ(BroskDoVarcoding(Session(), 1, Log(), &m_partNumbers, &ccfFile, &unused, &before, &after, &variant,
-                                   14, 0, 0, nullptr, Engine().m_pConfigCRC8Data, nullptr, nullptr, 0, nullptr, nullptr),
+        ASSERT_EQ(BroskDoVarcoding(Session(), 1, Log(), &m_partNumbers, &theApp.m_sCcfFile, &unused, &before, &after,
+                                   &variant, 14, 0, 0, nullptr, Engine().m_pConfigCRC8Data, nullptr, nullptr, 0, nullptr,
+                                   nullptr),
                   1)
             << BroskGetErrorText(Session()) << "\n" << win32::WideToUtf8(LogText());
         ASSERT_EQ(BroskCloseCh(Session(), 1, Log()), 1);

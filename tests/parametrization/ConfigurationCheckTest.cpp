@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"HvacIsNotPartOfThisBuild", "HVAC501B", nullptr, Nothing, NoFault, 0,
                  {L"Die Konfigurationsprüfung der HVAC-Steuergeräte ist in dieser Ausgabe nicht enthalten."}, {}},
         PathCase{"FailedOpenSendsNothing", "CGW01T", nullptr, Nothing,
-                 [] { FailOnce("CMInitChannel", dorvex::sim::FaultKind::ChannelError); }, 0, {}, {},
+                 [] { FailOnce("CMInitChannel", dorvex::sim::FaultKind::ChannelError); }, 0, {L"[Text 64372]"}, {},
                  {L"Die ConfigurationCRC wird berechnet."}},
         PathCase{"FailedExtendedSessionReadsNothing", "SMUX101B", nullptr,
                  [](EcuDescription& e) { e.Ecu()["uds"]["sessions"] = {1}; }, NoFault, 0,
@@ -232,10 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
                          if (service["name"] == "DJ_Unlock") service["negative"] = true;
                      }
                  },
-                 NoFault, 0, {L"Extended Session wird gestartet."}, {}, {L"Die ConfigurationCRC wird berechnet."}},
+                 NoFault, 0, {L"Extended Session wird gestartet.", L"[Text 18587]", L"[Text 92646]"}, {},
+                 {L"Die ConfigurationCRC wird berechnet."}},
         PathCase{"AFailedCloseFailsEqualCrcs", "MCM21T", nullptr, Nothing,
                  [] { FailOnce("CMCloseChannel", dorvex::sim::FaultKind::GlobalError); }, 0,
-                 {Application(kA + " " + kB + " " + kC), Ecu(kA + " " + kB + " " + kC)},
+                 {Application(kA + " " + kB + " " + kC), Ecu(kA + " " + kB + " " + kC), L"[Text 66253]"},
                  {"31 01 02 2A A0 01 A0 23 A0 0B"}, {kCorrect, kWrong}, false},
         PathCase{"AWrongCrcAnswerFailsTheWholeConfiguration", "MCM21T", nullptr,
                  [](EcuDescription& e) { e.Ecu()["uds"]["routines"][0]["wrongCrc"] = true; }, NoFault, 0,
