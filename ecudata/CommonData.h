@@ -60,6 +60,9 @@ public:
     // session: 1 for any positive answer, 0 with the answer logged otherwise.
     int UDSSessionControl(int channel, BYTE session, CStdioFile* log);
     int UDSResetECU(int channel, BYTE resetType, CStdioFile* log);
+    // RoutineControl start 02 23: the ECU reloads its supplier's configuration. 1 for any
+    // positive answer, 0 with the answer logged otherwise.
+    int UDSReloadSupplierConfiguration(int channel, CStdioFile* log);
     // Vehicle data writes (6E answer of 3 bytes): the VIN's first 17 characters into F1A0, the
     // odometer limit (0104), value (0103) and the ignition cycles counter (02CE); the counter
     // read gives byte 3 of its 4-byte answer.

@@ -277,6 +277,27 @@ public:
     // Files a copy of the parameter entry into m_pDCFlashStruct for the job's ECU, without
     // its texts 4 to 6. Always 1.
     int FillDCFlashSgStruct_New(CStdioFile* log, PartNumberEntry* entry);
+    // Files a copy of every entry of the list (PartNumberEntry*) as FillDCFlashSgStruct_New
+    // does; 0 when one of them failed, the later ones filed all the same.
+    int FillDCFlashSgStructs(CStdioFile* log, CPtrArray* entries);
+
+    // The value of the key in [SecurityAccess] of the program ini; 0, with row 1980 shown and
+    // logged under the method, when the key is missing or empty.
+    int ReadAccessValue(const EngineMethod& method, const wchar_t* key, CString* value);
+
+    // The ECU reloads the configuration its supplier delivered: extended session, the
+    // variant's security access, the reload routine, the variant's fragment settings, a hard
+    // reset with the variant's waits and, for four variants, the channel closed and opened
+    // again. 1 done; 0 at the first failing step, after its status and log texts.
+    int ReloadOriginalSupplierConfiguration(CSgCom25* session, int channel);
+
+    // The telematics unit CTP01T: two reads that only log what they read (1 whatever the
+    // value; 0 when the ECU refused or answered with another length), and the coding of the
+    // vehicle-net-type domain alone followed by the unit's reset.
+    int CTP_ReadRealTimeData(int channel);
+    int CTP_ReadFBSWVersion(int channel);
+    int SetVehicle_Net_Type_CTP(CSgCom25* session, int channel, WORD pin, int initType, CPtrArray* partNumbers,
+                                JobGroup* before, JobGroup* after);
 
     // The raw request form of the FIN part services: channel 1, the debug level as the
     // library's dump level, the answer logged and freed by the engine's own pair below.

@@ -12,11 +12,11 @@ void EngineMethod::Write(const CString& text, int level) const {
     m_engine.WriteLog(m_log, level, m_classColumn, m_name, text);
 }
 
-void EngineMethod::Show(const CString& text) const {
-    ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(text.GetString()), 0);
-}
-
 void EngineMethod::ShowAndWrite(const CString& text) const {
     Show(text);
     Write(text);
+}
+
+void EngineMethod::Show(const CString& text) const {
+    ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(text.GetString()), 0);
 }

@@ -22,3 +22,11 @@ int CCommonData::UDSResetECU(int channel, BYTE resetType, CStdioFile* log) {
         return UDSRequest(method, KestrinApp()->m_pSession, channel, AnyPositiveAnswer(0x11, resetType));
     });
 }
+
+int CCommonData::UDSReloadSupplierConfiguration(int channel, CStdioFile* log) {
+    const EngineMethod method(*this, m_strClassName, L"UDSReloadSupplierConfiguration()", log);
+    return method.Frame(OnException::PassOn, [&] {
+        const UDSService reload{{0x31, 0x01, 0x02, 0x23}, 0, LengthRule::AtLeast};
+        return UDSRequest(method, KestrinApp()->m_pSession, channel, reload);
+    });
+}

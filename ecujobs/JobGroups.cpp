@@ -46,11 +46,15 @@ int CVarcoding::DoDiagJob(CSgCom25* session, DiagserviceStruct* service, CStdioF
     const auto line = [&](int level, const CString& text) { session->TraceLog(level, m_sClassName, kMethod, text, log); };
     line(1, ResText(52, service->m_strName));
     PrepPresArray inputs, outputs;
-    const auto finish = [&](int result) {
-        BroskDestroyPrepPresArray(&inputs);
-        BroskDestroyPrepPresArray(&outputs);
-        return result;
-    };
+    // The records go back to the library however the job ends, the runtime's fatal error included.
+    struct Records {
+        PrepPresArray& inputs;
+        PrepPresArray& outputs;
+        ~Records() {
+            BroskDestroyPrepPresArray(&inputs);
+            BroskDestroyPrepPresArray(&outputs);
+        }
+    } records{inputs, outputs};
 
     for (void* entry : service->m_Params) {
         const auto* param = static_cast<DiagserviceParam*>(entry);
@@ -89,7 +93,7 @@ int CVarcoding::DoDiagJob(CSgCom25* session, DiagserviceStruct* service, CStdioF
     const int timeout = repeat ? repeat->m_nAttempts * repeat->m_nDelay : 0;
     if (!BroskDoJob(session, &name, &inputs, &outputs, delay, timeout, repeat ? &repeat->m_ToleratedErrors : nullptr,
                     1, log)) {
-        return finish(0);
+        return 0;
     }
     if (key != nullptr && key->m_strSeedService == service->m_strName) {
         const auto* result = static_cast<DiagData*>(outputs[0]);
@@ -104,9 +108,9 @@ int CVarcoding::DoDiagJob(CSgCom25* session, DiagserviceStruct* service, CStdioF
         } else {
             // No seed was read: a key asked for the seed the record held would be of no use.
             line(1, ResText(900, service->m_strName, FormatText(L"%d", result->type)));
-            return finish(0);
+            return 0;
         }
-        if (!BroskApp().FetchZKBKeyFromBackend(session, log, key)) return finish(0);
+        if (!BroskApp().FetchZKBKeyFromBackend(session, log, key)) return 0;
     }
-    return finish(1);
+    return 1;
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/DiagserviceParam.h"
 #include "ecudata/EngineMethod.h"
+#include "ecudata/NumericOption.h"
 #include "ecujobs/Brosk.h"
 #include "shell/KestrinApp.h"
 #include "win32/CodePage.h"
@@ -21,6 +23,7 @@ const wchar_t* InputTypeName(int type) {
         case DSP_TYPE_UBYTEP: return L"DSP_TYPE_UBYTEP";
         case DSP_TYPE_CHOICE: return L"DSP_TYPE_CHOICE";
         case DSP_TYPE_STRING: return L"DSP_TYPE_STRING";
+        case DSP_TYPE_UWORD: return L"DSP_TYPE_UWORD";
         default: return L"";
     }
 }
@@ -84,7 +87,16 @@ int RunSingleResultJob(const EngineMethod& method, const wchar_t* job, int chann
                 method.WriteRow(1443, InputTypeName(input.type));
                 method.WriteRow(1444, input.logged != nullptr ? CString(input.logged) : input.value);
             }
-            if (!PutText(inputs.Add(input.type), input.value)) return fail();
+            DiagData* record = inputs.Add(input.type);
+            if (input.type == DSP_TYPE_UWORD) {
+                if (record == nullptr || record->data == nullptr) return fail();
+                DiagserviceParam parameter;
+                parameter.m_nType = input.type;
+                parameter.m_strValue = input.value;
+                SetNumericOption(record, &parameter);
+            } else if (!PutText(record, input.value)) {
+                return fail();
+            }
         }
     }
     RecordList results;

@@ -15,7 +15,8 @@ struct JobResult {
     std::vector<BYTE> bytes;    // DUMP (15): the bytes
 };
 
-// One input parameter of the job: a text parameter (UBYTEP, CHOICE) sent as its ANSI text.
+// One input parameter of the job: a text parameter (UBYTEP, CHOICE) sent as its ANSI text, or a
+// UWORD whose text is its decimal value.
 struct JobInput {
     int type = 0;
     CString value;

@@ -1,12 +1,188 @@
-// The parametrization run of one ECU. This build holds the way to it (data, session,
-// runtime) but not the run itself.
+// The parametrization run of one ECU: the order of its steps, the one failure tail and the
+// success end.
+#include "common/PartNumberEntry.h"
 #include "ecudata/DCFlashData.h"
+#include "ecudata/DCFlashStruct.h"
+#include "ecujobs/Brosk.h"
+#include "parametrization/ParametrizationRun.h"
 #include "shell/KestrinApp.h"
+#include "shell/StatusGlobals.h"
+
+namespace {
+
+// Which of the tail's actions a failing step takes.
+bool ClosesTheChannel(int step) { return (step >= 11 && step <= 20) || (step >= 22 && step <= 24); }
+bool RemovesTheDescriptionFile(int step) { return step >= 8 && step <= 28; }
+bool StopsTheRuntime(int step) { return step >= 7 && step <= 29; }
+// From the record on, the reports carry the identification texts of the hardware check.
+bool ReportsTheIdentification(int step) { return step >= 18; }
+bool ResetsTheIdentification(int step) { return step >= 14; }
+// The engine-number step's row is its only line.
+bool LogsTheAbort(int step) { return step != 14; }
+
+}  // namespace
+
+const ParametrizationRun::StepRow ParametrizationRun::kSteps[] = {
+    {1, &ParametrizationRun::Start, L"020000011"},
+    {2, &ParametrizationRun::ServiceLists, L"020000011"},
+    {3, &ParametrizationRun::ParameterList, L"020000011"},
+    {4, &ParametrizationRun::EmissionRecord, L"020000011"},
+    {5, &ParametrizationRun::Announce, L"020000011"},
+    {6, &ParametrizationRun::RuntimeStart, L"030000014"},
+    {7, &ParametrizationRun::DescriptionFile, L"020000012"},
+    {8, &ParametrizationRun::Channel, L"020000017"},
+    {9, &ParametrizationRun::DescriptionPartNumber, L"020000017"},
+    {10, &ParametrizationRun::RuntimeInformation, L"020000017"},
+    {11, &ParametrizationRun::EarlyFin, L"020000015"},
+    {12, &ParametrizationRun::Identification, L"020000020"},
+    {13, &ParametrizationRun::TelematicsUnit, L"020000013"},
+    {14, &ParametrizationRun::EngineNumber, L"020034697"},
+    {15, &ParametrizationRun::HardwarePartNumberEntry, L"020000020"},
+    {16, &ParametrizationRun::HardwareCheck, L"020000020"},
+    {17, &ParametrizationRun::SupplierConfiguration, L"020000020"},
+    {18, &ParametrizationRun::HardwareAccepted, L"020000020"},
+    {19, &ParametrizationRun::CrcRecord, L"020000013"},
+    {20, &ParametrizationRun::Unlock, L"020000013"},
+    {21, &ParametrizationRun::XmlRecord, L"020000044"},
+    {22, &ParametrizationRun::Coding, L"020000013"},
+    {23, &ParametrizationRun::Fin, L"020000015"},
+    {24, &ParametrizationRun::Reset, L"020000018"},
+    {25, &ParametrizationRun::KeyRecordEnd, L"020000023"},
+    {26, &ParametrizationRun::ChannelClose, L"020000023"},
+    {27, &ParametrizationRun::CrcCheck, L"020000023"},
+    {28, &ParametrizationRun::EmissionDocumentation, L"020000044"},
+    {29, &ParametrizationRun::DescriptionFileRemoval, L"020000019"},
+    {30, &ParametrizationRun::Ignition, L"020000043"},
+    {31, &ParametrizationRun::RuntimeStop, L"020000035"},
+};
+
+ParametrizationRun::ParametrizationRun(CDCFlashData& engine, HWND statusWindow)
+    : m_engine(engine),
+      m_app(*KestrinApp()),
+      m_statusWindow(statusWindow),
+      m_method(engine, engine.m_strDCFlashClassName, L"RunDCFlashPara()", &KestrinApp()->m_LogFile),
+      m_session(KestrinApp()->m_pSession) {}
+
+ParametrizationRun::~ParametrizationRun() { FreeLists(); }
+
+int ParametrizationRun::Run() {
+    for (const StepRow& row : kSteps) {
+        m_fatalCode = row.fatalCode;
+        CString code;
+        try {
+            code = (this->*row.step)();
+        } catch (...) {
+            Write(EngineMethod::Message(kFatalErrorRow, m_method.QualifiedName()));
+            code = m_fatalCode;
+        }
+        if (!code.IsEmpty()) return Fail(row.number, code);
+    }
+    return SuccessEnd();
+}
+
+template <typename Call>
+void ParametrizationRun::Guarded(Call&& call) const {
+    try {
+        call();
+    } catch (...) {
+        Write(EngineMethod::Message(kFatalErrorRow, m_method.QualifiedName()));
+    }
+}
+
+void ParametrizationRun::NotBuilt(const wchar_t* operation) const {
+    Write(EngineMethod::Text(L"'%1%' ist in dieser Ausgabe nicht enthalten; der Schritt wird übergangen.",
+                             CString(operation)));
+}
+
+// The service lists are emptied here: freeing a group leaves its entries dangling.
+void ParametrizationRun::FreeLists() {
+    m_engine.FreePartNumberEntryArray(&m_partNumbers);
+    m_engine.FreeDiagserviceStructArray(&m_after);
+    m_after.RemoveAll();
+    m_engine.FreeDiagserviceStructArray(&m_before);
+    m_before.RemoveAll();
+}
+
+// Each record is destroyed only when it was made, and its pointer cleared at once.
+void ParametrizationRun::DestroyRecords() {
+    CStdioFile* log = &m_app.m_LogFile;
+    if (DCFlashStruct* record = m_engine.m_pDCFlashStruct) {
+        // The part-number record leaves its XML record to its owner, the library.
+        if (XMLData* document = record->m_pXMLData) {
+            record->m_pXMLData = nullptr;
+            Guarded([&] { BroskDestroyXMLData(m_session, document, 1, log); });
+        }
+        m_engine.ReleaseDCFlashStruct();
+    }
+    if (ConfigCRC8Data* crc = m_engine.m_pConfigCRC8Data) {
+        m_engine.m_pConfigCRC8Data = nullptr;
+        Guarded([&] { BroskDestroyConfigCRC8Data(m_session, crc, 1, log); });
+    }
+    if (ConfigZKBData* key = m_engine.m_pConfigZKBData) {
+        m_engine.m_pConfigZKBData = nullptr;
+        Guarded([&] { BroskDestroyConfigZKBData(m_session, key, 1, log); });
+    }
+}
+
+int ParametrizationRun::Fail(int step, const CString& code) {
+    CStdioFile* log = &m_app.m_LogFile;
+    if (LogsTheAbort(step)) Write(EngineMethod::Text(L"@50311"));
+    if (ClosesTheChannel(step)) Guarded([&] { BroskCloseCh(m_session, 1, log); });
+    if (RemovesTheDescriptionFile(step)) Guarded([&] { BroskRemoveCBFFile(m_session, m_app.m_sCbfFile, log); });
+    if (StopsTheRuntime(step)) Guarded([&] { BroskDestroyDorvex(m_session, log); });
+    m_app.DelTempFiles();
+    FreeLists();
+    DestroyRecords();
+    // The channel's parameters go as at the success end, so that nothing the run made outlives it.
+    m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
+    m_app.m_sReturnCode = code;
+    const bool identified = ReportsTheIdentification(step);
+    const CString first = identified ? m_hwPartNumber : m_partText;
+    const CString second = identified ? m_hwVersion : CString();
+    const CString third = identified ? m_ecuText : CString();
+    m_app.MakeRueckDoku(1, first, second, m_app.m_sVin, third);
+    if (ResetsTheIdentification(step)) {
+        m_app.m_IdBlock.Reset();
+        m_engine.m_UDSIdentData.Clear();
+    }
+    m_app.FinishJob(1, first, second, m_app.m_sVin, third);
+    m_engine.CloseAndCopyLogFile(log);
+    return 0;
+}
+
+int ParametrizationRun::SuccessEnd() {
+    m_app.m_sReturnCode.Empty();
+    const CString documenting = EngineMethod::Text(L"%1% ...", EngineMethod::Text(L"@126509"));
+    ShowAndWrite(documenting);
+    m_app.MakeRueckDoku(0, m_hwPartNumber, m_hwVersion, m_app.m_sVin, m_ecuText);
+    m_app.DelTempFiles();
+    FreeLists();
+    m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
+    const CString done = EngineMethod::Text(L"@52064");
+    ShowAndWrite(done);
+    Write(L"ReturnCode:0");
+    m_engine.m_UDSIdentData.Clear();
+    m_app.m_IdBlock.Reset();
+    if (!m_emission) {
+        m_app.FinishJob(0, m_hwPartNumber, m_hwVersion, m_app.m_sVin, m_ecuText);
+    } else {
+        Show(EngineMethod::Text(L"%1% EURO 6 ...", EngineMethod::Text(L"@126509")));
+        CString logPath = m_app.m_sLogFilePath;
+        CString companion;
+        companion.Format(L"%s.b64", logPath.GetString());
+        m_app.m_psLogBase64 = m_app.EncodeFileBase64(&logPath, &companion);
+        m_app.MakeRueckDoku(0, m_hwPartNumber, m_hwVersion, m_app.m_sVin, m_ecuText, m_app.m_psXmlBase64,
+                            m_app.m_psLogBase64);
+        delete m_app.m_psXmlBase64;
+        m_app.m_psXmlBase64 = nullptr;
+        delete m_app.m_psLogBase64;
+        m_app.m_psLogBase64 = nullptr;
+    }
+    Show(done);
+    return 1;
+}
 
 int CDCFlashData::RunDCFlashPara(HWND statusDialog) {
-    (void)statusDialog;
-    CKestrinApp* app = KestrinApp();
-    WriteLog(&app->m_LogFile, 1, m_strDCFlashClassName, L"RunDCFlashPara()",
-             L"Der Parametrierlauf ist in dieser Ausgabe nicht enthalten.");
-    return 0;
+    ParametrizationRun run(*this, statusDialog);
+    return run.Run();
 }

@@ -224,6 +224,8 @@ constexpr CatalogueRow kRows[] = {
     {1931, L"ThesaurusFile not found!"},
     {1961, L"Die FIN '%1%' hat weniger als 17 Zeichen und wird nicht geschrieben."},
     {1970, L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: %1%"},
+    {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
+    {1981, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
     {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
     {1991, L"Die Konfigurationsprüfung der HVAC-Steuergeräte ist in dieser Ausgabe nicht enthalten."},
     {2010, L"Die CVN-Berechnung wurde nach %1% Abfragen nicht beendet."},

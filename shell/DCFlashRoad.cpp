@@ -21,8 +21,15 @@ int CKestrinApp::DoParaDCFlash() {
     // parameters reach the channel through the ECU data services.
     m_pSession = BroskCreateSgCom(&m_sAppIniPath, &programFolder, &fileSection, &runtimeSection, &m_LogFile, 0, 1);
     if (!m_pSession) return EndWithoutSession();
-    auto destroySession = [this] {
-        BroskDestroySgCom(m_pSession);
+    // The runtime's fatal error while the session goes ends nothing: the job's end still follows.
+    auto destroySession = [this, &method] {
+        try {
+            BroskDestroySgCom(m_pSession);
+        } catch (...) {
+            CString message;
+            FormatMessageText(&message, LoadCatalogueRow(1288), L"CKestrinApp::DoParaDCFlash()");
+            m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, method, message);
+        }
         m_pSession = nullptr;
     };
 

@@ -56,7 +56,7 @@ cbfPath=..\Data\Cbf
 cbfVarPath=..\Data\Cbf_Variant
 ccfPath=..\Data\Ccf
 gbfFile=..\Data\Gbf\*.gbf
-DriverPath=..\Data\Driver
+DriverPath=..\Data\Driver\*.drv
 DebugLevel=3
 TempPath=Kestrin
 ThesaurusFile=Kestrin.thes
@@ -66,6 +66,12 @@ CD_Path=Daten
 CD_Path_DC_Flash=DCFlash
 [Dorvex]
 DORVEXDriver=PART_X
+[SecurityAccess]
+CPC0=37254
+CPC301T=28460
+CPC302T=5162
+CPC501T=52937
+CPC301T_Reload=27315
 [Online]
 FlashRoot=..\Data\Online
 DummyFIN=DUMMYFIN00000000
@@ -106,26 +112,29 @@ cat > "$root/Data/Driver/Kestrin.drv" <<'EOF'
 { "interface": { "driverCodes": [4], "cable": 1 } }
 EOF
 
-# The ECU description of the job's ECU, as the vehicle data carry it.
+# The ECU description of the job's ECU and its coding file, as the vehicle data carry them
+# (tools/demo): its identification, the extended session that the init job opens, the seed and
+# key jobs of its access level 1, its coding (the Engine domain behind the access level), the
+# end-of-line save and the reset job; the coding file's default strings and meanings are
+# selected by the parameter part numbers of the vehicle's parameter list. They are not laid into
+# Data/Cbf: the runtime would then know the ECU twice. What the ECU keeps (coding, FIN) goes to
+# its state file Data/Cbf/MCM21T.state when the job runs with KESTRIN_ECU_STATE_FOLDER naming
+# Data/Cbf (tools/run-demo.sh does), else beside the unpacked description.
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging/pro-content/$data_version" "$staging/flw-content/pro"
-cat > "$staging/pro-content/$data_version/$ecu.cbf" <<EOF
-{ "ecu": {
-    "name": "$ecu",
-    "longName": "Motor Control Module",
-    "resources": [ {"pin": 6, "driverType": 4} ],
-    "comParams": {"CP_BAUDRATE": 500000},
-    "variants": [ {"name": "${ecu}_A", "partNumber": "$part", "zgs": 7} ]
-  } }
-EOF
-cat > "$staging/pro-content/$data_version/$ecu.ccf" <<EOF
-{ "ecu": { "name": "$ecu" } }
-EOF
-cp "$staging/pro-content/$data_version/$ecu.cbf" "$root/Data/Cbf/$ecu.cbf"
-cp "$staging/pro-content/$data_version/$ecu.ccf" "$root/Data/Ccf/$ecu.ccf"
-# The parameter list of the vehicle, named by the part number.
-printf '%s\r\n' "; parameter list of $fin, ECU $ecu, part number $part" > "$staging/pro-content/$part.cod"
+cp "$here/demo/$ecu.cbf" "$here/demo/$ecu.ccf" "$staging/pro-content/$data_version/"
+# The parameter list of the vehicle, named by the part number: the parameter part numbers of
+# the FIN (and one of another vehicle), scrambled by tools/make-paralist.sh.
+paramsource_tool=${bin:-$source_dir/build/default/bin}/make-paramsource
+if [ -x "$paramsource_tool" ]; then
+  "$here/make-paralist.sh" -g "$paramsource_tool" "$staging/pro-content/$part.cod" \
+    "$fin:A0014479001:002" "$fin:A0014479002:002" "$fin:A0014479003:002" "$fin:A0014479004:002" \
+    "XQW99990123456789:A0014479009:001"
+else
+  echo "$0: no $paramsource_tool; the DC-flash job's parameter list is a plain placeholder" >&2
+  printf '%s\r\n' "; parameter list of $fin, ECU $ecu, part number $part" > "$staging/pro-content/$part.cod"
+fi
 
 # The DC-flash data file is itself an archive; the vehicle's archive holds it in its "pro" folder.
 "$here/make-archive.sh" "$staging/flw-content/pro/$pro_name" "$staging/pro-content"
@@ -178,7 +187,6 @@ EOF
 # The vehicle's parameter source file: a block of the ECU's part number with a download group
 # (PID 50) and a message of single bytes (PID 60). Its archive unpacks it where the hard-disk
 # road looks for the data file of a legacy job.
-paramsource_tool=${bin:-$source_dir/build/default/bin}/make-paramsource
 if [ -x "$paramsource_tool" ]; then
   mkdir -p "$staging/legacy-content/morvik"
   record() { printf '%s00000%s%s000%03d%03d%s%s\n' "$legacy_fin" "$1" "$2" "$3" "$4" "$5" "$6"; }
@@ -229,7 +237,8 @@ cat <<EOF
 Workshop laid out in $root
   drive table:   export KESTRIN_DRIVES=$root/drives.txt
   job (hard disk, DC-flash):
-    (cd "$root/Kestrin" && ./Kestrin $fin $ecu 6 Pre Post 1 -d:DC_Flash -s:$part)
+    (cd "$root/Kestrin" && KESTRIN_ECU_STATE_FOLDER="$root/Data/Cbf" ./Kestrin $fin $ecu 6 NONE NONE 1 -d:DC_Flash \
+       -s:$part -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset)
   job (hard disk, legacy download):
     (cd "$root/KestrinLegacy" && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
 EOF

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "DataJobFixture.h"
+#include "ProgramRunFixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The demo workshop of tools/make-workshop.sh: its DC-flash job finds and unpacks its data on
 // every data source the workshop offers.
@@ -82,6 +83,45 @@ TEST_F(DemoWorkshopTest, TheDcFlashJobFindsAndUnpacksItsDataOnEverySource) {
     EXPECT_EQ(app.IsEffectiveDateValid(&app.m_sDataFileName), 1);
     EXPECT_EQ(app.ExtractProFile(), 1);
     EXPECT_EQ(app.m_sCbfFile, Wide(Temp("5.20.7/MCM21T.cbf")));
+}
+
+// The demo's DC-flash job as tools/run-demo.sh runs it: the built program parametrizes the demo
+// ECU end to end, and the ECU keeps its coding in its state file.
+class DemoJob : public ProgramRun {
+protected:
+    fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / "MCM21T.state"; }
+
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+};
+
+const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6", L"NONE", L"NONE", L"1",
+                                            L"-d:DC_Flash", L"-s:0014464502", L"-DriverType:DRIVER_TYPE_CANHS",
+                                            L"-i:FN_ExtendedSession", L"-r:FN_HardReset"};
+
+bool Holds(const std::wstring& log, const std::wstring& line) { return log.find(line) != std::wstring::npos; }
+
+TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
+    m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+    EXPECT_EQ(Run(kDemoJob), 0);
+    const std::wstring log = Log();
+    // Identification and the hardware check.
+    EXPECT_TRUE(Holds(log, L"Hardware-Sachnummer                  : A0014464502 ZGS 007"));
+    EXPECT_TRUE(Holds(log, L"RunDCFlashPara():QZ-Sachnummer: A0014464502 - Die Hardware-Sachnummer ist zulässig.."));
+    // The coding, the channel closed and the runtime stopped.
+    EXPECT_TRUE(Holds(log, L"CodeString: 20 00 5A 01"));
+    EXPECT_TRUE(Holds(log, L"RunDCFlashPara():Die Verbindung zum Steuergerät wird beendet."));
+    EXPECT_TRUE(Holds(log, L"DestroyDorvex -> Ok"));
+    EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) {
+        EXPECT_EQ(ReportField(report, "ReturnCode"), "");
+        EXPECT_EQ(ReportField(report, "Failed"), "");
+    }
+    ASSERT_TRUE(fs::exists(StateFile()));
+    const auto state = nlohmann::json::parse(TempDir::read(StateFile()));
+    EXPECT_EQ(state["dids"]["010A"], "20 00 5A 01");
+    EXPECT_EQ(state["dids"]["010B"], "00 00 41 42 43 44");
 }
 
 }  // namespace

@@ -102,20 +102,24 @@ TEST_F(StartupPieces, DataThatCannotBeUnpackedEndTheRoadWithItsCodeAndNoSessionL
 
 // ---- The program in the demo workshop -----------------------------------------------------
 
-const std::vector<std::wstring> kDcFlashJob = {L"XQW66660123456789", L"MCM21T", L"6", L"Pre", L"Post", L"1",
-                                               L"-d:DC_Flash", L"-s:0014464502"};
+// The demo's DC-flash job; its part number (-s:) comes last.
+const std::vector<std::wstring> kDcFlashJob = {L"XQW66660123456789", L"MCM21T", L"6", L"NONE", L"NONE", L"1",
+                                               L"-d:DC_Flash", L"-DriverType:DRIVER_TYPE_CANHS", L"-i:FN_ExtendedSession",
+                                               L"-r:FN_HardReset",
+                                               L"-s:0014464502"};
 
-TEST_F(ProgramRun, DcFlashJobReachesTheParametrizationRun) {
+TEST_F(ProgramRun, DcFlashJobRunsTheParametrization) {
     EXPECT_EQ(Run(kDcFlashJob), 0);
     const std::wstring log = Log();
     EXPECT_NE(log.find(L"EUROVIRUECKDOKU: 0 | EPA10RUECKDOKU: 0 | EUROMOT4RUECKDOKU: 0\n"), std::wstring::npos);
     EXPECT_NE(log.find(L"Historie des Datensatzes: 001"), std::wstring::npos);
     EXPECT_NE(log.find(L"ReadDORVEXLibVersion():Version DORVEX: 5.20.1; Datum: "), std::wstring::npos);
-    EXPECT_NE(log.find(L"RunDCFlashPara():Der Parametrierlauf ist in dieser Ausgabe nicht enthalten."),
-              std::wstring::npos);
+    EXPECT_NE(log.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos);
     EXPECT_NE(log.find(L">>>OK-BUTTON"), std::wstring::npos) << "the job ends with the operator's OK";
     EXPECT_EQ(log.find(L"InitInstance()-> CreateCom"), std::wstring::npos) << "only at debug level 4";
-    EXPECT_TRUE(Reports().empty());
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "");
     EXPECT_FALSE(fs::exists(ProgramFolder() / "Kestrin.old"));
 }
 
@@ -156,12 +160,8 @@ TEST_F(ProgramRun, EngineEcusWithEpa10OrEuromot4DocumentationSkipTheHardwareChec
         EXPECT_EQ(Run(job), 0);
         EXPECT_EQ(Log().find(L"RunDCFlashPara()") != std::wstring::npos, c.found);
         const auto reports = Reports();
-        if (c.found) {
-            EXPECT_TRUE(reports.empty());
-        } else {
-            ASSERT_EQ(reports.size(), 2u);
-            EXPECT_NE(reports[0].find("<ReturnCode>020000010</ReturnCode>"), std::string::npos);
-        }
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[0].find("<ReturnCode>020000010</ReturnCode>") == std::string::npos, c.found);
     }
 }
 

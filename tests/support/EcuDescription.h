@@ -18,6 +18,11 @@ public:
     // "MCM21T" (UDS, engine) or "KWP2000" (a KWP2000 ECU with a full identification block).
     explicit EcuDescription(const std::string& name)
         : m_json(nlohmann::json::parse(TempDir::read(std::string(KESTRIN_TEST_ECUS "/") + name + ".json"))) {}
+    // A description kept elsewhere, e.g. the demo workshop's (tools/demo/MCM21T.cbf).
+    struct File {
+        std::string path;
+    };
+    explicit EcuDescription(const File& file) : m_json(nlohmann::json::parse(TempDir::read(file.path))) {}
 
     // The ECU answers the request (hex, the whole request) with these bytes, however many,
     // in place of what its model would answer.

@@ -14,6 +14,7 @@
 //   }
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ protected:
 
     void TearDown() override {
         CKestrinApp& app = theApp;
+        // What the engine's channel openings left (a reload's reopen, for one).
+        m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
         if (app.m_pSession) {
             BroskCloseCon(app.m_pSession, 1, &app.m_LogFile);
             BroskDestroySgCom(app.m_pSession);
@@ -61,6 +64,23 @@ protected:
     void StartEcu(const EcuDescription& ecu = EcuDescription("MCM21T")) {
         const std::string ecuName = ecu.Name();
         m_dir.write("data/cbf/" + ecuName + ".cbf", ecu.Text());
+        CreateSession();
+        CKestrinApp& app = theApp;
+        app.m_sEcuName = Wide(ecuName);
+        app.m_nPin = 14;
+        ASSERT_EQ(BroskInitSg(app.m_pSession, &app.m_sEcuName, nullptr, 14, 0, 1, &app.m_LogFile, 0, 0, 4, nullptr), 1)
+            << BroskGetErrorText(app.m_pSession);
+        ClearLog();
+        dorvex::sim::ClearTrace();
+        dorvex::sim::ClearReceived(ecuName);
+        m_waits.Clear();
+    }
+
+    // Writes an interface and the session's property file and creates the job's session on
+    // the descriptions of data/cbf; the runtime starts with the first channel (or
+    // BroskInitDorvex).
+    void CreateSession() {
+        std::filesystem::create_directories(m_dir / "data/cbf");
         m_dir.write("data/driver/dorvex.drv", m_interface);
         m_dir.write("Brosk.ini",
                     "[FILES]\r\nDriverPath=driver\\dorvex.drv\r\ncbfPath=cbf\r\nDebugLevel=1\r\n"
@@ -72,14 +92,6 @@ protected:
         CString runtime(L"Dorvex");
         app.m_pSession = BroskCreateSgCom(&properties, &data, &files, &runtime, &app.m_LogFile, 0, 1);
         ASSERT_NE(app.m_pSession, nullptr);
-        app.m_sEcuName = Wide(ecuName);
-        app.m_nPin = 14;
-        ASSERT_EQ(BroskInitSg(app.m_pSession, &app.m_sEcuName, nullptr, 14, 0, 1, &app.m_LogFile, 0, 0, 4, nullptr), 1)
-            << BroskGetErrorText(app.m_pSession);
-        ClearLog();
-        dorvex::sim::ClearTrace();
-        dorvex::sim::ClearReceived(ecuName);
-        m_waits.Clear();
     }
 
     CDCFlashData& Engine() { return m_engine; }

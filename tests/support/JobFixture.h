@@ -17,6 +17,10 @@
 #include "shell/KestrinApp.h"
 #include "win32/CodePage.h"
 
+// The access values of the security services, as the program ini of a workshop holds them.
+inline constexpr const char* kSecurityAccessSection =
+    "[SecurityAccess]\r\nCPC0=37254\r\nCPC301T=28460\r\nCPC302T=5162\r\nCPC501T=52937\r\nCPC301T_Reload=27315\r\n";
+
 class JobFixture : public ::testing::Test {
 protected:
     JobFixture() = default;
@@ -26,7 +30,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(m_thesaurus.ready());
-        m_dir.write("Kestrin.ini", "[Online]\r\nDummyFIN=DUMMYFIN00000000\r\nFlashStatusOk=FLASH_OK\r\n");
+        m_dir.write("Kestrin.ini", std::string("[Online]\r\nDummyFIN=DUMMYFIN00000000\r\nFlashStatusOk=FLASH_OK\r\n") +
+                                       kSecurityAccessSection);
         ResetJob();
         OpenLog();
     }

@@ -34,7 +34,13 @@ constexpr const char* kProgramIni =
     "[LOG]\r\n"
     "LoggingByHarvelInf=0\r\n"
     "LogFileName=Kestrin.log\r\n"
-    "LogFileFolder=Kestrin\r\n";
+    "LogFileFolder=Kestrin\r\n"
+    "[SecurityAccess]\r\n"
+    "CPC0=37254\r\n"
+    "CPC301T=28460\r\n"
+    "CPC302T=5162\r\n"
+    "CPC501T=52937\r\n"
+    "CPC301T_Reload=27315\r\n";
 
 constexpr const char* kVeldIni =
     "[HARVEL]\r\n"

@@ -1,5 +1,7 @@
 #include "DescriptionReader.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "Ansi.h"
@@ -132,7 +134,13 @@ public:
             if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
                 Fail(w + " must be a file name without a folder");
             }
-            ecu.stateFile = win32::ResolveNoCase(PathFromAnsi(File()).parent_path() / PathFromAnsi(name));
+            // KESTRIN_ECU_STATE_FOLDER keeps the states apart from descriptions that a job
+            // unpacks into a temporary folder and removes again.
+            const char* stateFolder = std::getenv("KESTRIN_ECU_STATE_FOLDER");
+            const std::filesystem::path folder = stateFolder != nullptr && *stateFolder != '\0'
+                                                     ? std::filesystem::path(stateFolder)
+                                                     : PathFromAnsi(File()).parent_path();
+            ecu.stateFile = win32::ResolveNoCase(folder / PathFromAnsi(name));
         });
         ecu.diag = ReadDiagDescription(*this, value, where);
         ecu.coding = ReadCodingDescription(*this, value, where, ecu.diag);

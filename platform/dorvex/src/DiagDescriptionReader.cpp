@@ -320,6 +320,9 @@ private:
                 level.seedLength = static_cast<std::size_t>(r.Integer(s, w, 1, 64));
             });
             r.Optional(v, "session", at, [&](const json& s, const std::string& w) { level.session = Session(uds, s, w); });
+            r.Optional(v, "accessValue", at, [&](const json& s, const std::string& w) {
+                level.accessValue = static_cast<std::uint16_t>(r.Integer(s, w, 0, 0xFFFF));
+            });
             if (!uds.security.emplace(level.level, level).second) r.Fail(at + ": the level is described twice");
         });
         r.EachOf(value, localIds ? "localIds" : "dids", where, [&](const json& v, const std::string& at) {

@@ -106,6 +106,9 @@ struct SecurityLevelDescription {
     std::uint8_t level = 1;               // the seed sub-function (odd); the key comes with level + 1
     std::size_t seedLength = 4;
     std::uint8_t session = 0;             // the session it is offered in; 0: any
+    // The ECU's own access value: a seed request that carries it (two bytes, high byte first)
+    // unlocks the level at once; one with another value is refused as a wrong key.
+    std::optional<std::uint16_t> accessValue;
 };
 
 // What a routine does when it is started.

@@ -92,6 +92,13 @@ Answer SecurityAccess(const UdsDescription& uds, std::string_view ecuName, EcuSt
     const SecurityLevelDescription& description = found->second;
     if (description.session != 0 && state.session != description.session) return Negative(0x27, kNotInActiveSession);
 
+    if (seedRequest && description.accessValue && request.size() == 4) {
+        state.pendingSeed.reset();
+        const auto value = static_cast<std::uint16_t>(request[2] << 8 | request[3]);
+        if (value != *description.accessValue) return Negative(0x27, kInvalidKey);
+        state.unlockedLevel = level;
+        return Positive({0x67, subFunction});
+    }
     if (seedRequest) {
         if (request.size() != 2) return Negative(0x27, kIncorrectLength);
         Bytes answer{0x67, subFunction};

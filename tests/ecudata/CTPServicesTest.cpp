@@ -1,0 +1,74 @@
+// The two reads of the telematics unit CTP01T that only go to the log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "common/DorvexFatalError.h"
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    bool version;          // CTP_ReadFBSWVersion, else CTP_ReadRealTimeData
+    const char* answer;    // null: refused with 7F 22 31
+    int result;
+    std::wstring last;     // the read's last line
+    std::wstring beforeLast;
+};
+
+class CTPServicesTest : public EngineFixture, public ::testing::WithParamInterface<ReadCase> {};
+
+const wchar_t* const kStateFailed = L"Die CTP-RealTimeData konnten nicht gelesen werden.";
+
+TEST_P(CTPServicesTest, LogsTheValueOrWhyItWasNotRead) {
+    const ReadCase& c = GetParam();
+    const std::string request = c.version ? "22 FD 4F" : "22 1D 10";
+    EcuDescription ecu("MCM21T");
+    ecu.Set("name", "CTP01T");
+    if (c.answer) {
+        ecu.Answer(request, c.answer);
+    } else {
+        ecu.Refuse(request, 0x31);
+    }
+    StartEcu(ecu);
+    EXPECT_EQ(c.version ? Engine().CTP_ReadFBSWVersion(1) : Engine().CTP_ReadRealTimeData(1), c.result);
+    EXPECT_EQ(Requests(), std::vector<std::string>{request});
+    const auto messages = Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front(), c.version ? L"Die FB Software-Version wird gelesen." : L"Die CTP-RealTimeData werden gelesen.");
+    EXPECT_EQ(messages.back(), c.last);
+    if (!c.beforeLast.empty()) {
+        EXPECT_EQ(messages[messages.size() - 2], c.beforeLast);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, CTPServicesTest,
+    ::testing::Values(
+        ReadCase{"ActivationOk", false, "62 1D 10 00 0A", 1, L"Real Time Value                      : Activation OK [0x000A]", L""},
+        ReadCase{"Idle", false, "62 1D 10 00 00", 1, L"Real Time Value                      : Idle [0x0000]", L""},
+        ReadCase{"NotAvailable", false, "62 1D 10 FF FF", 1, L"Real Time Value                      : SNA [0xFFFF]", L""},
+        ReadCase{"UnknownState", false, "62 1D 10 00 0B", 1,
+                 L"Real Time Value                      : Real Time Value: ??? [0x000B]", L""},
+        ReadCase{"HighByteCounts", false, "62 1D 10 01 00", 1,
+                 L"Real Time Value                      : Real Time Value: ??? [0x0100]", L""},
+        ReadCase{"FourBytes", false, "62 1D 10 00", 0, kStateFailed,
+                 L"Länge der Antwort enthält 4 Byte, muß aber 5 Byte haben."},
+        ReadCase{"StateRefused", false, nullptr, 0, kStateFailed, L""},
+        ReadCase{"Version", true, "62 FD 4F 17 05 02", 1,
+                 L"FB Software-Version                  : Year: 23; Week: 05; Patch: 02", L""},
+        ReadCase{"VersionTooLong", true, "62 FD 4F 17 05 02 00", 0,
+                 L"Die FB Software-Version konnten nicht gelesen werden.",
+                 L"Länge der Antwort enthält 7 Byte, muß aber 6 Byte haben."}),
+    [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
+
+TEST_F(CTPServicesTest, TheRuntimesFatalErrorIsLoggedAndPassedOn) {
+    StartEcu();
+    InjectFault("CCCachedSendCollectionMessage", dorvex::sim::FaultKind::Fatal);
+    EXPECT_THROW(Engine().CTP_ReadRealTimeData(1), DorvexFatalError);
+    EXPECT_EQ(Messages().back(), L"Fatal-Error in 'CDCFlashData::CTP_ReadRealTimeData()'.");
+}
+
+}  // namespace

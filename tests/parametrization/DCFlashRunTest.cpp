@@ -1,0 +1,333 @@
+// The parametrization run in the test's process against the simulated runtime: a good run,
+// failing steps, the branches of the service lists and the hardware check, and every runtime
+// call of a good run failing in turn.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RunFixture.h"
+#include "Watchdog.h"
+#include "ecudata/DCFlashStruct.h"
+
+namespace {
+
+using nlohmann::json;
+
+class DCFlashRunTest : public RunFixture {
+protected:
+    // Forgets the last run: a fresh job, log, outbox and simulated world in the same folder.
+    void NextRun() {
+        RunFixture::TearDown();
+        std::filesystem::remove_all(m_dir / "Outbox");
+        std::filesystem::remove(m_dir / "job" / (m_ecuName + ".state"));
+        RunFixture::SetUp();
+    }
+
+    void ExpectBothReportsAndAClosedLog(bool succeeded) {
+        EXPECT_EQ(Reports().size(), 2u);
+        EXPECT_EQ(theApp.m_LogFile.IsOpen(), succeeded) << "the log stays open after a good run only";
+        EXPECT_TRUE(theApp.m_sReturnCode.IsEmpty()) << "the first report used the code up";
+    }
+};
+
+TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
+    Watchdog watchdog;
+    PrepareJob();
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(FirstReportCode(), "");
+    ExpectBothReportsAndAClosedLog(true);
+    // Default strings and meanings of the four part numbers: Engine 00 80 5A 01 (retarder on,
+    // speed 90 over the default 00 00 00 01), Brakes 00 00 41 42 43 44.
+    const json state = json::parse(State());
+    EXPECT_EQ(state["dids"]["010A"], "20 00 5A 01");
+    EXPECT_EQ(state["dids"]["010B"], "00 00 41 42 43 44");
+    EXPECT_EQ(Calls("CMCloseChannel"), 1);
+    EXPECT_EQ(Calls("DIRemoveCBF_Files"), 1);
+    EXPECT_EQ(Calls("DorvexDestruct"), 1);
+    EXPECT_EQ(theApp.m_sCbfFile, Wide(m_dir / "job" / "mcm21t.cbf")) << "only the file's name is lower-cased";
+    // The FIN write's own wait and the run's after it, the wait before the reset, the MCM's.
+    EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{5000, 2000, 2000, 6000, 140000}));
+    EXPECT_EQ(state["dids"]["F1A0"], "58 51 57 36 36 36 36 30 31 32 33 34 35 36 37 38 39") << "the FIN";
+    EXPECT_TRUE(Logged(L"[Text 52064]")) << "the test thesaurus has no text for it";
+    EXPECT_TRUE(Logged(L"ReturnCode:0"));
+    EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(EcuDescription&)> ecu;   // null: the demo's ECU
+    std::function<void()> job;                  // after the job is prepared
+    const char* code;
+    int closes;     // CMCloseChannel in the whole run
+    int removals;   // DIRemoveCBF_Files
+    int stops;      // DorvexDestruct
+    std::wstring line;   // a line the log must hold
+};
+
+class RunFailureTest : public DCFlashRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+void Fault(const char* function, dorvex::sim::FaultKind kind = dorvex::sim::FaultKind::GlobalError) {
+    dorvex::sim::Fault fault;
+    fault.function = function;
+    fault.kind = kind;
+    fault.number = 1001;
+    fault.text = "injected";
+    dorvex::sim::InjectFault(fault);
+}
+
+TEST_P(RunFailureTest, TheStepsTailEndsTheRunWithItsCode) {
+    Watchdog watchdog;
+    const FailureCase& c = GetParam();
+    EcuDescription ecu = DemoEcu();
+    if (c.ecu) c.ecu(ecu);
+    PrepareJob(ecu);
+    if (c.job) c.job();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(FirstReportCode(), c.code);
+    ExpectBothReportsAndAClosedLog(false);
+    EXPECT_EQ(Calls("CMCloseChannel"), c.closes);
+    EXPECT_EQ(Calls("DIRemoveCBF_Files"), c.removals);
+    EXPECT_EQ(Calls("DorvexDestruct"), c.stops);
+    if (!c.line.empty()) {
+        EXPECT_TRUE(Logged(c.line)) << win32::WideToUtf8(c.line);
+    }
+    EXPECT_EQ(Engine().m_pConfigCRC8Data, nullptr);
+    EXPECT_EQ(Engine().m_pConfigZKBData, nullptr);
+    EXPECT_EQ(Engine().m_pDCFlashStruct, nullptr);
+}
+
+// The test's thesaurus has no text for "@50311".
+const std::wstring kAborted = L"[Text 50311]";
+
+// The ECU refuses the coding of its Brakes domain.
+void RefuseBrakes(EcuDescription& ecu) {
+    ecu.Ecu()["raw"]["rules"].push_back({{"request", "2E 01 0B"}, {"prefix", true}, {"override", true},
+                                         {"answer", {{{"kind", "refuse"}, {"data", "7F 2E 22"}}}}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RunFailureTest,
+    ::testing::Values(
+        FailureCase{"ParameterListMissing", nullptr,
+                    [] { std::filesystem::remove(std::filesystem::path(theApp.m_sParaListFile.str())); }, "020000011",
+                    0, 0, 0, L"[Text 5611]."},
+        FailureCase{"RuntimeNeverStarted", nullptr, [] { Fault("DorvexConstruct"); }, "030000014", 0, 0, 0,
+                    L"[Text 66193]"},
+        FailureCase{"DescriptionFileMissing", nullptr, [] { theApp.m_sCbfFile += L".missing"; }, "020000012", 0, 0,
+                    1, L"Interner Fehler: CBF-Datei konnte nicht eingebunden werden."},
+        // The failed open closes its channel itself; the tail does not.
+        FailureCase{"EcuAbsent", [](EcuDescription& ecu) { ecu.Set("present", false); }, nullptr, "020000017", 1,
+                    1, 1, L"[Text 64372]"},
+        FailureCase{"HardwareMismatch", nullptr, [] { theApp.m_asSubstitution[1] = L"0014464503"; }, "020000020",
+                    1, 1, 1, L"bNoHWCheck: 0 --> [Text 17209] "},
+        FailureCase{"EngineNumberOfAnEpa10Run", [](EcuDescription& ecu) { ecu.Refuse("22 CB 01", 0x31); },
+                    [] { theApp.m_bEpa10 = 1; }, "020034697", 1, 1, 1, L"Die Motornummer ist nicht gültig."},
+        FailureCase{"CodingRefused", RefuseBrakes, nullptr,
+                    "020000013", 1, 1, 1, kAborted},
+        FailureCase{"CodingRefusedInAnEmissionRun", RefuseBrakes,
+                    [] { theApp.m_bEuroVi = 1; }, "020000013", 1, 1, 1, kAborted},
+        FailureCase{"TwoPassCodingOfATC01B", [](EcuDescription& ecu) { ecu.Set("name", "ATC01B"); }, nullptr,
+                    "020000013", 1, 1, 1, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
+        FailureCase{"ChannelCloseFails", nullptr, [] { Fault("CMCloseChannel"); }, "020000023", 1, 1, 1,
+                    L"[Text 66253]"},
+        FailureCase{"ResetRefused", [](EcuDescription& ecu) { ecu.Refuse("11 01", 0x22); }, nullptr, "020000034",
+                    1, 1, 1, L""},
+        // The unlock job runs before the coding and again before the reset, where it fails.
+        FailureCase{"UnlockBeforeResetFails",
+                    [](EcuDescription& ecu) {
+                        ecu.Set("name", "SPA01T");
+                        ecu.Ecu()["services"].push_back(
+                            {{"name", "FN_Unlock"}, {"request", "10 03"},
+                             {"failures", {{{"attempt", 2}, {"kind", "negative"}, {"number", 2020}, {"text", "refused"}}}}});
+                    },
+                    [] { theApp.m_sPreService = L"FN_Unlock"; }, "020000018", 1, 1, 1, L"[Text 92646]"},
+        // The check opens and closes the channel of its own; the demo ECU has no CRC routine.
+        FailureCase{"ConfigurationCrc", nullptr, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 2, 1, 1,
+                    L"Fehler bei der Überprüfung der ConfigurationCRC."},
+        // The documentation opens and closes the channel of its own; the demo ECU lacks its reads.
+        FailureCase{"EmissionDocumentation", nullptr, [] { theApp.m_bEuroVi = 1; }, "020000044", 2, 1, 1,
+                    L"Die XML-Daten konnten nicht generiert werden. (EPA10/EURO 6)"},
+        FailureCase{"DescriptionFileNotRemoved", nullptr, [] { Fault("DIRemoveCBF_Files"); }, "020000019", 1, 1, 1,
+                    L"Interner Fehler: CBF-Datei konnte nicht entfernt werden."},
+        FailureCase{"RuntimeNotStopped", nullptr, [] { Fault("DorvexComDestruct"); }, "020000035", 1, 1, 0,
+                    L"Die Kommunikationsschicht 'DORVEX' konnte nicht beendet werden."}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+
+// The jobs of the command line reach the ECU as the service lists say: each job answers to
+// 31 01 F0 <n>, followed by what its parameter adds.
+struct ListCase {
+    const char* name;
+    std::string ecu;
+    const wchar_t* init;
+    const wchar_t* unlock;
+    const wchar_t* end;
+    bool zkb;
+    std::string securityAccess;   // the program ini's [SecurityAccess] section
+    const char* code;
+    std::vector<std::string> jobs;   // the requests 31 01 F0 .. in order
+};
+
+EcuDescription ListEcu(const std::string& name) {
+    EcuDescription ecu(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"});
+    ecu.Set("name", name);
+    json& services = ecu.Ecu()["services"];
+    const json choice = {{"type", "choice"},
+                         {"choices", {"default mode - standard diagnostic mode", "ECU variant coding mode"}}};
+    services.push_back({{"name", "FN_Init"}, {"request", "31 01 F0 01"}});
+    services.push_back({{"name", "FN_InitChoice"}, {"request", "31 01 F0 01"}, {"preparations", json::array({choice})}});
+    services.push_back({{"name", "FN_UnlockValue"}, {"request", "31 01 F0 02"},
+                        {"preparations", json::array({{{"type", "uword"}, {"value", 0}}})}});
+    services.push_back({{"name", "FN_Unlock"}, {"request", "31 01 F0 03"}});
+    services.push_back({{"name", "FN_End"}, {"request", "31 01 F0 04"}});
+    services.push_back({{"name", "first"}, {"request", "31 01 F0 05"}});
+    services.push_back({{"name", "second"}, {"request", "31 01 F0 06"}});
+    services.push_back({{"name", "none"}, {"request", "31 01 F0 07"}});
+    services.push_back({{"name", "FN_startDiagnosticSession"}, {"request", "31 01 F0 08"},
+                        {"preparations", json::array({choice})}});
+    ecu.Ecu()["raw"]["rules"].push_back(
+        {{"request", "31 01 F0"}, {"prefix", true}, {"override", true}, {"answer", {{{"data", "71 01 F0"}}}}});
+    // The coding needs no session of its own here: the lists decide which jobs run.
+    for (json& did : ecu.Ecu()["uds"]["dids"]) did.erase("session");
+    return ecu;
+}
+
+class ServiceListTest : public DCFlashRunTest, public ::testing::WithParamInterface<ListCase> {
+protected:
+    std::vector<std::string> Jobs() const {
+        std::vector<std::string> jobs;
+        for (const std::string& request : Requests()) {
+            if (request.rfind("31 01 F0", 0) == 0) jobs.push_back(request);
+        }
+        return jobs;
+    }
+};
+
+TEST_P(ServiceListTest, TheEcuRunsTheJobsOfItsCase) {
+    const ListCase& c = GetParam();
+    PrepareJob(ListEcu(c.ecu));
+    WriteProgramIni("PART_J", c.securityAccess);
+    CKestrinApp& app = theApp;
+    app.m_sInitJob = c.init;
+    app.m_sPreService = c.unlock;
+    app.m_sPostService = c.end;
+    app.m_bZkb = c.zkb ? 1 : 0;
+    EXPECT_EQ(Run(), std::string(c.code).empty() ? 1 : 0);
+    EXPECT_EQ(FirstReportCode(), c.code);
+    EXPECT_EQ(Jobs(), c.jobs);
+}
+
+const std::string kAllValues = kSecurityAccessSection;
+const std::string kInitChoice = "31 01 F0 01 01";   // "ECU variant coding mode"
+const std::string kDefaultSession = "31 01 F0 08 00";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceListTest,
+    ::testing::Values(
+        ListCase{"INS", "INS01T", L"FN_InitChoice", L"FN_Unlock", L"FN_End", false, kAllValues, "",
+                 {kInitChoice, "31 01 F0 03", kDefaultSession}},
+        ListCase{"InsInSmallLetters", "ins01t", L"FN_InitChoice", L"FN_Unlock", L"FN_End", false, kAllValues, "",
+                 {kInitChoice, "31 01 F0 03", kDefaultSession}},
+        ListCase{"INSTakesNONEAsAName", "INS01T", L"FN_InitChoice", L"NONE", L"FN_End", false, kAllValues,
+                 "020000013", {kInitChoice}},
+        ListCase{"CPC0", "CPC0", L"FN_InitChoice", L"FN_UnlockValue", L"FN_End", false, kAllValues, "",
+                 {kInitChoice, "31 01 F0 02 91 86", "31 01 F0 04"}},
+        ListCase{"CPC04TGoesTheOrdinaryWay", "CPC04T", L"FN_Init", L"FN_Unlock", L"FN_End", false, kAllValues, "",
+                 {"31 01 F0 01", "31 01 F0 03", "31 01 F0 04"}},
+        ListCase{"CPC301T", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false, kAllValues, "",
+                 {"31 01 F0 01", "31 01 F0 02 6F 2C"}},
+        // The CPC302T's own FIN writer asks the ECU for more than the demo ECU knows.
+        ListCase{"CPC302T", "CPC302T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false, kAllValues, "020000015",
+                 {"31 01 F0 01", "31 01 F0 02 14 2A"}},
+        ListCase{"CPC501T", "cpc501t", L"FN_Init", L"FN_UnlockValue", L"FN_End", false, kAllValues, "",
+                 {"31 01 F0 01", "31 01 F0 02 CE C9"}},
+        ListCase{"TheValueComesFromTheIni", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false,
+                 "[SecurityAccess]\r\nCPC301T=1234\r\n", "", {"31 01 F0 01", "31 01 F0 02 04 D2"}},
+        ListCase{"AMissingValueEndsTheRun", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false,
+                 "[SecurityAccess]\r\nCPC302T=5162\r\n", "020000011", {}},
+        ListCase{"ZkbLeavesTheBeforeListEmpty", "MCM21T", L"FN_Init", L"FN_Unlock", L"FN_End", true, kAllValues, "",
+                 {"31 01 F0 04"}},
+        ListCase{"NONEAddsNothing", "MCM21T", L"FN_Init", L"NONE", L"NONE", false, kAllValues, "", {"31 01 F0 01"}},
+        ListCase{"NoneIsAName", "MCM21T", L"FN_Init", L"none", L"none", false, kAllValues, "",
+                 {"31 01 F0 01", "31 01 F0 07", "31 01 F0 07"}},
+        ListCase{"ACM21TSplitsItsUnlock", "ACM21T", L"FN_Init", L"first:second", L"NONE", false, kAllValues, "",
+                 {"31 01 F0 01", "31 01 F0 05", "31 01 F0 06"}},
+        ListCase{"ACM02TKeepsItWhole", "ACM02T", L"FN_Init", L"first:second", L"NONE", false, kAllValues,
+                 "020000011", {}}),
+    [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
+
+struct HardwareCase {
+    const char* name;
+    const char* f116;            // the ECU's hardware part number and ZGS
+    const wchar_t* expected;     // -s:
+    bool noCheck;
+    const char* code;
+};
+
+TEST_F(DCFlashRunTest, TheHardwareCheckComparesWithoutRegardToCase) {
+    for (const HardwareCase& c : {HardwareCase{"equal", "0014464502007", L"0014464502", false, ""},
+                                  HardwareCase{"letters", "00144645AB007", L"00144645ab", false, ""},
+                                  HardwareCase{"other", "0014464503007", L"0014464502", false, "020000020"},
+                                  HardwareCase{"emptyOption", "0014464502007", L"", false, "020000020"},
+                                  HardwareCase{"emptyOptionNoCheck", "0014464502007", L"", true, ""},
+                                  HardwareCase{"otherNoCheck", "0014464503007", L"0014464502", true, ""}}) {
+        SCOPED_TRACE(c.name);
+        EcuDescription ecu = DemoEcu();
+        for (json& did : ecu.Ecu()["uds"]["dids"]) {
+            if (did["id"] == "F116") did["text"] = c.f116;
+        }
+        PrepareJob(ecu);
+        theApp.m_asSubstitution[1] = c.expected;
+        theApp.m_bNoHwCheck = c.noCheck ? 1 : 0;
+        Run();
+        EXPECT_EQ(FirstReportCode(), c.code);
+        NextRun();
+    }
+}
+
+// The runtime's error readers and its free raise no error of their own.
+bool ReadsOrFrees(const std::string& function) {
+    return function.find("Error") != std::string::npos || function == "DorvexFree";
+}
+
+// Every runtime call of a good run fails once with a global error and once with the runtime's
+// fatal error: the run always ends, with both reports and, unless it succeeded, a code.
+TEST_F(DCFlashRunTest, EveryRuntimeCallOfAGoodRunMayFail) {
+    PrepareJob();
+    ASSERT_EQ(Run(), 1);
+    std::vector<std::pair<std::string, unsigned>> calls;
+    std::map<std::string, unsigned> seen;
+    for (const auto& entry : dorvex::sim::Trace()) {
+        const unsigned call = ++seen[entry.function];
+        if (!ReadsOrFrees(entry.function)) calls.emplace_back(entry.function, call);
+    }
+    ASSERT_GT(calls.size(), 20u);
+    for (const auto kind : {dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal}) {
+        for (const auto& [function, call] : calls) {
+            SCOPED_TRACE(function + " call " + std::to_string(call) +
+                         (kind == dorvex::sim::FaultKind::Fatal ? " (fatal)" : " (error)"));
+            NextRun();
+            PrepareJob();
+            dorvex::sim::Fault fault;
+            fault.function = function;
+            fault.call = call;
+            fault.kind = kind;
+            fault.number = 1001;
+            fault.text = "injected";
+            dorvex::sim::InjectFault(fault);
+            Watchdog watchdog(std::chrono::seconds(60));
+            const int result = Run();
+            ASSERT_EQ(Reports().size(), 2u);
+            if (result == 0) {
+                EXPECT_NE(FirstReportCode(), "");
+            } else {
+                EXPECT_EQ(FirstReportCode(), "");
+            }
+        }
+    }
+}
+
+}  // namespace

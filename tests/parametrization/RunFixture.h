@@ -1,0 +1,116 @@
+#pragma once
+// A parametrization run in the test's process: the job as the unpacking leaves it (the demo
+// workshop's ECU description and coding file of tools/demo, a parameter list of the job's FIN),
+// an ECU session whose runtime the run starts itself, and what the run left: its log, the
+// reports in the outbox, the runtime's trace and the ECU's state file.
+//
+//   class MyTest : public RunFixture {};
+//   TEST_F(MyTest, ...) {
+//       PrepareJob();                       // the demo's MCM21T, coded from four part numbers
+//       EXPECT_EQ(Run(), 1);
+//       EXPECT_EQ(FirstReportCode(), "");
+//   }
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "ParaListFiles.h"
+#include "dorvex/Simulation.h"
+#include "shell/StatusGlobals.h"
+
+class RunFixture : public EngineFixture {
+protected:
+    static constexpr const char* kFin = "XQW66660123456789";
+
+    // The demo's ECU description.
+    static EcuDescription DemoEcu() { return EcuDescription(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"}); }
+    // The part numbers that select the demo coding, and one of another vehicle.
+    static std::vector<std::string> DemoList() {
+        return {std::string(kFin) + ":A0014479001:002", std::string(kFin) + ":A0014479002:002",
+                std::string(kFin) + ":A0014479003:002", std::string(kFin) + ":A0014479004:002",
+                "XQW99990123456789:A0014479009:001"};
+    }
+
+    // Lays out the job and creates its session; the runtime is not started.
+    void PrepareJob(const EcuDescription& ecu = DemoEcu(), const std::vector<std::string>& list = DemoList()) {
+        m_ecuName = ecu.Name();
+        m_dir.write("job/" + m_ecuName + ".cbf", ecu.Text());
+        // The demo's coding file, for the ECU of the job.
+        std::string ccf = TempDir::read(KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.ccf");
+        const std::string demoEcu = "\"ecu\": \"MCM21T\"";
+        ccf.replace(ccf.find(demoEcu), demoEcu.size(), "\"ecu\": \"" + m_ecuName + "\"");
+        m_dir.write("job/" + m_ecuName + ".ccf", ccf);
+        // The reader leaves the list as it was: a run of the same test uses it again.
+        if (list != m_list || !std::filesystem::exists(m_dir / "job/0014464502.cod")) {
+            ASSERT_TRUE(WriteParaList(m_dir / "job/0014464502.cod", list));
+            m_list = list;
+        }
+        std::filesystem::create_directories(m_dir / "temp");
+        WriteProgramIni();
+
+        CKestrinApp& app = theApp;
+        app.m_sVin = CString(win32::AnsiToWide(kFin));
+        app.m_sEcuName = CString(win32::AnsiToWide(m_ecuName));
+        app.m_nPin = 6;
+        app.m_nDriverType = 4;
+        app.m_asSubstitution[1] = L"0014464502";
+        app.m_sInitJob = L"FN_ExtendedSession";
+        app.m_sPreService = L"NONE";
+        app.m_sPostService = L"NONE";
+        app.m_sResetJob = L"FN_HardReset";
+        app.m_sCbfFile = Wide(m_dir / "job" / (m_ecuName + ".CBF"));
+        app.m_sCcfFile = Wide(m_dir / "job" / (m_ecuName + ".ccf"));
+        app.m_sParaListFile = Wide(m_dir / "job/0014464502.cod");
+        app.m_bDcFlash = 1;
+
+        CreateSession();
+        ClearLog();
+        dorvex::sim::ClearTrace();
+        m_waits.Clear();
+    }
+
+    // The program ini: the report's keys, the access values, and an ignition driver.
+    void WriteProgramIni(const std::string& driver = "PART_J", const std::string& securityAccess = kSecurityAccessSection) {
+        m_dir.write("Kestrin.ini", "[Online]\r\nDummyFIN=DUMMYFIN00000000\r\nFlashStatusOk=FLASH_OK\r\n[Dorvex]\r\n"
+                                   "DORVEXDriver=" + driver + "\r\n" + securityAccess);
+        theApp.m_Properties.Free();
+        ASSERT_EQ(theApp.m_Properties.Load(theApp.m_sAppIniPath), 1);
+    }
+
+    void TearDown() override {
+        theApp.m_Properties.Free();
+        EngineFixture::TearDown();
+    }
+
+    int Run() { return Engine().RunDCFlashPara(g_hStatusDialog); }
+
+    // The return code as the first report carried it ("" for none).
+    std::string FirstReportCode() const {
+        const auto reports = Reports();
+        if (reports.empty()) return "(no report)";
+        const std::string code = Field(reports.front(), "ReturnCode");
+        return code == "(absent)" ? "" : code;
+    }
+
+    // How often the runtime function was called since the job was prepared.
+    static int Calls(const std::string& function) {
+        const auto trace = dorvex::sim::Trace();
+        return static_cast<int>(std::count_if(trace.begin(), trace.end(),
+                                              [&](const auto& entry) { return entry.function == function; }));
+    }
+
+    // What the ECU keeps in its state file beside its description (empty when nothing).
+    std::string State() const {
+        const auto path = m_dir / "job" / (m_ecuName + ".state");
+        return std::filesystem::exists(path) ? TempDir::read(path) : std::string();
+    }
+
+    bool Logged(const std::wstring& line) const {
+        const auto messages = Messages();
+        return std::find(messages.begin(), messages.end(), line) != messages.end();
+    }
+
+    std::string m_ecuName;
+    std::vector<std::string> m_list;
+};
