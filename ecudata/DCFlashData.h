@@ -254,6 +254,20 @@ public:
     // Sets one parameter on the open channel through a temporary parameter. 1 set, 0 not.
     int SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value, int kind);
 
+    // The sub-stations (addresses 0 to 7) of the air-conditioning ECUs, on the caller's
+    // channel; HVAC: HVAC301B and HVAC201B, HVACNG: HVAC501B. The mask has bit i set for a
+    // present sub-station i and is written only when read. HVAC checksum n (1 or 2) is logged,
+    // not returned; the download names the sub-station by its mask bit and fails silently on
+    // a wrong echo. 1 done, 0 failed; an exception is passed on by the HVAC methods and ends
+    // the HVACNG methods with 0.
+    int HVACGetNumberOfSubStation(BYTE* mask, int channel);
+    int HVACNGGetNumberOfSubStation(BYTE* mask, int channel);
+    int HVACCalculateChecksumOfSubStation(BYTE address, BYTE number, int channel);
+    int HVACNGCalculateChecksumOfSubStation(BYTE address, int channel);
+    int HVACDownloadParameterInSubStation(BYTE selector, int channel);
+    // The job "DJ_SecurityAccess_RoutineIO" that unlocks the HVACNG routines, shown and logged.
+    int HVACNGSecurityAccessRoutine(int channel);
+
     // Files the entry into the emission run's record under every [DCFlash] kind whose value
     // is its classification. The record owns the entry from now on, filed or not. 1 when
     // filed; 0, with the entry reported in the log, for an unknown classification or an

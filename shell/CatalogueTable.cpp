@@ -227,7 +227,6 @@ constexpr CatalogueRow kRows[] = {
     {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
     {1981, L"Die Zwei-Pass-Codierung des ATC01B ist in dieser Ausgabe nicht enthalten."},
     {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
-    {1991, L"Die Konfigurationsprüfung der HVAC-Steuergeräte ist in dieser Ausgabe nicht enthalten."},
     {2010, L"Die CVN-Berechnung wurde nach %1% Abfragen nicht beendet."},
     // German defaults of thesaurus texts that the start-up shows before the text library is there.
     {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},

@@ -6,6 +6,7 @@
 // run's CRC record in the engine and the channel closed, as the run does before its check.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ struct CodedDomain {
     std::string coding;       // hex, what the coding writes
     bool keepsWrong = false;  // the ECU keeps something else
 };
+
+// True when the lines appear in this order among the messages.
+inline bool InOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& lines) {
+    auto at = messages.begin();
+    for (const auto& line : lines) {
+        at = std::find(at, messages.end(), line);
+        if (at == messages.end()) return false;
+        ++at;
+    }
+    return true;
+}
 
 class CheckFixture : public EngineFixture {
 protected:

@@ -43,17 +43,6 @@ std::string Inverted(const std::string& hex) {
     return first + hex.substr(2);
 }
 
-// True when the lines appear in this order among the messages.
-bool InOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& lines) {
-    auto at = messages.begin();
-    for (const auto& line : lines) {
-        at = std::find(at, messages.end(), line);
-        if (at == messages.end()) return false;
-        ++at;
-    }
-    return true;
-}
-
 const std::wstring kHeader = L"    Status | CRC-Nutzdaten | CRC-ECU |  DID | Domain";
 const std::wstring kCorrect = L"Die ConfigurationCRC ist korrekt.";
 const std::wstring kWrong = L"Die ConfigurationCRC ist nicht korrekt.";
@@ -217,8 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PathCase{"UnknownVariantPassesUnchecked", "CGW01T", L"XYZ01T", Nothing, NoFault, 1, {}, {}},
         PathCase{"VariantInSmallLettersPassesUnchecked", "CGW01T", L"cgw01t", Nothing, NoFault, 1, {}, {}},
-        PathCase{"HvacIsNotPartOfThisBuild", "HVAC501B", nullptr, Nothing, NoFault, 0,
-                 {L"Die Konfigurationsprüfung der HVAC-Steuergeräte ist in dieser Ausgabe nicht enthalten."}, {}},
         PathCase{"FailedOpenSendsNothing", "CGW01T", nullptr, Nothing,
                  [] { FailOnce("CMInitChannel", dorvex::sim::FaultKind::ChannelError); }, 0, {L"[Text 64372]"}, {},
                  {L"Die ConfigurationCRC wird berechnet."}},
