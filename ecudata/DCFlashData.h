@@ -220,6 +220,15 @@ public:
     int WriteFIN(CSgCom25* session);
     int SetFINWORM(CSgCom25* session, HWND statusWindow);
 
+    // The operator's ignition cycle, for BMS01B only (every other variant: 1 at once): the
+    // ignition off, ten one-second checks that it stays off, then on again, guided through the
+    // status dialog. A failed query, an early switch-on or an operator who does not switch
+    // within 300 s gives 0.
+    int SwitchIgnition();
+    int DoSwitchIgnition();
+    int WaitForIgnitionOff();
+    int WaitForIgnitionOn();
+
     // Parses a service text, "<name>" or "<name>:<type>:<value>", into an empty service: its
     // name and at most one parameter. 0 with the reason logged for an empty text, a single ':'
     // or a type not named exactly as a DSP_TYPE.

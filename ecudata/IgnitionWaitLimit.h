@@ -11,16 +11,17 @@ public:
     // Catalogue row of the message when a wait gives up; %1% is the limit in seconds.
     static constexpr int kGiveUpRow = 1930;
 
-    CIgnitionWaitLimit() : m_start(GetTickCount()) {}
+    // stepMs: the pause of each look.
+    explicit CIgnitionWaitLimit(DWORD stepMs = 100) : m_start(GetTickCount()), m_stepMs(stepMs) {}
     // True once the limit has passed. Each look also sleeps a short, scaled step, so that a
     // wait at any scale reaches its limit after the same number of looks.
     bool Expired() const {
-        Sleep(kStepMs);
+        Sleep(m_stepMs);
         return GetTickCount() - m_start >= kLimitMs;
     }
     static constexpr DWORD Seconds() { return kLimitMs / 1000; }
 
 private:
-    static constexpr DWORD kStepMs = 100;
     DWORD m_start;
+    DWORD m_stepMs;
 };

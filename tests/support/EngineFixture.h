@@ -81,8 +81,7 @@ protected:
     // BroskInitDorvex).
     void CreateSession() {
         std::filesystem::create_directories(m_dir / "data/cbf");
-        m_dir.write("data/driver/dorvex.drv", R"({"interface": {"driverCodes": [4], "cable": 5},
-                                                   "runtime": {"version": "5.20.1", "compilationDate": "Mar 14 2019"}})");
+        m_dir.write("data/driver/dorvex.drv", m_interface);
         m_dir.write("Brosk.ini",
                     "[FILES]\r\nDriverPath=driver\\dorvex.drv\r\ncbfPath=cbf\r\nDebugLevel=1\r\n"
                     "[Dorvex]\r\nDORVEXDriver=Part_X\r\n[FPS]\r\nPIN=14\r\n");
@@ -153,6 +152,9 @@ protected:
         dorvex::sim::InjectFault(fault);
     }
 
+    // The interface's driver file; a test may give its card an ignition script first.
+    std::string m_interface = R"({"interface": {"driverCodes": [4], "cable": 5},
+                                  "runtime": {"version": "5.20.1", "compilationDate": "Mar 14 2019"}})";
     StatusRecorder m_status;
     ScopedWaitRecord m_waits;
     CDCFlashData m_engine;

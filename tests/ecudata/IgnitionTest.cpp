@@ -1,0 +1,102 @@
+// The operator's ignition cycle of a BMS01B run against an interface card whose ignition
+// follows a script: the display modes and texts of the status dialog, the waits (recorded,
+// not slept) and the result, each case under a watchdog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "Watchdog.h"
+#include "common/StatusMessages.h"
+
+namespace {
+
+struct IgnitionCase {
+    const char* name;
+    const char* ecu;
+    const char* script;           // the card's ignition steps (JSON); null: always on
+    unsigned failingQuery;        // the query that fails; 0: none
+    int result;
+    std::vector<int> modes;
+    std::vector<std::wstring> texts;
+    std::vector<DWORD> waits;
+};
+
+const std::wstring kSwitchOff = L"[Text 594]";
+const std::wstring kSwitchOn = L"[Text 2689]";
+const std::wstring kNotChecked = L"Die Zündung konnte nicht geprüft werden.";
+const std::wstring kGaveUp = L"Die Zündung wurde nicht innerhalb von 300 Sekunden geschaltet.";
+
+std::vector<DWORD> Waits(std::initializer_list<std::pair<int, DWORD>> runs) {
+    std::vector<DWORD> waits;
+    for (const auto& [count, ms] : runs) waits.insert(waits.end(), static_cast<std::size_t>(count), ms);
+    return waits;
+}
+
+class IgnitionTest : public EngineFixture, public ::testing::WithParamInterface<IgnitionCase> {
+protected:
+    std::vector<std::wstring> Texts() const {
+        std::vector<std::wstring> texts;
+        for (const auto& text : m_status.Texts()) texts.push_back(text.text);
+        return texts;
+    }
+};
+
+TEST_P(IgnitionTest, GuidesTheOperatorThroughTheCycle) {
+    const Watchdog watchdog;
+    const IgnitionCase& c = GetParam();
+    // The ignition is on while the channel opens; the test's own first query passes that step.
+    if (c.script) {
+        m_interface = std::string(R"({"interface": {"driverCodes": [4], "cable": 5, "cards": [{"ignition": )") +
+                      R"([{"state": "on", "queries": 1}, )" + (c.script + 1) + "}]}}";
+    }
+    StartEcu();
+    if (c.script) {
+        int on = 0;
+        ASSERT_EQ(BroskGetCardHandle(Session(), Log()), 1);
+        ASSERT_EQ(BroskIsIgnitionOn(Session(), Log(), &on), 1);
+        ASSERT_EQ(on, 1);
+        ClearLog();
+        m_waits.Clear();
+    }
+    theApp.m_sEcuName = CString(win32::Utf8ToWide(c.ecu).c_str());
+    if (c.failingQuery != 0) {
+        dorvex::sim::Fault fault;
+        fault.function = "DorvexCardIgnitionState";
+        fault.call = c.failingQuery;
+        fault.number = 1001;
+        fault.text = "injected";
+        dorvex::sim::InjectFault(fault);
+    }
+    EXPECT_EQ(Engine().SwitchIgnition(), c.result);
+    EXPECT_EQ(m_status.Modes(), c.modes);
+    EXPECT_EQ(Texts(), c.texts);
+    EXPECT_EQ(m_waits.Waits(), c.waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycles, IgnitionTest,
+    ::testing::Values(
+        IgnitionCase{"OtherVariant", "HVAC501B", nullptr, 0, 1, {}, {}, {}},
+        IgnitionCase{"SmallLetters", "bms01b", nullptr, 0, 1, {}, {}, {}},
+        IgnitionCase{"Cycle", "BMS01B", R"([{"state": "on", "queries": 2}, {"state": "off", "queries": 11}, "on"])", 0,
+                     1, {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
+                     {kSwitchOff, kSwitchOn}, Waits({{2, 200}, {10, 1000}})},
+        IgnitionCase{"AlreadyOff", "BMS01B", R"([{"state": "off", "queries": 11}, "on"])", 0, 1,
+                     {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
+                     {kSwitchOff, kSwitchOn}, Waits({{10, 1000}})},
+        IgnitionCase{"OnAtTheFifthQueryOfTheOffTime", "BMS01B", R"([{"state": "off", "queries": 5}, "on"])", 0, 0,
+                     {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_SHOWOK},
+                     {kSwitchOff, L"Die Zündung wurde zu zeitig wieder eingeschalten."}, Waits({{5, 1000}})},
+        IgnitionCase{"NeverSwitchedOff", "BMS01B", nullptr, 0, 0, {STATUS_MODE_PROGRESS}, {kSwitchOff, kGaveUp},
+                     Waits({{1500, 200}})},
+        IgnitionCase{"NeverSwitchedOnAgain", "BMS01B", R"(["off"])", 0, 0,
+                     {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
+                     {kSwitchOff, kSwitchOn, kGaveUp}, Waits({{10, 1000}, {1500, 200}})},
+        IgnitionCase{"AFailedQueryAfterTheOffTime", "BMS01B", R"(["off"])", 12, 0,
+                     {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
+                     {kSwitchOff, kSwitchOn, kNotChecked}, Waits({{10, 1000}})}),
+    [](const ::testing::TestParamInfo<IgnitionCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
