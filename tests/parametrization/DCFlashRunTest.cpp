@@ -19,14 +19,6 @@ using nlohmann::json;
 
 class DCFlashRunTest : public RunFixture {
 protected:
-    // Forgets the last run: a fresh job, log, outbox and simulated world in the same folder.
-    void NextRun() {
-        RunFixture::TearDown();
-        std::filesystem::remove_all(m_dir / "Outbox");
-        std::filesystem::remove(m_dir / "job" / (m_ecuName + ".state"));
-        RunFixture::SetUp();
-    }
-
     void ExpectBothReportsAndAClosedLog(bool succeeded) {
         EXPECT_EQ(Reports().size(), 2u);
         EXPECT_EQ(theApp.m_LogFile.IsOpen(), succeeded) << "the log stays open after a good run only";
@@ -289,46 +281,21 @@ TEST_F(DCFlashRunTest, TheHardwareCheckComparesWithoutRegardToCase) {
     }
 }
 
-// The runtime's error readers and its free raise no error of their own.
-bool ReadsOrFrees(const std::string& function) {
-    return function.find("Error") != std::string::npos || function == "DorvexFree";
-}
-
 // Every runtime call of a good run fails once with a global error and once with the runtime's
 // fatal error: the run always ends, with both reports and, unless it succeeded, a code.
 TEST_F(DCFlashRunTest, EveryRuntimeCallOfAGoodRunMayFail) {
     PrepareJob();
     ASSERT_EQ(Run(), 1);
-    std::vector<std::pair<std::string, unsigned>> calls;
-    std::map<std::string, unsigned> seen;
-    for (const auto& entry : dorvex::sim::Trace()) {
-        const unsigned call = ++seen[entry.function];
-        if (!ReadsOrFrees(entry.function)) calls.emplace_back(entry.function, call);
-    }
+    const std::vector<RuntimeCall> calls = FallibleCalls();
     ASSERT_GT(calls.size(), 20u);
-    for (const auto kind : {dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal}) {
-        for (const auto& [function, call] : calls) {
-            SCOPED_TRACE(function + " call " + std::to_string(call) +
-                         (kind == dorvex::sim::FaultKind::Fatal ? " (fatal)" : " (error)"));
-            NextRun();
-            PrepareJob();
-            dorvex::sim::Fault fault;
-            fault.function = function;
-            fault.call = call;
-            fault.kind = kind;
-            fault.number = 1001;
-            fault.text = "injected";
-            dorvex::sim::InjectFault(fault);
-            Watchdog watchdog(std::chrono::seconds(60));
-            const int result = Run();
-            ASSERT_EQ(Reports().size(), 2u);
-            if (result == 0) {
-                EXPECT_NE(FirstReportCode(), "");
-            } else {
-                EXPECT_EQ(FirstReportCode(), "");
-            }
+    RunWithEachCallFailing(calls, [this] { PrepareJob(); }, [this](int result) {
+        ASSERT_EQ(Reports().size(), 2u);
+        if (result == 0) {
+            EXPECT_NE(FirstReportCode(), "");
+        } else {
+            EXPECT_EQ(FirstReportCode(), "");
         }
-    }
+    });
 }
 
 }  // namespace
