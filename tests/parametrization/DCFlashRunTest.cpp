@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackBackend.h"
 #include "RunFixture.h"
+#include "ScopedOperator.h"
 #include "Watchdog.h"
 #include "ecudata/DCFlashStruct.h"
+#include "ecudata/EngineMethod.h"
 
 namespace {
 
@@ -27,11 +30,27 @@ protected:
         RunFixture::SetUp();
     }
 
+    // -ZKB with the demo ECU's seed and key jobs; the key comes from the loopback back-end. The
+    // operator cancels a key entry.
+    void UnlockWithTheBackEnd(const std::string& securityAccess = kSecurityAccessSection) {
+        m_dir.write("Veld/VELD.INF", "[HARVEL]\r\n");
+        m_backend.Configure(m_dir / "Veld" / "VELD.INF", 1);
+        WriteProgramIni("PART_J", securityAccess + "[Setting]\r\nPathToVeldHarvelInf=" + (m_dir / "Veld").string() +
+                                      "\r\nVELDinfName=VELD.INF\r\n");
+        theApp.m_bZkb = 1;
+        theApp.m_sZkbValue1 = L"DJ_SecurityAccess_RequestSeed";
+        theApp.m_sZkbValue2 = L"DJ_SecurityAccess_SendKey";
+        m_operator.Use("cancel");
+    }
+
     void ExpectBothReportsAndAClosedLog(bool succeeded) {
         EXPECT_EQ(Reports().size(), 2u);
         EXPECT_EQ(theApp.m_LogFile.IsOpen(), succeeded) << "the log stays open after a good run only";
         EXPECT_TRUE(theApp.m_sReturnCode.IsEmpty()) << "the first report used the code up";
     }
+
+    LoopbackBackend m_backend;
+    ScopedOperator m_operator;
 };
 
 TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
@@ -215,7 +234,7 @@ TEST_P(ServiceListTest, TheEcuRunsTheJobsOfItsCase) {
     app.m_sInitJob = c.init;
     app.m_sPreService = c.unlock;
     app.m_sPostService = c.end;
-    app.m_bZkb = c.zkb ? 1 : 0;
+    if (c.zkb) UnlockWithTheBackEnd(c.securityAccess);
     EXPECT_EQ(Run(), std::string(c.code).empty() ? 1 : 0);
     EXPECT_EQ(FirstReportCode(), c.code);
     EXPECT_EQ(Jobs(), c.jobs);
@@ -249,8 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "[SecurityAccess]\r\nCPC301T=1234\r\n", "", {"31 01 F0 01", "31 01 F0 02 04 D2"}},
         ListCase{"AMissingValueEndsTheRun", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false,
                  "[SecurityAccess]\r\nCPC302T=5162\r\n", "020000011", {}},
-        ListCase{"ZkbLeavesTheBeforeListEmpty", "MCM21T", L"FN_Init", L"FN_Unlock", L"FN_End", true, kAllValues, "",
-                 {"31 01 F0 04"}},
+        // The unlock runs the init job (10 03 here) before its seed job; the coding runs no unlock job.
+        ListCase{"ZkbLeavesTheBeforeListEmpty", "MCM21T", L"FN_ExtendedSession", L"FN_Unlock", L"FN_End", true,
+                 kAllValues, "", {"31 01 F0 04"}},
         ListCase{"NONEAddsNothing", "MCM21T", L"FN_Init", L"NONE", L"NONE", false, kAllValues, "", {"31 01 F0 01"}},
         ListCase{"NoneIsAName", "MCM21T", L"FN_Init", L"none", L"none", false, kAllValues, "",
                  {"31 01 F0 01", "31 01 F0 07", "31 01 F0 07"}},
@@ -259,6 +279,111 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"ACM02TKeepsItWhole", "ACM02T", L"FN_Init", L"first:second", L"NONE", false, kAllValues,
                  "020000011", {}}),
     [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
+
+// -ZKB: the ECU's coding needs the unlock of level 1, whose key comes from the loopback
+// back-end, or from the operator when the back-end gives none.
+enum class ZkbFault { None, BackEndDown, WrongKey, SeedJobMissing, FatalInTheSeedJob, FatalInTheKeyJob };
+
+struct ZkbCase {
+    const char* name;
+    ZkbFault fault;
+    const char* code;
+    bool keySent;     // the key job reached the ECU
+};
+
+class ZkbRunTest : public DCFlashRunTest, public ::testing::WithParamInterface<ZkbCase> {
+protected:
+    static EcuDescription LockedEcu() {
+        EcuDescription ecu = DemoEcu();
+        for (json& did : ecu.Ecu()["uds"]["dids"]) {
+            if (did["id"] == "010A" || did["id"] == "010B") did["securityLevel"] = 1;
+        }
+        return ecu;
+    }
+
+    void PrepareZkbJob() {
+        PrepareJob(LockedEcu());
+        UnlockWithTheBackEnd();
+    }
+
+    // The runtime call that sent the request, as function and count, from a good run's trace.
+    static std::pair<std::string, unsigned> CallThatSent(const std::string& request) {
+        std::map<std::string, unsigned> seen;
+        for (const auto& entry : dorvex::sim::Trace()) {
+            const unsigned call = ++seen[entry.function];
+            for (const std::string& message : entry.messages) {
+                if (message.rfind("sent " + request, 0) == 0) return {entry.function, call};
+            }
+        }
+        return {};
+    }
+};
+
+TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
+    Watchdog watchdog(std::chrono::seconds(60));
+    const ZkbCase& c = GetParam();
+    std::pair<std::string, unsigned> fatalCall;
+    if (c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob) {
+        PrepareZkbJob();
+        ASSERT_EQ(Run(), 1);
+        fatalCall = CallThatSent(c.fault == ZkbFault::FatalInTheSeedJob ? "27 01" : "27 02");
+        ASSERT_FALSE(fatalCall.first.empty());
+        NextRun();
+    }
+    PrepareZkbJob();
+    switch (c.fault) {
+        case ZkbFault::BackEndDown: m_backend.server().Stop(); break;
+        case ZkbFault::WrongKey: m_backend.server().SetKeyOverride("00000000"); break;
+        case ZkbFault::SeedJobMissing: theApp.m_sZkbValue1 = L"DJ_Missing"; break;
+        case ZkbFault::FatalInTheSeedJob:
+        case ZkbFault::FatalInTheKeyJob: {
+            dorvex::sim::Fault fault;
+            fault.function = fatalCall.first;
+            fault.call = fatalCall.second;
+            fault.kind = dorvex::sim::FaultKind::Fatal;
+            dorvex::sim::InjectFault(fault);
+            break;
+        }
+        case ZkbFault::None: break;
+    }
+
+    EXPECT_EQ(Run(), std::string(c.code).empty() ? 1 : 0);
+    EXPECT_EQ(FirstReportCode(), c.code);
+    ExpectBothReportsAndAClosedLog(std::string(c.code).empty());
+    const std::vector<std::string> requests = Requests();
+    const auto sent = [&](const std::string& prefix) {
+        return std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(sent("27 02") != requests.end(), c.keySent);
+    if (std::string(c.code).empty()) {
+        EXPECT_EQ(m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation).size(), 1u);
+        EXPECT_LT(sent("27 02"), sent("2E 01 0A")) << "unlocked before the coding";
+        EXPECT_EQ(json::parse(State())["dids"]["010A"], "20 00 5A 01");
+        EXPECT_EQ(Calls("CMCloseChannel"), 1);
+    } else {
+        EXPECT_EQ(sent("2E 01 0A"), requests.end()) << "no coding after a failed unlock";
+        EXPECT_TRUE(Logged(kAborted));
+        // The tail of step 20: channel closed, description file removed, runtime stopped.
+        EXPECT_EQ(Calls("CMCloseChannel"), 1);
+        EXPECT_EQ(Calls("DIRemoveCBF_Files"), 1);
+        EXPECT_EQ(Calls("DorvexDestruct"), 1);
+        EXPECT_EQ(Engine().m_pConfigZKBData, nullptr) << "the tail destroyed the key record";
+    }
+    const bool fatal = c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob;
+    EXPECT_EQ(Logged(EngineMethod::Message(kFatalErrorRow, L"CDCFlashData::RunDCFlashPara()").GetString()), fatal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unlock, ZkbRunTest,
+    ::testing::Values(ZkbCase{"KeyFromTheBackEnd", ZkbFault::None, "", true},
+                      // Without the back-end's key the operator is asked, and cancels.
+                      ZkbCase{"BackEndDownAndTheOperatorCancels", ZkbFault::BackEndDown, "020000045", false},
+                      ZkbCase{"TheEcuRefusesTheKey", ZkbFault::WrongKey, "020000045", true},
+                      ZkbCase{"SeedJobMissing", ZkbFault::SeedJobMissing, "020000013", false},
+                      ZkbCase{"FatalErrorInTheSeedJob", ZkbFault::FatalInTheSeedJob, "020000013", false},
+                      // The fatal error takes the call before it sends.
+                      ZkbCase{"FatalErrorInTheKeyJob", ZkbFault::FatalInTheKeyJob, "020000045", false}),
+    [](const ::testing::TestParamInfo<ZkbCase>& param) { return std::string(param.param.name); });
 
 struct HardwareCase {
     const char* name;
