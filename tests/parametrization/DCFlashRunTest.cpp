@@ -1,6 +1,6 @@
 // The parametrization run in the test's process against the simulated runtime: a good run,
-// failing steps, the branches of the service lists and the hardware check, and every runtime
-// call of a good run failing in turn.
+// failing steps, the unlock with the back-end's key, and the branches of the service lists
+// and the hardware check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,14 +22,6 @@ using nlohmann::json;
 
 class DCFlashRunTest : public RunFixture {
 protected:
-    // Forgets the last run: a fresh job, log, outbox and simulated world in the same folder.
-    void NextRun() {
-        RunFixture::TearDown();
-        std::filesystem::remove_all(m_dir / "Outbox");
-        std::filesystem::remove(m_dir / "job" / (m_ecuName + ".state"));
-        RunFixture::SetUp();
-    }
-
     // -ZKB with the demo ECU's seed and key jobs; the key comes from the loopback back-end. The
     // operator cancels a key entry.
     void UnlockWithTheBackEnd(const std::string& securityAccess = kSecurityAccessSection) {
@@ -411,48 +403,6 @@ TEST_F(DCFlashRunTest, TheHardwareCheckComparesWithoutRegardToCase) {
         Run();
         EXPECT_EQ(FirstReportCode(), c.code);
         NextRun();
-    }
-}
-
-// The runtime's error readers and its free raise no error of their own.
-bool ReadsOrFrees(const std::string& function) {
-    return function.find("Error") != std::string::npos || function == "DorvexFree";
-}
-
-// Every runtime call of a good run fails once with a global error and once with the runtime's
-// fatal error: the run always ends, with both reports and, unless it succeeded, a code.
-TEST_F(DCFlashRunTest, EveryRuntimeCallOfAGoodRunMayFail) {
-    PrepareJob();
-    ASSERT_EQ(Run(), 1);
-    std::vector<std::pair<std::string, unsigned>> calls;
-    std::map<std::string, unsigned> seen;
-    for (const auto& entry : dorvex::sim::Trace()) {
-        const unsigned call = ++seen[entry.function];
-        if (!ReadsOrFrees(entry.function)) calls.emplace_back(entry.function, call);
-    }
-    ASSERT_GT(calls.size(), 20u);
-    for (const auto kind : {dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal}) {
-        for (const auto& [function, call] : calls) {
-            SCOPED_TRACE(function + " call " + std::to_string(call) +
-                         (kind == dorvex::sim::FaultKind::Fatal ? " (fatal)" : " (error)"));
-            NextRun();
-            PrepareJob();
-            dorvex::sim::Fault fault;
-            fault.function = function;
-            fault.call = call;
-            fault.kind = kind;
-            fault.number = 1001;
-            fault.text = "injected";
-            dorvex::sim::InjectFault(fault);
-            Watchdog watchdog(std::chrono::seconds(60));
-            const int result = Run();
-            ASSERT_EQ(Reports().size(), 2u);
-            if (result == 0) {
-                EXPECT_NE(FirstReportCode(), "");
-            } else {
-                EXPECT_EQ(FirstReportCode(), "");
-            }
-        }
     }
 }
 

@@ -85,6 +85,14 @@ protected:
 
     int Run() { return Engine().RunDCFlashPara(g_hStatusDialog); }
 
+    // Forgets the last run: a fresh job, log, outbox and simulated world in the same folder.
+    void NextRun() {
+        RunFixture::TearDown();
+        std::filesystem::remove_all(m_dir / "Outbox");
+        std::filesystem::remove(m_dir / "job" / (m_ecuName + ".state"));
+        RunFixture::SetUp();
+    }
+
     // The return code as the first report carried it ("" for none).
     std::string FirstReportCode() const {
         const auto reports = Reports();
