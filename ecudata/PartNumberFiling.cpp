@@ -56,6 +56,9 @@ void File(DCFlashStruct& record, Filing filing, PartNumberEntry* entry) {
 
 int CDCFlashData::AddPartNumberToDCFlashStruct_New(CStdioFile* log, DCFlashStruct* record, PartNumberEntry* entry) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"AddPartNumberToDCFlashStruct_New()", log);
+    // A missing key reads as "ERROR", which is also what an entry of a missing key is
+    // classified as; it must file nothing, or such an entry would land under every missing key.
+    const CString missing(L"ERROR");
     CString values[std::size(kFilingKeys)];
     for (std::size_t i = 0; i < std::size(kFilingKeys); ++i) {
         values[i] = KestrinApp()->m_Properties.GetValue(L"DCFlash", kFilingKeys[i].key);
@@ -63,7 +66,7 @@ int CDCFlashData::AddPartNumberToDCFlashStruct_New(CStdioFile* log, DCFlashStruc
     bool filed = false;
     for (const Filing filing : kFilingOrder) {
         for (std::size_t i = 0; i < std::size(kFilingKeys); ++i) {
-            if (kFilingKeys[i].filing == filing && entry->m_strClassification == values[i]) {
+            if (kFilingKeys[i].filing == filing && values[i] != missing && entry->m_strClassification == values[i]) {
                 File(*record, filing, entry);
                 filed = true;
             }

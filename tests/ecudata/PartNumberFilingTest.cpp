@@ -48,6 +48,25 @@ std::wstring Describe(const DCFlashStruct& record) {
 
 void PrintTo(const FilingCase& c, std::ostream* out) { *out << c.name; }
 
+// The lines that report an entry the record could not file.
+std::vector<std::wstring> ReportLines(const std::wstring& partNumber, const std::wstring& ecuName,
+                                      const std::wstring& classification) {
+    return {L"-------------", L"Die QZ-Sachnummer '" + partNumber + L"' hat eine unbekannte Klassifizierung.",
+            L"[Text 64499]", L"[Text 1662]", L"ECUQualifier: " + ecuName, L"SWArt: " + classification,
+            L"Freighrkft: FC", L"-------------"};
+}
+
+PartNumberEntry* NewEntry(const std::wstring& partNumber, const std::wstring& classification,
+                          const std::wstring& ecuName = L"MCM21T") {
+    auto* entry = new PartNumberEntry;
+    entry->m_strPartNumber = partNumber.c_str();
+    entry->m_strZGS = L"001";
+    entry->m_strEntryECUName = ecuName.c_str();
+    entry->m_strClassification = classification.c_str();
+    entry->m_strFreightCarrier = L"FC";
+    return entry;
+}
+
 class PartNumberFilingTest : public EngineFixture, public ::testing::WithParamInterface<FilingCase> {
 protected:
     void SetUp() override {
@@ -70,13 +89,8 @@ TEST_P(PartNumberFilingTest, EntriesAreFiledByClassificationAndEveryEntryIsFreed
     auto* record = new DCFlashStruct;
     std::vector<int> results;
     for (const EntrySpec& wanted : c.entries) {
-        auto* entry = new PartNumberEntry;
-        entry->m_strPartNumber = wanted.partNumber;
-        entry->m_strZGS = L"001";
-        entry->m_strEntryECUName = wanted.ecuName;
-        entry->m_strClassification = wanted.classification;
-        entry->m_strFreightCarrier = L"FC";
-        results.push_back(Engine().AddPartNumberToDCFlashStruct_New(Log(), record, entry));
+        results.push_back(Engine().AddPartNumberToDCFlashStruct_New(
+            Log(), record, NewEntry(wanted.partNumber, wanted.classification, wanted.ecuName)));
     }
     EXPECT_EQ(results, c.results);
     EXPECT_EQ(Describe(*record), c.filed);
@@ -85,10 +99,8 @@ TEST_P(PartNumberFilingTest, EntriesAreFiledByClassificationAndEveryEntryIsFreed
     for (const std::wstring& partNumber : c.reported) {
         const EntrySpec& wanted = *std::find_if(c.entries.begin(), c.entries.end(),
                                               [&](const EntrySpec& e) { return partNumber == e.partNumber; });
-        expected.insert(expected.end(),
-                        {L"-------------", L"Die QZ-Sachnummer '" + partNumber + L"' hat eine unbekannte Klassifizierung.",
-                         L"[Text 64499]", L"[Text 1662]", L"ECUQualifier: " + std::wstring(wanted.ecuName),
-                         L"SWArt: " + std::wstring(wanted.classification), L"Freighrkft: FC", L"-------------"});
+        const std::vector<std::wstring> lines = ReportLines(partNumber, wanted.ecuName, wanted.classification);
+        expected.insert(expected.end(), lines.begin(), lines.end());
     }
     EXPECT_EQ(Messages(), expected);
 
@@ -125,10 +137,10 @@ const FilingCase kFilingCases[] = {
      L"para[] cff[] hw H2 sub[] cbf B2 sdl[|||]",
      {}},
     {"AMissingKeyMatchesNoClassification",
-     {{L"X1", L"BITMAP"}, {L"X2", L""}},
-     {0, 0},
+     {{L"X1", L"BITMAP"}, {L"X2", L""}, {L"X3", L"ERROR"}},
+     {0, 0, 0},
      L"para[] cff[] hw - sub[] cbf - sdl[|||]",
-     {L"X1", L"X2"}},
+     {L"X1", L"X2", L"X3"}},
     {"WithoutECUQualifierTheEntryStaysFiledAndIsReported",
      {{L"P1", L"PARA", L""}, {L"H1", L"HW", L""}},
      {0, 0},
@@ -137,6 +149,65 @@ const FilingCase kFilingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PartNumberFilingTest, ::testing::ValuesIn(kFilingCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
+
+// The run classifies its hardware, description and parameter entries by the value of their
+// [DCFlash] key, so an entry of a missing key is classified "ERROR", as every missing key reads.
+struct MissingKeyCase {
+    const char* name;
+    bool hardware, description, parameter;   // whether the ini has the key
+    std::wstring filed;
+};
+
+void PrintTo(const MissingKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class MissingKeyFilingTest : public EngineFixture, public ::testing::WithParamInterface<MissingKeyCase> {
+protected:
+    void TearDown() override {
+        theApp.m_Properties.Free();
+        EngineFixture::TearDown();
+    }
+};
+
+TEST_P(MissingKeyFilingTest, AnEntryOfAMissingKeyIsFiledNowhere) {
+    const MissingKeyCase& c = GetParam();
+    // The other keys (sub-ECU hardware, CFF, the SDL files) are missing in every case.
+    std::string ini = "[DCFlash]\r\n";
+    if (c.hardware) ini += "HardwarePartNumber=HW\r\n";
+    if (c.description) ini += "CBFPartNumber=CBF\r\n";
+    if (c.parameter) ini += "ParameterPartNumber=PARA\r\n";
+    m_dir.write("Kestrin.ini", ini);
+    ASSERT_EQ(theApp.m_Properties.Load(theApp.m_sAppIniPath), 1);
+
+    auto* record = new DCFlashStruct;
+    std::vector<std::wstring> expected;
+    for (const auto& [partNumber, key] : {std::pair{L"H1", L"HardwarePartNumber"}, std::pair{L"B1", L"CBFPartNumber"},
+                                          std::pair{L"P1", L"ParameterPartNumber"}}) {
+        const CString classification = theApp.m_Properties.GetValue(L"DCFlash", key);
+        const int result = Engine().AddPartNumberToDCFlashStruct_New(Log(), record, NewEntry(partNumber, classification.GetString()));
+        const bool present = classification != CString(L"ERROR");
+        EXPECT_EQ(result, present ? 1 : 0) << partNumber;
+        if (!present) {
+            const std::vector<std::wstring> lines = ReportLines(partNumber, L"MCM21T", L"ERROR");
+            expected.insert(expected.end(), lines.begin(), lines.end());
+        }
+    }
+    EXPECT_EQ(Describe(*record), c.filed);
+    EXPECT_EQ(Messages(), expected);
+
+    Engine().m_pDCFlashStruct = record;
+    EXPECT_EQ(Engine().ReleaseDCFlashStruct(), 1);
+}
+
+const MissingKeyCase kMissingKeyCases[] = {
+    {"AllPresent", true, true, true, L"para[P1] cff[] hw H1 sub[] cbf B1 sdl[|||]"},
+    {"HardwareMissing", false, true, true, L"para[P1] cff[] hw - sub[] cbf B1 sdl[|||]"},
+    {"DescriptionMissing", true, false, true, L"para[P1] cff[] hw H1 sub[] cbf - sdl[|||]"},
+    {"ParameterMissing", true, true, false, L"para[] cff[] hw H1 sub[] cbf B1 sdl[|||]"},
+    {"AllMissing", false, false, false, L"para[] cff[] hw - sub[] cbf - sdl[|||]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingKeyFilingTest, ::testing::ValuesIn(kMissingKeyCases),
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(DCFlashStructTest, FreeingFreesEntriesPlacedDirectlyAndLeavesTheXMLRecord) {
