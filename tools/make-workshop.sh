@@ -80,6 +80,10 @@ DataPortal=fahrzeugdaten.kestrin.example
 ascReleaseVersion=1.10
 xmlSchemaVersion=1.0
 xmlSchemaName=fennik_v10.xsd
+[DCFlash]
+HardwarePartNumber=HW
+CBFPartNumber=CBF
+ParameterPartNumber=PARA
 [LOG]
 LoggingByHarvelInf=0
 LogFileName=Kestrin.log
@@ -238,7 +242,7 @@ Workshop laid out in $root
   drive table:   export KESTRIN_DRIVES=$root/drives.txt
   job (hard disk, DC-flash):
     (cd "$root/Kestrin" && KESTRIN_ECU_STATE_FOLDER="$root/Data/Cbf" ./Kestrin $fin $ecu 6 NONE NONE 1 -d:DC_Flash \
-       -s:$part -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset)
+       -s:$part -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU)
   job (hard disk, legacy download):
     (cd "$root/KestrinLegacy" && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
 EOF

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program, lays out a demo workshop in a temporary folder, starts the loopback
 # back-end on a free port, runs one DC-flash job in it unattended and shows what it left: the
-# log, the return documentation, the requests the back-end received and the state file in
-# which the simulated ECU keeps its coding and FIN. The job's waits (the reset alone waits
+# log, the return documentation, the requests the back-end received, the state file in
+# which the simulated ECU keeps its coding and FIN, and the emission documentation. The job's waits (the reset alone waits
 # 146 s) run at KESTRIN_WAIT_SCALE=0.05 unless the variable is set. Then it runs the
 # legacy job (an older ECU parametrized by parameter-byte download) from its own program
 # folder and shows its log and reports. The back-end is stopped at the end, whatever happened.
@@ -88,11 +88,17 @@ run_job() {
 echo "=== Workshop: $workshop"
 echo "=== Back-end: 127.0.0.1:$port (pid $server_pid)"
 KESTRIN_ECU_STATE_FOLDER="$workshop/Data/Cbf" KESTRIN_WAIT_SCALE=${KESTRIN_WAIT_SCALE:-0.05} run_job Job Kestrin XQW66660123456789 MCM21T 6 NONE NONE 1 \
-  -d:DC_Flash -s:0014464502 -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset -ConfigurationCRC
+  -d:DC_Flash -s:0014464502 -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU -ConfigurationCRC
 echo "=== Requests the back-end received ($server_log):"
 if [ -s "$server_log" ]; then cat "$server_log"; else echo "(none)"; fi
 echo
 echo "=== What the ECU keeps ($workshop/Data/Cbf/MCM21T.state):"
 if [ -s "$workshop/Data/Cbf/MCM21T.state" ]; then cat "$workshop/Data/Cbf/MCM21T.state"; echo; else echo "(none)"; fi
+echo
+# The EURO VI job's emission documentation: the ECU data file <FIN>_<hardware part number>.xml
+# in the job's log folder.
+emission_file="$workshop/Kestrin/XQW66660123456789_A0014464502.xml"
+echo "=== Emission documentation ($emission_file, UTF-16LE):"
+if [ -s "$emission_file" ]; then iconv -f UTF-16LE -t UTF-8 "$emission_file" | sed '1s/^\xEF\xBB\xBF//'; else echo "(none)"; fi
 echo
 run_job "Legacy job" KestrinLegacy XQW77770123456789 HRVDM01 7 FN_Open FN_Post 1

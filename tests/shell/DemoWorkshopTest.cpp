@@ -11,6 +11,7 @@
 
 #include "DataJobFixture.h"
 #include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -123,9 +124,31 @@ protected:
 
 const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6", L"NONE", L"NONE", L"1",
                                             L"-d:DC_Flash", L"-s:0014464502", L"-DriverType:DRIVER_TYPE_CANHS",
-                                            L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-ConfigurationCRC"};
+                                            L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-EUROVIRUECKDOKU",
+                                            L"-ConfigurationCRC"};
 
 bool Holds(const std::wstring& log, const std::wstring& line) { return log.find(line) != std::wstring::npos; }
+
+// Standard base64 with padding; an empty result for anything else.
+std::string DecodeBase64(const std::string& text) {
+    static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) return {};
+    std::string bytes;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        const auto digit = kDigits.find(c);
+        if (digit == std::string::npos) return {};
+        bits = (bits << 6) | static_cast<unsigned>(digit);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return bytes;
+}
 
 TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
@@ -153,6 +176,18 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     const auto state = nlohmann::json::parse(TempDir::read(StateFile()));
     EXPECT_EQ(state["dids"]["010A"], "20 00 5A 01");
     EXPECT_EQ(state["dids"]["010B"], "00 00 41 42 43 44");
+
+    // The emission documentation: the ECU data file in the log folder, named by the FIN and the
+    // hardware part number, and its ANSI text without the byte-order mark in the second report.
+    const fs::path xml = ProgramFolder() / "XQW66660123456789_A0014464502.xml";
+    ASSERT_TRUE(fs::exists(xml));
+    const std::string bytes = TempDir::read(xml);
+    ASSERT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    const std::string ansi = win32::WideToAnsi(win32::Utf16leToWide(bytes.substr(2)));
+    EXPECT_TRUE(ansi.starts_with("<ECUDATA>\n<HEADER>\n")) << ansi;
+    EXPECT_NE(ansi.find("<CVN>4D432107</CVN>"), std::string::npos) << ansi;
+    EXPECT_EQ(ReportField(reports[0], "XmlBase64"), "(absent)");
+    EXPECT_EQ(DecodeBase64(ReportField(reports[1], "XmlBase64")), ansi);
 }
 
 // A fault of the demo ECU that the configuration check must see fails the job after its coding.
