@@ -5,6 +5,9 @@
 // files anew.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,33 @@ std::vector<std::filesystem::path> XmlFilesBelow(const std::filesystem::path& di
     }
     return files;
 }
+
+// The process's file-size limit, lowered for as long as the object lives: a write beyond it
+// fails with EFBIG (its signal ignored), as a write to a full disk fails. It holds for every
+// file of the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
 
 }  // namespace
 
@@ -288,6 +318,88 @@ TEST_F(EmissionDocumentTest, DomainsAreWrittenWholeAndTheirValuesEscaped) {
               "</VARCODEDOMAINS>\n</ECUDATA>\n");
     // The record names the file it was written to.
     EXPECT_EQ(std::wstring(tree.Data()->m_pPath), (m_dir / "WDB9634031L123456_A0014460102.xml").wstring());
+    record.m_pXMLData = nullptr;
+    record.m_pHardwarePartNumber = nullptr;
+}
+
+TEST_F(EmissionDocumentTest, AWriteThatFailsMidFileNamesItsElementsAndKeepsWhatWasWritten) {
+    StartEcu(EcuDescription("MCM21T"));
+    theApp.m_sVin = kVin;
+    theApp.m_sLogFolder = Wide(m_dir / "xml");
+    std::filesystem::create_directories(m_dir / "xml");
+    XmlTree tree;
+    XMLData* data = tree.Data();
+    // A long first value puts every cut beyond what the log holds by then (the limit holds for
+    // the log too).
+    XmlTree::Fill(data->m_Header.m_TimeStamp, std::wstring(1000, L'7'));
+    XmlTree::Fill(data->m_Header.m_Vin, kVin);
+    XmlTree::Fill(data->m_ECU.m_EcuName, L"MCM21T");
+    tree.AddPartNumber(data->m_ECU.m_SwPartNumbers, L"SW", 1, L"0014470901", L"002");
+    XMLVarcodeDomain& engine = tree.AddDomain(L"Engine");
+    XmlTree::Fill(engine.m_Default.m_DefaultName, L"Standard");
+    tree.AddFragment(engine, L"Retarder", L"on");
+    XMLVarcodeDomain& brakes = tree.AddDomain(L"Brakes");
+    XmlTree::Fill(brakes.m_Default.m_DefaultName, L"Base");
+    tree.AddFragment(brakes, L"Label", L"ABCD");
+    DCFlashStruct record;
+    record.m_pXMLData = data;
+    PartNumberEntry hardware;
+    hardware.m_strPartNumber = L"A0014460102";
+    record.m_pHardwarePartNumber = &hardware;
+    const std::filesystem::path file = m_dir / "xml" / "WDB9634031L123456_A0014460102.xml";
+
+    ASSERT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 1);
+    const std::string whole = TempDir::read(file);
+    const std::string text = FileText(file);
+    delete theApp.m_psXmlBase64;
+    theApp.m_psXmlBase64 = nullptr;
+
+    struct Case {
+        const char* line;   // the write fails two characters into the first line that begins so
+        std::vector<std::wstring> rows;
+    };
+    const Case cases[] = {
+        {"<VIN>",
+         {L"Der XML-Tag '<VIN>' konnte nicht geschrieben werden", L"Das XML-Header konnte nicht geschrieben werden."}},
+        {"<SW-ZGS",
+         {L"Der XML-Tag '<SW-ZGS prio=\"1\">' konnte nicht geschrieben werden",
+          L"Die SW-Sachnummer '<SW-PARTNUMBER prio=\"1\">' konnte nicht geschrieben werden.",
+          L"Die SW-Sachnummer-Liste '<SW-PARTNUMBER-LIST>' konnte nicht geschrieben werden.",
+          L"Die XML-ECU-Information konnten nicht geschrieben werden."}},
+        {"<VCDQUALIFIER>Brakes",
+         {L"Der XML-Tag '<VCDQUALIFIER>' konnte nicht geschrieben werden",
+          L"Die XML-VarcodeDomain '<VARCODEDOMAIN>' konnte nicht geschrieben werden.",
+          L"Die XML-VarcodeDomains konnten nicht geschrieben werden."}},
+        {"<DEFAULTNAME>Base",
+         {L"Der XML-Tag '<DEFAULTNAME>' konnte nicht geschrieben werden",
+          L"Der XML-VCDDefault '<DEFAULT>' konnte nicht geschrieben werden.",
+          L"Die XML-VarcodeDomain '<VARCODEDOMAIN>' konnte nicht geschrieben werden.",
+          L"Die XML-VarcodeDomains konnten nicht geschrieben werden."}},
+        {"<FRAGVAL>ABCD",
+         {L"Der XML-Tag '<FRAGVAL>' konnte nicht geschrieben werden",
+          L"Der XML-Fragment '<VARCODEDOMAIN>' konnte nicht geschrieben werden.",
+          L"Die XML-VarcodeDomain '<VARCODEDOMAIN>' konnte nicht geschrieben werden.",
+          L"Die XML-VarcodeDomains konnten nicht geschrieben werden."}},
+        {"</ECUDATA>", {L"Das XML-Main-Level-End konnte nicht geschrieben werden."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto at = text.find(std::string("\n") + c.line);
+        ASSERT_NE(at, std::string::npos);
+        // The document is plain ASCII: two bytes a character after the byte-order mark.
+        const std::size_t cut = 2 + 2 * (at + 1) + 4;
+        ClearLog();
+        int written = 0;
+        {
+            const FileSizeLimit limit(cut);
+            ASSERT_TRUE(limit.Set());
+            written = Engine().CreateXMLFile(g_hStatusDialog, &record, 1);
+        }
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(TempDir::read(file), whole.substr(0, cut));
+        EXPECT_EQ(Messages(), c.rows);
+        EXPECT_EQ(theApp.m_psXmlBase64, nullptr);
+    }
     record.m_pXMLData = nullptr;
     record.m_pHardwarePartNumber = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "ecujobs/XMLData.h"
 
@@ -72,6 +73,21 @@ public:
         return fragment;
     }
 
+    // A part number of the list with its priority, as the library files one.
+    void AddPartNumber(XML_SW_PartNumber_List& list, const std::wstring& element, int prio, const std::wstring& number,
+                       const std::wstring& zgs) {
+        auto& entry = *m_partNumbers.emplace_back(std::make_unique<XML_SW_PartNumber>());
+        const std::wstring attribute = L" prio=\"" + std::to_wstring(prio) + L"\"";
+        for (auto [tag, name, value] : {std::tuple{&entry.m_Number, element + L"-PARTNUMBER", number},
+                                        std::tuple{&entry.m_Zgs, element + L"-ZGS", zgs}}) {
+            tag->m_pOpen = Text(L"<" + name + attribute + L">");
+            tag->m_pValue = Text(L"");
+            tag->m_pClose = Text(L"</" + name + L">");
+            Fill(*tag, value);
+        }
+        list.m_Elements.Add(&entry);
+    }
+
     static void Fill(XMLTag& tag, const std::wstring& value) {
         wcsncpy(tag.m_pValue, value.c_str(), XML_TEXT_CHARS - 1);
         tag.m_bWritten = 1;
@@ -98,4 +114,5 @@ private:
     std::deque<std::array<wchar_t, XML_TEXT_CHARS>> m_texts;
     std::deque<std::unique_ptr<XMLVarcodeDomain>> m_domains;
     std::deque<std::unique_ptr<XMLFragment>> m_fragments;
+    std::deque<std::unique_ptr<XML_SW_PartNumber>> m_partNumbers;
 };
