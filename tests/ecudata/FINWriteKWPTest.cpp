@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct FinWormCase {
     int result;
     std::vector<std::string> requests;
     std::vector<std::wstring> lines;   // in this order among the log's lines
+    std::uint8_t mode;                 // the ECU's diagnostic mode afterwards
 };
 
 const std::vector<std::string> kReads{"22 03 06", "22 03 07", "22 03 08", "22 03 09", "22 03 0A", "22 03 01",
@@ -66,6 +69,9 @@ TEST_P(FinWormTest, ReadsWritesAndEndsTheDiagnosticMode) {
     EXPECT_EQ(Engine().SetFINWORM(Session(), 0), c.result);
     EXPECT_EQ(Requests(), c.requests);
     EXPECT_TRUE(LogsInOrder(c.lines));
+    const std::optional<dorvex::sim::EcuStatus> ecu = dorvex::sim::Status(c.ecu);
+    ASSERT_TRUE(ecu.has_value());
+    EXPECT_EQ(ecu->session, c.mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,23 +80,29 @@ INSTANTIATE_TEST_SUITE_P(
         FinWormCase{"Written", "EBS5", L"WDB9634031L999999", L"FN_End", nullptr, 1, Joined({kReads, kWrites, {"10 81"}}),
                     {L"Eingetragene FIN: WDB0000000A000001", L"Eingetragene FIN WORM: WDB0000000A000002",
                      L"FIN WORM Counter: 3", L"Die FIN WDB9634031L999999 wird in das Steuergerät geschrieben.",
-                     L"Der FIN WORM Counter wird auf 111 gesetzt.", L"Der DiagnoseModus wird beendet."}},
+                     L"Der FIN WORM Counter wird auf 111 gesetzt.", L"Der DiagnoseModus wird beendet."},
+                    0x81},
+        // The unlock job puts it into mode 85, the end job back into its default mode.
         FinWormCase{"HRVEBS03InSmallLettersIsUnlockedFirst", "hrvebs03", L"WDB9634031L999999", L"FN_End", nullptr, 1,
-                    Joined({{"10 85"}, kReads, kWrites, {"10 81"}}), {L"Eingetragene FIN: WDB0000000A000001"}},
+                    Joined({{"10 85"}, kReads, kWrites, {"10 81"}}), {L"Eingetragene FIN: WDB0000000A000001"}, 0x81},
+        FinWormCase{"HRVEBS03WithNoneStaysInItsMode", "HRVEBS03", L"WDB9634031L999999", L"NONE", nullptr, 1,
+                    Joined({{"10 85"}, kReads, kWrites}), {L"Der FIN WORM Counter wird auf 111 gesetzt."}, 0x85},
         FinWormCase{"AShortFinIsNotWritten", "EBS5", L"WDB9634031L99999", L"FN_End", nullptr, 0,
                     Joined({kReads, {"10 81"}}),
                     {L"Die FIN 'WDB9634031L99999' hat weniger als 17 Zeichen und wird nicht geschrieben.",
-                     L"Die FIN konnte nicht geschrieben werden.", L"Der DiagnoseModus wird beendet."}},
+                     L"Die FIN konnte nicht geschrieben werden.", L"Der DiagnoseModus wird beendet."},
+                    0x81},
         FinWormCase{"ASevenByteAnswerStopsTheRead", "EBS5", L"WDB9634031L999999", L"FN_End", "22 03 08", 0,
                     {"22 03 06", "22 03 07", "22 03 08", "10 81"},
                     {L"Länge der Antwort enthält 7 Byte, muß aber 8 Byte haben.",
-                     L"Die FIN Teil 3 konnte nicht gelesen werden.", L"Die FIN konnte nicht gelesen werden."}},
+                     L"Die FIN Teil 3 konnte nicht gelesen werden.", L"Die FIN konnte nicht gelesen werden."},
+                    0x81},
         FinWormCase{"NoneEndsNothing", "EBS5", L"WDB9634031L999999", L"NONE", nullptr, 1, Joined({kReads, kWrites}),
-                    {L"Der FIN WORM Counter wird auf 111 gesetzt."}}),
+                    {L"Der FIN WORM Counter wird auf 111 gesetzt."}, 0x81}),
     [](const ::testing::TestParamInfo<FinWormCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FinWormTest, TheFinWrittenInFivePartsIsReadBackAndTheCounterIsSet) {
-    StartFinEcu({"", "EBS5", L"WDB9634031L999999", L"FN_End", nullptr, 1, {}, {}});
+    StartFinEcu({"", "EBS5", L"WDB9634031L999999", L"FN_End", nullptr, 1, {}, {}, 0x81});
     ASSERT_EQ(Engine().SetFINWORM(Session(), 0), 1);
     CString fin;
     EXPECT_EQ(Engine().ReadFIN(Session(), &fin), 1);

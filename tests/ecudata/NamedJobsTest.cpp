@@ -1,8 +1,11 @@
 // The named jobs of the run against a simulated ECU whose jobs send requests: the frame
 // lines around the job family, the seed in its forms, the key job unlocking the ECU (with
-// the key kept out of the log), the unlock before a reset and the end of the diagnostic mode.
+// the key kept out of the log), the unlock before a reset and the end of the diagnostic mode,
+// each read from the session and access the ECU is left in.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,9 @@ struct JobCase {
     int result;
     const wchar_t* seed;  // the record's seed afterwards
     std::vector<std::wstring> messages;   // the engine's own lines (the library's left out)
-    std::vector<std::string> requests;
+    std::vector<std::string> requests;   // a key sent as "<key>"
+    std::uint8_t session;                 // the ECU's session afterwards
+    std::uint8_t level;                   // its unlocked access level afterwards (0: locked)
 };
 
 class NamedJobsTest : public EngineFixture {
@@ -48,6 +53,7 @@ protected:
         job("DJ_SecurityAccess_RequestSeed", "27 01", {{{"type", "dump"}, {"answer", 2}}});
         job("DJ_SecurityAccess_SendKey", "27 02", nlohmann::json::array(), {{{"type", "ubytep"}, {"hex", true}}});
         job("none", "10 01");
+        services.push_back({{"name", "DJ_SecurityAccess_Level_3"}, {"securityAccess", 3}});
         ecu.Answer("22 02 01", "62 02 01 31 32 20 33 34 20 20 35 00");   // "12 34  5"
         ecu.Answer("22 02 02", "62 02 02 0A FF");
         ecu.Answer("22 02 03", "62 02 03");
@@ -86,6 +92,12 @@ TEST_P(JobFamilyTest, RunsTheJobOnceAndLogsItsLines) {
     ConfigZKBData record;
     record.m_strSeed = L"untouched";
     int result = -1;
+    if (c.call == Call::End) {
+        ASSERT_EQ(Engine().DoJob(Session(), L"DJ_Start"), 1);
+        ASSERT_EQ(Engine().DoJob(Session(), L"DJ_SecurityAccess_Routine_1"), 1);
+        ClearLog();
+        dorvex::sim::ClearReceived("MCM21T");
+    }
     switch (c.call) {
         case Call::Job: result = Engine().DoJob(Session(), c.job); break;
         case Call::Init:
@@ -108,36 +120,45 @@ TEST_P(JobFamilyTest, RunsTheJobOnceAndLogsItsLines) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(std::wstring(record.m_strSeed.GetString()), c.seed);
     EXPECT_EQ(OwnMessages(), c.messages);
-    EXPECT_EQ(Requests(), c.requests);
+    EXPECT_EQ(RequestsKeysHidden(), c.requests);
+    const std::optional<dorvex::sim::EcuStatus> ecu = dorvex::sim::Status("MCM21T");
+    ASSERT_TRUE(ecu.has_value());
+    EXPECT_EQ(ecu->session, c.session);
+    EXPECT_EQ(ecu->unlockedLevel, c.level);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, JobFamilyTest,
     ::testing::Values(
-        JobCase{"Job", Call::Job, L"DJ_Start", 1, L"untouched", {kFrame, Running(L"DJ_Start"), kFrame}, {"10 03"}},
+        JobCase{"Job", Call::Job, L"DJ_Start", 1, L"untouched", {kFrame, Running(L"DJ_Start"), kFrame}, {"10 03"}, 3, 0},
         JobCase{"UnknownJob", Call::Job, L"DJ_Missing", 0, L"untouched",
-                {kFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kFrame}, {}},
+                {kFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kFrame}, {}, 1, 0},
         JobCase{"InitJobWithInputsFails", Call::Init, L"DJ_Init_With_Input", 0, L"untouched",
-                {kFrame, Running(L"DJ_Init_With_Input"), Failed(L"DJ_Init_With_Input"), kFrame}, {}},
+                {kFrame, Running(L"DJ_Init_With_Input"), Failed(L"DJ_Init_With_Input"), kFrame}, {}, 1, 0},
         JobCase{"SeedUbytepWithoutBlanks", Call::Seed, L"DJ_Seed_Ubytep", 1, L"12345",
-                {kFrame, Running(L"DJ_Seed_Ubytep"), kFrame}, {"22 02 01"}},
+                {kFrame, Running(L"DJ_Seed_Ubytep"), kFrame}, {"22 02 01"}, 1, 0},
         JobCase{"SeedDumpInHex", Call::Seed, L"DJ_Seed_Dump", 1, L"0AFF",
-                {kFrame, Running(L"DJ_Seed_Dump"), kFrame}, {"22 02 02"}},
+                {kFrame, Running(L"DJ_Seed_Dump"), kFrame}, {"22 02 02"}, 1, 0},
         JobCase{"SeedDumpEmpty", Call::Seed, L"DJ_Seed_Empty", 1, L"",
-                {kFrame, Running(L"DJ_Seed_Empty"), kFrame}, {"22 02 03"}},
+                {kFrame, Running(L"DJ_Seed_Empty"), kFrame}, {"22 02 03"}, 1, 0},
         JobCase{"SeedOfAnotherTypeFails", Call::Seed, L"DJ_Seed_String", 0, L"untouched",
                 {kFrame, Running(L"DJ_Seed_String"), kFrame, L"Der Response-Daten-Type ist nicht bedatet."},
-                {"22 02 04"}},
+                {"22 02 04"}, 1, 0},
         JobCase{"SeedJobFails", Call::Seed, L"DJ_Missing", 0, L"untouched",
-                {kFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kFrame}, {}},
-        JobCase{"Unlock", Call::Unlock, L"DJ_Start", 1, L"untouched", {L"[Text 92645].."}, {"10 03"}},
+                {kFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kFrame}, {}, 1, 0},
+        // The description's security job asks for a seed and sends the key of the seed rule.
+        JobCase{"Unlock", Call::Unlock, L"DJ_SecurityAccess_Routine_1", 1, L"untouched", {L"[Text 92645].."},
+                {"27 01", "27 02 <key>"}, 1, 1},
+        JobCase{"UnlockOfALevelTheEcuLacks", Call::Unlock, L"DJ_SecurityAccess_Level_3", 0, L"untouched",
+                {L"[Text 92645]..", L"[Text 92646]"}, {"27 03"}, 1, 0},
         JobCase{"UnlockFails", Call::Unlock, L"DJ_Missing", 0, L"untouched",
-                {L"[Text 92645]..", L"[Text 92646]"}, {}},
-        JobCase{"EndNoneIsSkipped", Call::End, L"NONE", 1, L"untouched", {}, {}},
+                {L"[Text 92645]..", L"[Text 92646]"}, {}, 1, 0},
+        // The end cases start in the extended session with level 1 unlocked.
+        JobCase{"EndNoneIsSkipped", Call::End, L"NONE", 1, L"untouched", {}, {}, 3, 1},
         JobCase{"EndNoneInSmallLettersIsAJob", Call::End, L"none", 1, L"untouched",
-                {L"Der DiagnoseModus wird beendet."}, {"10 01"}},
+                {L"Der DiagnoseModus wird beendet."}, {"10 01"}, 1, 0},
         JobCase{"EndFails", Call::End, L"DJ_Missing", 0, L"untouched",
-                {L"Der DiagnoseModus wird beendet.", L"Der DiagnoseMode konnte nicht beendet werden."}, {}}),
+                {L"Der DiagnoseModus wird beendet.", L"Der DiagnoseMode konnte nicht beendet werden."}, {}, 3, 1}),
     [](const ::testing::TestParamInfo<JobCase>& param) { return std::string(param.param.name); });
 
 TEST_F(NamedJobsTest, TheKeyJobUnlocksTheEcuAndTheLogNeverShowsTheKey) {

@@ -1,14 +1,18 @@
 // The reset after the parametrization by ECU variant against a simulated ECU with an
-// end-of-line save routine and reset jobs: the requests it receives, the status texts, the
-// log and the waits that the variant asks for (recorded, not slept).
+// end-of-line save routine and reset jobs: the requests it receives, what it saved and how it
+// was reset, the status texts, the log and the waits that the variant asks for (recorded, not
+// slept).
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "common/DorvexFatalError.h"
 #include "emission/EngineIdentData.h"
+#include "seedkey/SeedKey.h"
 
 namespace {
 
@@ -24,6 +28,8 @@ struct ResetCase {
     Save save;
     int result;
     std::vector<std::string> requests;
+    const char* saved;        // the option bytes the ECU's save routine kept; null: not started
+    int resetType;            // of the reset the ECU took; 0: none
     std::vector<std::wstring> status;
     std::vector<DWORD> waits;
     std::vector<std::wstring> messages;
@@ -39,24 +45,21 @@ const std::wstring kNotSaved = L"Die Parameter konnten nicht gespeichert werden.
 
 class ResetAfterParaTest : public EngineFixture, public ::testing::WithParamInterface<ResetCase> {
 protected:
-    // The MCM21T of the tests under the case's name, with the save routine and three reset jobs.
+    // The MCM21T of the tests under the case's name, with the save routine and three reset
+    // jobs: a hard reset, one whose choice is the reset type and one of a type the ECU refuses.
     void StartResetEcu(const ResetCase& c) {
         EcuDescription ecu("MCM21T");
         ecu.Set("name", c.ecu);
         nlohmann::json save = {{"id", "0250"}};
         if (c.save == Save::PendingFirst) save["pending"] = 1;
+        if (c.save == Save::FiveBytes) save["answerLength"] = 5;
         ecu.Ecu()["uds"]["routines"] = {save};
-        if (c.save == Save::FiveBytes) {
-            ecu.Answer(kSaveMCM, "71 01 02 50 00");
-            ecu.Answer(kSaveACM, "71 01 02 50 00");
-        }
         auto& services = ecu.Ecu()["services"];
         services.push_back({{"name", "FN_HardReset"}, {"request", "11 01"}});
         services.push_back({{"name", "FN_Reset"}, {"request", "11"},
                             {"preparations", {{{"type", "choice"}, {"choices", {"none", "hard", "keyOffOn"}},
                                                {"value", "hard"}}}}});
         services.push_back({{"name", "FN_ResetRefused"}, {"request", "11 05"}});
-        ecu.Refuse("11 05", 0x22);
         StartEcu(ecu);
         CKestrinApp& app = theApp;
         app.m_sResetJob = c.resetJob;
@@ -91,6 +94,13 @@ TEST_P(ResetAfterParaTest, RunsTheVariantOfTheEcu) {
     StartResetEcu(c);
     EXPECT_EQ(Engine().DispatchResetAfterPara(Session(), 1), c.result);
     EXPECT_EQ(Requests(), c.requests);
+    const std::optional<dorvex::sim::EcuStatus> ecu = dorvex::sim::Status(c.ecu);
+    ASSERT_TRUE(ecu.has_value());
+    using Starts = std::map<std::uint16_t, std::vector<std::uint8_t>>;
+    const Starts saved = c.saved ? Starts{{0x0250, *seedkey::BytesFromHex(c.saved)}} : Starts{};
+    EXPECT_EQ(ecu->routineStarts, saved);
+    EXPECT_EQ(ecu->resets, c.resetType != 0 ? 1u : 0u);
+    EXPECT_EQ(ecu->resetType, c.resetType);
     EXPECT_EQ(StatusTexts(), c.status);
     EXPECT_EQ(m_waits.Waits(), c.waits);
     EXPECT_EQ(OwnMessages(), c.messages);
@@ -101,54 +111,56 @@ const std::wstring kBms = L">>>>>>> Spezielle Behandlung: kein Abbruch bei fehle
 INSTANTIATE_TEST_SUITE_P(
     Variants, ResetAfterParaTest,
     ::testing::Values(
-        ResetCase{"MCM21T", "MCM21T", kNone, L"FN_HardReset", L"", Save::Answered, 1, {kSaveMCM, "11 01"},
+        ResetCase{"MCM21T", "MCM21T", kNone, L"FN_HardReset", L"", Save::Answered, 1, {kSaveMCM, "11 01"}, "02 00", 1,
                   {kStarting}, {6000, 140000}, {kSaving, kStarting}},
         ResetCase{"MCM21TWithEuroMot4IsTheMCMVariant", "MCM21T", kEuroMot4 | kEpa10, L"FN_HardReset", L"",
-                  Save::Answered, 1, {kSaveMCM, "11 01"}, {kStarting}, {6000, 7000}, {kSaving, kStarting}},
+                  Save::Answered, 1, {kSaveMCM, "11 01"}, "02 00", 1, {kStarting}, {6000, 7000}, {kSaving, kStarting}},
         ResetCase{"MCM21TWithEuroVi", "MCM21T", kEuroVi, L"FN_HardReset", L"", Save::Answered, 1,
-                  {kSaveMCM, "11 01"}, {kStarting}, {6000, 7000}, {kSaving, kStarting}},
+                  {kSaveMCM, "11 01"}, "02 00", 1, {kStarting}, {6000, 7000}, {kSaving, kStarting}},
         ResetCase{"MCM21TEpa10WritesTheEngineNumberFirst", "MCM21T", kEpa10 | kEngineNumber, L"FN_HardReset", L"",
-                  Save::Answered, 1, {kEngineNumberWrite, kSaveMCM, "11 01"}, {kStarting}, {6000, 140000},
+                  Save::Answered, 1, {kEngineNumberWrite, kSaveMCM, "11 01"}, "02 00", 1, {kStarting}, {6000, 140000},
                   {L"Die Motornummer '47193012345678' wird neu in die MCM eingertagen.", kSaving, kStarting}},
         ResetCase{"MCM21TEpa10WithoutEngineNumber", "MCM21T", kEpa10, L"FN_HardReset", L"", Save::Answered, 0, {},
-                  {}, {}, {L"Die Motornummer ist nicht gültig."}},
+                  nullptr, 0, {}, {}, {L"Die Motornummer ist nicht gültig."}},
+        // The ECU saved, but its answer is a byte too long: the reset is not run.
         ResetCase{"SaveOfFiveBytesRunsNoReset", "MCM02T", kNone, L"FN_HardReset", L"", Save::FiveBytes, 0,
-                  {kSaveMCM}, {kStarting}, {},
+                  {kSaveMCM}, "02 00", 0, {kStarting}, {},
                   {kSaving, L"Antwort des Steuergerätes: COMPLETE_MSG: 71 01 02 50 00 ",
                    L"Länge der Antwort enthält 5 Byte, muß aber 4 Byte haben.", kNotSaved}},
         // The runtime waits its 1000 ms after the pending message.
         ResetCase{"SaveAnsweredPendingFirst", "NGT21T", kNone, L"FN_HardReset", L"", Save::PendingFirst, 1,
-                  {kSaveMCM, "11 01"}, {kStarting}, {1000, 15000, 140000}, {kSaving, kStarting}},
-        ResetCase{"ACM21T", "ACM21T", kNone, L"FN_HardReset", L"", Save::Answered, 1, {kSaveACM, "11 01"},
+                  {kSaveMCM, "11 01"}, "02 00", 1, {kStarting}, {1000, 15000, 140000}, {kSaving, kStarting}},
+        ResetCase{"ACM21T", "ACM21T", kNone, L"FN_HardReset", L"", Save::Answered, 1, {kSaveACM, "11 01"}, "02 01", 1,
                   {kStarting}, {3000, 2000, 30000, 5000}, {kSaving, kStarting}},
         ResetCase{"ACM301TFailedResetShowsNothing", "ACM301T", kNone, L"FN_ResetRefused", L"", Save::Answered, 0,
-                  {kSaveACM, "11 05"}, {kStarting}, {3000, 2000}, {kSaving, kStarting, kFailed}},
+                  {kSaveACM, "11 05"}, "02 01", 0, {kStarting}, {3000, 2000}, {kSaving, kStarting, kFailed}},
         ResetCase{"ACM02TFailedResetIsShown", "ACM02T", kNone, L"FN_ResetRefused", L"", Save::Answered, 0,
-                  {kSaveACM, "11 05"}, {kStarting, kFailed}, {3000}, {kSaving, kStarting, kFailed}},
-        ResetCase{"ACM02T", "ACM02T", kNone, L"FN_HardReset", L"", Save::Answered, 1, {kSaveACM, "11 01"},
+                  {kSaveACM, "11 05"}, "02 01", 0, {kStarting, kFailed}, {3000}, {kSaving, kStarting, kFailed}},
+        ResetCase{"ACM02T", "ACM02T", kNone, L"FN_HardReset", L"", Save::Answered, 1, {kSaveACM, "11 01"}, "02 01", 1,
                   {kStarting}, {3000, 7000}, {kSaving, kStarting}},
-        ResetCase{"IPPC01TWithChoice", "IPPC01T", kNone, L"FN_Reset", L"keyOffOn", Save::Answered, 1, {"11 02"}, {},
-                  {3000}, {kStarting + L".."}},
+        // The reset preparation value is the reset job's choice: its reset type.
+        ResetCase{"IPPC01TWithChoice", "IPPC01T", kNone, L"FN_Reset", L"keyOffOn", Save::Answered, 1, {"11 02"},
+                  nullptr, 2, {}, {3000}, {kStarting + L".."}},
         ResetCase{"TCM05TWaitsAfterAFailedReset", "TCM05T", kNone, L"FN_ResetRefused", L"", Save::Answered, 0,
-                  {"11 05"}, {}, {15000}, {kStarting + L"..", kFailed}},
-        ResetCase{"CTP01T", "CTP01T", kNone, L"FN_Reset", L"hard", Save::Answered, 1, {"11 01"}, {}, {90000},
-                  {kStarting + L".."}},
-        ResetCase{"CTP01TFailed", "CTP01T", kNone, L"FN_ResetRefused", L"", Save::Answered, 0, {"11 05"}, {}, {},
-                  {kStarting + L"..", kFailed}},
-        ResetCase{"OtherVariant", "SAM01B", kNone, L"FN_HardReset", L"", Save::Answered, 1, {"11 01"}, {}, {9000},
-                  {kStarting + L".."}},
+                  {"11 05"}, nullptr, 0, {}, {15000}, {kStarting + L"..", kFailed}},
+        ResetCase{"CTP01T", "CTP01T", kNone, L"FN_Reset", L"hard", Save::Answered, 1, {"11 01"}, nullptr, 1, {},
+                  {90000}, {kStarting + L".."}},
+        ResetCase{"CTP01TFailed", "CTP01T", kNone, L"FN_ResetRefused", L"", Save::Answered, 0, {"11 05"}, nullptr, 0,
+                  {}, {}, {kStarting + L"..", kFailed}},
+        ResetCase{"OtherVariant", "SAM01B", kNone, L"FN_HardReset", L"", Save::Answered, 1, {"11 01"}, nullptr, 1, {},
+                  {9000}, {kStarting + L".."}},
         ResetCase{"OtherLetterCaseIsAnOtherVariant", "mcm21t", kNone, L"FN_HardReset", L"", Save::Answered, 1,
-                  {"11 01"}, {}, {9000}, {kStarting + L".."}},
-        ResetCase{"OtherVariantFailed", "SAM01B", kNone, L"FN_ResetRefused", L"", Save::Answered, 0, {"11 05"}, {},
-                  {}, {kStarting + L"..", kFailed}},
+                  {"11 01"}, nullptr, 1, {}, {9000}, {kStarting + L".."}},
+        ResetCase{"OtherVariantFailed", "SAM01B", kNone, L"FN_ResetRefused", L"", Save::Answered, 0, {"11 05"},
+                  nullptr, 0, {}, {}, {kStarting + L"..", kFailed}},
         ResetCase{"BMS01BGoesOnAfterAFailedReset", "BMS01B", kNone, L"FN_ResetRefused", L"", Save::Answered, 1,
-                  {"11 05"}, {}, {9000}, {kStarting + L"..", kFailed, kBms}},
-        ResetCase{"SHB102BWaitsFirst", "SHB102B", kNone, L"FN_HardReset", L"", Save::Answered, 1, {"11 01"}, {},
-                  {5000, 9000}, {kStarting + L".."}}),
+                  {"11 05"}, nullptr, 0, {}, {9000}, {kStarting + L"..", kFailed, kBms}},
+        ResetCase{"SHB102BWaitsFirst", "SHB102B", kNone, L"FN_HardReset", L"", Save::Answered, 1, {"11 01"}, nullptr,
+                  1, {}, {5000, 9000}, {kStarting + L".."}}),
     [](const ::testing::TestParamInfo<ResetCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ResetAfterParaTest, ARuntimeFatalErrorIsLoggedAndEndsTheEngineVariantsWithZero) {
-    StartResetEcu(ResetCase{"", "MCM21T", kNone, L"FN_HardReset", L"", Save::Answered, 0, {}, {}, {}, {}});
+    StartResetEcu(ResetCase{"", "MCM21T", kNone, L"FN_HardReset", L"", Save::Answered, 0, {}, nullptr, 0, {}, {}, {}});
     InjectFault("DMDoDiagService", dorvex::sim::FaultKind::Fatal);
     EXPECT_EQ(Engine().DoResetAfterPara_MCM21(Session(), 1), 0);
     EXPECT_EQ(Messages().back(), L"Fatal-Error in 'CDCFlashData::DoResetAfterPara_MCM21()'.");

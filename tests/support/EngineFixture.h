@@ -137,6 +137,18 @@ protected:
         return requests;
     }
 
+    // The requests with the key of each key request (27 and an even sub-function) shown as
+    // "<key>": a security job sends the key of the seed that its ECU handed out.
+    static std::vector<std::string> RequestsKeysHidden() {
+        std::vector<std::string> requests = Requests();
+        for (std::string& request : requests) {
+            if (request.size() > 5 && request.starts_with("27 ") && std::stoi(request.substr(3, 2), nullptr, 16) % 2 == 0) {
+                request = request.substr(0, 5) + " <key>";
+            }
+        }
+        return requests;
+    }
+
     // Forgets what the log holds so far (the session's start, for example).
     void ClearLog() {
         theApp.m_LogFile.Close();

@@ -60,6 +60,11 @@ struct EcuState {
     std::optional<std::uint32_t> rebootStart;   // tick count of the last reset or ignition on
     std::uint32_t ignitionCard = 0;             // the interface card whose ignition the ECU follows
     unsigned ignitionCycles = 0;                // its ignition cycles that the ECU has seen
+    unsigned resets = 0;                        // resets it answered positively (51)
+    std::uint8_t resetType = 0;                 // the type of the last of them
+    // What each routine was last started with (its bytes after the identifier, such as the
+    // option byte of the end-of-line save): what the ECU saved outlives resets and ignition cycles.
+    std::map<std::uint16_t, Bytes> routineStarts;
     // The KWP2000 FIN service: the FIN and FIN WORM characters and the counter, once used.
     struct FinState {
         std::string fin;

@@ -46,6 +46,7 @@ Answer Start(const UdsDescription& model, const RoutineDescription& routine, Ecu
     }
     if (routine.answerLength) answer.resize(*routine.answerLength, 0);
     state.routines[call.id] = RoutineState{true, 0};
+    state.routineStarts[call.id] = call.options;
     return Positive(std::move(answer));
 }
 

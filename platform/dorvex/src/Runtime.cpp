@@ -160,7 +160,12 @@ Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
         answer.erase(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(pending));
     }
     // A positive answer to a reset (UDS and KWP2000 alike) restarts the ECU.
-    if (!answer.empty() && !answer.back().data.empty() && answer.back().data.front() == 0x51) kept.rebootStart = GetTickCount();
+    if (!answer.empty() && !answer.back().data.empty() && answer.back().data.front() == 0x51) {
+        const Bytes& reset = answer.back().data;
+        kept.rebootStart = GetTickCount();
+        ++kept.resets;
+        kept.resetType = reset.size() > 1 ? reset[1] : 0;
+    }
     if (keptChanged) KeepEcuState(state, channel);
     return answer;
 }

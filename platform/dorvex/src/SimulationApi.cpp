@@ -173,4 +173,13 @@ std::map<std::string, std::string> FlashedKeys(std::string_view ecuName) {
     });
 }
 
+std::optional<EcuStatus> Status(std::string_view ecuName) {
+    return WithState([&](State& state) -> std::optional<EcuStatus> {
+        auto it = state.ecuStates.find(NameKey(ecuName));
+        if (it == state.ecuStates.end()) return std::nullopt;
+        const EcuState& ecu = it->second;
+        return EcuStatus{ecu.session, ecu.unlockedLevel, ecu.resets, ecu.resetType, ecu.kept.dids, ecu.routineStarts};
+    });
+}
+
 }  // namespace dorvex::sim

@@ -107,6 +107,57 @@ TEST_F(EcuModelTest, TheUdsExampleAnswersFromTheRequestAndItsState) {
     RunSteps({{"31 01 FF 00", Refused("7F 31 7F")}, {"2E 01 00 01 02 03 04", Refused("7F 2E 31")}});
 }
 
+// What a request leaves the ECU in and what it keeps: its session and access, its resets and
+// the options of the end-of-line save (routine 0250), which outlive a reset.
+struct StatusStep {
+    bool rebootFirst;         // wait the ECU's reboot time before the request
+    Step step;
+    uint8_t session;
+    uint8_t level;
+    unsigned resets;
+    uint8_t resetType;
+    const char* saved;        // what the save routine was last started with; null: never
+};
+
+TEST_F(EcuModelTest, TheStatusShowsTheSessionTheAccessTheResetsAndWhatTheSaveKept) {
+    ScopedWaitScale scale;
+    scale.Use("0");
+    StartEcu(Example("UdsExample").Text(), "CPC501T");
+    const std::vector<StatusStep> steps = {
+        {false, {"10 03", Positive("50 03")}, 3, 0, 0, 0, nullptr},
+        {false, {nullptr, {}}, 3, 1, 0, 0, nullptr},
+        {false, {"31 01 02 51 02 01", Refused("7F 31 31")}, 3, 1, 0, 0, nullptr},
+        {false, {"2E 01 00 11 22 33 44", Positive("6E 01 00")}, 3, 1, 0, 0, nullptr},
+        {false, {"31 01 02 50 02 01", Positive("71 01 02 50")}, 3, 1, 0, 0, "02 01"},
+        {false, {"11 01", Positive("51 01")}, 1, 0, 1, 1, "02 01"},
+        {true, {"31 01 02 50 02 00", Refused("7F 31 7F")}, 1, 0, 1, 1, "02 01"},
+        {false, {"10 03", Positive("50 03")}, 3, 0, 1, 1, "02 01"},
+        {false, {"31 01 02 50 02 00", Positive("71 01 02 50")}, 3, 0, 1, 1, "02 00"},
+        {false, {"11 03", Positive("51 03")}, 1, 0, 2, 3, "02 00"},
+        {true, {"11 07", Refused("7F 11 12")}, 1, 0, 2, 3, "02 00"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const StatusStep& s = steps[i];
+        if (s.rebootFirst) Sleep(2000);
+        RunSteps({s.step});
+        SCOPED_TRACE("step " + std::to_string(i));
+        const std::optional<dorvex::sim::EcuStatus> status = dorvex::sim::Status("cpc501t");
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->session, s.session);
+        EXPECT_EQ(status->unlockedLevel, s.level);
+        EXPECT_EQ(status->resets, s.resets);
+        EXPECT_EQ(status->resetType, s.resetType);
+        if (s.saved) {
+            EXPECT_EQ(status->routineStarts, (std::map<uint16_t, Bytes>{{0x0250, Hex(s.saved)}}));
+        } else {
+            EXPECT_TRUE(status->routineStarts.empty());
+        }
+    }
+    // A written identifier outlives the resets too.
+    EXPECT_EQ(dorvex::sim::Status("CPC501T")->identifiers, (std::map<uint16_t, Bytes>{{0x0100, Hex("11 22 33 44")}}));
+    EXPECT_FALSE(dorvex::sim::Status("HRVDM01").has_value());
+}
+
 TEST_F(EcuModelTest, ConfigurationFaultsOfTheDescriptionChangeWhatIsKeptAndWhatTheCrcRoutineAnswers) {
     struct Case {
         const char* name;

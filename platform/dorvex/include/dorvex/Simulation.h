@@ -108,4 +108,19 @@ bool SendKLineEvent(std::string_view ecuName, const DorvexKLineEvent& event, uns
 // The flash key that each area of the ECU was flashed with last, by area name.
 std::map<std::string, std::string> FlashedKeys(std::string_view ecuName);
 
+// What the simulated ECU of that name (any case) is in and what it keeps, as its named jobs
+// and requests left it.
+struct EcuStatus {
+    std::uint8_t session = 1;           // UDS session or KWP2000 diagnostic mode
+    std::uint8_t unlockedLevel = 0;     // the seed sub-function of the unlocked access level; 0: locked
+    unsigned resets = 0;                // resets it answered positively
+    std::uint8_t resetType = 0;         // the type of the last of them
+    // Data (or local) identifiers written, and what each routine was last started with (its
+    // bytes after the identifier, such as the option byte of the end-of-line save).
+    std::map<std::uint16_t, std::vector<std::uint8_t>> identifiers{};
+    std::map<std::uint16_t, std::vector<std::uint8_t>> routineStarts{};
+};
+// Nothing when no ECU of that name came into the runtime since the last Reset.
+std::optional<EcuStatus> Status(std::string_view ecuName);
+
 }  // namespace dorvex::sim
