@@ -114,10 +114,21 @@ TEST_P(RunFailureTest, TheStepsTailEndsTheRunWithItsCode) {
 // The test's thesaurus has no text for "@50311".
 const std::wstring kAborted = L"[Text 50311]";
 
+// The ECU refuses every request that starts with these bytes.
+std::function<void(EcuDescription&)> RefuseStartingWith(std::string request, std::string refusal) {
+    return [request, refusal](EcuDescription& ecu) {
+        ecu.Ecu()["raw"]["rules"].push_back({{"request", request}, {"prefix", true}, {"override", true},
+                                             {"answer", {{{"kind", "refuse"}, {"data", refusal}}}}});
+    };
+}
+
 // The ECU refuses the coding of its Brakes domain.
-void RefuseBrakes(EcuDescription& ecu) {
-    ecu.Ecu()["raw"]["rules"].push_back({{"request", "2E 01 0B"}, {"prefix", true}, {"override", true},
-                                         {"answer", {{{"kind", "refuse"}, {"data", "7F 2E 22"}}}}});
+const auto RefuseBrakes = RefuseStartingWith("2E 01 0B", "7F 2E 22");
+
+// The ECU answers the coding of its Brakes domain positively but keeps another coding.
+void KeepsWrongBrakes(EcuDescription& ecu) {
+    for (auto& did : ecu.Ecu()["uds"]["dids"])
+        if (did["id"] == "010B") did["keepsWrong"] = true;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,9 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "020000013", 1, 1, 1, kAborted},
         FailureCase{"CodingRefusedInAnEmissionRun", RefuseBrakes,
                     [] { theApp.m_bEuroVi = 1; }, "020000013", 1, 1, 1, kAborted},
-        // ATC01B compares the configuration CRC between its two passes; the demo ECU has no CRC routine.
-        FailureCase{"TwoPassCodingOfATC01B", [](EcuDescription& ecu) { ecu.Set("name", "ATC01B"); }, nullptr,
-                    "020000013", 1, 1, 1, kAborted},
+        // ATC01B compares the configuration CRC between its two passes; the ECU refuses its CRC routine.
+        FailureCase{"TwoPassCodingOfATC01B",
+                    [](EcuDescription& ecu) {
+                        ecu.Set("name", "ATC01B");
+                        RefuseStartingWith("31 01 02 2A", "7F 31 31")(ecu);
+                    },
+                    nullptr, "020000013", 1, 1, 1, kAborted},
         FailureCase{"ChannelCloseFails", nullptr, [] { Fault("CMCloseChannel"); }, "020000023", 1, 1, 1,
                     L"[Text 66253]"},
         FailureCase{"ResetRefused", [](EcuDescription& ecu) { ecu.Refuse("11 01", 0x22); }, nullptr, "020000034",
@@ -157,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {"failures", {{{"attempt", 2}, {"kind", "negative"}, {"number", 2020}, {"text", "refused"}}}}});
                     },
                     [] { theApp.m_sPreService = L"FN_Unlock"; }, "020000018", 1, 1, 1, L"[Text 92646]"},
-        // The check opens and closes the channel of its own; the demo ECU has no CRC routine.
-        FailureCase{"ConfigurationCrc", nullptr, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 2, 1, 1,
-                    L"Fehler bei der Überprüfung der ConfigurationCRC."},
+        // The check opens and closes the channel of its own, and the ECU's CRC differs.
+        FailureCase{"ConfigurationCrc", KeepsWrongBrakes, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 2, 1,
+                    1, L"Fehler bei der Überprüfung der ConfigurationCRC."},
         // The documentation opens and closes the channel of its own; the demo ECU lacks its reads.
         FailureCase{"EmissionDocumentation", nullptr, [] { theApp.m_bEuroVi = 1; }, "020000044", 2, 1, 1,
                     L"Die XML-Daten konnten nicht generiert werden. (EPA10/EURO 6)"},
