@@ -5,6 +5,9 @@
 // The key is a secret: it is never logged or shown.
 #include "afx/CString.h"
 
+// The seed of a record whose seed job has not run yet.
+inline constexpr const wchar_t* kNoSeedYet = L"9999";
+
 struct ConfigZKBData {
     ConfigZKBData() = default;
     ~ConfigZKBData() = default;

@@ -40,7 +40,7 @@ ConfigZKBData* CVarcoding::CreateConfigZKBData(CSgCom25* session, CString* fin, 
         record->m_strModelLine = kKeyCalculationModelLines;
         record->m_strSeedService = *seedService;
         record->m_strKeyService = *keyService;
-        record->m_strSeed = L"9999";
+        record->m_strSeed = kNoSeedYet;
         return record;
     });
 }

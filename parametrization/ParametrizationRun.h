@@ -82,6 +82,8 @@ private:
     int CheckConfigurationCrc();
     int GenerateXmlData();
     CString HardwareAcceptedText() const;
+    // Whether the unlock's seed job has run: its key part has begun.
+    bool SeedTaken() const;
     // The three identification texts of the hardware check.
     void TakeIdentificationTexts();
 

@@ -1,5 +1,6 @@
 // The steps of the parametrization run, in their order. Each shows and logs its own failure
 // message and returns its return code; the run's failure tail does the rest.
+#include "common/ConfigZKBData.h"
 #include "common/DiagserviceParam.h"
 #include "common/DiagserviceStruct.h"
 #include "common/PartNumberEntry.h"
@@ -334,9 +335,25 @@ CString ParametrizationRun::CrcRecord() {
 }
 
 CString ParametrizationRun::Unlock() {
-    if (m_app.m_bZkb) NotBuilt(L"Entriegelung mit ZKB-Schlüssel");
+    if (m_app.m_bZkb) {
+        int unlocked = 0;
+        try {
+            unlocked = m_engine.UnlockWithZKBKey(m_session);
+        } catch (...) {
+            // Up to the seed the unlock's own codes say the setup failed, from the key on that
+            // the key did; an error that leaves it takes the code of where it happened.
+            if (SeedTaken()) m_fatalCode = L"020000045";
+            throw;
+        }
+        if (unlocked != 1) return FormatText(L"%09d", unlocked);
+    }
     Show(HardwareAcceptedText());
     return kGoOn;
+}
+
+bool ParametrizationRun::SeedTaken() const {
+    const ConfigZKBData* key = m_engine.m_pConfigZKBData;
+    return key && key->m_strSeed != kNoSeedYet;
 }
 
 CString ParametrizationRun::XmlRecord() {

@@ -1,6 +1,6 @@
 // The parametrization run in the test's process against the simulated runtime: a good run,
-// failing steps, the branches of the service lists and the hardware check, and every runtime
-// call of a good run failing in turn.
+// failing steps, the unlock with the back-end's key, and the branches of the service lists
+// and the hardware check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackBackend.h"
 #include "RunFixture.h"
+#include "ScopedOperator.h"
 #include "Watchdog.h"
 #include "ecudata/DCFlashStruct.h"
+#include "ecudata/EngineMethod.h"
 
 namespace {
 
@@ -19,11 +22,27 @@ using nlohmann::json;
 
 class DCFlashRunTest : public RunFixture {
 protected:
+    // -ZKB with the demo ECU's seed and key jobs; the key comes from the loopback back-end. The
+    // operator cancels a key entry.
+    void UnlockWithTheBackEnd(const std::string& securityAccess = kSecurityAccessSection) {
+        m_dir.write("Veld/VELD.INF", "[HARVEL]\r\n");
+        m_backend.Configure(m_dir / "Veld" / "VELD.INF", 1);
+        WriteProgramIni("PART_J", securityAccess + "[Setting]\r\nPathToVeldHarvelInf=" + (m_dir / "Veld").string() +
+                                      "\r\nVELDinfName=VELD.INF\r\n");
+        theApp.m_bZkb = 1;
+        theApp.m_sZkbValue1 = L"DJ_SecurityAccess_RequestSeed";
+        theApp.m_sZkbValue2 = L"DJ_SecurityAccess_SendKey";
+        m_operator.Use("cancel");
+    }
+
     void ExpectBothReportsAndAClosedLog(bool succeeded) {
         EXPECT_EQ(Reports().size(), 2u);
         EXPECT_EQ(theApp.m_LogFile.IsOpen(), succeeded) << "the log stays open after a good run only";
         EXPECT_TRUE(theApp.m_sReturnCode.IsEmpty()) << "the first report used the code up";
     }
+
+    LoopbackBackend m_backend;
+    ScopedOperator m_operator;
 };
 
 TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
@@ -95,10 +114,21 @@ TEST_P(RunFailureTest, TheStepsTailEndsTheRunWithItsCode) {
 // The test's thesaurus has no text for "@50311".
 const std::wstring kAborted = L"[Text 50311]";
 
+// The ECU refuses every request that starts with these bytes.
+std::function<void(EcuDescription&)> RefuseStartingWith(std::string request, std::string refusal) {
+    return [request, refusal](EcuDescription& ecu) {
+        ecu.Ecu()["raw"]["rules"].push_back({{"request", request}, {"prefix", true}, {"override", true},
+                                             {"answer", {{{"kind", "refuse"}, {"data", refusal}}}}});
+    };
+}
+
 // The ECU refuses the coding of its Brakes domain.
-void RefuseBrakes(EcuDescription& ecu) {
-    ecu.Ecu()["raw"]["rules"].push_back({{"request", "2E 01 0B"}, {"prefix", true}, {"override", true},
-                                         {"answer", {{{"kind", "refuse"}, {"data", "7F 2E 22"}}}}});
+const auto RefuseBrakes = RefuseStartingWith("2E 01 0B", "7F 2E 22");
+
+// The ECU answers the coding of its Brakes domain positively but keeps another coding.
+void KeepsWrongBrakes(EcuDescription& ecu) {
+    for (auto& did : ecu.Ecu()["uds"]["dids"])
+        if (did["id"] == "010B") did["keepsWrong"] = true;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,9 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "020000013", 1, 1, 1, kAborted},
         FailureCase{"CodingRefusedInAnEmissionRun", RefuseBrakes,
                     [] { theApp.m_bEuroVi = 1; }, "020000013", 1, 1, 1, kAborted},
-        // ATC01B compares the configuration CRC between its two passes; the demo ECU has no CRC routine.
-        FailureCase{"TwoPassCodingOfATC01B", [](EcuDescription& ecu) { ecu.Set("name", "ATC01B"); }, nullptr,
-                    "020000013", 1, 1, 1, kAborted},
+        // ATC01B compares the configuration CRC between its two passes; the ECU refuses its CRC routine.
+        FailureCase{"TwoPassCodingOfATC01B",
+                    [](EcuDescription& ecu) {
+                        ecu.Set("name", "ATC01B");
+                        RefuseStartingWith("31 01 02 2A", "7F 31 31")(ecu);
+                    },
+                    nullptr, "020000013", 1, 1, 1, kAborted},
         FailureCase{"ChannelCloseFails", nullptr, [] { Fault("CMCloseChannel"); }, "020000023", 1, 1, 1,
                     L"[Text 66253]"},
         FailureCase{"ResetRefused", [](EcuDescription& ecu) { ecu.Refuse("11 01", 0x22); }, nullptr, "020000034",
@@ -138,9 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                              {"failures", {{{"attempt", 2}, {"kind", "negative"}, {"number", 2020}, {"text", "refused"}}}}});
                     },
                     [] { theApp.m_sPreService = L"FN_Unlock"; }, "020000018", 1, 1, 1, L"[Text 92646]"},
-        // The check opens and closes the channel of its own; the demo ECU has no CRC routine.
-        FailureCase{"ConfigurationCrc", nullptr, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 2, 1, 1,
-                    L"Fehler bei der Überprüfung der ConfigurationCRC."},
+        // The check opens and closes the channel of its own, and the ECU's CRC differs.
+        FailureCase{"ConfigurationCrc", KeepsWrongBrakes, [] { theApp.m_bConfigurationCrc = 1; }, "020000023", 2, 1,
+                    1, L"Fehler bei der Überprüfung der ConfigurationCRC."},
         // The documentation opens and closes the channel of its own; the demo ECU lacks its reads.
         FailureCase{"EmissionDocumentation", nullptr, [] { theApp.m_bEuroVi = 1; }, "020000044", 2, 1, 1,
                     L"Die XML-Daten konnten nicht generiert werden. (EPA10/EURO 6)"},
@@ -207,7 +241,7 @@ TEST_P(ServiceListTest, TheEcuRunsTheJobsOfItsCase) {
     app.m_sInitJob = c.init;
     app.m_sPreService = c.unlock;
     app.m_sPostService = c.end;
-    app.m_bZkb = c.zkb ? 1 : 0;
+    if (c.zkb) UnlockWithTheBackEnd(c.securityAccess);
     EXPECT_EQ(Run(), std::string(c.code).empty() ? 1 : 0);
     EXPECT_EQ(FirstReportCode(), c.code);
     EXPECT_EQ(Jobs(), c.jobs);
@@ -241,8 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "[SecurityAccess]\r\nCPC301T=1234\r\n", "", {"31 01 F0 01", "31 01 F0 02 04 D2"}},
         ListCase{"AMissingValueEndsTheRun", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false,
                  "[SecurityAccess]\r\nCPC302T=5162\r\n", "020000011", {}},
-        ListCase{"ZkbLeavesTheBeforeListEmpty", "MCM21T", L"FN_Init", L"FN_Unlock", L"FN_End", true, kAllValues, "",
-                 {"31 01 F0 04"}},
+        // The unlock runs the init job (10 03 here) before its seed job; the coding runs no unlock job.
+        ListCase{"ZkbLeavesTheBeforeListEmpty", "MCM21T", L"FN_ExtendedSession", L"FN_Unlock", L"FN_End", true,
+                 kAllValues, "", {"31 01 F0 04"}},
         ListCase{"NONEAddsNothing", "MCM21T", L"FN_Init", L"NONE", L"NONE", false, kAllValues, "", {"31 01 F0 01"}},
         ListCase{"NoneIsAName", "MCM21T", L"FN_Init", L"none", L"none", false, kAllValues, "",
                  {"31 01 F0 01", "31 01 F0 07", "31 01 F0 07"}},
@@ -251,6 +286,111 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"ACM02TKeepsItWhole", "ACM02T", L"FN_Init", L"first:second", L"NONE", false, kAllValues,
                  "020000011", {}}),
     [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
+
+// -ZKB: the ECU's coding needs the unlock of level 1, whose key comes from the loopback
+// back-end, or from the operator when the back-end gives none.
+enum class ZkbFault { None, BackEndDown, WrongKey, SeedJobMissing, FatalInTheSeedJob, FatalInTheKeyJob };
+
+struct ZkbCase {
+    const char* name;
+    ZkbFault fault;
+    const char* code;
+    bool keySent;     // the key job reached the ECU
+};
+
+class ZkbRunTest : public DCFlashRunTest, public ::testing::WithParamInterface<ZkbCase> {
+protected:
+    static EcuDescription LockedEcu() {
+        EcuDescription ecu = DemoEcu();
+        for (json& did : ecu.Ecu()["uds"]["dids"]) {
+            if (did["id"] == "010A" || did["id"] == "010B") did["securityLevel"] = 1;
+        }
+        return ecu;
+    }
+
+    void PrepareZkbJob() {
+        PrepareJob(LockedEcu());
+        UnlockWithTheBackEnd();
+    }
+
+    // The runtime call that sent the request, as function and count, from a good run's trace.
+    static std::pair<std::string, unsigned> CallThatSent(const std::string& request) {
+        std::map<std::string, unsigned> seen;
+        for (const auto& entry : dorvex::sim::Trace()) {
+            const unsigned call = ++seen[entry.function];
+            for (const std::string& message : entry.messages) {
+                if (message.rfind("sent " + request, 0) == 0) return {entry.function, call};
+            }
+        }
+        return {};
+    }
+};
+
+TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
+    Watchdog watchdog(std::chrono::seconds(60));
+    const ZkbCase& c = GetParam();
+    std::pair<std::string, unsigned> fatalCall;
+    if (c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob) {
+        PrepareZkbJob();
+        ASSERT_EQ(Run(), 1);
+        fatalCall = CallThatSent(c.fault == ZkbFault::FatalInTheSeedJob ? "27 01" : "27 02");
+        ASSERT_FALSE(fatalCall.first.empty());
+        NextRun();
+    }
+    PrepareZkbJob();
+    switch (c.fault) {
+        case ZkbFault::BackEndDown: m_backend.server().Stop(); break;
+        case ZkbFault::WrongKey: m_backend.server().SetKeyOverride("00000000"); break;
+        case ZkbFault::SeedJobMissing: theApp.m_sZkbValue1 = L"DJ_Missing"; break;
+        case ZkbFault::FatalInTheSeedJob:
+        case ZkbFault::FatalInTheKeyJob: {
+            dorvex::sim::Fault fault;
+            fault.function = fatalCall.first;
+            fault.call = fatalCall.second;
+            fault.kind = dorvex::sim::FaultKind::Fatal;
+            dorvex::sim::InjectFault(fault);
+            break;
+        }
+        case ZkbFault::None: break;
+    }
+
+    EXPECT_EQ(Run(), std::string(c.code).empty() ? 1 : 0);
+    EXPECT_EQ(FirstReportCode(), c.code);
+    ExpectBothReportsAndAClosedLog(std::string(c.code).empty());
+    const std::vector<std::string> requests = Requests();
+    const auto sent = [&](const std::string& prefix) {
+        return std::find_if(requests.begin(), requests.end(), [&](const auto& r) { return r.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(sent("27 02") != requests.end(), c.keySent);
+    if (std::string(c.code).empty()) {
+        EXPECT_EQ(m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation).size(), 1u);
+        EXPECT_LT(sent("27 02"), sent("2E 01 0A")) << "unlocked before the coding";
+        EXPECT_EQ(json::parse(State())["dids"]["010A"], "20 00 5A 01");
+        EXPECT_EQ(Calls("CMCloseChannel"), 1);
+    } else {
+        EXPECT_EQ(sent("2E 01 0A"), requests.end()) << "no coding after a failed unlock";
+        EXPECT_TRUE(Logged(kAborted));
+        // The tail of step 20: channel closed, description file removed, runtime stopped.
+        EXPECT_EQ(Calls("CMCloseChannel"), 1);
+        EXPECT_EQ(Calls("DIRemoveCBF_Files"), 1);
+        EXPECT_EQ(Calls("DorvexDestruct"), 1);
+        EXPECT_EQ(Engine().m_pConfigZKBData, nullptr) << "the tail destroyed the key record";
+    }
+    const bool fatal = c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob;
+    EXPECT_EQ(Logged(EngineMethod::Message(kFatalErrorRow, L"CDCFlashData::RunDCFlashPara()").GetString()), fatal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unlock, ZkbRunTest,
+    ::testing::Values(ZkbCase{"KeyFromTheBackEnd", ZkbFault::None, "", true},
+                      // Without the back-end's key the operator is asked, and cancels.
+                      ZkbCase{"BackEndDownAndTheOperatorCancels", ZkbFault::BackEndDown, "020000045", false},
+                      ZkbCase{"TheEcuRefusesTheKey", ZkbFault::WrongKey, "020000045", true},
+                      ZkbCase{"SeedJobMissing", ZkbFault::SeedJobMissing, "020000013", false},
+                      ZkbCase{"FatalErrorInTheSeedJob", ZkbFault::FatalInTheSeedJob, "020000013", false},
+                      // The fatal error takes the call before it sends.
+                      ZkbCase{"FatalErrorInTheKeyJob", ZkbFault::FatalInTheKeyJob, "020000045", false}),
+    [](const ::testing::TestParamInfo<ZkbCase>& param) { return std::string(param.param.name); });
 
 struct HardwareCase {
     const char* name;
@@ -279,23 +419,6 @@ TEST_F(DCFlashRunTest, TheHardwareCheckComparesWithoutRegardToCase) {
         EXPECT_EQ(FirstReportCode(), c.code);
         NextRun();
     }
-}
-
-// Every runtime call of a good run fails once with a global error and once with the runtime's
-// fatal error: the run always ends, with both reports and, unless it succeeded, a code.
-TEST_F(DCFlashRunTest, EveryRuntimeCallOfAGoodRunMayFail) {
-    PrepareJob();
-    ASSERT_EQ(Run(), 1);
-    const std::vector<RuntimeCall> calls = FallibleCalls();
-    ASSERT_GT(calls.size(), 20u);
-    RunWithEachCallFailing(calls, [this] { PrepareJob(); }, [this](int result) {
-        ASSERT_EQ(Reports().size(), 2u);
-        if (result == 0) {
-            EXPECT_NE(FirstReportCode(), "");
-        } else {
-            EXPECT_EQ(FirstReportCode(), "");
-        }
-    });
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,12 +94,38 @@ class DemoJob : public ProgramRun {
 protected:
     fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / "MCM21T.state"; }
 
+    // Lays the demo vehicle's data on the hard disk again, its ECU description changed:
+    // unpacks the DC-flash data file, changes the description and packs both archives anew.
+    void ChangeDescription(const std::function<void(nlohmann::json& ecu)>& change) const {
+        const fs::path workshop = m_dir / "ws";
+        const fs::path online = workshop / "Data" / "Online" / "XQW66660123456789";
+        ASSERT_TRUE(fs::is_directory(online));
+        const fs::path pro = fs::directory_iterator(online)->path();
+        const fs::path content = m_dir / "pro-content";
+        const fs::path vehicle = m_dir / "flw-content";
+        fs::create_directories(content);
+        fs::create_directories(vehicle / "pro");
+        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
+        const fs::path description = content / "5.20.7" / "MCM21T.cbf";
+        auto document = nlohmann::json::parse(TempDir::read(description));
+        change(document["ecu"]);
+        std::ofstream(description, std::ios::binary | std::ios::trunc) << document.dump(2);
+        Pack(vehicle / "pro" / pro.filename(), content);
+        Pack(workshop / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", vehicle);
+    }
+
+    static void Pack(const fs::path& archive, const fs::path& folder) {
+        const fs::path tool = fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh";
+        ASSERT_EQ(win32::RunHidden({Native(tool), Native(archive), Native(folder)}, L"").exitCode, 0);
+    }
+
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
 };
 
 const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6", L"NONE", L"NONE", L"1",
                                             L"-d:DC_Flash", L"-s:0014464502", L"-DriverType:DRIVER_TYPE_CANHS",
-                                            L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-EUROVIRUECKDOKU"};
+                                            L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-EUROVIRUECKDOKU",
+                                            L"-ConfigurationCRC"};
 
 bool Holds(const std::wstring& log, const std::wstring& line) { return log.find(line) != std::wstring::npos; }
 
@@ -132,6 +160,10 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     // The coding, the channel closed and the runtime stopped.
     EXPECT_TRUE(Holds(log, L"CodeString: 20 00 5A 01"));
     EXPECT_TRUE(Holds(log, L"RunDCFlashPara():Die Verbindung zum Steuergerät wird beendet."));
+    // The configuration check: the ECU's CRC over both domains equals the program's.
+    EXPECT_TRUE(Holds(log, L"CalculateConfiguarationCRC():Configuration CRC8 Applikation: FD"));
+    EXPECT_TRUE(Holds(log, L"CheckConfigurationCRC_ECU():Configuration CRC8 ECU: FD"));
+    EXPECT_TRUE(Holds(log, L"CheckConfigurationCRC_ECU():Die ConfigurationCRC ist korrekt."));
     EXPECT_TRUE(Holds(log, L"DestroyDorvex -> Ok"));
     EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0"));
     const auto reports = Reports();
@@ -156,6 +188,47 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     EXPECT_NE(ansi.find("<CVN>4D432107</CVN>"), std::string::npos) << ansi;
     EXPECT_EQ(ReportField(reports[0], "XmlBase64"), "(absent)");
     EXPECT_EQ(DecodeBase64(ReportField(reports[1], "XmlBase64")), ansi);
+}
+
+// A fault of the demo ECU that the configuration check must see fails the job after its coding.
+TEST_F(DemoJob, FailsTheConfigurationCheckOfAFaultyEcu) {
+    struct Fault {
+        const char* name;
+        std::function<void(nlohmann::json&)> add;
+        const wchar_t* line;
+    };
+    // The demo ECU's data identifier or routine of that id.
+    const auto uds = [](nlohmann::json& ecu, const char* list, const char* id) -> nlohmann::json& {
+        for (auto& entry : ecu["uds"][list])
+            if (entry["id"] == id) return entry;
+        throw std::runtime_error(std::string("the demo ECU has no ") + list + " entry " + id);
+    };
+    const wchar_t* const wrong = L"CheckConfigurationCRC_ECU():Die ConfigurationCRC ist nicht korrekt.";
+    const wchar_t* const unread = L"CheckConfigurationCRC_ECU():Die ConfigurationCRC konnte nicht berechnet werden.";
+    const std::vector<Fault> faults = {
+        {"the Brakes domain keeps another coding",
+         [&](nlohmann::json& ecu) { uds(ecu, "dids", "010B")["keepsWrong"] = true; }, wrong},
+        {"the routine answers a wrong CRC",
+         [&](nlohmann::json& ecu) { uds(ecu, "routines", "022A")["wrongCrc"] = true; }, wrong},
+        {"the routine's answer is a byte short",
+         [&](nlohmann::json& ecu) { uds(ecu, "routines", "022A")["answerLength"] = 4; }, unread},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ChangeDescription(fault.add);
+        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+        fs::remove(StateFile());
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(ProgramFolder() / "Kestrin.log");
+        Run(kDemoJob);
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, L"CodeString: 20 00 5A 01"));
+        EXPECT_TRUE(Holds(log, fault.line));
+        EXPECT_FALSE(Holds(log, L"Die ConfigurationCRC ist korrekt."));
+        const auto reports = Reports();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(ReportField(reports.front(), "ReturnCode"), "020000023");
+    }
 }
 
 }  // namespace
