@@ -89,11 +89,6 @@ void ParametrizationRun::Guarded(Call&& call) const {
     }
 }
 
-void ParametrizationRun::NotBuilt(const wchar_t* operation) const {
-    Write(EngineMethod::Text(L"'%1%' ist in dieser Ausgabe nicht enthalten; der Schritt wird übergangen.",
-                             CString(operation)));
-}
-
 // The service lists are emptied here: freeing a group leaves its entries dangling.
 void ParametrizationRun::FreeLists() {
     m_engine.FreePartNumberEntryArray(&m_partNumbers);

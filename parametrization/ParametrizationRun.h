@@ -99,8 +99,6 @@ private:
     void Show(const CString& text) const { m_method.Show(text); }
     void Write(const CString& text) const { m_method.Write(text); }
     void ShowAndWrite(const CString& text) const { m_method.ShowAndWrite(text); }
-    // Logs that a part of the run is not in this build, so the step goes on without it.
-    void NotBuilt(const wchar_t* operation) const;
 
     CDCFlashData& m_engine;
     CKestrinApp& m_app;

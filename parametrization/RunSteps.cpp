@@ -396,7 +396,11 @@ CString ParametrizationRun::Fin() {
     if (!m_app.m_bSetFinWorm) return kGoOn;
     Sleep(2000);
     ShowAndWrite(EngineMethod::Message(1248));
-    NotBuilt(L"SetFINWORM");
+    if (!m_engine.SetFINWORM(m_session, m_statusWindow)) {
+        Show(EngineMethod::Text(L"%1%\r\n%2%", EngineMethod::Message(1241), EngineMethod::Text(L"@50311")));
+        Write(EngineMethod::Message(1241));
+        return L"020000015";
+    }
     return kGoOn;
 }
 
@@ -493,7 +497,7 @@ CString ParametrizationRun::Ignition() {
         Write(L">>> driver_Part = 'PART_J': Zündung aus/ein wird umgangen.");
         return kGoOn;
     }
-    NotBuilt(L"SwitchIgnition");
+    if (!m_engine.SwitchIgnition()) return L"020000043";
     return kGoOn;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Watchdog.h"
 #include "ecudata/DCFlashStruct.h"
 #include "ecudata/EngineMethod.h"
+#include "win32/Profile.h"
 
 namespace {
 
@@ -33,6 +35,15 @@ protected:
         theApp.m_sZkbValue1 = L"DJ_SecurityAccess_RequestSeed";
         theApp.m_sZkbValue2 = L"DJ_SecurityAccess_SendKey";
         m_operator.Use("cancel");
+    }
+
+    // A run of the demo's ECU as changed (null: unchanged), with the job as changed after it was prepared.
+    int RunChanged(const std::function<void(EcuDescription&)>& changeEcu, const std::function<void()>& changeJob) {
+        EcuDescription ecu = DemoEcu();
+        if (changeEcu) changeEcu(ecu);
+        PrepareJob(ecu);
+        if (changeJob) changeJob();
+        return Run();
     }
 
     void ExpectBothReportsAndAClosedLog(bool succeeded) {
@@ -93,11 +104,7 @@ void Fault(const char* function, dorvex::sim::FaultKind kind = dorvex::sim::Faul
 TEST_P(RunFailureTest, TheStepsTailEndsTheRunWithItsCode) {
     Watchdog watchdog;
     const FailureCase& c = GetParam();
-    EcuDescription ecu = DemoEcu();
-    if (c.ecu) c.ecu(ecu);
-    PrepareJob(ecu);
-    if (c.job) c.job();
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(RunChanged(c.ecu, c.job), 0);
     EXPECT_EQ(FirstReportCode(), c.code);
     ExpectBothReportsAndAClosedLog(false);
     EXPECT_EQ(Calls("CMCloseChannel"), c.closes);
@@ -180,6 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
                     L"Die XML-Daten konnten nicht generiert werden. (EPA10/EURO 6)"},
         FailureCase{"DescriptionFileNotRemoved", nullptr, [] { Fault("DIRemoveCBF_Files"); }, "020000019", 1, 1, 1,
                     L"Interner Fehler: CBF-Datei konnte nicht entfernt werden."},
+        // A failed ignition cycle leaves the runtime running; the description file is gone already.
+        FailureCase{"IgnitionCycleFails", [](EcuDescription& ecu) { ecu.Set("name", "BMS01B"); },
+                    [] {
+                        WritePrivateProfileString(L"Dorvex", L"DORVEXDriver", L"PART_X", theApp.m_sAppIniPath.GetString());
+                        Fault("DorvexCardIgnitionState");
+                    },
+                    "020000043", 1, 1, 0, L"Die Zündung konnte nicht geprüft werden."},
         FailureCase{"RuntimeNotStopped", nullptr, [] { Fault("DorvexComDestruct"); }, "020000035", 1, 1, 0,
                     L"Die Kommunikationsschicht 'DORVEX' konnte nicht beendet werden."}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
@@ -286,6 +300,102 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"ACM02TKeepsItWhole", "ACM02T", L"FN_Init", L"first:second", L"NONE", false, kAllValues,
                  "020000011", {}}),
     [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
+
+// The branches of the run's end, told by what the ECU received: the FIN over UDS (twice for
+// MPC01T/MPC02T), the FIN WORM of a KWP2000 ECU only with -SetFINWORM:, the reset only with a
+// reset job, the ignition cycle unless the driver is PART_J.
+struct BranchCase {
+    const char* name;
+    std::function<void(EcuDescription&)> ecu;   // null: the demo's ECU
+    std::function<void()> job;
+    const char* code;
+    std::map<std::string, int> sent;             // how many requests began so
+    std::wstring line;                           // a line the log must hold
+    std::optional<std::vector<DWORD>> waits;     // the run's waits, when they matter
+};
+
+// The demo ECU as a KWP2000 ECU: identification by 1A, coding by local identifiers, the FIN service.
+void AsKwp(EcuDescription& ecu) {
+    json& e = ecu.Ecu();
+    e["protocol"] = "KWP2000";
+    e.erase("uds");
+    e["idBlock"] = {{"diagVersion", 3}, {"swVersion", 412}, {"manufacturingYear", 35}, {"manufacturingWeek", 7},
+                    {"qzNumber", "0014464502"}, {"shortIdCan", "MC2"}};
+    e["kwp2000"] = {{"fin", {{"fin", "WDB0000000A000001"}, {"finWorm", "WDB0000000A000002"}, {"counter", 3}}},
+                    {"localIds", {{{"id", "0A"}, {"data", "11 22 33 44"}, {"writable", true}, {"length", 4}},
+                                  {{"id", "0B"}, {"data", "00 00 00 00 00 00"}, {"writable", true}, {"length", 6}}}}};
+    for (json& service : e["services"]) {
+        if (service["name"] == "WVC_Engine") service["request"] = "3B 0A";
+        if (service["name"] == "WVC_Brakes") service["request"] = "3B 0B";
+        if (service["name"] == "FN_ExtendedSession") service["request"] = "10 85";
+    }
+}
+
+class RunBranchTest : public DCFlashRunTest, public ::testing::WithParamInterface<BranchCase> {};
+
+TEST_P(RunBranchTest, TheEcuReceivesWhatItsBranchSends) {
+    Watchdog watchdog;
+    const BranchCase& c = GetParam();
+    EXPECT_EQ(RunChanged(c.ecu, c.job), std::string(c.code).empty() ? 1 : 0);
+    EXPECT_EQ(FirstReportCode(), c.code);
+    const std::vector<std::string> requests = Requests();
+    for (const auto& [prefix, count] : c.sent) {
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.rfind(prefix, 0) == 0; }),
+                  count)
+            << prefix;
+    }
+    if (!c.line.empty()) {
+        EXPECT_TRUE(Logged(c.line)) << win32::WideToUtf8(c.line);
+    }
+    if (c.waits) {
+        EXPECT_EQ(m_waits.Waits(), *c.waits);
+    }
+}
+
+const std::wstring kPartJ = L">>> driver_Part = 'PART_J': Zündung aus/ein wird umgangen.";
+
+void Named(EcuDescription& ecu, const char* name) { ecu.Set("name", name); }
+
+INSTANTIATE_TEST_SUITE_P(
+    End, RunBranchTest,
+    ::testing::Values(
+        BranchCase{"UdsFinOnce", nullptr, nullptr, "", {{"2E F1 A0", 1}}, L"", {}},
+        // Its FIN is written right after the channel opens, in the default session, and after the coding.
+        BranchCase{"MPC02TFinTwice",
+                   [](EcuDescription& ecu) {
+                       Named(ecu, "MPC02T");
+                       for (json& did : ecu.Ecu()["uds"]["dids"]) {
+                           if (did["id"] == "F1A0") did.erase("session");
+                       }
+                   },
+                   nullptr, "", {{"2E F1 A0", 2}}, L"", {}},
+        BranchCase{"KwpWithoutSetFinWorm", AsKwp, nullptr, "", {{"3B 0A", 1}, {"2E 03", 0}, {"31 FA", 0}, {"22 03", 0}}, L"",
+                   std::vector<DWORD>{2000, 6000, 140000}},
+        BranchCase{"KwpWithSetFinWorm", AsKwp,
+                   [] {
+                       theApp.m_bSetFinWorm = 1;
+                       theApp.m_nFinWormValue = 5;
+                   },
+                   "", {{"2E 03 06 58 51 57 36", 1}, {"2E 03 0A 39", 1}, {"31 FA FF", 1}, {"31 FA 05", 1}},
+                   L"FIN WORM wird geschrieben.", std::vector<DWORD>{2000, 2000, 6000, 140000}},
+        BranchCase{"KwpFinWormRefused",
+                   [](EcuDescription& ecu) {
+                       AsKwp(ecu);
+                       ecu.Refuse("31 FA 6F", 0x22);
+                   },
+                   [] { theApp.m_bSetFinWorm = 1; theApp.m_nFinWormValue = 111; },
+                   "020000015", {{"31 FA 6F", 1}, {"11 01", 0}}, L"Die FINWORM konnte nicht gesetzt werden.", {}},
+        BranchCase{"EmptyResetJob", nullptr, [] { theApp.m_sResetJob = L""; }, "", {{"11 01", 0}}, L"",
+                   std::vector<DWORD>{5000, 2000}},
+        BranchCase{"PartJSkipsTheCycle", [](EcuDescription& ecu) { Named(ecu, "BMS01B"); },
+                   [] { WritePrivateProfileString(L"Dorvex", L"DORVEXDriver", L"part_j", theApp.m_sAppIniPath.GetString()); },
+                   "", {}, kPartJ, {}},
+        // Another driver: BMS01B's cycle waits for an ignition that the simulated card never
+        // switches off, until the cycle gives up.
+        BranchCase{"OtherDriverRunsTheCycle", [](EcuDescription& ecu) { Named(ecu, "BMS01B"); },
+                   [] { WritePrivateProfileString(L"Dorvex", L"DORVEXDriver", L"PART_X", theApp.m_sAppIniPath.GetString()); },
+                   "020000043", {}, L"Die Zündung wurde nicht innerhalb von 300 Sekunden geschaltet.", {}}),
+    [](const ::testing::TestParamInfo<BranchCase>& param) { return std::string(param.param.name); });
 
 // -ZKB: the ECU's coding needs the unlock of level 1, whose key comes from the loopback
 // back-end, or from the operator when the back-end gives none.
