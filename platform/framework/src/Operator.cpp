@@ -34,6 +34,11 @@ std::wstring normalised(const std::wstring& answer) {
     return lower;
 }
 
+// The trace goes to the terminal and into captured output: a key is never repeated there.
+std::wstring traced(const std::wstring& answer) {
+    return answer.rfind(L"key=", 0) == 0 ? std::wstring(L"key=****") : answer;
+}
+
 void printErr(const std::wstring& text) {
     const std::string bytes = win32::WideToUtf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
@@ -84,7 +89,7 @@ public:
             source = L"terminal";
             answer = FromTerminal(kind);
         }
-        printErr(answer ? L"[operator: " + *answer + L" (" + source + L")]\n" : L"[operator: nobody answers]\n");
+        printErr(answer ? L"[operator: " + traced(*answer) + L" (" + source + L")]\n" : L"[operator: nobody answers]\n");
         return answer;
     }
 

@@ -97,6 +97,18 @@ TEST_F(OperatorScript, AnAnswerFileIsTakenInOrderAndThenNobodyAnswers) {
     EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"cancel"));
 }
 
+TEST_F(OperatorScript, TheTraceNeverRepeatsAKey) {
+    NoTerminal();
+    for (const char* script : {"key=1A2B", "KEY=1A2B"}) {
+        Use(script);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::optional<std::wstring>(L"key=1A2B"));
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.find("1A2B"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("[operator: key=**** (script)]"), std::string::npos) << printed;
+    }
+}
+
 TEST_F(OperatorScript, FixedAnswersNeverRunOut) {
     Use("key=1A2B");
     for (int i = 0; i < 3; ++i) {
