@@ -213,7 +213,7 @@ struct ListCase {
 };
 
 EcuDescription ListEcu(const std::string& name) {
-    EcuDescription ecu(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"});
+    EcuDescription ecu = RunFixture::DemoEcu();
     ecu.Set("name", name);
     json& services = ecu.Ecu()["services"];
     const json choice = {{"type", "choice"},

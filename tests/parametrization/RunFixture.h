@@ -20,11 +20,17 @@
 #include "shell/StatusGlobals.h"
 
 class RunFixture : public EngineFixture {
+public:
+    // The demo's ECU description without its access protection: a run codes it without -ZKB.
+    static EcuDescription DemoEcu() {
+        EcuDescription ecu(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"});
+        for (auto& did : ecu.Ecu()["uds"]["dids"]) did.erase("securityLevel");
+        return ecu;
+    }
+
 protected:
     static constexpr const char* kFin = "XQW66660123456789";
 
-    // The demo's ECU description.
-    static EcuDescription DemoEcu() { return EcuDescription(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"}); }
     // The part numbers that select the demo coding, and one of another vehicle.
     static std::vector<std::string> DemoList() {
         return {std::string(kFin) + ":A0014479001:002", std::string(kFin) + ":A0014479002:002",
