@@ -11,11 +11,15 @@
 //       EXPECT_EQ(FirstReportCode(), "");
 //   }
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "EngineFixture.h"
 #include "ParaListFiles.h"
+#include "Watchdog.h"
 #include "dorvex/Simulation.h"
 #include "shell/StatusGlobals.h"
 
@@ -38,14 +42,17 @@ protected:
                 "XQW99990123456789:A0014479009:001"};
     }
 
-    // Lays out the job and creates its session; the runtime is not started.
-    void PrepareJob(const EcuDescription& ecu = DemoEcu(), const std::vector<std::string>& list = DemoList()) {
+    // Lays out the job and creates its session; the runtime is not started. The coding file
+    // is the demo's, made the ECU's, unless the test gives one of its own.
+    void PrepareJob(const EcuDescription& ecu = DemoEcu(), const std::vector<std::string>& list = DemoList(),
+                    std::string ccf = {}) {
         m_ecuName = ecu.Name();
         m_dir.write("job/" + m_ecuName + ".cbf", ecu.Text());
-        // The demo's coding file, for the ECU of the job.
-        std::string ccf = TempDir::read(KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.ccf");
-        const std::string demoEcu = "\"ecu\": \"MCM21T\"";
-        ccf.replace(ccf.find(demoEcu), demoEcu.size(), "\"ecu\": \"" + m_ecuName + "\"");
+        if (ccf.empty()) {
+            ccf = TempDir::read(KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.ccf");
+            const std::string demoEcu = "\"ecu\": \"MCM21T\"";
+            ccf.replace(ccf.find(demoEcu), demoEcu.size(), "\"ecu\": \"" + m_ecuName + "\"");
+        }
         m_dir.write("job/" + m_ecuName + ".ccf", ccf);
         // The reader leaves the list as it was: a run of the same test uses it again.
         if (list != m_list || !std::filesystem::exists(m_dir / "job/0014464502.cod")) {
@@ -58,7 +65,7 @@ protected:
         CKestrinApp& app = theApp;
         app.m_sVin = CString(win32::AnsiToWide(kFin));
         app.m_sEcuName = CString(win32::AnsiToWide(m_ecuName));
-        app.m_nPin = 6;
+        app.m_nPin = ecu.Ecu()["resources"][0]["pin"].get<int>();
         app.m_nDriverType = 4;
         app.m_asSubstitution[1] = L"0014464502";
         app.m_sInitJob = L"FN_ExtendedSession";
@@ -97,6 +104,50 @@ protected:
         std::filesystem::remove_all(m_dir / "Outbox");
         std::filesystem::remove(m_dir / "job" / (m_ecuName + ".state"));
         RunFixture::SetUp();
+    }
+
+    // A runtime call of the last run: its function and its number among that function's calls.
+    struct RuntimeCall {
+        std::string function;
+        unsigned call;
+        bool operator==(const RuntimeCall&) const = default;
+    };
+
+    // The runtime calls of the last run that can fail, in their order; the error readers and
+    // the free raise no error of their own.
+    static std::vector<RuntimeCall> FallibleCalls() {
+        std::vector<RuntimeCall> calls;
+        std::map<std::string, unsigned> seen;
+        for (const auto& entry : dorvex::sim::Trace()) {
+            const unsigned call = ++seen[entry.function];
+            const bool readsOrFrees = entry.function.find("Error") != std::string::npos || entry.function == "DorvexFree";
+            if (!readsOrFrees) calls.push_back({entry.function, call});
+        }
+        return calls;
+    }
+
+    // Runs the job once for each of the calls failing with a global error and once for each
+    // failing with the runtime's fatal error. `prepare` lays out the job again; `expect` looks
+    // at the run's result.
+    template <typename Prepare, typename Expect>
+    void RunWithEachCallFailing(const std::vector<RuntimeCall>& calls, Prepare prepare, Expect expect) {
+        for (const auto kind : {dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal}) {
+            for (const RuntimeCall& failing : calls) {
+                SCOPED_TRACE(failing.function + " call " + std::to_string(failing.call) +
+                             (kind == dorvex::sim::FaultKind::Fatal ? " (fatal)" : " (error)"));
+                NextRun();
+                prepare();
+                dorvex::sim::Fault fault;
+                fault.function = failing.function;
+                fault.call = failing.call;
+                fault.kind = kind;
+                fault.number = 1001;
+                fault.text = "injected";
+                dorvex::sim::InjectFault(fault);
+                Watchdog watchdog(std::chrono::seconds(60));
+                expect(Run());
+            }
+        }
     }
 
     // The return code as the first report carried it ("" for none).

@@ -42,6 +42,7 @@ public:
     }
     // The description's "ecu" object, for a change deeper than one member.
     nlohmann::json& Ecu() { return m_json["ecu"]; }
+    const nlohmann::json& Ecu() const { return m_json.at("ecu"); }
     // The ECU's name as the runtime knows it.
     std::string Name() const { return m_json["ecu"]["name"].get<std::string>(); }
 
