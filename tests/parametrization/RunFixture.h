@@ -113,15 +113,18 @@ protected:
         bool operator==(const RuntimeCall&) const = default;
     };
 
-    // The runtime calls of the last run that can fail, in their order; the error readers and
-    // the free raise no error of their own.
+    // Whether a runtime function can fail: the error readers and the free raise no error of their own.
+    static bool Fallible(const std::string& function) {
+        return function.find("Error") == std::string::npos && function != "DorvexFree";
+    }
+
+    // The runtime calls of the last run that can fail, in their order.
     static std::vector<RuntimeCall> FallibleCalls() {
         std::vector<RuntimeCall> calls;
         std::map<std::string, unsigned> seen;
         for (const auto& entry : dorvex::sim::Trace()) {
             const unsigned call = ++seen[entry.function];
-            const bool readsOrFrees = entry.function.find("Error") != std::string::npos || entry.function == "DorvexFree";
-            if (!readsOrFrees) calls.push_back({entry.function, call});
+            if (Fallible(entry.function)) calls.push_back({entry.function, call});
         }
         return calls;
     }
