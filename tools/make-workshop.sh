@@ -241,8 +241,10 @@ cat <<EOF
 Workshop laid out in $root
   drive table:   export KESTRIN_DRIVES=$root/drives.txt
   job (hard disk, DC-flash):
-    (cd "$root/Kestrin" && KESTRIN_ECU_STATE_FOLDER="$root/Data/Cbf" ./Kestrin $fin $ecu 6 NONE NONE 1 -d:DC_Flash \
-       -s:$part -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU)
+    (cd "$root/Kestrin" && KESTRIN_ECU_STATE_FOLDER="$root/Data/Cbf" ./Kestrin $fin $ecu 6 \
+       DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey NONE 1 -d:DC_Flash \
+       -s:$part -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU -ZKB)
+    (-ZKB asks the back-end of [HARVEL] in Veld/VELD.INF for the key, as tools/run-demo.sh sets it up)
   job (hard disk, legacy download):
     (cd "$root/KestrinLegacy" && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
 EOF

@@ -213,7 +213,7 @@ struct ListCase {
 };
 
 EcuDescription ListEcu(const std::string& name) {
-    EcuDescription ecu(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"});
+    EcuDescription ecu = RunFixture::DemoEcu();
     ecu.Set("name", name);
     json& services = ecu.Ecu()["services"];
     const json choice = {{"type", "choice"},
@@ -408,7 +408,7 @@ struct ZkbCase {
     bool keySent;     // the key job reached the ECU
 };
 
-class ZkbRunTest : public DCFlashRunTest, public ::testing::WithParamInterface<ZkbCase> {
+class ZkbRun : public DCFlashRunTest {
 protected:
     static EcuDescription LockedEcu() {
         EcuDescription ecu = DemoEcu();
@@ -434,7 +434,52 @@ protected:
         }
         return {};
     }
+
+    // The fallible runtime calls of the unlock in the last run, a good one: those of its init
+    // and seed jobs, and those of its key job. A job's calls run from the creation of its
+    // service to its deletion.
+    struct UnlockCalls {
+        std::vector<RuntimeCall> setup;
+        std::vector<RuntimeCall> key;
+    };
+    static UnlockCalls CallsOfTheUnlock() {
+        const auto trace = dorvex::sim::Trace();
+        const auto sends = [&](std::size_t at, const std::string& request) {
+            return std::any_of(trace[at].messages.begin(), trace[at].messages.end(),
+                               [&](const std::string& m) { return m.rfind("sent " + request, 0) == 0; });
+        };
+        const auto first = [&](std::size_t from, const auto& is) {
+            for (std::size_t at = from; at < trace.size(); ++at) {
+                if (is(at)) return at;
+            }
+            return trace.size();
+        };
+        const auto lastBefore = [&](std::size_t before, const auto& is) {
+            for (std::size_t at = before; at-- > 0;) {
+                if (is(at)) return at;
+            }
+            return trace.size();
+        };
+        const auto named = [&](const char* function) { return [&trace, function](std::size_t at) { return trace[at].function == function; }; };
+        const std::size_t seed = first(0, [&](std::size_t at) { return sends(at, "27 01"); });
+        const std::size_t init = lastBefore(seed, [&](std::size_t at) { return sends(at, "10 03"); });
+        const std::size_t key = first(seed, [&](std::size_t at) { return sends(at, "27 02"); });
+        const std::size_t setupStart = lastBefore(init + 1, named("DMCreateDiagServiceIO"));
+        const std::size_t keyStart = lastBefore(key + 1, named("DMCreateDiagServiceIO"));
+        const std::size_t keyEnd = first(key, named("DMDeleteDiagServiceIO"));
+        UnlockCalls calls;
+        if (keyEnd >= trace.size() || setupStart >= keyStart) return calls;
+        std::map<std::string, unsigned> seen;
+        for (std::size_t at = 0; at <= keyEnd; ++at) {
+            const RuntimeCall call{trace[at].function, ++seen[trace[at].function]};
+            if (at < setupStart || !Fallible(call.function)) continue;
+            (at < keyStart ? calls.setup : calls.key).push_back(call);
+        }
+        return calls;
+    }
 };
+
+class ZkbRunTest : public ZkbRun, public ::testing::WithParamInterface<ZkbCase> {};
 
 TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
     Watchdog watchdog(std::chrono::seconds(60));
@@ -501,6 +546,24 @@ INSTANTIATE_TEST_SUITE_P(
                       // The fatal error takes the call before it sends.
                       ZkbCase{"FatalErrorInTheKeyJob", ZkbFault::FatalInTheKeyJob, "020000045", false}),
     [](const ::testing::TestParamInfo<ZkbCase>& param) { return std::string(param.param.name); });
+
+// Each runtime call of the unlock fails in turn, with a global error and with the fatal
+// error: a run that fails ends with the setup's code up to the seed and with the key's code
+// from the key job on, and always with both reports and no key record left.
+TEST_F(ZkbRun, EachRuntimeCallOfTheUnlockMayFail) {
+    PrepareZkbJob();
+    ASSERT_EQ(Run(), 1);
+    const UnlockCalls calls = CallsOfTheUnlock();
+    ASSERT_GE(calls.setup.size(), 4u);
+    ASSERT_GE(calls.key.size(), 2u);
+    for (const auto& [part, code] : {std::pair{&calls.setup, "020000013"}, std::pair{&calls.key, "020000045"}}) {
+        RunWithEachCallFailing(*part, [this] { PrepareZkbJob(); }, [&](int result) {
+            ASSERT_EQ(Reports().size(), 2u);
+            EXPECT_EQ(FirstReportCode(), result == 1 ? "" : code);
+            EXPECT_EQ(Engine().m_pConfigZKBData, nullptr);
+        });
+    }
+}
 
 struct HardwareCase {
     const char* name;

@@ -24,11 +24,17 @@
 #include "shell/StatusGlobals.h"
 
 class RunFixture : public EngineFixture {
+public:
+    // The demo's ECU description without its access protection: a run codes it without -ZKB.
+    static EcuDescription DemoEcu() {
+        EcuDescription ecu(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"});
+        for (auto& did : ecu.Ecu()["uds"]["dids"]) did.erase("securityLevel");
+        return ecu;
+    }
+
 protected:
     static constexpr const char* kFin = "XQW66660123456789";
 
-    // The demo's ECU description.
-    static EcuDescription DemoEcu() { return EcuDescription(EcuDescription::File{KESTRIN_SOURCE_DIR "/tools/demo/MCM21T.cbf"}); }
     // The part numbers that select the demo coding, and one of another vehicle.
     static std::vector<std::string> DemoList() {
         return {std::string(kFin) + ":A0014479001:002", std::string(kFin) + ":A0014479002:002",
@@ -107,15 +113,18 @@ protected:
         bool operator==(const RuntimeCall&) const = default;
     };
 
-    // The runtime calls of the last run that can fail, in their order; the error readers and
-    // the free raise no error of their own.
+    // Whether a runtime function can fail: the error readers and the free raise no error of their own.
+    static bool Fallible(const std::string& function) {
+        return function.find("Error") == std::string::npos && function != "DorvexFree";
+    }
+
+    // The runtime calls of the last run that can fail, in their order.
     static std::vector<RuntimeCall> FallibleCalls() {
         std::vector<RuntimeCall> calls;
         std::map<std::string, unsigned> seen;
         for (const auto& entry : dorvex::sim::Trace()) {
             const unsigned call = ++seen[entry.function];
-            const bool readsOrFrees = entry.function.find("Error") != std::string::npos || entry.function == "DorvexFree";
-            if (!readsOrFrees) calls.push_back({entry.function, call});
+            if (Fallible(entry.function)) calls.push_back({entry.function, call});
         }
         return calls;
     }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DataJobFixture.h"
+#include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
 #include "win32/CodePage.h"
 
@@ -92,6 +93,12 @@ TEST_F(DemoWorkshopTest, TheDcFlashJobFindsAndUnpacksItsDataOnEverySource) {
 // ECU end to end, and the ECU keeps its coding in its state file.
 class DemoJob : public ProgramRun {
 protected:
+    // The demo ECU's coding needs its unlock, whose key the job asks of the loopback back-end.
+    void SetUp() override {
+        ProgramRun::SetUp();
+        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    }
+
     fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / "MCM21T.state"; }
 
     // Lays the demo vehicle's data on the hard disk again, its ECU description changed:
@@ -120,12 +127,14 @@ protected:
     }
 
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+    LoopbackBackend m_backend;
 };
 
-const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6", L"NONE", L"NONE", L"1",
+const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6",
+                                            L"DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey", L"NONE", L"1",
                                             L"-d:DC_Flash", L"-s:0014464502", L"-DriverType:DRIVER_TYPE_CANHS",
                                             L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-EUROVIRUECKDOKU",
-                                            L"-ConfigurationCRC"};
+                                            L"-ConfigurationCRC", L"-ZKB"};
 
 bool Holds(const std::wstring& log, const std::wstring& line) { return log.find(line) != std::wstring::npos; }
 
@@ -157,6 +166,9 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     // Identification and the hardware check.
     EXPECT_TRUE(Holds(log, L"Hardware-Sachnummer                  : A0014464502 ZGS 007"));
     EXPECT_TRUE(Holds(log, L"RunDCFlashPara():QZ-Sachnummer: A0014464502 - Die Hardware-Sachnummer ist zulässig.."));
+    // The unlock with the back-end's key before the coding.
+    EXPECT_EQ(m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation).size(), 1u);
+    EXPECT_FALSE(Holds(log, L"Kein Schlüssel")) << "the key came from the back-end";
     // The coding, the channel closed and the runtime stopped.
     EXPECT_TRUE(Holds(log, L"CodeString: 20 00 5A 01"));
     EXPECT_TRUE(Holds(log, L"RunDCFlashPara():Die Verbindung zum Steuergerät wird beendet."));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "JobFixture.h"
+#include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
 #include "ScopedEnv.h"
 #include "dorvex/Simulation.h"
@@ -109,7 +110,13 @@ const std::vector<std::wstring> kDcFlashJob = {L"XQW66660123456789", L"MCM21T", 
                                                L"-s:0014464502"};
 
 TEST_F(ProgramRun, DcFlashJobRunsTheParametrization) {
-    EXPECT_EQ(Run(kDcFlashJob), 0);
+    // The demo ECU codes only after its unlock, with the key of the back-end.
+    LoopbackBackend backend;
+    backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    std::vector<std::wstring> job = kDcFlashJob;
+    job[3] = L"DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey";
+    job.push_back(L"-ZKB");
+    EXPECT_EQ(Run(job), 0);
     const std::wstring log = Log();
     EXPECT_NE(log.find(L"EUROVIRUECKDOKU: 0 | EPA10RUECKDOKU: 0 | EUROMOT4RUECKDOKU: 0\n"), std::wstring::npos);
     EXPECT_NE(log.find(L"Historie des Datensatzes: 001"), std::wstring::npos);
