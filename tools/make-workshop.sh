@@ -243,7 +243,8 @@ Workshop laid out in $root
   job (hard disk, DC-flash):
     (cd "$root/Kestrin" && KESTRIN_ECU_STATE_FOLDER="$root/Data/Cbf" ./Kestrin $fin $ecu 6 \
        DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey NONE 1 -d:DC_Flash \
-       -s:$part -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU -ZKB)
+       -s:$part -DriverType:DRIVER_TYPE_CANHS -Baudrate:500000 -i:FN_ExtendedSession -r:FN_HardReset \
+       -EUROVIRUECKDOKU -ConfigurationCRC -ZKB)
     (-ZKB asks the back-end of [HARVEL] in Veld/VELD.INF for the key, as tools/run-demo.sh sets it up)
   job (hard disk, legacy download):
     (cd "$root/KestrinLegacy" && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)

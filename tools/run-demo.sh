@@ -89,7 +89,7 @@ echo "=== Workshop: $workshop"
 echo "=== Back-end: 127.0.0.1:$port (pid $server_pid)"
 KESTRIN_ECU_STATE_FOLDER="$workshop/Data/Cbf" KESTRIN_WAIT_SCALE=${KESTRIN_WAIT_SCALE:-0.05} run_job Job Kestrin XQW66660123456789 MCM21T 6 \
   DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey NONE 1 \
-  -d:DC_Flash -s:0014464502 -DriverType:DRIVER_TYPE_CANHS -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU -ConfigurationCRC \
+  -d:DC_Flash -s:0014464502 -DriverType:DRIVER_TYPE_CANHS -Baudrate:500000 -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU -ConfigurationCRC \
   -ZKB
 echo "=== Requests the back-end received ($server_log):"
 if [ -s "$server_log" ]; then cat "$server_log"; else echo "(none)"; fi

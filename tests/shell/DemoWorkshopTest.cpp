@@ -133,6 +133,7 @@ protected:
 const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6",
                                             L"DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey", L"NONE", L"1",
                                             L"-d:DC_Flash", L"-s:0014464502", L"-DriverType:DRIVER_TYPE_CANHS",
+                                            L"-Baudrate:500000",
                                             L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-EUROVIRUECKDOKU",
                                             L"-ConfigurationCRC", L"-ZKB"};
 
@@ -169,6 +170,9 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     // The unlock with the back-end's key before the coding.
     EXPECT_EQ(m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation).size(), 1u);
     EXPECT_FALSE(Holds(log, L"Kein Schlüssel")) << "the key came from the back-end";
+    // The channel takes the job's baud rate.
+    EXPECT_TRUE(Holds(log, L"SetComParameter:CCGetComParameter nacher 'CP_BAUDRATE' -> 500000"));
+    EXPECT_FALSE(Holds(log, L"'CP_BAUDRATE' -> 0"));
     // The coding, the channel closed and the runtime stopped.
     EXPECT_TRUE(Holds(log, L"CodeString: 20 00 5A 01"));
     EXPECT_TRUE(Holds(log, L"RunDCFlashPara():Die Verbindung zum Steuergerät wird beendet."));
