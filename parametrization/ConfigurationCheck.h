@@ -2,7 +2,7 @@
 // The pieces of a configuration check after the coding: one call of a checker with its
 // channel, the texts it shows and logs, the ways it prepares the ECU and the per-domain
 // report. The checkers of the dispatch table are settings of one frame built from them
-// (ConfigurationCheckFrame.cpp); a check of another shape uses the pieces directly:
+// (ConfigurationCheckers.cpp); a check of another shape uses the pieces directly:
 //
 //   ConfigurationCheck check(engine, L"CheckConfigurationCRC_X()", arguments);
 //   return check.Run([&] {
