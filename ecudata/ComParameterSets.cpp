@@ -144,16 +144,23 @@ int CDCFlashData::DestroyComParameterArray(ComParameterArray* parameters, int /*
     });
 }
 
-int CDCFlashData::OpenSgChannel(ComParameterArray* parameters, int* initType, int channel) {
+int CDCFlashData::OpenSgChannel(ComParameterArray* parameters, int* initType, int channel,
+                                const SgChannelTarget& target) {
     CKestrinApp* app = KestrinApp();
     InitializeSgComParameterArray(parameters, initType);
+    CString ecuName = target.ecuName;
     int unused = 0;
-    if (BroskInitSg(app->m_pSession, &app->m_sEcuName, parameters, static_cast<WORD>(app->m_nPin), *initType,
-                    channel, &app->m_LogFile, 0, 0, app->m_nDriverType, &unused)) {
+    if (BroskInitSg(app->m_pSession, &ecuName, parameters, static_cast<WORD>(target.pin), *initType, channel,
+                    &app->m_LogFile, 0, 0, target.driverType, &unused)) {
         return 1;
     }
     DestroyComParameterArray(parameters, channel);
     return 0;
+}
+
+int CDCFlashData::OpenSgChannel(ComParameterArray* parameters, int* initType, int channel) {
+    const CKestrinApp* app = KestrinApp();
+    return OpenSgChannel(parameters, initType, channel, {app->m_sEcuName, app->m_nPin, app->m_nDriverType});
 }
 
 int CDCFlashData::SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value,

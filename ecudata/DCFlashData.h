@@ -26,6 +26,14 @@ class XmlDocumentFile;
 struct EngineIdentData;
 enum class EngineIdentLogForm;
 
+// What a channel is opened on: the ECU variant, the diagnostic pin (its low 16 bits are the
+// resource) and the driver type. The run and the reload open on the job's own.
+struct SgChannelTarget {
+    CString ecuName;
+    int pin;
+    int driverType;
+};
+
 class CDCFlashData : public CCommonData {
 public:
     CDCFlashData();
@@ -248,8 +256,10 @@ public:
     // Destroys the parameters the engine created and empties the array; the -COMPAR:
     // parameters stay the application's. The channel is not used. 1 (0 after an exception).
     int DestroyComParameterArray(ComParameterArray* parameters, int channel);
-    // Opens the channel on the job's ECU, pin and driver type with the array filled for it;
-    // a failed open destroys the array, and the caller reports. 1 opened, 0 not.
+    // Opens the channel on the target with the array filled for it (the init type as the
+    // array's initialisation leaves it); a failed open destroys the array, and the caller
+    // reports. 1 opened, 0 not. Without a target: the job's ECU, pin and driver type.
+    int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel, const SgChannelTarget& target);
     int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel);
     // Sets one parameter on the open channel through a temporary parameter. 1 set, 0 not.
     int SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value, int kind);

@@ -43,11 +43,8 @@ int CDCFlashData::GenerateXMLData(DCFlashStruct* record, int channel, CString ec
         return method.Frame(OnException::PassOn, [&] {
             CString text;
             method.Write(*FormatMessageText(&text, L"@11095", app->m_sEcuName));
-            InitializeSgComParameterArray(&m_ComParameterArray, &initType);
-            int unused = 0;
-            if (!BroskInitSg(app->m_pSession, &ecuName, &m_ComParameterArray, static_cast<WORD>(pin), initType, channel,
-                             &app->m_LogFile, 0, 0, driverType, &unused)) {
-                DestroyComParameterArray(&m_ComParameterArray, channel);
+            // A failed open has destroyed the array already.
+            if (!OpenSgChannel(&m_ComParameterArray, &initType, channel, {ecuName, pin, driverType})) {
                 method.Write(*FormatMessageText(&text, L"@64372"));
                 FreeXMLData(record, channel);
                 return 0;

@@ -26,18 +26,16 @@ void ConfigurationCheck::ShowConnecting(bool log) const {
 }
 
 bool ConfigurationCheck::OpenChannel(CheckArray array) {
-    CKestrinApp* app = KestrinApp();
     ComParameterArray own;
     ComParameterArray* parameters = array == CheckArray::Engine ? &m_engine.m_ComParameterArray : &own;
     int initType = m_arguments.initType;
-    m_engine.InitializeSgComParameterArray(parameters, &initType);
-    CString ecuName = m_arguments.ecuName;
-    int unused = 0;
-    const int opened = BroskInitSg(app->m_pSession, &ecuName, parameters, static_cast<WORD>(m_arguments.pin), initType,
-                                   m_arguments.channel, m_method.LogFile(), 0, 0, m_arguments.driverType, &unused);
-    if (array == CheckArray::Own || !opened) m_engine.DestroyComParameterArray(parameters, m_arguments.channel);
+    // A failed open has destroyed the array already; an array of the check's own goes right
+    // after a good one too.
+    const int opened = m_engine.OpenSgChannel(parameters, &initType, m_arguments.channel,
+                                              {m_arguments.ecuName, m_arguments.pin, m_arguments.driverType});
+    if (array == CheckArray::Own && opened) m_engine.DestroyComParameterArray(parameters, m_arguments.channel);
     if (!opened) {
-        ShowAndWrite(L"@64372", app->m_sEcuName);
+        ShowAndWrite(L"@64372", KestrinApp()->m_sEcuName);
         return false;
     }
     m_open = true;

@@ -1,6 +1,7 @@
 // The operator's ignition cycle of a BMS01B run against an interface card whose ignition
 // follows a script: the display modes and texts of the status dialog, the waits (recorded,
-// not slept) and the result, each case under a watchdog.
+// not slept) and the result, each case under a watchdog; also with a runtime that never
+// started and with the runtime failing or raising its fatal error at one ignition query.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,11 +13,18 @@
 
 namespace {
 
+enum class Trouble { None, RuntimeNotStarted, QueryFails, QueryFatal };
+
+struct RuntimeTrouble {
+    Trouble kind = Trouble::None;
+    unsigned query = 0;           // the ignition query it takes, counted from the cycle's start
+};
+
 struct IgnitionCase {
     const char* name;
     const char* ecu;
     const char* script;           // the card's ignition steps (JSON); null: always on
-    unsigned failingQuery;        // the query that fails; 0: none
+    RuntimeTrouble trouble;
     int result;
     std::vector<int> modes;
     std::vector<std::wstring> texts;
@@ -51,7 +59,13 @@ TEST_P(IgnitionTest, GuidesTheOperatorThroughTheCycle) {
         m_interface = std::string(R"({"interface": {"driverCodes": [4], "cable": 5, "cards": [{"ignition": )") +
                       R"([{"state": "on", "queries": 1}, )" + (c.script + 1) + "}]}}";
     }
-    StartEcu();
+    if (c.trouble.kind == Trouble::RuntimeNotStarted) {
+        // The session exists, but no channel (nor BroskInitDorvex) ever started its runtime.
+        CreateSession();
+        ClearLog();
+    } else {
+        StartEcu();
+    }
     if (c.script) {
         int on = 0;
         ASSERT_EQ(BroskGetCardHandle(Session(), Log()), 1);
@@ -61,10 +75,12 @@ TEST_P(IgnitionTest, GuidesTheOperatorThroughTheCycle) {
         m_waits.Clear();
     }
     theApp.m_sEcuName = CString(win32::Utf8ToWide(c.ecu).c_str());
-    if (c.failingQuery != 0) {
+    if (c.trouble.kind == Trouble::QueryFails || c.trouble.kind == Trouble::QueryFatal) {
         dorvex::sim::Fault fault;
         fault.function = "DorvexCardIgnitionState";
-        fault.call = c.failingQuery;
+        fault.call = c.trouble.query;
+        fault.kind = c.trouble.kind == Trouble::QueryFatal ? dorvex::sim::FaultKind::Fatal
+                                                           : dorvex::sim::FaultKind::GlobalError;
         fault.number = 1001;
         fault.text = "injected";
         dorvex::sim::InjectFault(fault);
@@ -73,30 +89,50 @@ TEST_P(IgnitionTest, GuidesTheOperatorThroughTheCycle) {
     EXPECT_EQ(m_status.Modes(), c.modes);
     EXPECT_EQ(Texts(), c.texts);
     EXPECT_EQ(m_waits.Waits(), c.waits);
+    if (c.trouble.kind == Trouble::RuntimeNotStarted) {
+        // The card handle's own refusal and the cycle's row; no query asked the runtime after it.
+        EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"Warte auf Zündung aus...",
+                                                         L"Der DORVEX ist nicht initialisiert.", kNotChecked}));
+    }
+    if (c.trouble.kind == Trouble::QueryFatal) {
+        std::vector<std::wstring> fatal;
+        for (const auto& message : Messages()) {
+            if (message.find(L"Fatal-Error in '") != std::wstring::npos) fatal.push_back(message);
+        }
+        // Each method it passes logs it; the entry point ends it.
+        EXPECT_EQ(fatal, (std::vector<std::wstring>{L"Fatal-Error in 'CDCFlashData::WaitForIgnitionOff()'.",
+                                                     L"Fatal-Error in 'CDCFlashData::DoSwitchIgnition()'.",
+                                                     L"Fatal-Error in 'CDCFlashData::SwitchIgnition()'."}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cycles, IgnitionTest,
     ::testing::Values(
-        IgnitionCase{"OtherVariant", "HVAC501B", nullptr, 0, 1, {}, {}, {}},
-        IgnitionCase{"SmallLetters", "bms01b", nullptr, 0, 1, {}, {}, {}},
-        IgnitionCase{"Cycle", "BMS01B", R"([{"state": "on", "queries": 2}, {"state": "off", "queries": 11}, "on"])", 0,
+        IgnitionCase{"OtherVariant", "HVAC501B", nullptr, {}, 1, {}, {}, {}},
+        IgnitionCase{"SmallLetters", "bms01b", nullptr, {}, 1, {}, {}, {}},
+        IgnitionCase{"Cycle", "BMS01B", R"([{"state": "on", "queries": 2}, {"state": "off", "queries": 11}, "on"])", {},
                      1, {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
                      {kSwitchOff, kSwitchOn}, Waits({{2, 200}, {10, 1000}})},
-        IgnitionCase{"AlreadyOff", "BMS01B", R"([{"state": "off", "queries": 11}, "on"])", 0, 1,
+        IgnitionCase{"AlreadyOff", "BMS01B", R"([{"state": "off", "queries": 11}, "on"])", {}, 1,
                      {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
                      {kSwitchOff, kSwitchOn}, Waits({{10, 1000}})},
-        IgnitionCase{"OnAtTheFifthQueryOfTheOffTime", "BMS01B", R"([{"state": "off", "queries": 5}, "on"])", 0, 0,
+        IgnitionCase{"OnAtTheFifthQueryOfTheOffTime", "BMS01B", R"([{"state": "off", "queries": 5}, "on"])", {}, 0,
                      {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_SHOWOK},
                      {kSwitchOff, L"Die Zündung wurde zu zeitig wieder eingeschalten."}, Waits({{5, 1000}})},
-        IgnitionCase{"NeverSwitchedOff", "BMS01B", nullptr, 0, 0, {STATUS_MODE_PROGRESS}, {kSwitchOff, kGaveUp},
+        IgnitionCase{"NeverSwitchedOff", "BMS01B", nullptr, {}, 0, {STATUS_MODE_PROGRESS}, {kSwitchOff, kGaveUp},
                      Waits({{1500, 200}})},
-        IgnitionCase{"NeverSwitchedOnAgain", "BMS01B", R"(["off"])", 0, 0,
+        IgnitionCase{"NeverSwitchedOnAgain", "BMS01B", R"(["off"])", {}, 0,
                      {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
                      {kSwitchOff, kSwitchOn, kGaveUp}, Waits({{10, 1000}, {1500, 200}})},
-        IgnitionCase{"AFailedQueryAfterTheOffTime", "BMS01B", R"(["off"])", 12, 0,
+        IgnitionCase{"AFailedQueryAfterTheOffTime", "BMS01B", R"(["off"])", {Trouble::QueryFails, 12}, 0,
                      {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS},
-                     {kSwitchOff, kSwitchOn, kNotChecked}, Waits({{10, 1000}})}),
+                     {kSwitchOff, kSwitchOn, kNotChecked}, Waits({{10, 1000}})},
+        IgnitionCase{"RuntimeNotStarted", "BMS01B", nullptr, {Trouble::RuntimeNotStarted}, 0, {STATUS_MODE_PROGRESS},
+                     {kSwitchOff, kNotChecked}, {}},
+        // Passed on by the two outer waits, caught by the cycle's entry point.
+        IgnitionCase{"FatalErrorWhileWaitingForOff", "BMS01B", nullptr, {Trouble::QueryFatal, 1}, 0,
+                     {STATUS_MODE_PROGRESS}, {kSwitchOff}, {}}),
     [](const ::testing::TestParamInfo<IgnitionCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
