@@ -192,6 +192,14 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     const auto state = nlohmann::json::parse(TempDir::read(StateFile()));
     EXPECT_EQ(state["dids"]["010A"], "20 00 5A 01");
     EXPECT_EQ(state["dids"]["010B"], "00 00 41 42 43 44");
+    EXPECT_EQ(state["dids"]["F1A0"], "58 51 57 36 36 36 36 30 31 32 33 34 35 36 37 38 39") << "the job's FIN";
+    // The reset after the coding ran its job, and ran it well, before the channel was closed.
+    const auto reset = log.find(L"RunDCFlashPara():Das Steuergerät wird zurückgesetzt.");
+    const auto resetJob = log.find(L"DoJob():Pelgrindienst 'FN_HardReset'", reset);
+    const auto resetDone = log.find(L"DoJob():DoJob -> Ok", resetJob);
+    ASSERT_NE(resetJob, std::wstring::npos);
+    EXPECT_LT(resetDone, log.find(L"\n", log.find(L"\n", resetJob) + 1)) << "the reset job's result is its next line";
+    EXPECT_LT(resetDone, log.find(L"RunDCFlashPara():Die Verbindung zum Steuergerät wird beendet."));
 
     // The emission documentation: the ECU data file in the log folder, named by the FIN and the
     // hardware part number, and its ANSI text without the byte-order mark in the second report.
