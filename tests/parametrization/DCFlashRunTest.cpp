@@ -3,6 +3,7 @@
 // and the hardware check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -210,6 +211,7 @@ struct ListCase {
     std::string securityAccess;   // the program ini's [SecurityAccess] section
     const char* code;
     std::vector<std::string> jobs;   // the requests 31 01 F0 .. in order
+    std::wstring shown = {};         // a message the run shows and logs
 };
 
 EcuDescription ListEcu(const std::string& name) {
@@ -259,6 +261,11 @@ TEST_P(ServiceListTest, TheEcuRunsTheJobsOfItsCase) {
     EXPECT_EQ(Run(), std::string(c.code).empty() ? 1 : 0);
     EXPECT_EQ(FirstReportCode(), c.code);
     EXPECT_EQ(Jobs(), c.jobs);
+    if (!c.shown.empty()) {
+        EXPECT_TRUE(Logged(c.shown)) << win32::WideToUtf8(c.shown);
+        const auto& texts = m_status.Texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), StatusText{c.shown, 0}), texts.end()) << "not shown";
+    }
 }
 
 const std::string kAllValues = kSecurityAccessSection;
@@ -288,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"TheValueComesFromTheIni", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false,
                  "[SecurityAccess]\r\nCPC301T=1234\r\n", "", {"31 01 F0 01", "31 01 F0 02 04 D2"}},
         ListCase{"AMissingValueEndsTheRun", "CPC301T", L"FN_Init", L"FN_UnlockValue", L"FN_End", false,
-                 "[SecurityAccess]\r\nCPC302T=5162\r\n", "020000011", {}},
+                 "[SecurityAccess]\r\nCPC302T=5162\r\n", "020000011", {},
+                 L"Der Zugriffswert 'CPC301T' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
         // The unlock runs the init job (10 03 here) before its seed job; the coding runs no unlock job.
         ListCase{"ZkbLeavesTheBeforeListEmpty", "MCM21T", L"FN_ExtendedSession", L"FN_Unlock", L"FN_End", true,
                  kAllValues, "", {"31 01 F0 04"}},
@@ -298,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"ACM21TSplitsItsUnlock", "ACM21T", L"FN_Init", L"first:second", L"NONE", false, kAllValues, "",
                  {"31 01 F0 01", "31 01 F0 05", "31 01 F0 06"}},
         ListCase{"ACM02TKeepsItWhole", "ACM02T", L"FN_Init", L"first:second", L"NONE", false, kAllValues,
-                 "020000011", {}}),
+                 "020000011", {}, L"Fehlerhafter Übergabeparameter 'Entriegelung'.."}),
     [](const ::testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
 
 // The branches of the run's end, told by what the ECU received: the FIN over UDS (twice for
