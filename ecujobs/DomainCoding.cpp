@@ -176,18 +176,19 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
                 if (crc) {
                     ConfigCRC8DomainData* record = CreateConfigCRC8DomainData(session, channel, log);
                     if (record == nullptr) return exitAndFail({});
+                    // Owned by the CRC record from here, also when the runtime's fatal error
+                    // leaves the coding in one of the calls below.
+                    crc->m_Domains.Add(record);
                     record->m_nCount = count;
                     record->m_pBytes = new unsigned char[static_cast<std::size_t>(count)]();
                     std::copy(bytes, bytes + count, record->m_pBytes);
                     crc->m_nLength += count;
                     if (!GetConfigurationDID(session, channel, log, domain->m_sName, record->m_DID)) {
-                        crc->m_Domains.Add(record);
                         return exitAndFail({ResText(264, domain->m_sName)});
                     }
                     record->m_nCRC = static_cast<unsigned char>(CRC8GetCRCByte(record->m_pBytes, count));
                     record->m_strName = domain->m_sName;
                     record->m_bInclude = 1;
-                    crc->m_Domains.Add(record);
                 }
                 if (element && !GetFragmentsOfDomain(session, channel, log, domain->m_sName, element, nameOption)) {
                     return exitAndFail({ResText(294, domain->m_sName)});

@@ -1,6 +1,8 @@
 // Every runtime call of a good parametrization run failing in turn, on the simulated runtime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "RunFixture.h"
@@ -25,5 +27,44 @@ TEST_F(RunFaultSweepTest, EveryRuntimeCallOfAGoodRunMayFail) {
         }
     });
 }
+
+// A run with the configuration check and the emission documentation: the check and the
+// documentation open channels of their own, the tail has the CRC and XML records to destroy.
+// Each of its runtime calls fails in turn, with a global error in one case and the runtime's
+// fatal error in the other (the two halves of the sweep above); whatever fails, no record
+// outlives the run.
+class CheckedAndDocumentedRunSweep : public RunFaultSweepTest,
+                                     public ::testing::WithParamInterface<dorvex::sim::FaultKind> {};
+
+TEST_P(CheckedAndDocumentedRunSweep, EveryRuntimeCallMayFail) {
+    const auto prepare = [this] {
+        PrepareJob();
+        // The documentation files the hardware part number by its classification.
+        WriteProgramIni("PART_J", std::string(kSecurityAccessSection) +
+                                      "[DCFlash]\r\nHardwarePartNumber=HW\r\nCBFPartNumber=CBF\r\nParameterPartNumber=PARA\r\n");
+        theApp.m_bConfigurationCrc = 1;
+        theApp.m_bEuroVi = 1;
+    };
+    prepare();
+    ASSERT_EQ(Run(), 1);
+    const std::vector<RuntimeCall> calls = FallibleCalls();
+    ASSERT_EQ(std::count(calls.begin(), calls.end(), RuntimeCall{"CMOpenChannel", 3}), 1)
+        << "the run's channel, the check's and the documentation's";
+    RunWithEachCallFailing(
+        calls, prepare,
+        [this](int result) {
+            ASSERT_EQ(Reports().size(), 2u);
+            EXPECT_EQ(FirstReportCode().empty(), result == 1);
+            EXPECT_EQ(Engine().m_pConfigCRC8Data, nullptr);
+            EXPECT_EQ(Engine().m_pDCFlashStruct, nullptr);
+        },
+        {GetParam()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CheckedAndDocumentedRunSweep,
+                         ::testing::Values(dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal),
+                         [](const ::testing::TestParamInfo<dorvex::sim::FaultKind>& param) {
+                             return param.param == dorvex::sim::FaultKind::Fatal ? "FatalError" : "GlobalError";
+                         });
 
 }  // namespace

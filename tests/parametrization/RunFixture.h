@@ -130,11 +130,13 @@ protected:
     }
 
     // Runs the job once for each of the calls failing with a global error and once for each
-    // failing with the runtime's fatal error. `prepare` lays out the job again; `expect` looks
-    // at the run's result.
+    // failing with the runtime's fatal error (or with the given kinds only). `prepare` lays out
+    // the job again; `expect` looks at the run's result.
     template <typename Prepare, typename Expect>
-    void RunWithEachCallFailing(const std::vector<RuntimeCall>& calls, Prepare prepare, Expect expect) {
-        for (const auto kind : {dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal}) {
+    void RunWithEachCallFailing(const std::vector<RuntimeCall>& calls, Prepare prepare, Expect expect,
+                                const std::vector<dorvex::sim::FaultKind>& kinds = {dorvex::sim::FaultKind::GlobalError,
+                                                                                    dorvex::sim::FaultKind::Fatal}) {
+        for (const auto kind : kinds) {
             for (const RuntimeCall& failing : calls) {
                 SCOPED_TRACE(failing.function + " call " + std::to_string(failing.call) +
                              (kind == dorvex::sim::FaultKind::Fatal ? " (fatal)" : " (error)"));
