@@ -103,7 +103,7 @@ int CDCFlashData::SetVehicle_Net_Type_CTP(CSgCom25* session, int channel, WORD p
         XMLData* document = m_pDCFlashStruct ? m_pDCFlashStruct->m_pXMLData : nullptr;
         const int coded = BroskDoVarcoding(session, channel, &app->m_LogFile, partNumbers, &ccf, &cbf, before, after,
                                            &variant, pin, initType, 0, nullptr, m_pConfigCRC8Data, m_pConfigZKBData,
-                                           document, m_pDCFlashStruct ? 1 : 0, &onlyDomains.texts, nullptr);
+                                           document, document != nullptr ? 1 : 0, &onlyDomains.texts, nullptr);
         if (!coded) {
             method.WriteRow(34719, domain);
             return 0;

@@ -12,7 +12,7 @@ namespace {
 struct ReadCase {
     const char* name;
     bool version;          // CTP_ReadFBSWVersion, else CTP_ReadRealTimeData
-    const char* answer;    // null: refused with 7F 22 31
+    const char* data;      // what the unit keeps under the identifier; null: it does not know it
     int result;
     std::wstring last;     // the read's last line
     std::wstring beforeLast;
@@ -22,19 +22,25 @@ class CTPServicesTest : public EngineFixture, public ::testing::WithParamInterfa
 
 const wchar_t* const kStateFailed = L"Die CTP-RealTimeData konnten nicht gelesen werden.";
 
+// The telematics unit of tests/support/ecus answers both reads from its identifiers 1D10 and
+// FD4F; a test changes what it keeps there or takes the identifier away.
 TEST_P(CTPServicesTest, LogsTheValueOrWhyItWasNotRead) {
     const ReadCase& c = GetParam();
-    const std::string request = c.version ? "22 FD 4F" : "22 1D 10";
-    EcuDescription ecu("MCM21T");
-    ecu.Set("name", "CTP01T");
-    if (c.answer) {
-        ecu.Answer(request, c.answer);
-    } else {
-        ecu.Refuse(request, 0x31);
+    const std::string identifier = c.version ? "FD4F" : "1D10";
+    EcuDescription ecu("CTP01T");
+    nlohmann::json& dids = ecu.Ecu()["uds"]["dids"];
+    for (auto did = dids.begin(); did != dids.end(); ++did) {
+        if ((*did)["id"] != identifier) continue;
+        if (c.data) {
+            (*did)["data"] = c.data;
+        } else {
+            dids.erase(did);
+        }
+        break;
     }
     StartEcu(ecu);
     EXPECT_EQ(c.version ? Engine().CTP_ReadFBSWVersion(1) : Engine().CTP_ReadRealTimeData(1), c.result);
-    EXPECT_EQ(Requests(), std::vector<std::string>{request});
+    EXPECT_EQ(Requests(), std::vector<std::string>{c.version ? "22 FD 4F" : "22 1D 10"});
     const auto messages = Messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages.front(), c.version ? L"Die FB Software-Version wird gelesen." : L"Die CTP-RealTimeData werden gelesen.");
@@ -47,25 +53,27 @@ TEST_P(CTPServicesTest, LogsTheValueOrWhyItWasNotRead) {
 INSTANTIATE_TEST_SUITE_P(
     Reads, CTPServicesTest,
     ::testing::Values(
-        ReadCase{"ActivationOk", false, "62 1D 10 00 0A", 1, L"Real Time Value                      : Activation OK [0x000A]", L""},
-        ReadCase{"Idle", false, "62 1D 10 00 00", 1, L"Real Time Value                      : Idle [0x0000]", L""},
-        ReadCase{"NotAvailable", false, "62 1D 10 FF FF", 1, L"Real Time Value                      : SNA [0xFFFF]", L""},
-        ReadCase{"UnknownState", false, "62 1D 10 00 0B", 1,
+        ReadCase{"ActivationOk", false, "00 0A", 1, L"Real Time Value                      : Activation OK [0x000A]", L""},
+        ReadCase{"Idle", false, "00 00", 1, L"Real Time Value                      : Idle [0x0000]", L""},
+        ReadCase{"NotAvailable", false, "FF FF", 1, L"Real Time Value                      : SNA [0xFFFF]", L""},
+        ReadCase{"UnknownState", false, "00 0B", 1,
                  L"Real Time Value                      : Real Time Value: ??? [0x000B]", L""},
-        ReadCase{"HighByteCounts", false, "62 1D 10 01 00", 1,
+        ReadCase{"HighByteCounts", false, "01 00", 1,
                  L"Real Time Value                      : Real Time Value: ??? [0x0100]", L""},
-        ReadCase{"FourBytes", false, "62 1D 10 00", 0, kStateFailed,
+        ReadCase{"FourBytes", false, "00", 0, kStateFailed,
                  L"Länge der Antwort enthält 4 Byte, muß aber 5 Byte haben."},
-        ReadCase{"StateRefused", false, nullptr, 0, kStateFailed, L""},
-        ReadCase{"Version", true, "62 FD 4F 17 05 02", 1,
+        ReadCase{"StateUnknownToTheUnit", false, nullptr, 0, kStateFailed, L""},
+        ReadCase{"Version", true, "17 05 02", 1,
                  L"FB Software-Version                  : Year: 23; Week: 05; Patch: 02", L""},
-        ReadCase{"VersionTooLong", true, "62 FD 4F 17 05 02 00", 0,
+        ReadCase{"VersionTooLong", true, "17 05 02 00", 0,
                  L"Die FB Software-Version konnten nicht gelesen werden.",
-                 L"Länge der Antwort enthält 7 Byte, muß aber 6 Byte haben."}),
+                 L"Länge der Antwort enthält 7 Byte, muß aber 6 Byte haben."},
+        ReadCase{"VersionUnknownToTheUnit", true, nullptr, 0, L"Die FB Software-Version konnten nicht gelesen werden.",
+                 L""}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 TEST_F(CTPServicesTest, TheRuntimesFatalErrorIsLoggedAndPassedOn) {
-    StartEcu();
+    StartEcu(EcuDescription("CTP01T"));
     InjectFault("CCCachedSendCollectionMessage", dorvex::sim::FaultKind::Fatal);
     EXPECT_THROW(Engine().CTP_ReadRealTimeData(1), DorvexFatalError);
     EXPECT_EQ(Messages().back(), L"Fatal-Error in 'CDCFlashData::CTP_ReadRealTimeData()'.");
