@@ -9,6 +9,7 @@
 #include "CheckFixture.h"
 #include "CrcRecord.h"
 #include "common/DorvexFatalError.h"
+#include "dorvex/Simulation.h"
 #include "ecudata/DCFlashStruct.h"
 
 namespace {
@@ -66,6 +67,11 @@ TEST_F(VarcodingATCTest, TheFirstPassCodesTheTwoDomainsAndTheSecondEveryOther) {
         Start(kAtcDomains, withRecord);
         EXPECT_EQ(Run(), 1) << win32::WideToUtf8(LogText());
         EXPECT_EQ(Written(), (std::vector<std::string>{"0A 01", "0A 02", "0A 03"}));
+        const auto status = dorvex::sim::Status("ATC01B");
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->identifiers.at(0x0A01), (std::vector<std::uint8_t>{0x11, 0x22, 0x33}));
+        EXPECT_EQ(status->identifiers.at(0x0A02), (std::vector<std::uint8_t>{0x44, 0x55}));
+        EXPECT_EQ(status->identifiers.at(0x0A03), (std::vector<std::uint8_t>{0x66, 0x77, 0x88, 0x99}));
         // The reset between the passes, the wait after it, the session and the CRC over the
         // first two domains only.
         const std::vector<std::string> requests = Requests();
@@ -100,6 +106,12 @@ TEST_F(VarcodingATCTest, AMismatchAfterTheFirstPassStopsBeforeTheSecond) {
         Start(WithFault(1), withRecord);
         EXPECT_EQ(Run(), 0);
         EXPECT_EQ(Written(), (std::vector<std::string>{"0A 01", "0A 02"}));
+        // The ECU itself holds the first pass's domains and nothing of the second.
+        const auto status = dorvex::sim::Status("ATC01B");
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->identifiers.count(0x0A01), 1u);
+        EXPECT_EQ(status->identifiers.count(0x0A02), 1u);
+        EXPECT_EQ(status->identifiers.count(0x0A03), 0u);
         const std::vector<std::wstring> messages = Messages();
         EXPECT_NE(std::find(messages.begin(), messages.end(), L"Die ConfigurationCRC ist nicht korrekt."), messages.end());
         ASSERT_FALSE(m_status.Texts().empty());
