@@ -145,22 +145,26 @@ int CDCFlashData::DestroyComParameterArray(ComParameterArray* parameters, int /*
 }
 
 int CDCFlashData::OpenSgChannel(ComParameterArray* parameters, int* initType, int channel,
-                                const SgChannelTarget& target) {
+                                const SgChannelTarget& target, const std::function<bool()>& openAgain) {
     CKestrinApp* app = KestrinApp();
     InitializeSgComParameterArray(parameters, initType);
     CString ecuName = target.ecuName;
-    int unused = 0;
-    if (BroskInitSg(app->m_pSession, &ecuName, parameters, static_cast<WORD>(target.pin), *initType, channel,
-                    &app->m_LogFile, 0, 0, target.driverType, &unused)) {
-        return 1;
-    }
+    do {
+        int unused = 0;
+        if (BroskInitSg(app->m_pSession, &ecuName, parameters, static_cast<WORD>(target.pin), *initType, channel,
+                        &app->m_LogFile, 0, 0, target.driverType, &unused)) {
+            return 1;
+        }
+    } while (openAgain && openAgain());
     DestroyComParameterArray(parameters, channel);
     return 0;
 }
 
-int CDCFlashData::OpenSgChannel(ComParameterArray* parameters, int* initType, int channel) {
+int CDCFlashData::OpenSgChannel(ComParameterArray* parameters, int* initType, int channel,
+                                const std::function<bool()>& openAgain) {
     const CKestrinApp* app = KestrinApp();
-    return OpenSgChannel(parameters, initType, channel, {app->m_sEcuName, app->m_nPin, app->m_nDriverType});
+    return OpenSgChannel(parameters, initType, channel, {app->m_sEcuName, app->m_nPin, app->m_nDriverType},
+                         openAgain);
 }
 
 int CDCFlashData::SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value,

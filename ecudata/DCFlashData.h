@@ -1,5 +1,6 @@
 #pragma once
 // The parametrization engine of the job. Its ECU steps are added by their own files.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -259,8 +260,13 @@ public:
     // Opens the channel on the target with the array filled for it (the init type as the
     // array's initialisation leaves it); a failed open destroys the array, and the caller
     // reports. 1 opened, 0 not. Without a target: the job's ECU, pin and driver type.
-    int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel, const SgChannelTarget& target);
-    int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel);
+    // `openAgain`, when given, is asked after each failed open whether to open once more on
+    // the same array (it may close the channel and wait first): the array is built once and
+    // destroyed only when no more opens follow.
+    int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel, const SgChannelTarget& target,
+                      const std::function<bool()>& openAgain = {});
+    int OpenSgChannel(ComParameterArray* parameters, int* initType, int channel,
+                      const std::function<bool()>& openAgain = {});
     // Sets one parameter on the open channel through a temporary parameter. 1 set, 0 not.
     int SetComParameter(CSgCom25* session, int channel, CStdioFile* log, const CString& name, int value, int kind);
 

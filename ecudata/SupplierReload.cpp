@@ -113,19 +113,21 @@ int ReopenAfterReload(CDCFlashData& engine, const EngineMethod& method, CSgCom25
     method.ShowAndWrite(EngineMethod::Text(L"@11095"));
     method.ShowAndWrite(EngineMethod::Text(L"@886"));
     const CString notOpened = EngineMethod::Text(L"@64372", variant);
-    const bool retries = variant == L"CPC501T";
-    int initType = 0;
-    // A failed open has destroyed the array; the next open builds it again.
-    for (int retry = 0;; ++retry) {
-        if (engine.OpenSgChannel(&engine.m_ComParameterArray, &initType, channel)) return 1;
-        if (!retries) break;
+    int retry = 0;
+    // CPC501T opens again on the same array while the runtime reports a rebooting ECU.
+    const auto openAgain = [&] {
+        if (variant != L"CPC501T") return false;
         method.Write(notOpened);
         const int error = BroskGetLastDorvexErrorNumber(session);
-        if (retry >= kReopenRetries || (error != kReopenErrors[0] && error != kReopenErrors[1])) break;
+        if (retry >= kReopenRetries || (error != kReopenErrors[0] && error != kReopenErrors[1])) return false;
+        ++retry;
         BroskCloseCh(session, channel, log);
         Sleep(1000);
         method.WriteRow(34166);
-    }
+        return true;
+    };
+    int initType = 0;
+    if (engine.OpenSgChannel(&engine.m_ComParameterArray, &initType, channel, openAgain)) return 1;
     method.ShowAndWrite(notOpened);
     return 0;
 }

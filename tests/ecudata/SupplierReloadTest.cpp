@@ -196,14 +196,23 @@ TEST_F(SupplierReopenTest, CPC501TOpensAgainOnlyAfterTheErrorsOfARebootingEcu) {
         fault.kind = dorvex::sim::FaultKind::ChannelError;
         fault.number = c.error;
         fault.text = "no answer";
+        // A -COMPAR: parameter: each build of the channel's array logs it.
+        theApp.m_pComParameters = new ComParameterArray;
+        CString baudRate(L"CP_BAUDRATE");
+        theApp.m_pComParameters->Add(BroskCreateComParameter(baudRate, 500000, 3));
         const unsigned before = dorvex::sim::CallCount("CMInitChannel");
         dorvex::sim::InjectFault(fault);
         EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 0);
         EXPECT_EQ(static_cast<int>(dorvex::sim::CallCount("CMInitChannel") - before), c.opens);
         const auto messages = Messages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(), std::wstring(L"Service wird wiederholt.")), c.retries);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                             std::wstring(L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_BAUDRATE', Wert = '500000'")),
+                  1)
+            << "the array is built once for all opens";
         EXPECT_EQ(messages.back(), L"[Text 64372]");
         EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
+        theApp.DestroyComParameters();
         dorvex::sim::ClearFaults();
         EngineFixture::TearDown();
         EngineFixture::SetUp();
