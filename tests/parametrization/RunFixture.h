@@ -75,6 +75,7 @@ protected:
         app.m_sCbfFile = Wide(m_dir / "job" / (m_ecuName + ".CBF"));
         app.m_sCcfFile = Wide(m_dir / "job" / (m_ecuName + ".ccf"));
         app.m_sParaListFile = Wide(m_dir / "job/0014464502.cod");
+        app.m_sLogFolder = Wide(m_dir.path());   // where an emission run writes its ECU data file
         app.m_bDcFlash = 1;
 
         CreateSession();
