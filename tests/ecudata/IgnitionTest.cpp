@@ -76,14 +76,9 @@ TEST_P(IgnitionTest, GuidesTheOperatorThroughTheCycle) {
     }
     theApp.m_sEcuName = CString(win32::Utf8ToWide(c.ecu).c_str());
     if (c.trouble.kind == Trouble::QueryFails || c.trouble.kind == Trouble::QueryFatal) {
-        dorvex::sim::Fault fault;
-        fault.function = "DorvexCardIgnitionState";
-        fault.call = c.trouble.query;
-        fault.kind = c.trouble.kind == Trouble::QueryFatal ? dorvex::sim::FaultKind::Fatal
-                                                           : dorvex::sim::FaultKind::GlobalError;
-        fault.number = 1001;
-        fault.text = "injected";
-        dorvex::sim::InjectFault(fault);
+        InjectFaultAtCall("DorvexCardIgnitionState", c.trouble.query,
+                          c.trouble.kind == Trouble::QueryFatal ? dorvex::sim::FaultKind::Fatal
+                                                                : dorvex::sim::FaultKind::GlobalError);
     }
     EXPECT_EQ(Engine().SwitchIgnition(), c.result);
     EXPECT_EQ(m_status.Modes(), c.modes);

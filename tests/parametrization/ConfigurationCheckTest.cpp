@@ -166,14 +166,7 @@ struct PathCase {
 void Nothing(EcuDescription&) {}
 void NoFault() {}
 
-void FailOnce(const char* function, dorvex::sim::FaultKind kind) {
-    dorvex::sim::Fault fault;
-    fault.function = function;
-    fault.kind = kind;
-    fault.number = 2010;
-    fault.text = "injected";
-    dorvex::sim::InjectFault(fault);
-}
+void FailOnce(const char* function, dorvex::sim::FaultKind kind) { EngineFixture::InjectFault(function, kind); }
 
 class PathCases : public CheckFixture, public ::testing::WithParamInterface<PathCase> {};
 

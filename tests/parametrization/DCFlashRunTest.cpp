@@ -94,12 +94,7 @@ struct FailureCase {
 class RunFailureTest : public DCFlashRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
 void Fault(const char* function, dorvex::sim::FaultKind kind = dorvex::sim::FaultKind::GlobalError) {
-    dorvex::sim::Fault fault;
-    fault.function = function;
-    fault.kind = kind;
-    fault.number = 1001;
-    fault.text = "injected";
-    dorvex::sim::InjectFault(fault);
+    EngineFixture::InjectFault(function, kind);
 }
 
 TEST_P(RunFailureTest, TheStepsTailEndsTheRunWithItsCode) {

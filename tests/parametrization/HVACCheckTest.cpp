@@ -195,11 +195,7 @@ TEST_F(HVACCheckFatalTest, ClosesTheChannelAndEndsTheCheckWithZero) {
     for (const char* variant : {"HVAC301B", "HVAC501B"}) {
         SCOPED_TRACE(variant);
         Code(HvacEcu(variant), kDomains);
-        dorvex::sim::Fault fault;
-        fault.function = "CCCollectMessageStart";
-        fault.kind = dorvex::sim::FaultKind::Fatal;
-        fault.text = "injected";
-        dorvex::sim::InjectFault(fault);
+        InjectFault("CCCollectMessageStart", dorvex::sim::FaultKind::Fatal);
 
         EXPECT_EQ(Check(), 0);
         const std::vector<std::wstring> messages = Messages();

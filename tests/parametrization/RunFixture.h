@@ -143,13 +143,7 @@ protected:
                              (kind == dorvex::sim::FaultKind::Fatal ? " (fatal)" : " (error)"));
                 NextRun();
                 prepare();
-                dorvex::sim::Fault fault;
-                fault.function = failing.function;
-                fault.call = failing.call;
-                fault.kind = kind;
-                fault.number = 1001;
-                fault.text = "injected";
-                dorvex::sim::InjectFault(fault);
+                InjectFaultAtCall(failing.function, failing.call, kind);
                 Watchdog watchdog(std::chrono::seconds(60));
                 expect(Run());
             }

@@ -28,6 +28,24 @@
 #include "win32/Clock.h"
 
 class EngineFixture : public JobFixture {
+public:
+    // The simulated runtime fails the function once; tables of cases call these outside a test.
+    static void InjectFault(const char* function, dorvex::sim::FaultKind kind, const char* text = "injected") {
+        InjectFaultAtCall(function, 1, kind, text);
+    }
+
+    // The fault hits the function's call-th call only (counted from the injection).
+    static void InjectFaultAtCall(const std::string& function, unsigned call, dorvex::sim::FaultKind kind,
+                                  const char* text = "injected") {
+        dorvex::sim::Fault fault;
+        fault.function = function;
+        fault.call = call;
+        fault.kind = kind;
+        fault.number = 1001;
+        fault.text = text;
+        dorvex::sim::InjectFault(fault);
+    }
+
 protected:
     using JobFixture::JobFixture;
 
@@ -153,15 +171,6 @@ protected:
     void ClearLog() {
         theApp.m_LogFile.Close();
         OpenLog();
-    }
-
-    static void InjectFault(const char* function, dorvex::sim::FaultKind kind, const char* text = "injected") {
-        dorvex::sim::Fault fault;
-        fault.function = function;
-        fault.kind = kind;
-        fault.number = 1001;
-        fault.text = text;
-        dorvex::sim::InjectFault(fault);
     }
 
     // The interface's driver file; a test may give its card an ignition script first.
