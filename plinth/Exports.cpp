@@ -1,7 +1,7 @@
 // The library's exported functions: each runs one method of the application object.
-#include "backend/KeyRecord.h"
-#include "backend/Plinth.h"
-#include "backend/PlinthApp.h"
+#include "plinth/KeyRecord.h"
+#include "plinth/Plinth.h"
+#include "plinth/PlinthApp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "backend/KeyRecord.h"
+#include "plinth/KeyRecord.h"
 
 #include "common/ConfigZKBData.h"
 

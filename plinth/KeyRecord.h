@@ -1,6 +1,6 @@
 #pragma once
 // What the key request takes of the caller's key record.
-#include "backend/PlinthApp.h"
+#include "plinth/PlinthApp.h"
 
 // The FIN, access mode, ECU name, variant, seed, division and model line of a ConfigZKBData.
 KeyRequestFields KeyRequestFieldsOf(const void* configZKBData);

@@ -2,8 +2,8 @@
 // the key request itself.
 #include <vector>
 
-#include "backend/LogMasking.h"
-#include "backend/PlinthApp.h"
+#include "plinth/LogMasking.h"
+#include "plinth/PlinthApp.h"
 #include "win32/Profile.h"
 
 namespace {

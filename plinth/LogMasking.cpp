@@ -1,4 +1,4 @@
-#include "backend/LogMasking.h"
+#include "plinth/LogMasking.h"
 
 #include <algorithm>
 #include <array>

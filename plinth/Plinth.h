@@ -9,7 +9,7 @@
 // All calls run on the caller's thread, one after the other. The record stays the caller's.
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
-#include "backend/PlinthExport.h"
+#include "plinth/PlinthExport.h"
 
 // Reads the back-end settings: the caller's ini names the workshop system's ini ([Setting]
 // PathToVeldHarvelInf, VELDinfName), whose [HARVEL] section holds the server's. The log file

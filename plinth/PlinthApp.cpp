@@ -1,12 +1,12 @@
-#include "backend/PlinthApp.h"
+#include "plinth/PlinthApp.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
 
-#include "backend/LogMasking.h"
-#include "backend/PlinthCatalogueTable.h"
+#include "plinth/LogMasking.h"
+#include "plinth/PlinthCatalogueTable.h"
 #include "common/MessageFormat.h"
 #include "common/PathSearch.h"
 #include "win32/Clock.h"

@@ -1,4 +1,4 @@
-#include "backend/PlinthCatalogueTable.h"
+#include "plinth/PlinthCatalogueTable.h"
 
 #include "common/CatalogueRows.h"
 

@@ -5,7 +5,7 @@
 // key came (the client logged why) or the shutdown failed (the key was handed over then).
 #include <algorithm>
 
-#include "backend/Plinth.h"
+#include "plinth/Plinth.h"
 
 template <typename SetKey>
 int RequestKeyFromCreatedPlinth(void* configZKBData, SetKey&& setKey) {

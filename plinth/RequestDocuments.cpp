@@ -2,7 +2,7 @@
 // the bytes of the send buffer.
 #include <cstring>
 
-#include "backend/PlinthApp.h"
+#include "plinth/PlinthApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/Computer.h"

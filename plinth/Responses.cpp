@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "afx/MessageBox.h"
-#include "backend/PlinthApp.h"
+#include "plinth/PlinthApp.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "backend/LogMasking.h"
-#include "backend/PlinthApp.h"
+#include "plinth/LogMasking.h"
+#include "plinth/PlinthApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 

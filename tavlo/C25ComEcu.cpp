@@ -1,7 +1,7 @@
 // The ECU's part number, its reset and its ignition.
 #include "dorvex/Services.h"
-#include "download/C25Com.h"
-#include "download/TavloRows.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/TavloRows.h"
 #include "win32/CodePage.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "common/StatusMessages.h"
 #include "dorvex/Errors.h"
-#include "download/C25Com.h"
-#include "download/ParaByteRecord.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/ParaByteRecord.h"
 #include "textlib/Glossik.h"
 #include "win32/CodePage.h"
 

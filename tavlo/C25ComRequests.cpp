@@ -6,7 +6,7 @@
 
 #include "dorvex/Channels.h"
 #include "dorvex/Services.h"
-#include "download/C25Com.h"
+#include "tavlo/C25Com.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/Profile.h"

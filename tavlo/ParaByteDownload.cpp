@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "download/C25Com.h"
-#include "download/ParaByte.h"
-#include "download/ParaByteRecords.h"
-#include "download/TavloRows.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/ParaByte.h"
+#include "tavlo/ParaByteRecords.h"
+#include "tavlo/TavloRows.h"
 
 namespace {
 

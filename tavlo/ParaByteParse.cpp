@@ -1,10 +1,10 @@
 // Parameter lines to parameter-byte records.
 #include <memory>
 
-#include "download/C25Com.h"
-#include "download/ParaByte.h"
-#include "download/ParaByteRecords.h"
-#include "download/TavloRows.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/ParaByte.h"
+#include "tavlo/ParaByteRecords.h"
+#include "tavlo/TavloRows.h"
 
 namespace {
 

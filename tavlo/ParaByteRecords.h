@@ -1,7 +1,7 @@
 #pragma once
 // Access to the communication object's parameter-byte records by index.
-#include "download/C25Com.h"
-#include "download/ParaByteRecord.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/ParaByteRecord.h"
 
 inline int RecordCount(const CC25Com& com) {
     return com.m_Records.GetSize();

@@ -1,4 +1,4 @@
-#include "download/ParaSource.h"
+#include "tavlo/ParaSource.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,8 +8,8 @@
 #include "common/CrLfLines.h"
 #include "common/Descrambler.h"
 #include "common/ScrambledHeader.h"
-#include "download/C25Com.h"
-#include "download/TavloRows.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/TavloRows.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 

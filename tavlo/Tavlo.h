@@ -8,7 +8,7 @@
 #include "afx/Collections.h"
 #include "afx/StdioFile.h"
 #include "afx/Types.h"
-#include "download/TavloExport.h"
+#include "tavlo/TavloExport.h"
 
 // The library's application object, as the caller holds it.
 using TavloHandle = std::intptr_t;

@@ -1,4 +1,4 @@
-#include "download/TavloApp.h"
+#include "tavlo/TavloApp.h"
 
 #include <cwchar>
 

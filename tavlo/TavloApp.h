@@ -6,9 +6,9 @@
 
 #include "afx/Collections.h"
 #include "afx/WinApp.h"
-#include "download/C25Com.h"
-#include "download/ParaByte.h"
-#include "download/ParaSource.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/ParaByte.h"
+#include "tavlo/ParaSource.h"
 
 class CTavloApp : public CWinApp {
 public:

@@ -1,9 +1,9 @@
 // The exports of the download library: each hands on to the application object and its
 // communication object.
 #include "common/StatusMessages.h"
-#include "download/Tavlo.h"
-#include "download/TavloApp.h"
-#include "download/TavloRows.h"
+#include "tavlo/Tavlo.h"
+#include "tavlo/TavloApp.h"
+#include "tavlo/TavloRows.h"
 #include "win32/Profile.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "download/TavloRows.h"
+#include "tavlo/TavloRows.h"
 
 #include "common/CatalogueRows.h"
 

@@ -1,4 +1,4 @@
-#include "download/Tavlo.h"
+#include "tavlo/Tavlo.h"
 
 #include "textlib/Glossik.h"
 

@@ -1,6 +1,6 @@
-#include "runtime/BroskApp.h"
+#include "brosk/binding/BroskApp.h"
 
-#include "backend/PlinthKeyRequest.h"
+#include "plinth/PlinthKeyRequest.h"
 
 namespace {
 // Built at load time, so that it exists before the first export is called and the

@@ -3,11 +3,11 @@
 // export can be called, and destroyed when the process ends. Its members own every
 // operation of the library.
 #include "afx/WinApp.h"
-#include "ecujobs/ComParameter.h"
-#include "ecujobs/ComParameterSets.h"
-#include "ecujobs/Flashing.h"
-#include "ecujobs/Varcoding.h"
-#include "runtime/SgCom25.h"
+#include "brosk/jobs/ComParameter.h"
+#include "brosk/jobs/ComParameterSets.h"
+#include "brosk/jobs/Flashing.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/SgCom25.h"
 
 class CBroskApp : public CWinApp {
 public:

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "dorvex/Types.h"
-#include "runtime/BroskApp.h"
-#include "runtime/ResString.h"
-#include "runtime/SgCom25.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/SgCom25.h"
 #include "win32/Clock.h"
 #include "win32/Window.h"
 

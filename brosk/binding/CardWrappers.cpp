@@ -2,9 +2,9 @@
 // runtime library's version.
 #include "dorvex/Cards.h"
 #include "dorvex/Lifecycle.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/RuntimeText.h"
 
 int CSgCom25::DVXAPIRMLockCardList(CSgCom25* session, CStdioFile* log, DorvexList** list) {
     const WrapperShape shape{L"DVXAPIRMLockCardList()", L"RMLockCardList", CheckKind::ErrorState};

@@ -2,10 +2,10 @@
 // the ECU variant of a channel.
 #include "dorvex/Channels.h"
 #include "dorvex/Lifecycle.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 // ---- Teardown and further resources -------------------------------------------------
 

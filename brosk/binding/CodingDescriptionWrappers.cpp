@@ -2,9 +2,9 @@
 // the fragments' preparations with their choice items and enumeration values. The caller
 // opens and closes the handles; each wrapper is judged by the varcoding check of its slot.
 #include "dorvex/Description.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

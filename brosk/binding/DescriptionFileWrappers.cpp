@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "dorvex/Description.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

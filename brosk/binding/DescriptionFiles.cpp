@@ -1,11 +1,11 @@
 // The ECU description (CBF) and coding (CCF) files of a running runtime: adding and
 // removing them, listing the loaded CBF files and logging what a loaded CCF file holds.
 #include "dorvex/Description.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeFiles.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeFiles.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

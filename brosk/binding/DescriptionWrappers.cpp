@@ -2,10 +2,10 @@
 // runtime list of an ECU's variants and the string preparation of a diagnostic service.
 #include "dorvex/Description.h"
 #include "dorvex/Services.h"
-#include "runtime/DataBytes.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DataBytes.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 int CSgCom25::DVXAPIDorvexANewList(CSgCom25* session, CStdioFile* log, DorvexList* list) {
     // The runtime's answer is of no interest: a list made anew is always usable.

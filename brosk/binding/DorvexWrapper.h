@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/ErrorState.h"
-#include "runtime/SgCom25.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/SgCom25.h"
 
 enum class CheckKind {
     Plain,        // nothing is tested

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 #include "win32/Clock.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/ErrorState.h"
+#include "brosk/binding/ErrorState.h"
 
 namespace {
 // The runtime only ever stores "the global error" in this variable, so one per thread

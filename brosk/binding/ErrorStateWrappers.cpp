@@ -1,8 +1,8 @@
 // Wrappers of the runtime's error state. The error readers call them; they test and
 // report nothing themselves, and catch nothing.
 #include "dorvex/Errors.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "dorvex/Flash.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/RuntimeFiles.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/RuntimeFiles.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "dorvex/Types.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

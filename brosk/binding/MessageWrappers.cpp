@@ -3,8 +3,8 @@
 #include "dorvex/Channels.h"
 #include "dorvex/Monitoring.h"
 #include "dorvex/Services.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
 
 // ---- Collection messages ------------------------------------------------------------
 

@@ -1,6 +1,6 @@
-#include "runtime/ResString.h"
+#include "brosk/binding/ResString.h"
 
-#include "ecujobs/BroskCatalogueTable.h"
+#include "brosk/jobs/BroskCatalogueTable.h"
 
 const wchar_t* GetResString(UINT row) {
     // The rows are static texts, so handing out the row itself is safe for every

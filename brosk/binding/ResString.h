@@ -1,7 +1,7 @@
 #pragma once
 // Rows of the library's own message catalogue.
 #include "afx/Types.h"
-#include "runtime/TranslateText.h"
+#include "brosk/binding/TranslateText.h"
 
 // The text of the row; when the row does not exist, the text of the last row found
 // on this thread (empty before the first). Valid for the life of the process.

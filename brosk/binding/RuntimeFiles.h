@@ -1,8 +1,8 @@
 #pragma once
 // Files handed to a running runtime (description, coding and flash-ware files): the rows
 // that report them, and the refusal while the runtime has not started.
-#include "runtime/ResString.h"
-#include "runtime/SgCom25.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/SgCom25.h"
 
 struct FileRows {
     const wchar_t* method;

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "dorvex/Lifecycle.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/GuardedMethod.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/GuardedMethod.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "common/InterfaceNodeWalk.h"
 #include "dorvex/Errors.h"
 #include "dorvex/Lifecycle.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 #include "win32/Clock.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "dorvex/Services.h"
-#include "runtime/DataBytes.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DataBytes.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

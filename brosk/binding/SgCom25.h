@@ -21,12 +21,12 @@
 #include "common/ConfigZKBData.h"
 #include "common/DorvexFatalError.h"
 #include "common/Properties.h"
-#include "ecujobs/BroskExport.h"
-#include "ecujobs/ComParameter.h"
-#include "ecujobs/DiagData.h"
-#include "ecujobs/RepeatRecord.h"
-#include "ecujobs/ResponseArray.h"
-#include "ecujobs/XMLData.h"
+#include "brosk/jobs/BroskExport.h"
+#include "brosk/jobs/ComParameter.h"
+#include "brosk/jobs/DiagData.h"
+#include "brosk/jobs/RepeatRecord.h"
+#include "brosk/jobs/ResponseArray.h"
+#include "brosk/jobs/XMLData.h"
 
 struct DorvexList;
 struct DorvexECUIDBlock;
@@ -85,7 +85,7 @@ public:
     // message (row 214 with the block's size) becomes the error text and is logged; 0.
     int RefuseOversizedAnswer(CStdioFile* log, const CString& method, int capacity);
 
-    // Common steps of every runtime wrapper (see runtime/DorvexWrapper.h).
+    // Common steps of every runtime wrapper (see brosk/binding/DorvexWrapper.h).
     int JudgeWrapperCall(CStdioFile* log, const WrapperShape& shape, long result);
     void ReportUnknownException(CStdioFile* log, const WrapperShape& shape);
     int ReportErrorState(CStdioFile* log, const CString& method, const CString& runtimeFunction);

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "LogLine.h"
-#include "runtime/BroskApp.h"
-#include "runtime/ErrorState.h"
-#include "runtime/SgCom25.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/SgCom25.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 

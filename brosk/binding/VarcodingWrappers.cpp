@@ -7,9 +7,9 @@
 #include "dorvex/Errors.h"
 #include "dorvex/Lifecycle.h"
 #include "dorvex/Varcoding.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

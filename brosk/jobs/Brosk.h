@@ -12,13 +12,13 @@
 #include "common/DorvexFatalError.h"
 #include "common/ConfigCRC8Data.h"
 #include "common/ConfigZKBData.h"
-#include "ecujobs/BroskExport.h"
-#include "ecujobs/ComParameter.h"
-#include "ecujobs/DiagData.h"
-#include "ecujobs/RepeatRecord.h"
-#include "ecujobs/ResponseArray.h"
-#include "ecujobs/XMLData.h"
-#include "runtime/SgCom25.h"
+#include "brosk/jobs/BroskExport.h"
+#include "brosk/jobs/ComParameter.h"
+#include "brosk/jobs/DiagData.h"
+#include "brosk/jobs/RepeatRecord.h"
+#include "brosk/jobs/ResponseArray.h"
+#include "brosk/jobs/XMLData.h"
+#include "brosk/binding/SgCom25.h"
 
 extern "C" {
 

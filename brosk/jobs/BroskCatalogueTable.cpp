@@ -1,4 +1,4 @@
-#include "ecujobs/BroskCatalogueTable.h"
+#include "brosk/jobs/BroskCatalogueTable.h"
 
 #include "common/CatalogueRows.h"
 

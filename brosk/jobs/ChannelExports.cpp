@@ -1,6 +1,6 @@
 // Exports of the ECU channel and its communication parameters.
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
 
 namespace {
 CSgCom25& Manager() { return BroskApp().m_Manager; }

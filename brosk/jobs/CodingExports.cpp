@@ -1,8 +1,8 @@
 // Exports of the variant coding: the coding run and its upload, the varcoding mode of a
 // channel, and one fragment read or set by name.
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
-#include "runtime/GuardedMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/GuardedMethod.h"
 
 namespace {
 CSgCom25& Manager() { return BroskApp().m_Manager; }

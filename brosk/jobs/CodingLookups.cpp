@@ -5,11 +5,11 @@
 
 #include "dorvex/Description.h"
 #include "dorvex/Services.h"
-#include "ecujobs/Varcoding.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Exports of the records that the variant coding shares with the program: the
 // configuration-CRC and key records and the ECU data XML tree.
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
-#include "runtime/GuardedMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/GuardedMethod.h"
 
 namespace {
 

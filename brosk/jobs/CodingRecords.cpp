@@ -2,9 +2,9 @@
 // the part numbers ask for, and the coding log tables.
 #include <cwchar>
 
-#include "ecujobs/Varcoding.h"
-#include "runtime/ResString.h"
-#include "runtime/SgCom25.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/SgCom25.h"
 
 namespace {
 

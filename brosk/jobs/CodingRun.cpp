@@ -2,10 +2,10 @@
 // numbers taken over, the coding model read, the domains coded and the part numbers
 // checked, with repeats after the errors a caller tolerates; the upload that reads the
 // coding back; and the reading and setting of one fragment by name.
-#include "ecujobs/Varcoding.h"
-#include "runtime/BroskApp.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ecujobs/ComParameter.h"
+#include "brosk/jobs/ComParameter.h"
 
 CComParameter* CComParameter::CreateComParameter(CString* name, int value, int kind) {
     auto* parameter = new CComParameter;

@@ -2,7 +2,7 @@
 // One named setting of an ECU channel of the diagnostic runtime (a timing, an
 // address, a CAN identifier), written into the channel when it opens.
 #include "afx/Collections.h"
-#include "ecujobs/BroskExport.h"
+#include "brosk/jobs/BroskExport.h"
 
 // Its type information is the program's too: the program holds and reads these objects.
 class BROSK_API CComParameter {

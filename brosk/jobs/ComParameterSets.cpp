@@ -1,6 +1,6 @@
-#include "ecujobs/ComParameterSets.h"
+#include "brosk/jobs/ComParameterSets.h"
 
-#include "runtime/BroskApp.h"
+#include "brosk/binding/BroskApp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "afx/StdioFile.h"
-#include "ecujobs/ComParameter.h"
+#include "brosk/jobs/ComParameter.h"
 
 class CSgCom25;
 

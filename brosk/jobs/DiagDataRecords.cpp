@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "runtime/SgCom25.h"
+#include "brosk/binding/SgCom25.h"
 
 int CSgCom25::AllocData(DiagData** out) {
     auto* record = new DiagData;

@@ -4,10 +4,10 @@
 // And the upload, which reads the coding strings of the selected domains back.
 #include <algorithm>
 
-#include "ecujobs/Varcoding.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
-#include "runtime/SgCom25.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
+#include "brosk/binding/SgCom25.h"
 #include "sumtor/Sumtor.h"
 
 namespace {

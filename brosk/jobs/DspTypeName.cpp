@@ -1,6 +1,6 @@
-#include "ecujobs/DspTypeName.h"
+#include "brosk/jobs/DspTypeName.h"
 
-#include "ecujobs/DiagData.h"
+#include "brosk/jobs/DiagData.h"
 
 const wchar_t* DspTypeName(int type) {
     static const wchar_t* const kNames[] = {

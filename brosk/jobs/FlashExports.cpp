@@ -1,8 +1,8 @@
 // Exports of flashing and of the bus monitor. None of them guards: the runtime's fatal
 // error reaches the caller (the monitor's thread catches nothing either).
 #include "afx/WinThread.h"
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
 
 namespace {
 CSgCom25& Manager() { return BroskApp().m_Manager; }

@@ -1,12 +1,12 @@
 // Flashing an ECU from flash-ware files by the flash keys of its part numbers.
-#include "ecujobs/Flashing.h"
+#include "brosk/jobs/Flashing.h"
 
 #include <memory>
 
 #include "common/PartNumberEntry.h"
-#include "runtime/BroskApp.h"
-#include "runtime/ResString.h"
-#include "runtime/SgCom25.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/SgCom25.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Exports of the ECU's identification, its description and the description files.
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
-#include "runtime/GuardedMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/GuardedMethod.h"
 
 namespace {
 CSgCom25& Manager() { return BroskApp().m_Manager; }

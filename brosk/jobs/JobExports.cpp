@@ -1,7 +1,7 @@
 // Exports of the named diagnostic jobs and the raw diagnostic requests. None of them
 // guards: the runtime's fatal error reaches the caller.
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
 
 namespace {
 CSgCom25& Manager() { return BroskApp().m_Manager; }

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <cwchar>
 
-#include "ecujobs/Brosk.h"
-#include "ecujobs/Varcoding.h"
-#include "runtime/BroskApp.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // them, each by the type the service reports.
 #include <cstdint>
 
-#include "runtime/SgCom25.h"
+#include "brosk/binding/SgCom25.h"
 
 struct JobContext {
     CSgCom25& manager;

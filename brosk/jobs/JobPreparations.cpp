@@ -1,10 +1,10 @@
 // The input parameters of a named job: each record must carry the type the service
 // reports for its parameter; types without a setter are reported and left unset.
-#include "ecujobs/DspTypeName.h"
-#include "ecujobs/JobParameters.h"
-#include "runtime/DataBytes.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/jobs/DspTypeName.h"
+#include "brosk/jobs/JobParameters.h"
+#include "brosk/binding/DataBytes.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The results of a named job: each record receives the type the service reports and the
 // value read by that type, and the value is logged; types without a reader are reported
 // and leave their record as it was.
-#include "ecujobs/DspTypeName.h"
-#include "ecujobs/JobParameters.h"
-#include "runtime/DataBytes.h"
-#include "runtime/ResString.h"
+#include "brosk/jobs/DspTypeName.h"
+#include "brosk/jobs/JobParameters.h"
+#include "brosk/binding/DataBytes.h"
+#include "brosk/binding/ResString.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "dorvex/Services.h"
-#include "ecujobs/JobParameters.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ErrorState.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/jobs/JobParameters.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ErrorState.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 #include "win32/Clock.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "dorvex/Types.h"
-#include "runtime/DorvexWrapper.h"
-#include "runtime/ResString.h"
-#include "runtime/RuntimeText.h"
+#include "brosk/binding/DorvexWrapper.h"
+#include "brosk/binding/ResString.h"
+#include "brosk/binding/RuntimeText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Exports of the records that the library makes and releases for the program.
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
 
 extern "C" {
 

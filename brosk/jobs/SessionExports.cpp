@@ -1,8 +1,8 @@
 // Exports of the session, its runtime, card, cable and ignition: each forwards to the
 // library's manager object with the caller's arguments unchanged.
-#include "ecujobs/Brosk.h"
-#include "runtime/BroskApp.h"
-#include "runtime/GuardedMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/GuardedMethod.h"
 
 namespace {
 CSgCom25& Manager() { return BroskApp().m_Manager; }

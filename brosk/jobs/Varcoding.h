@@ -8,10 +8,10 @@
 #include "common/ConfigZKBData.h"
 #include "common/DiagserviceStruct.h"
 #include "common/PartNumberEntry.h"
-#include "ecujobs/CodingModel.h"
-#include "ecujobs/RepeatRecord.h"
-#include "ecujobs/XMLData.h"
-#include "runtime/GuardedMethod.h"
+#include "brosk/jobs/CodingModel.h"
+#include "brosk/jobs/RepeatRecord.h"
+#include "brosk/jobs/XMLData.h"
+#include "brosk/binding/GuardedMethod.h"
 
 class CVarcoding {
 public:

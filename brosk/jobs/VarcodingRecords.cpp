@@ -1,6 +1,6 @@
 // The configuration-CRC and key records that the coding shares with the program.
-#include "ecujobs/Varcoding.h"
-#include "runtime/SgCom25.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/SgCom25.h"
 
 const wchar_t* const kKeyCalculationModelLines = L"C500/C600";
 

@@ -1,7 +1,7 @@
 // The ECU data XML tree: every record and text buffer of it is made and released here.
-#include "ecujobs/Varcoding.h"
-#include "runtime/RuntimeText.h"
-#include "runtime/SgCom25.h"
+#include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/RuntimeText.h"
+#include "brosk/binding/SgCom25.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The access values of the security services live in [SecurityAccess] of the program ini, so
 // that no key is built into the program.
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/shell/KestrinApp.h"
 
 int CDCFlashData::ReadAccessValue(const EngineMethod& method, const wchar_t* key, CString* value) {
     *value = KestrinApp()->m_Properties.GetValue(L"SecurityAccess", key);

@@ -3,11 +3,11 @@
 #include <iterator>
 #include <span>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecujobs/Brosk.h"
-#include "ecudata/EngineMethod.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

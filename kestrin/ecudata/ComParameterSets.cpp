@@ -2,11 +2,11 @@
 #include <string_view>
 #include <utility>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/VariantTable.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/VariantTable.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ecudata/CommonData.h"
+#include "kestrin/ecudata/CommonData.h"
 
 CCommonData::CCommonData() : m_strClassName(L"CCommonData") {}
 

@@ -5,10 +5,10 @@
 // reads are added by their own files.
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
-#include "ecudata/UDSIdBlock.h"
-#include "ecudata/UDSIdentData.h"
-#include "ecudata/UDSRequest.h"
-#include "ecujobs/ResponseArray.h"
+#include "kestrin/ecudata/UDSIdBlock.h"
+#include "kestrin/ecudata/UDSIdentData.h"
+#include "kestrin/ecudata/UDSRequest.h"
+#include "brosk/jobs/ResponseArray.h"
 
 class CSgCom25;
 class EngineMethod;

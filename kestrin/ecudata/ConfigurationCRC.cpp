@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "ecudata/ConfigCRC8Domains.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/DiagData.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/ConfigCRC8Domains.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/DiagData.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "sumtor/Sumtor.h"
 #include "win32/Clock.h"
 

@@ -1,4 +1,4 @@
-#include "ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashData.h"
 
 #include "common/PartNumberEntry.h"
 

@@ -6,9 +6,9 @@
 
 #include "afx/Collections.h"
 #include "common/JobGroup.h"
-#include "ecudata/CommonData.h"
-#include "ecudata/ConfigCRC8Domains.h"
-#include "ecujobs/ComParameter.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/ecudata/ConfigCRC8Domains.h"
+#include "brosk/jobs/ComParameter.h"
 
 struct ConfigZKBData;
 struct DCFlashStruct;
@@ -353,7 +353,7 @@ public:
     int DoVarcodingATC(CSgCom25* session, int channel, int pin, int initType, CPtrArray* partNumbers, JobGroup* before,
                        JobGroup* after);
 
-    // The configuration check after the coding (parametrization/): the ECU variant of the job
+    // The configuration check after the coding (kestrin/parametrization/): the ECU variant of the job
     // chooses the calculation of the application CRC and the checker; an ECU variant without
     // a check passes. Each checker opens the channel, prepares the ECU, reads its CRCs,
     // reports, closes the channel and gives the verdict (1 passed). The dispatcher destroys

@@ -1,4 +1,4 @@
-#include "ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
 
 #include <set>
 

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "common/JobGroup.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/DiagData.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/DiagData.h"
 
 namespace {
 

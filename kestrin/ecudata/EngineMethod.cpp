@@ -1,8 +1,8 @@
-#include "ecudata/EngineMethod.h"
+#include "kestrin/ecudata/EngineMethod.h"
 
-#include "ecudata/CommonData.h"
-#include "shell/KestrinApp.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "common/StatusMessages.h"
 
 EngineMethod::EngineMethod(CCommonData& engine, const CString& classColumn, const wchar_t* name, CStdioFile* log)

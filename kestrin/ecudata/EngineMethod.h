@@ -15,7 +15,7 @@
 // The job's members come from KestrinApp(), read anew in every call; nothing here keeps them.
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
-#include "shell/MessageText.h"
+#include "kestrin/shell/MessageText.h"
 
 class CCommonData;
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <string_view>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/VariantTable.h"
-#include "emission/SingleResultJob.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/VariantTable.h"
+#include "kestrin/ecudata/SingleResultJob.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // differ in their requests, in their catalogue rows and in how an exception ends them.
 #include <vector>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "emission/SingleResultJob.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/SingleResultJob.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The identification records of a run: emptied at the start of each run, filled by the reads.
-#include "ecudata/CommonData.h"
-#include "ecudata/SGIdBlock.h"
-#include "ecudata/UDSIdentData.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/ecudata/SGIdBlock.h"
+#include "kestrin/ecudata/UDSIdentData.h"
 #include "win32/Clock.h"
 
 int UDSIdentData::Clear() {

@@ -2,12 +2,12 @@
 // on again, watched through the interface card and guided through the status dialog. The
 // two waits for the operator pause between their queries and give up after the common limit.
 #include "common/StatusMessages.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/IgnitionWaitLimit.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/IgnitionWaitLimit.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
 
 namespace {

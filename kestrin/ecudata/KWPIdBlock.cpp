@@ -1,8 +1,8 @@
 // The identification block of a KWP2000 ECU, read through the ECU communication library.
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "LogLine.h"
 #include "afx/MessageBox.h"
-#include "ecudata/CommonData.h"
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
 #include "win32/VersionInfo.h"
 

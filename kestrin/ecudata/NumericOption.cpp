@@ -1,4 +1,4 @@
-#include "ecudata/NumericOption.h"
+#include "kestrin/ecudata/NumericOption.h"
 
 #include <cstring>
 #include <string>

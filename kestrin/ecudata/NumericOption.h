@@ -1,7 +1,7 @@
 #pragma once
 // A numeric job input from a service parameter's text.
 #include "common/DiagserviceParam.h"
-#include "ecujobs/DiagData.h"
+#include "brosk/jobs/DiagData.h"
 
 // For a UWORD parameter (type 1): its text read as a decimal number (its leading digits; 0
 // without any) stored as a 16-bit value at the start of the record's data, the record's type

@@ -1,10 +1,10 @@
 // Filing a part-number entry into the emission run's record by the classification that the
 // program's [DCFlash] settings give each kind of part number.
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecudata/EngineMethod.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // channel is open. The protocol name decides between the UDS and the KWP2000 paths.
 #include <array>
 
-#include "ecudata/CommonData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/Brosk.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/Brosk.h"
 
 namespace {
 

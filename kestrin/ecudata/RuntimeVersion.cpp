@@ -1,8 +1,8 @@
 // The diagnostic runtime's version, read once per DC-flash job for the log and the reports.
-#include "ecudata/DCFlashData.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
 
 int CDCFlashData::ReadDORVEXLibVersion() {
     CKestrinApp* app = KestrinApp();

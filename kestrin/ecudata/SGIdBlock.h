@@ -3,7 +3,7 @@
 // texts and the UDS identification block. The application object holds the one instance;
 // the run empties it at its start.
 #include "afx/CString.h"
-#include "ecudata/UDSIdBlock.h"
+#include "kestrin/ecudata/UDSIdBlock.h"
 
 class CSGIdBlock {
 public:

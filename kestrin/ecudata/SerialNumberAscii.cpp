@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "ecudata/CommonData.h"
+#include "kestrin/ecudata/CommonData.h"
 
 namespace {
 

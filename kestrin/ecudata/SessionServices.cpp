@@ -1,6 +1,6 @@
-#include "ecudata/CommonData.h"
-#include "ecudata/EngineMethod.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

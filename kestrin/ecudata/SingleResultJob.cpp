@@ -1,14 +1,14 @@
-#include "emission/SingleResultJob.h"
+#include "kestrin/ecudata/SingleResultJob.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "common/DiagserviceParam.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/NumericOption.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/NumericOption.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The sixteen identification reads of a UDS ECU: their table, the conversions of their
 // answers and the one function that runs them.
-#include "ecudata/UDSIdentReads.h"
+#include "kestrin/ecudata/UDSIdentReads.h"
 
 #include <algorithm>
 #include <string>
 
-#include "ecudata/CommonData.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 
 namespace {

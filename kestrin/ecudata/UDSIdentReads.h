@@ -6,10 +6,10 @@
 
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/UDSIdBlock.h"
-#include "ecudata/UDSIdentData.h"
-#include "ecudata/UDSRequest.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/UDSIdBlock.h"
+#include "kestrin/ecudata/UDSIdentData.h"
+#include "kestrin/ecudata/UDSRequest.h"
 
 class CCommonData;
 

@@ -1,7 +1,7 @@
 // The identification of a UDS ECU: every read of the identification block and of the ident
 // data, each failure on its own line, and what was read in the log.
-#include "ecudata/CommonData.h"
-#include "ecudata/UDSIdentReads.h"
+#include "kestrin/ecudata/CommonData.h"
+#include "kestrin/ecudata/UDSIdentReads.h"
 
 namespace {
 

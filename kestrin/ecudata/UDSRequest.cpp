@@ -1,13 +1,13 @@
 // The engine's raw requests and the logging and release of their answers.
-#include "ecudata/UDSRequest.h"
+#include "kestrin/ecudata/UDSRequest.h"
 
 #include <algorithm>
 #include <cwchar>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <array>
 #include <vector>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/DiagData.h"
-#include "emission/EngineIdentData.h"
-#include "emission/IdentEntryRead.h"
-#include "emission/SingleResultJob.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/DiagData.h"
+#include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/ecudata/SingleResultJob.h"
+#include "kestrin/shell/KestrinApp.h"
 
 using emission::kFatalRow;
 using emission::kLengthRow;

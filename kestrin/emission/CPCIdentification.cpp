@@ -1,10 +1,10 @@
 // Engine identification of a powertrain controller: CAL-ID and CVN, and the recalculation
 // of the CVN that a CPC301T runs on request.
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "emission/EngineIdentData.h"
-#include "emission/IdentEntryRead.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/shell/KestrinApp.h"
 
 using emission::kFatalRow;
 using emission::kLengthRow;

@@ -1,6 +1,6 @@
 // The parameter part numbers of the run filed into the emission run's part-number record.
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashData.h"
 
 int CDCFlashData::FillDCFlashSgStructs(CStdioFile* log, CPtrArray* entries) {
     int result = 1;

@@ -1,4 +1,4 @@
-#include "emission/EcuFamily.h"
+#include "kestrin/emission/EcuFamily.h"
 
 XmlFamily XmlFamilyOf(const CString& ecuName) {
     if (ecuName == L"MCM02T" || ecuName == L"MCM21T" || ecuName == L"NGT21T") return XmlFamily::MCM;

@@ -1,12 +1,12 @@
 // The emission documentation of a run: the channel opened again, the engine identification
 // of the ECU's family, the XML record filled and written, the record freed, the channel closed.
-#include "ecudata/DCFlashData.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/Brosk.h"
-#include "emission/EngineIdentData.h"
-#include "emission/IdentEntryRead.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // status that an engine's locked fuel map stands for.
 #include <span>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "emission/EngineIdentData.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/emission/EngineIdentData.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <functional>
 #include <vector>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "emission/EngineIdentData.h"
-#include "emission/IdentEntryRead.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "emission/IdentEntryRead.h"
+#include "kestrin/emission/IdentEntryRead.h"
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 
 namespace emission {

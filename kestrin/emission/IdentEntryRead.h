@@ -7,7 +7,7 @@
 
 #include "afx/CString.h"
 #include "afx/Types.h"
-#include "emission/EngineIdentData.h"
+#include "kestrin/emission/EngineIdentData.h"
 
 class CDCFlashData;
 class EngineMethod;

@@ -4,10 +4,10 @@
 #include <array>
 #include <string_view>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "emission/EngineIdentData.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

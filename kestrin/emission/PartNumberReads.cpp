@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "emission/IdentEntryRead.h"
-#include "emission/SingleResultJob.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/ecudata/SingleResultJob.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 
 namespace {

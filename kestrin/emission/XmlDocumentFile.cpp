@@ -1,4 +1,4 @@
-#include "emission/XmlDocumentFile.h"
+#include "kestrin/emission/XmlDocumentFile.h"
 
 #include <string>
 

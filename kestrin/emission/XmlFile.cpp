@@ -7,13 +7,13 @@
 
 #include "afx/FileFind.h"
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/XMLData.h"
-#include "emission/IdentEntryRead.h"
-#include "emission/XmlDocumentFile.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/XMLData.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/emission/XmlDocumentFile.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/FileName.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <initializer_list>
 #include <string>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/XMLData.h"
-#include "emission/EcuFamily.h"
-#include "emission/IdentEntryRead.h"
-#include "emission/XmlDocumentFile.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/XMLData.h"
+#include "kestrin/emission/EcuFamily.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/emission/XmlDocumentFile.h"
+#include "kestrin/shell/KestrinApp.h"
 
 using emission::kFatalRow;
 

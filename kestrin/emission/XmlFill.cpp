@@ -4,15 +4,15 @@
 #include <initializer_list>
 
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/Brosk.h"
-#include "ecujobs/XMLData.h"
-#include "emission/EcuFamily.h"
-#include "emission/EngineIdentData.h"
-#include "emission/IdentEntryRead.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "brosk/jobs/XMLData.h"
+#include "kestrin/emission/EcuFamily.h"
+#include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/emission/IdentEntryRead.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 
 using emission::kFatalRow;

@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/VariantTable.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/VariantTable.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

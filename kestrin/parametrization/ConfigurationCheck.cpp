@@ -1,10 +1,10 @@
 // The pieces of a configuration check: channel, ECU preparation, report and verdict.
-#include "parametrization/ConfigurationCheck.h"
+#include "kestrin/parametrization/ConfigurationCheck.h"
 
-#include "ecudata/DCFlashData.h"
-#include "ecujobs/Brosk.h"
-#include "emission/SingleResultJob.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/ecudata/SingleResultJob.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 //       return check.CloseChannel() ? 1 : 0;
 //   });
 #include "afx/CString.h"
-#include "ecudata/ConfigCRC8Domains.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/ComParameter.h"
+#include "kestrin/ecudata/ConfigCRC8Domains.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/ComParameter.h"
 
 class CDCFlashData;
 class CSgCom25;

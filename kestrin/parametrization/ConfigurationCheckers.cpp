@@ -1,8 +1,8 @@
 // The configuration checkers of the dispatch table: settings of one frame. A setting names
 // the array the channel opens with, how the ECU is prepared, how its CRCs are read and which
 // DIDs are ignored or left out.
-#include "ecudata/DCFlashData.h"
-#include "parametrization/ConfigurationCheck.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/parametrization/ConfigurationCheck.h"
 
 namespace {
 

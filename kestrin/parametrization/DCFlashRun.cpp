@@ -1,12 +1,12 @@
 // The parametrization run of one ECU: the order of its steps, the one failure tail and the
 // success end.
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecujobs/Brosk.h"
-#include "parametrization/ParametrizationRun.h"
-#include "shell/KestrinApp.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/parametrization/ParametrizationRun.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // the unlock job, one checksum per present sub-station and a reset.
 #include <array>
 
-#include "ecudata/DCFlashData.h"
-#include "parametrization/ConfigurationCheck.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/parametrization/ConfigurationCheck.h"
 #include "win32/Clock.h"
 
 namespace {

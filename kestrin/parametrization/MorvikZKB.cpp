@@ -1,10 +1,10 @@
-#include "parametrization/MorvikZKB.h"
+#include "kestrin/parametrization/MorvikZKB.h"
 
 #include <array>
 #include <cstdint>
 
 #include "common/ConfigZKBData.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "afx/Collections.h"
 #include "afx/CString.h"
 #include "common/JobGroup.h"
-#include "ecudata/EngineMethod.h"
+#include "kestrin/ecudata/EngineMethod.h"
 #include "win32/Window.h"
 
 class CDCFlashData;

@@ -1,11 +1,11 @@
 // ATC01B is coded in two passes: its characteristics and parameter domains first, then -
 // after a reset and a comparison of the configuration CRC over what was written so far -
 // every other domain.
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 
 namespace {

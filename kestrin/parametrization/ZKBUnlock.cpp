@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "common/ConfigZKBData.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/EngineMethod.h"
-#include "ecujobs/Brosk.h"
-#include "parametrization/MorvikZKB.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/parametrization/MorvikZKB.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "shell/ArchiveRun.h"
+#include "kestrin/shell/ArchiveRun.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "shell/KestrinApp.h"
-#include "shell/Tools.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/Tools.h"
 #include "win32/FileName.h"
 #include "win32/LastError.h"
 

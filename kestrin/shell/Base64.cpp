@@ -1,4 +1,4 @@
-#include "shell/Base64.h"
+#include "kestrin/shell/Base64.h"
 
 // A constant array, so that it is ready before any code of the program runs.
 const char g_Base64Alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -7,9 +7,9 @@
 
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "win32/Clock.h"
 #include "win32/FileName.h"
 

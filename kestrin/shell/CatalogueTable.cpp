@@ -1,4 +1,4 @@
-#include "shell/CatalogueTable.h"
+#include "kestrin/shell/CatalogueTable.h"
 
 #include "common/CatalogueRows.h"
 

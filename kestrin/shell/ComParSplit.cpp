@@ -1,4 +1,4 @@
-#include "shell/ComParSplit.h"
+#include "kestrin/shell/ComParSplit.h"
 
 int SplitComParamPair(const CString& item, const CString& separator, CComParamPair* pair) {
     const int at = separator.IsEmpty() ? -1 : item.Find(separator.GetString());

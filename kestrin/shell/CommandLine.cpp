@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "download/Tavlo.h"
-#include "shell/CommandLineTokens.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/MessageText.h"
-#include "shell/SearchValues.h"
-#include "shell/ShellMessageBox.h"
+#include "tavlo/Tavlo.h"
+#include "kestrin/shell/CommandLineTokens.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/SearchValues.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"

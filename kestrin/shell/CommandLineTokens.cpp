@@ -1,4 +1,4 @@
-#include "shell/CommandLineTokens.h"
+#include "kestrin/shell/CommandLineTokens.h"
 
 #include <cwchar>
 

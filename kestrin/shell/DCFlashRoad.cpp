@@ -1,9 +1,9 @@
 // The DC-flash road: the ECU session, the runtime's version, the vehicle data and the
 // parametrization run, then the operator's OK.
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
-#include "shell/StatusGlobals.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 int CKestrinApp::EndWithoutSession() {
     DataFailureExit(L"020000001");

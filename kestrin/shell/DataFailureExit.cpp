@@ -2,7 +2,7 @@
 // dialog is not up yet while the data are located, and the DC-flash road waits for the
 // operator itself after its failures, so this exit sends both reports without waiting in
 // between.
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 int CKestrinApp::DataFailureExit(const CString& returnCode) {
     m_sReturnCode = returnCode;

@@ -1,10 +1,10 @@
 // Two facts that the data file's name carries for the return documentation: the data-record
 // history and the ticket number. Online coding files mark them with "_V" and "_T", every
 // other data file with "#V" and "#T".
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/MessageText.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/MessageText.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "afx/MessageBox.h"
-#include "shell/ArchiveRun.h"
-#include "shell/DataLocation.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/SearchValues.h"
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/ArchiveRun.h"
+#include "kestrin/shell/DataLocation.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/SearchValues.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "win32/Drives.h"
 
 namespace {

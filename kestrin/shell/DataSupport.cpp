@@ -1,4 +1,4 @@
-#include "shell/DataSupport.h"
+#include "kestrin/shell/DataSupport.h"
 
 #include <filesystem>
 #include <system_error>
@@ -6,10 +6,10 @@
 
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
-#include "download/Tavlo.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/ShellMessageBox.h"
+#include "tavlo/Tavlo.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
 

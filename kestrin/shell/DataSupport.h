@@ -1,7 +1,7 @@
 #pragma once
 // Texts, log lines, paths and the current folder that the steps of the shell share.
 #include "afx/CString.h"
-#include "shell/MessageText.h"
+#include "kestrin/shell/MessageText.h"
 
 class CKestrinApp;
 

@@ -3,9 +3,9 @@
 #include <climits>
 
 #include "afx/FileFind.h"
-#include "shell/DataLocation.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/DataLocation.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "shell/DownloadThread.h"
+#include "kestrin/shell/DownloadThread.h"
 
-#include "shell/MorvikDlg.h"
+#include "kestrin/shell/MorvikDlg.h"
 
 IMPLEMENT_DYNCREATE(CDownload, CWinThread)
 

@@ -4,11 +4,11 @@
 
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
-#include "shell/DataLocation.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/DataLocation.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "win32/Drives.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // text libraries, the debug level, the log file, the temporary folder and the files that the
 // ini names. Every failure ends with a message box, so that the operator sees why the
 // program stops before its status dialog is up.
-#include "shell/Environment.h"
+#include "kestrin/shell/Environment.h"
 
 #include <filesystem>
 #include <string>
@@ -11,12 +11,12 @@
 
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
-#include "shell/CommandLineTokens.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/MessageText.h"
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/CommandLineTokens.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "textlib/Glossik.h"
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"

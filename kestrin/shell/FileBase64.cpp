@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "afx/FileFind.h"
-#include "shell/Base64.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/MessageText.h"
+#include "kestrin/shell/Base64.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/MessageText.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 

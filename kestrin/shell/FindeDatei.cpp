@@ -1,7 +1,7 @@
 // Whether a file the job needs is there, and the message its callers show when it is not.
 #include "afx/FileFind.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
 
 int CKestrinApp::FindeDatei(CString* path) {
     CFileFind finder;

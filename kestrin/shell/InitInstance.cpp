@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "afx/MessageBox.h"
-#include "download/Tavlo.h"
-#include "ecujobs/Brosk.h"
-#include "shell/ComParSplit.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
+#include "tavlo/Tavlo.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/ComParSplit.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
 #include "textlib/Wordal.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 #include <cwchar>
 
-#include "ecujobs/Brosk.h"
-#include "shell/CatalogueTable.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/CatalogueTable.h"
 #include "textlib/Glossik.h"
 
 CKestrinApp theApp;

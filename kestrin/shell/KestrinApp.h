@@ -8,13 +8,13 @@
 #include "afx/Collections.h"
 #include "afx/StdioFile.h"
 #include "afx/WinApp.h"
-#include "ecudata/DCFlashData.h"
-#include "ecudata/SGIdBlock.h"
-#include "emission/EngineIdentData.h"
-#include "shell/Tools.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/SGIdBlock.h"
+#include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/shell/Tools.h"
 
-#include "download/Tavlo.h"
-#include "ecujobs/ComParameter.h"
+#include "tavlo/Tavlo.h"
+#include "brosk/jobs/ComParameter.h"
 
 class CSgCom25;
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "common/StatusMessages.h"
-#include "download/Tavlo.h"
-#include "ecudata/IgnitionWaitLimit.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/MessageText.h"
-#include "shell/StatusGlobals.h"
+#include "tavlo/Tavlo.h"
+#include "kestrin/ecudata/IgnitionWaitLimit.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"

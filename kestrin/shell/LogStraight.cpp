@@ -1,6 +1,6 @@
-#include "shell/LogStraight.h"
+#include "kestrin/shell/LogStraight.h"
 
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 void WriteLogStraight(const CString& text) {
     CKestrinApp* app = KestrinApp();

@@ -1,4 +1,4 @@
-#include "shell/MessageText.h"
+#include "kestrin/shell/MessageText.h"
 
 #include <cwchar>
 #include <map>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "MessageFormat.h"
-#include "shell/CatalogueTable.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/CatalogueTable.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "textlib/Glossik.h"
 #include "textlib/Wordal.h"
 

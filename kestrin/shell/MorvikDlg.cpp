@@ -1,7 +1,7 @@
-#include "shell/MorvikDlg.h"
+#include "kestrin/shell/MorvikDlg.h"
 
-#include "shell/KestrinApp.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "common/StatusMessages.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "afx/MessageBox.h"
-#include "shell/ArchiveRun.h"
-#include "shell/CommandLineTokens.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/LogStraight.h"
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/ArchiveRun.h"
+#include "kestrin/shell/CommandLineTokens.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "textlib/Wordal.h"
 #include "win32/LastError.h"
 

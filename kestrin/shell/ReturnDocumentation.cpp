@@ -4,10 +4,10 @@
 #include <initializer_list>
 
 #include "fennikharvel/FennikHarvel.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "shell/SearchValues.h"
+#include "kestrin/shell/SearchValues.h"
 
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "win32/FileName.h"
 
 bool IsPlainNamePart(const CString& value) { return value.FindOneOf(L"*?/\\") < 0 && value.Find(L"..") < 0; }

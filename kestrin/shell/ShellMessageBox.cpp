@@ -1,6 +1,6 @@
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/ShellMessageBox.h"
 
-#include "shell/LogStraight.h"
+#include "kestrin/shell/LogStraight.h"
 
 namespace {
 

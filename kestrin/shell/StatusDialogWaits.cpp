@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/DownloadThread.h"
-#include "shell/KestrinApp.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/DownloadThread.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "common/StatusMessages.h"
 
 void CKestrinApp::IdleOnce() {

@@ -1,4 +1,4 @@
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 std::atomic<HWND> g_hStatusDialog{0};
 std::atomic<bool> g_bOperatorConfirmed{false};

@@ -3,7 +3,7 @@
 // settings leave empty, that lies outside the workshop system's temporary root, or that holds
 // the installation, the workshop system's folders or a folder other programs share is left as
 // it is, and the log says why. Links are removed, never followed.
-#include "shell/TempFiles.h"
+#include "kestrin/shell/TempFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "afx/FileFind.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 

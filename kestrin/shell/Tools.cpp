@@ -1,4 +1,4 @@
-#include "shell/Tools.h"
+#include "kestrin/shell/Tools.h"
 
 #include <string>
 #include <vector>

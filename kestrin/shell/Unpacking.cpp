@@ -1,11 +1,11 @@
 // The unpacking of a DC-flash data file: the ".pro" file is itself an archive that holds the
 // parameter list and one folder of ECU description files per data version.
 #include "afx/MessageBox.h"
-#include "shell/ArchiveRun.h"
-#include "shell/DataSupport.h"
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
-#include "shell/ShellMessageBox.h"
+#include "kestrin/shell/ArchiveRun.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/ShellMessageBox.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The program's side of the back-end key calculation for the unlock of the ECU.
-#include "backend/PlinthKeyRequest.h"
+#include "plinth/PlinthKeyRequest.h"
 #include "common/ConfigZKBData.h"
-#include "ecujobs/Brosk.h"
-#include "shell/KestrinApp.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/KestrinApp.h"
 
 int CKestrinApp::RequestZKBKeyFromBackend(ConfigZKBData* record) {
     // The client keeps the program folder for the workshop system's folder without reading it.

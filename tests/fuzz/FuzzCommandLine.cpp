@@ -7,7 +7,7 @@
 #include "FreshApp.h"
 #include "StartupOptions.h"
 #include "FuzzSupport.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"

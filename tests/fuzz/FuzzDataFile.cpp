@@ -9,7 +9,7 @@
 
 #include "FreshApp.h"
 #include "FuzzSupport.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 

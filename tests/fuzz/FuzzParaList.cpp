@@ -8,8 +8,8 @@
 #include "FreshApp.h"
 #include "FuzzScrambledFile.h"
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashData.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 

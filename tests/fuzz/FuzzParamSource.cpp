@@ -8,9 +8,9 @@
 #include <string>
 
 #include "FuzzScrambledFile.h"
-#include "download/C25Com.h"
-#include "download/ParaByte.h"
-#include "download/ParaSource.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/ParaByte.h"
+#include "tavlo/ParaSource.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "shell/Base64.h"
+#include "kestrin/shell/Base64.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 

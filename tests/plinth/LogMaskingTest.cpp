@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "backend/LogMasking.h"
+#include "plinth/LogMasking.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "TempDir.h"
 #include "Workshop.h"
 #include "afx/StdioFile.h"
-#include "backend/Plinth.h"
+#include "plinth/Plinth.h"
 #include "common/ConfigZKBData.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 #include "sumtor/Sumtor.h"
 
 struct CrcDomain {

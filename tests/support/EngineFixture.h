@@ -23,8 +23,8 @@
 #include "ScopedWaitRecord.h"
 #include "StatusRecorder.h"
 #include "dorvex/Simulation.h"
-#include "ecudata/DCFlashData.h"
-#include "ecujobs/Brosk.h"
+#include "kestrin/ecudata/DCFlashData.h"
+#include "brosk/jobs/Brosk.h"
 #include "win32/Clock.h"
 
 class EngineFixture : public JobFixture {

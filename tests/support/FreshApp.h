@@ -2,7 +2,7 @@
 // The application object as a new process has it before its job starts: what one test of the
 // shell set in it is gone for the next. The log file, the text libraries and the program ini
 // held in memory are the callers' business.
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 inline void ResetApplication(CKestrinApp& app) {
     for (CString* text :

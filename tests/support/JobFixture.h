@@ -14,7 +14,7 @@
 #include "JobRecords.h"
 #include "TempDir.h"
 #include "TestThesaurus.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 
 // The access values of the security services, as the program ini of a workshop holds them.

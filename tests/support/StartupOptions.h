@@ -1,7 +1,7 @@
 #pragma once
 // The option readers of the command line in the order of the start-up, for tests and fuzz
 // targets that read a whole line without the environment, the data search and the job.
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 inline void ReadOptionsAsTheStartUp(CKestrinApp& app) {
     app.Is_SG_QZSach();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "common/StatusMessages.h"
 #include "win32/Window.h"
 

@@ -11,8 +11,8 @@
 #include "TempDir.h"
 #include "TestThesaurus.h"
 #include "afx/StdioFile.h"
-#include "download/Tavlo.h"
-#include "download/TavloApp.h"
+#include "tavlo/Tavlo.h"
+#include "tavlo/TavloApp.h"
 
 namespace {
 

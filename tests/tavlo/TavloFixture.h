@@ -13,10 +13,10 @@
 #include "TestThesaurus.h"
 #include "afx/StdioFile.h"
 #include "dorvex/Simulation.h"
-#include "download/C25Com.h"
-#include "download/ParaByteRecord.h"
-#include "download/Tavlo.h"
-#include "download/TavloApp.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/ParaByteRecord.h"
+#include "tavlo/Tavlo.h"
+#include "tavlo/TavloApp.h"
 #include "win32/CodePage.h"
 
 inline const char* const kTavloThesaurus =

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "download/Tavlo.h"
+#include "tavlo/Tavlo.h"
 #include "textlib/Glossik.h"
 #include "win32/FileName.h"
 

@@ -14,8 +14,8 @@
 #include "afx/StdioFile.h"
 #include "dorvex/Dorvex.h"
 #include "dorvex/Simulation.h"
-#include "runtime/BroskApp.h"
-#include "runtime/SgCom25.h"
+#include "brosk/binding/BroskApp.h"
+#include "brosk/binding/SgCom25.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 

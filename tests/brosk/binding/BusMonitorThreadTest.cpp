@@ -11,7 +11,7 @@
 #include "ScopedWaitScale.h"
 #include "Watchdog.h"
 #include "dorvex/Types.h"
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 #include "win32/Window.h"
 
 namespace {

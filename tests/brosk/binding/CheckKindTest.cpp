@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BroskFixture.h"
-#include "runtime/DorvexWrapper.h"
+#include "brosk/binding/DorvexWrapper.h"
 
 namespace {
 

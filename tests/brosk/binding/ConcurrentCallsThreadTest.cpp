@@ -13,7 +13,7 @@
 #include "ScopedWaitRecord.h"
 #include "ScopedWaitScale.h"
 #include "Watchdog.h"
-#include "ecujobs/DiagData.h"
+#include "brosk/jobs/DiagData.h"
 
 using dorvex::sim::FaultKind;
 using namespace std::chrono_literals;

@@ -4,7 +4,7 @@
 
 #include "BroskFixture.h"
 #include "LoopbackBackend.h"
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 #include "seedkey/SeedKey.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "afx/StdioFile.h"
 #include "dorvex/Dorvex.h"
 #include "dorvex/Simulation.h"
-#include "runtime/BroskApp.h"
+#include "brosk/binding/BroskApp.h"
 #include "win32/CodePage.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The coding model's rule that selects what the vehicle's part numbers ask for, and the
 // coding log tables.
 #include "BroskFixture.h"
-#include "ecujobs/Varcoding.h"
+#include "brosk/jobs/Varcoding.h"
 
 namespace {
 

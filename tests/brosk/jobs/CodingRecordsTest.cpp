@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BroskFixture.h"
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "BroskFixture.h"
 #include "FlashWare.h"
 #include "common/PartNumberEntry.h"
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 
 namespace {
 

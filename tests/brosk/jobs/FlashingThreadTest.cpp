@@ -9,7 +9,7 @@
 #include "ScopedWaitScale.h"
 #include "Watchdog.h"
 #include "common/PartNumberEntry.h"
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 
 TEST(DiagDataRecords, ANewRecordIsEmptyWithAZeroedBuffer) {
     DiagData* record = nullptr;

@@ -7,7 +7,7 @@
 
 #include "BroskFixture.h"
 #include "common/JobGroup.h"
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 #include "seedkey/SeedKey.h"
 #include "sumtor/Sumtor.h"
 

@@ -3,7 +3,7 @@
 
 #include "TempDir.h"
 #include "TestThesaurus.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 
 namespace {
 

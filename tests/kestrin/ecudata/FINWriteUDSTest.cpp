@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "ecudata/UDSIdentData.h"
+#include "kestrin/ecudata/UDSIdentData.h"
 #include "seedkey/SeedKey.h"
 
 namespace {

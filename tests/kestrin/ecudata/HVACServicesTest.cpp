@@ -9,7 +9,7 @@
 
 #include "EngineFixture.h"
 #include "common/DorvexFatalError.h"
-#include "ecudata/EngineMethod.h"
+#include "kestrin/ecudata/EngineMethod.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "EngineFixture.h"
 #include "common/PartNumberEntry.h"
-#include "ecudata/SGIdBlock.h"
+#include "kestrin/ecudata/SGIdBlock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "TempDir.h"
 #include "TestThesaurus.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/VersionInfo.h"

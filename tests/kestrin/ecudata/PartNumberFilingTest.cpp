@@ -8,7 +8,7 @@
 
 #include "EngineFixture.h"
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "EngineFixture.h"
 #include "common/DorvexFatalError.h"
-#include "emission/EngineIdentData.h"
+#include "kestrin/emission/EngineIdentData.h"
 #include "seedkey/SeedKey.h"
 
 namespace {

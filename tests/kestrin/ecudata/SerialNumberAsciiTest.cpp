@@ -1,7 +1,7 @@
 // Which ECU variants show their serial number as characters.
 #include <gtest/gtest.h>
 
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 TEST(SerialNumberAscii, ListedVariantsInAnyLetterCase) {
     struct Case {

@@ -12,8 +12,8 @@
 
 #include "EngineFixture.h"
 #include "common/DiagserviceParam.h"
-#include "ecudata/EngineMethod.h"
-#include "ecudata/NumericOption.h"
+#include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/NumericOption.h"
 
 namespace {
 

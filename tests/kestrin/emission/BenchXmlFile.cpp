@@ -7,8 +7,8 @@
 #include "TempDir.h"
 #include "XmlTree.h"
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashStruct.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The emission documentation of a run against the simulated ECUs of tests/support/ecus: the
 // engine identification of the ECU's family, the ECU data XML filled and written to its file
-// (compared with the golden files of tests/emission/golden, clock fixed), and the record freed
+// (compared with the golden files of tests/kestrin/emission/golden, clock fixed), and the record freed
 // and the channel closed on every path. Run with KESTRIN_UPDATE_GOLDEN=1 to write the golden
 // files anew.
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@
 #include "XmlTree.h"
 #include "common/DorvexFatalError.h"
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashStruct.h"
-#include "emission/XmlDocumentFile.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/emission/XmlDocumentFile.h"
 #include "win32/CodePage.h"
 
 namespace {
 
-constexpr const char* kGoldenDir = KESTRIN_SOURCE_DIR "/tests/emission/golden/";
+constexpr const char* kGoldenDir = KESTRIN_SOURCE_DIR "/tests/kestrin/emission/golden/";
 const wchar_t* const kVin = L"WDB9634031L123456";
 
 PartNumberEntry* Entry(const wchar_t* partNumber, const wchar_t* zgs) {

@@ -10,7 +10,7 @@
 #include "EcuDescription.h"
 #include "EngineFixture.h"
 #include "common/DorvexFatalError.h"
-#include "emission/EngineIdentData.h"
+#include "kestrin/emission/EngineIdentData.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "emission/EngineIdentData.h"
+#include "kestrin/emission/EngineIdentData.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "ecujobs/XMLData.h"
+#include "brosk/jobs/XMLData.h"
 
 class XmlTree {
 public:

@@ -11,7 +11,7 @@
 #include "ParamSourceWriter.h"
 #include "TempDir.h"
 #include "common/PartNumberEntry.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 
 namespace {
 

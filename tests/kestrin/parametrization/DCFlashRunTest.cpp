@@ -15,8 +15,8 @@
 #include "RunFixture.h"
 #include "ScopedOperator.h"
 #include "Watchdog.h"
-#include "ecudata/DCFlashStruct.h"
-#include "ecudata/EngineMethod.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/EngineMethod.h"
 #include "win32/Profile.h"
 
 namespace {

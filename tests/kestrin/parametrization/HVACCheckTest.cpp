@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CheckFixture.h"
-#include "ecudata/ConfigCRC8Domains.h"
-#include "shell/MessageText.h"
+#include "kestrin/ecudata/ConfigCRC8Domains.h"
+#include "kestrin/shell/MessageText.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "TestThesaurus.h"
 #include "Watchdog.h"
 #include "common/ConfigZKBData.h"
-#include "parametrization/MorvikZKB.h"
+#include "kestrin/parametrization/MorvikZKB.h"
 
 namespace {
 

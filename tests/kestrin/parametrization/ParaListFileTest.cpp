@@ -13,7 +13,7 @@
 #include "EngineFixture.h"
 #include "ParaListFiles.h"
 #include "common/PartNumberEntry.h"
-#include "ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
 #include "win32/CodePage.h"
 
 namespace fs = std::filesystem;

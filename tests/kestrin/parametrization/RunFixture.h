@@ -21,7 +21,7 @@
 #include "ParaListFiles.h"
 #include "Watchdog.h"
 #include "dorvex/Simulation.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 class RunFixture : public EngineFixture {
 public:

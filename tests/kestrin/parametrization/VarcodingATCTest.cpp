@@ -10,7 +10,7 @@
 #include "CrcRecord.h"
 #include "common/DorvexFatalError.h"
 #include "dorvex/Simulation.h"
-#include "ecudata/DCFlashStruct.h"
+#include "kestrin/ecudata/DCFlashStruct.h"
 
 namespace {
 

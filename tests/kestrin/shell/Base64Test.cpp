@@ -1,4 +1,4 @@
-#include "shell/Base64.h"
+#include "kestrin/shell/Base64.h"
 
 #include <gtest/gtest.h>
 

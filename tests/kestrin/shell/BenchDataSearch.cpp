@@ -10,7 +10,7 @@
 #include <string>
 
 #include "TempDir.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/Process.h"

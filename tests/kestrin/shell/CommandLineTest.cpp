@@ -6,8 +6,8 @@
 
 #include "JobFixture.h"
 #include "StartupOptions.h"
-#include "shell/ComParSplit.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/ComParSplit.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 namespace {
 

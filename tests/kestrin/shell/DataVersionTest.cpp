@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "DataJobFixture.h"
-#include "shell/DataLocation.h"
+#include "kestrin/shell/DataLocation.h"
 
 namespace {
 

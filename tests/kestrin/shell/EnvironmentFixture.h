@@ -14,7 +14,7 @@
 #include "ScopedOperator.h"
 #include "Watchdog.h"
 #include "Workshop.h"
-#include "shell/KestrinApp.h"
+#include "kestrin/shell/KestrinApp.h"
 #include "textlib/Wordal.h"
 #include "win32/CodePage.h"
 

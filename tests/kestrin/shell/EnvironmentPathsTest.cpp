@@ -5,7 +5,7 @@
 #include <string>
 
 #include "EnvironmentFixture.h"
-#include "shell/Environment.h"
+#include "kestrin/shell/Environment.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "TempDir.h"
 #include "TestThesaurus.h"
-#include "shell/CatalogueTable.h"
-#include "shell/KestrinApp.h"
-#include "shell/MessageText.h"
+#include "kestrin/shell/CatalogueTable.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "ProgramRunFixture.h"
 #include "ScopedEnv.h"
 #include "dorvex/Simulation.h"
-#include "ecujobs/Brosk.h"
-#include "shell/StatusGlobals.h"
+#include "brosk/jobs/Brosk.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "win32/Process.h"
 #include "win32/Profile.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/DownloadThread.h"
-#include "shell/KestrinApp.h"
-#include "shell/StatusGlobals.h"
+#include "kestrin/shell/DownloadThread.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/StatusGlobals.h"
 #include "common/StatusMessages.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"

@@ -11,7 +11,7 @@
 
 #include "EnvironmentFixture.h"
 #include "ScopedEnv.h"
-#include "shell/TempFiles.h"
+#include "kestrin/shell/TempFiles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "TempDir.h"
 #include "Watchdog.h"
-#include "shell/Tools.h"
+#include "kestrin/shell/Tools.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/LastError.h"

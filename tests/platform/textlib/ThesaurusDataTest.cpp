@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ThesaurusTable.h"
-#include "ecujobs/BroskCatalogueTable.h"
-#include "shell/CatalogueTable.h"
+#include "brosk/jobs/BroskCatalogueTable.h"
+#include "kestrin/shell/CatalogueTable.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ecujobs/Brosk.h"
+#include "brosk/jobs/Brosk.h"
 
 namespace {
 
