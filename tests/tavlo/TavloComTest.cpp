@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "dorvex/Channels.h"
+#include "dorvex/Errors.h"
+#include "win32/StructuredException.h"
 
 using dorvex::sim::FaultKind;
 
@@ -143,6 +145,35 @@ TEST_F(TavloTest, IgnitionFollowsTheCard) {
     Open();
     EXPECT_EQ(CheckIgnition(handle, &m_channel), 0);
     EXPECT_NE(CheckIgnition(handle, &m_channel), 0);
+}
+
+namespace {
+struct OtherFailure {};
+void ThrowOther(int32_t, int32_t, const char*, const char*, int32_t) { throw OtherFailure{}; }
+void ThrowDivideByZero(int32_t, int32_t, const char*, const char*, int32_t) {
+    throw win32::StructuredException{0xC0000094};
+}
+}  // namespace
+
+// An access violation inside the runtime's ignition reads counts as ignition off; any other
+// exception, another structured one included, passes on to the caller.
+TEST_F(TavloTest, IgnitionReadsSurviveOnlyAnAccessViolation) {
+    Open();
+    for (const char* function : {"DorvexCardIgnitionState", "DorvexChannelCard"}) {
+        SCOPED_TRACE(function);
+        dorvex::sim::InjectFault({.function = function, .kind = FaultKind::AccessViolation});
+        EXPECT_EQ(CheckIgnition(handle, &m_channel), 1);
+        EXPECT_EQ(CheckIgnition(handle, &m_channel), 0) << "the next read asks the card again";
+    }
+    for (DorvexFatalErrorCallback raise : {ThrowOther, ThrowDivideByZero}) {
+        DorvexSetFatalErrorCallback(raise);
+        dorvex::sim::InjectFault({.function = "DorvexCardIgnitionState", .kind = FaultKind::Fatal});
+        if (raise == ThrowOther) {
+            EXPECT_THROW(CheckIgnition(handle, &m_channel), OtherFailure);
+        } else {
+            EXPECT_THROW(CheckIgnition(handle, &m_channel), win32::StructuredException);
+        }
+    }
 }
 
 TEST(TavloHex, ParseHexByte) {

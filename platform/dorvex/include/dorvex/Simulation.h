@@ -19,6 +19,7 @@ enum class FaultKind {
     VarcodingError,  // ... with an error of the call's varcoding (else channel, else global)
     Nothing,         // the call does nothing and returns its empty value, without an error
     Fatal,           // the fatal-error callback is called inside the call
+    AccessViolation, // the call raises the platform's access violation (win32::StructuredException)
 };
 
 // Takes the n-th call of a function, counted from when the fault was armed, and
