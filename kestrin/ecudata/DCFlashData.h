@@ -305,7 +305,8 @@ public:
     // The 16-bit byte sum and the size of the file; 0 when it cannot be read.
     int CalcFileChksum(const CString& path, WORD* sum, DWORD* count);
     // Files a copy of the parameter entry into m_pDCFlashStruct for the job's ECU, without
-    // its texts 4 to 6. Always 1.
+    // its texts 4 to 6. The result of the filing (0 for an unknown classification, the copy
+    // kept among the unfiled entries); 1 when there is no record to file into.
     int FillDCFlashSgStruct_New(CStdioFile* log, PartNumberEntry* entry);
     // Files a copy of every entry of the list (PartNumberEntry*) as FillDCFlashSgStruct_New
     // does; 0 when one of them failed, the later ones filed all the same.

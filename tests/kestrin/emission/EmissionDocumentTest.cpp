@@ -466,3 +466,101 @@ TEST_F(EmissionDocumentTest, AnExceptionOfTheRunItselfClosesAnOpenedChannelAndFr
         SetUp();
     }
 }
+
+TEST_F(EmissionDocumentTest, TheEcuElementTakesWhatItsNameItsFlagsAndItsPartNumbersAllow) {
+    struct Case {
+        const char* name;
+        const char* ecu;
+        const char* ecuName;              // the ECU's name, when the test makes another ECU of the description
+        int euroVi;
+        const wchar_t* cbfPartNumber;     // of the description file, as the run files it
+        const char* serialNumber;         // the text of 22 F1 8C; nullptr: the description's
+        std::vector<std::string> held;    // what the file holds
+        std::vector<std::string> absent;  // what it does not hold
+        std::vector<std::string> notRequested;   // requests the ECU must not receive
+    };
+    const Case cases[] = {
+        // An EPA10 run: engine number, CAL-ID, ID code and CVN (of an MCM whose CVN routine
+        // needs no unlock); no unlock, certification number or coding status.
+        {"McmWithoutEuroViOrEuroMot4", "MCM21T", nullptr, 0, L"A0014460102", nullptr,
+         {"<MIN>47193012345678</MIN>", "<CAL-ID>0064470703CAL001</CAL-ID>", "<IDCODE>", "<CVN>4D432107</CVN>"},
+         {"<CERTIFICATIONNUMBER>", "<CODINGSTATUS>"}, {"22 F8 0F", "27 "}},
+        {"CbfPartNumberOfTwoCharacters", "ACM02T", nullptr, 1, L"A1", nullptr, {"<DIAG-ZGS>007</DIAG-ZGS>"},
+         {"<DIAG-PARTNUMBER>"}, {}},
+        {"CbfPartNumberOfThreeCharacters", "ACM02T", nullptr, 1, L"A12", nullptr,
+         {"<DIAG-PARTNUMBER>12</DIAG-PARTNUMBER>", "<DIAG-ZGS>007</DIAG-ZGS>"}, {}, {}},
+        // The serial number is the hexadecimal text of its bytes: 12 characters for six bytes.
+        {"Acm21tSerialNumberCutTo8", "ACM02T", "ACM21T", 1, L"A0014460102", "SN1234",
+         {"<SERIALNUMBER>534E3132</SERIALNUMBER>"}, {}, {}},
+        {"Acm21tShortSerialNumberWhole", "ACM02T", "ACM21T", 1, L"A0014460102", "ABC",
+         {"<SERIALNUMBER>414243</SERIALNUMBER>"}, {}, {}},
+        {"Acm02tSerialNumberWhole", "ACM02T", nullptr, 1, L"A0014460102", "SN1234",
+         {"<SERIALNUMBER>534E31323334</SERIALNUMBER>"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EcuDescription ecu(c.ecu);
+        if (c.ecuName) ecu.Set("name", c.ecuName);
+        if (c.serialNumber) {
+            for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+                if (did["id"] == "F18C") did["text"] = c.serialNumber;
+            }
+        }
+        for (auto& routine : ecu.Ecu()["uds"]["routines"]) routine.erase("securityLevel");
+        Prepare(ecu, c.euroVi, 0);
+        delete m_record->m_pCBFPartNumber;
+        m_record->m_pCBFPartNumber = Entry(c.cbfPartNumber, L"007");
+
+        ASSERT_EQ(Generate(), 1);
+        const std::string text = FileText(XmlFile());
+        for (const std::string& line : c.held) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const std::string& line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const std::string& request : Requests()) {
+            for (const std::string& refused : c.notRequested) EXPECT_FALSE(request.starts_with(refused)) << request;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EmissionDocumentTest, EveryParameterEntryIsFiledAlsoBehindOneThatCannotBe) {
+    m_dir.write("Kestrin.ini", "[DCFlash]\r\nParameterPartNumber=PARA\r\n");
+    ASSERT_EQ(theApp.m_Properties.Load(theApp.m_sAppIniPath), 1);
+    theApp.m_sEcuName = L"MCM21T";
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> classifications;   // of the entries A1, A2, ... in order
+        int result;
+        std::vector<std::wstring> filed;
+        std::vector<std::wstring> unfiled;
+    };
+    const Case cases[] = {
+        {"SecondOfThreeUnknown", {L"PARA", L"QZ", L"PARA"}, 0, {L"A1", L"A3"}, {L"A2"}},
+        {"AllKnown", {L"PARA", L"PARA"}, 1, {L"A1", L"A2"}, {}},
+        {"None", {}, 1, {}, {}},
+    };
+    const auto numbers = [](const PartNumberList& list) {
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < list.GetSize(); ++i) {
+            EXPECT_EQ(list[i]->m_strEntryECUName, CString(L"MCM21T"));
+            texts.emplace_back(list[i]->m_strPartNumber.GetString());
+        }
+        return texts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PartNumberEntry> entries(c.classifications.size());
+        CPtrArray list;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            entries[i].m_strPartNumber = CString(L"A" + std::to_wstring(i + 1));
+            entries[i].m_strClassification = c.classifications[i];
+            list.Add(&entries[i]);
+        }
+        Engine().m_pDCFlashStruct = new DCFlashStruct;
+        EXPECT_EQ(Engine().FillDCFlashSgStructs(Log(), &list), c.result);
+        EXPECT_EQ(numbers(Engine().m_pDCFlashStruct->m_ParameterPartNumbers), c.filed);
+        EXPECT_EQ(numbers(Engine().m_pDCFlashStruct->m_UnfiledEntries), c.unfiled);
+        Engine().ReleaseDCFlashStruct();
+    }
+    theApp.m_Properties.Free();
+}
