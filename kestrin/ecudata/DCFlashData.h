@@ -176,7 +176,7 @@ public:
 
     // The return codes of a failed unlock as numbers: "020000013" when the key record, the
     // initialisation or the seed job failed; "020000045" when the operator cancelled the key
-    // entry or the key job or ACM301T's configuration job failed.
+    // entry or entered no key, or the key job or ACM301T's configuration job failed.
     static constexpr int kZKBSetupFailed = 20000013;
     static constexpr int kZKBKeyFailed = 20000045;
     // The unlock before coding (-ZKB): a key record in m_pConfigZKBData, the initialisation

@@ -229,6 +229,9 @@ constexpr CatalogueRow kRows[] = {
     {2010, L"Die CVN-Berechnung wurde nach %1% Abfragen nicht beendet."},
     // German defaults of thesaurus texts that the start-up shows before the text library is there.
     {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},
+    // The key entry of the unlock that gave no key.
+    {2040, L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen."},
+    {2041, L"Es wurde kein Entriegelungscode eingegeben."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},
