@@ -89,6 +89,10 @@ bool IsRuntimeFunction(std::string_view function);
 bool RuntimeConstructed();
 bool CommunicationConstructed();
 std::size_t OpenChannelCount();
+// The handles of the coding descriptions (varcode, fragment and preparation handles) and the
+// diagnostic-service IO objects that are open now.
+std::size_t OpenCodingHandleCount();
+std::size_t OpenServiceIoCount();
 
 // The settings that the construction callback left on the interface node of a card.
 struct NodeSettings {
