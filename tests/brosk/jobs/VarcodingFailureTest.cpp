@@ -15,15 +15,6 @@ struct FaultCase {
     FaultKind kind = FaultKind::VarcodingError;
 };
 
-bool InOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& rows) {
-    auto at = messages.begin();
-    for (const auto& row : rows) {
-        at = std::find(at, messages.end(), row);
-        if (at == messages.end()) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST_F(VarcodingTest, AFaultInEachRuntimeCallEndsTheRunWithItsRow) {

@@ -63,9 +63,9 @@ class VarcodingTest : public BroskTest {
 protected:
     void SetUp() override { Prepare(kCodingEcuJson); }
 
-    void Prepare(const std::string& ecuJson) {
+    void Prepare(const std::string& ecuJson, int debugLevel = 1) {
         BroskTest::SetUp();
-        StartSession(1, "", ecuJson);
+        StartSession(debugLevel, "", ecuJson);
         OpenChannel(1);
         session->m_sChannelVariant[1] = L"MCM21T_A";
         ccfFile = CString(dir.write("data/CCF/MCM21T_1.ccf", kCodingFileJson).wstring());
@@ -102,10 +102,10 @@ protected:
     }
 
     // A fresh workshop, ECU and records for the next case of a table.
-    void Restart(const std::string& ecuJson = kCodingEcuJson) {
+    void Restart(const std::string& ecuJson = kCodingEcuJson, int debugLevel = 1) {
         TearDown();
         log.Close();
-        Prepare(ecuJson);
+        Prepare(ecuJson, debugLevel);
     }
 
     void AddPartNumber(const char* part, const wchar_t* zgs) {
@@ -158,6 +158,16 @@ protected:
         response.Add(kind.data());
         BroskExecDiagService_Response_New(session, request[0], &response, 0, 1, &log);
         return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + length);
+    }
+
+    // Whether the messages hold the rows in this order, among other lines.
+    static bool InOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& rows) {
+        auto at = messages.begin();
+        for (const auto& row : rows) {
+            at = std::find(at, messages.end(), row);
+            if (at == messages.end()) return false;
+        }
+        return true;
     }
 
     bool Logged(const std::wstring& text) {
