@@ -101,15 +101,16 @@ std::vector<Symbol> ExportedSymbols(const char* path) {
     return symbols;
 }
 
-// Code that the compiler makes for the standard library wherever it is used, and the
-// linker's own marks: not the library's.
+// Code that the compiler makes for the standard library wherever it is used (a function
+// template's name may begin with its return type), and the linker's own marks: not the
+// library's.
 bool OfTheToolchain(const Symbol& symbol) {
     static const char* const kLinker[] = {"_init", "_fini", "_edata", "_end", "__bss_start"};
     if (std::find_if(std::begin(kLinker), std::end(kLinker),
                      [&](const char* name) { return symbol.name == name; }) != std::end(kLinker)) {
         return true;
     }
-    for (const char* prefix : {"std::", "__gnu_cxx::", "typeinfo for std::", "typeinfo name for std::",
+    for (const char* prefix : {"std::", "auto std::", "__gnu_cxx::", "typeinfo for std::", "typeinfo name for std::",
                                "vtable for std::", "guard variable for std::", "operator new", "operator delete"}) {
         if (symbol.demangled.rfind(prefix, 0) == 0) return true;
     }
@@ -174,7 +175,9 @@ TEST_F(ExportTable, NothingElseOfTheLibraryIsExported) {
         if (const Symbol* member = Member(name)) known.insert(member->name);
     }
     for (const char* type : kSharedTypes) {
-        for (const char* what : {"typeinfo for ", "typeinfo name for ", "vtable for "}) known.insert(what + std::string(type));
+        for (const char* what : {"typeinfo for ", "typeinfo name for ", "vtable for "}) {
+            known.insert(what + std::string(type));
+        }
     }
     std::vector<std::string> others;
     for (const Symbol& symbol : symbols) {
