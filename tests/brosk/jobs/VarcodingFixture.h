@@ -73,9 +73,9 @@ class VarcodingTest : public BroskTest {
 protected:
     void SetUp() override { Prepare(kCodingEcuJson, kCodingFileJson); }
 
-    void Prepare(const std::string& ecuJson, const std::string& codingFileJson) {
+    void Prepare(const std::string& ecuJson, const std::string& codingFileJson, int debugLevel = 1) {
         BroskTest::SetUp();
-        StartSession(1, "", ecuJson);
+        StartSession(debugLevel, "", ecuJson);
         OpenChannel(1);
         session->m_sChannelVariant[1] = L"MCM21T_A";
         ccfFile = CString(dir.write("data/CCF/MCM21T_1.ccf", codingFileJson).wstring());
@@ -112,11 +112,12 @@ protected:
     }
 
     // A fresh workshop, ECU and records for the next case of a table.
-    void Restart(const std::string& ecuJson = kCodingEcuJson, const std::string& codingFileJson = kCodingFileJson) {
+    void Restart(const std::string& ecuJson = kCodingEcuJson, const std::string& codingFileJson = kCodingFileJson,
+                 int debugLevel = 1) {
         TearDown();
         log.Close();
         variant = L"MCM21T_A";
-        Prepare(ecuJson, codingFileJson);
+        Prepare(ecuJson, codingFileJson, debugLevel);
     }
 
     // A description or coding file with one passage put in the place of another.
@@ -178,6 +179,7 @@ protected:
         BroskExecDiagService_Response_New(session, request[0], &response, 0, 1, &log);
         return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + length);
     }
+
 
     bool Logged(const std::wstring& text) {
         const auto messages = Messages();
