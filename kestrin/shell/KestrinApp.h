@@ -31,6 +31,9 @@ public:
     // The legacy road: older ECUs parametrized by the download library Tavlo
     // (LegacyRoad.cpp). 0, or -1 after a failed channel, download or reset.
     int DoParaLegacy();
+    // The legacy road's ignition cycle with the operator on the open channel of m_hTavlo; true
+    // when it ran.
+    bool LegacyIgnitionCycle(int channel);
     // The DC-flash road's end when no ECU session could be made: "020000001", both reports,
     // the operator's OK. Always 0.
     int EndWithoutSession();
@@ -144,10 +147,13 @@ public:
     // the animation; 0 when no dialog came up. IdleOnce is one pass of the idle processing of
     // the calling thread. WaitForStatusConfirmation runs it until g_bOperatorConfirmed is
     // set (true) or stop says so (false); it also ends, as confirmed and logged so under the
-    // method name, when the dialog is gone or nobody can answer its OK button.
+    // method name, when the dialog is gone or nobody can answer its OK button. With StopFirst
+    // stop is asked before the confirmation is looked at, so that it wins when both come at once.
+    enum class WaitOrder { ConfirmationFirst, StopFirst };
     HWND StartStatusDialog();
     void IdleOnce();
-    bool WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop = {});
+    bool WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop = {},
+                                   WaitOrder order = WaitOrder::ConfirmationFirst);
     // Shows the OK button and waits for the operator's confirmation.
     void WaitForOperatorOk();
 

@@ -35,8 +35,11 @@ HWND CKestrinApp::StartStatusDialog() {
     return dialog;
 }
 
-bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop) {
+bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop,
+                                            WaitOrder order) {
+    const bool stopFirst = order == WaitOrder::StopFirst;
     for (;;) {
+        if (stopFirst && stop && stop()) return false;
         if (g_bOperatorConfirmed) {
             if (g_bOperatorAbsent.exchange(false)) {
                 m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, methodName,
@@ -49,7 +52,7 @@ bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std
                                  L"Der Statusdialog ist nicht mehr da: die Bestätigung gilt als gegeben.");
             return true;
         }
-        if (stop && stop()) return false;
+        if (!stopFirst && stop && stop()) return false;
         IdleOnce();
     }
 }

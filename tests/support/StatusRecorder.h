@@ -3,6 +3,13 @@
 // the texts and display modes sent to it. The window belongs to the thread that makes the
 // recorder, so a send from that thread is recorded at once; a send from another thread waits
 // until that thread runs its message loop.
+//
+// With an operator it also keeps g_bOperatorConfirmed as the dialog does (a text with an
+// lParam other than 0 and 5 clears it, the progress bar sets it), and confirms whenever the OK
+// button shows and, if the operator says so, when a countdown starts. Those confirmations are
+// posted to its own window, so on the recorder's thread they come at the next pass of a wait's
+// idle processing: a countdown ends between two passes, never inside one.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +25,15 @@ struct StatusText {
 
 class StatusRecorder {
 public:
-    StatusRecorder() {
-        m_window = win32::CreateThreadWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    struct Operator {
+        bool countdownEnds = true;   // false: a countdown never ends by itself
+    };
+
+    explicit StatusRecorder(std::optional<Operator> op = std::nullopt) : m_operator(op) {
+        m_window = win32::CreateThreadWindow([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_STATUS_TEXT) m_texts.push_back({reinterpret_cast<const wchar_t*>(wParam), lParam});
             if (message == WM_STATUS_MODE) m_modes.push_back(static_cast<int>(wParam));
+            if (m_operator) Operate(window, message, wParam, lParam);
             return 0;
         });
         m_previous = g_hStatusDialog.exchange(m_window);
@@ -37,6 +49,31 @@ public:
     const std::vector<int>& Modes() const { return m_modes; }
 
 private:
+    static constexpr UINT kConfirm = WM_APP + 0x200;
+
+    void Operate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_STATUS_TEXT:
+                if (lParam != 0 && lParam != 5) g_bOperatorConfirmed = false;
+                break;
+            case WM_STATUS_MODE:
+                if (wParam == STATUS_MODE_PROGRESS) g_bOperatorConfirmed = true;
+                if ((wParam == STATUS_MODE_COUNTDOWN && m_operator->countdownEnds) || wParam == STATUS_MODE_SHOWOK) {
+                    PostMessage(window, kConfirm, 0, 0);
+                }
+                break;
+            case WM_STATUS_SHOWOK:
+                PostMessage(window, kConfirm, 0, 0);
+                break;
+            case kConfirm:
+                g_bOperatorConfirmed = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::optional<Operator> m_operator;
     HWND m_window = 0;
     HWND m_previous = 0;
     std::vector<StatusText> m_texts;
