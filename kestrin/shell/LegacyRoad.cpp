@@ -260,5 +260,6 @@ bool LegacyRoad::IgnitionCycle() {
 }  // namespace
 
 int CKestrinApp::DoParaLegacy() {
+    if (EndedForUnwritableLog()) return 0;
     return LegacyRoad(*this).Run();
 }
