@@ -33,6 +33,7 @@ constexpr CatalogueRow kRows[] = {
     {1233, L"Die XML-Daten konnten nicht erzeugt werden."},
     {1235, L"Die XML-Daten konnten nicht an die DBL übergeben werden."},
     {1236, L"Die Kommunikationsschicht Fennik konnte nicht beendet werden."},
+    {1237, L"Die Rückdokumentation konnte nicht geschrieben werden: %1%"},
     {1238, L"Die Rückdokumentation wurde erfolgreich durchgeführt."},
     {1239, L"Version DORVEX: %1%; Datum: %2%"},
     {1240, L"Die DORVEX-Version konnte nicht ermittelt werden."},
