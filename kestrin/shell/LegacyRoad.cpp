@@ -265,6 +265,7 @@ bool LegacyRoad::IgnitionCycle() {
 }  // namespace
 
 int CKestrinApp::DoParaLegacy() {
+    if (EndedForUnwritableLog()) return 0;
     return LegacyRoad(*this).Run();
 }
 

@@ -61,6 +61,10 @@ void CKestrinApp::WaitForOperatorOk() {
     g_bOperatorConfirmed = false;
     g_bOperatorAbsent = false;
     const HWND dialog = g_hStatusDialog;
+    // The run's own last text may say that it went well: a lost report must not hide behind it.
+    if (!m_sReportFailure.IsEmpty()) {
+        ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(m_sReportFailure.GetString()), 0);
+    }
     ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);
     ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
     WaitForStatusConfirmation(L"WaitForOperatorOk()");

@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the status dialog: for its life its window is g_hStatusDialog, and it records
-// the texts and display modes sent to it. The window belongs to the thread that makes the
+// the texts and display modes sent to it; after PressOkWhenShown an operator presses its OK
+// button as soon as it is shown. The window belongs to the thread that makes the
 // recorder, so a send from that thread is recorded at once; a send from another thread waits
 // until that thread runs its message loop.
 //
@@ -34,6 +35,7 @@ public:
             if (message == WM_STATUS_TEXT) m_texts.push_back({reinterpret_cast<const wchar_t*>(wParam), lParam});
             if (message == WM_STATUS_MODE) m_modes.push_back(static_cast<int>(wParam));
             if (m_operator) Operate(window, message, wParam, lParam);
+            if (message == WM_STATUS_SHOWOK && m_pressOk) g_bOperatorConfirmed = true;
             return 0;
         });
         m_previous = g_hStatusDialog.exchange(m_window);
@@ -46,6 +48,7 @@ public:
     StatusRecorder& operator=(const StatusRecorder&) = delete;
 
     const std::vector<StatusText>& Texts() const { return m_texts; }
+    void PressOkWhenShown() { m_pressOk = true; }
     const std::vector<int>& Modes() const { return m_modes; }
 
 private:
@@ -78,4 +81,5 @@ private:
     HWND m_previous = 0;
     std::vector<StatusText> m_texts;
     std::vector<int> m_modes;
+    bool m_pressOk = false;
 };

@@ -5,9 +5,6 @@
 // files anew.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +14,7 @@
 
 #include "EcuDescription.h"
 #include "EngineFixture.h"
+#include "ScopedFileSizeLimit.h"
 #include "XmlTree.h"
 #include "common/DorvexFatalError.h"
 #include "common/PartNumberEntry.h"
@@ -50,33 +48,6 @@ std::vector<std::filesystem::path> XmlFilesBelow(const std::filesystem::path& di
     }
     return files;
 }
-
-// The process's file-size limit, lowered for as long as the object lives: a write beyond it
-// fails with EFBIG (its signal ignored), as a write to a full disk fails. It holds for every
-// file of the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool Set() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
-};
 
 }  // namespace
 
@@ -322,15 +293,16 @@ TEST_F(EmissionDocumentTest, DomainsAreWrittenWholeAndTheirValuesEscaped) {
     record.m_pHardwarePartNumber = nullptr;
 }
 
-TEST_F(EmissionDocumentTest, AWriteThatFailsMidFileNamesItsElementsAndKeepsWhatWasWritten) {
+// A disk that fills up while the file is written: the failing element is named up the
+// writers, and the cut file is removed, so that no document of the ECU's data is left that
+// lacks a part.
+TEST_F(EmissionDocumentTest, AWriteThatFailsMidFileNamesItsElementsAndRemovesTheFile) {
     StartEcu(EcuDescription("MCM21T"));
     theApp.m_sVin = kVin;
     theApp.m_sLogFolder = Wide(m_dir / "xml");
     std::filesystem::create_directories(m_dir / "xml");
     XmlTree tree;
     XMLData* data = tree.Data();
-    // A long first value puts every cut beyond what the log holds by then (the limit holds for
-    // the log too).
     XmlTree::Fill(data->m_Header.m_TimeStamp, std::wstring(1000, L'7'));
     XmlTree::Fill(data->m_Header.m_Vin, kVin);
     XmlTree::Fill(data->m_ECU.m_EcuName, L"MCM21T");
@@ -391,15 +363,28 @@ TEST_F(EmissionDocumentTest, AWriteThatFailsMidFileNamesItsElementsAndKeepsWhatW
         ClearLog();
         int written = 0;
         {
-            const FileSizeLimit limit(cut);
-            ASSERT_TRUE(limit.Set());
+            const ScopedFileSizeLimit limit(file.filename().wstring(), cut);
             written = Engine().CreateXMLFile(g_hStatusDialog, &record, 1);
         }
         EXPECT_EQ(written, 0);
-        EXPECT_EQ(TempDir::read(file), whole.substr(0, cut));
+        EXPECT_FALSE(std::filesystem::exists(file)) << "a cut file is removed";
         EXPECT_EQ(Messages(), c.rows);
         EXPECT_EQ(theApp.m_psXmlBase64, nullptr);
     }
+
+    // A disk that takes not even the byte-order mark leaves no empty file either; the same
+    // document is written whole once the disk takes it again.
+    ClearLog();
+    {
+        const ScopedFileSizeLimit limit(file.filename().wstring(), 0);
+        EXPECT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(theApp.m_psXmlBase64, nullptr);
+    ASSERT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 1);
+    EXPECT_EQ(TempDir::read(file), whole);
+    delete theApp.m_psXmlBase64;
+    theApp.m_psXmlBase64 = nullptr;
     record.m_pXMLData = nullptr;
     record.m_pHardwarePartNumber = nullptr;
 }

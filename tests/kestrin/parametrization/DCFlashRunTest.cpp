@@ -80,6 +80,31 @@ TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
     EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
 }
 
+// A good run whose reports cannot be written: the ECU is coded, but the run does not look
+// done to the operator: each lost report is shown, and shown again before the OK button, so
+// that the run's success text is not the last the operator reads.
+TEST_F(DCFlashRunTest, AGoodRunWhoseReportsAreLostDoesNotEndOnItsSuccessText) {
+    Watchdog watchdog;
+    PrepareJob();
+    const std::filesystem::path full = m_dir / "full-outbox";
+    std::filesystem::create_symlink("/dev/full", full);
+    WritePrivateProfileString(L"FennikHarvel", L"OutboxFolder", full.wstring().c_str(), theApp.m_sAppIniPath);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(json::parse(State())["dids"]["010A"], "20 00 5A 01") << "the ECU is coded all the same";
+    EXPECT_TRUE(Reports().empty());
+
+    m_status.PressOkWhenShown();
+    theApp.WaitForOperatorOk();
+    const StatusText lost{L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: " + full.wstring(), 0};
+    const auto& texts = m_status.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), lost);
+    const auto done = std::find(texts.begin(), texts.end(), StatusText{L"[Text 52064]", 0});
+    ASSERT_NE(done, texts.end()) << "the run showed its success text";
+    EXPECT_NE(std::find(texts.begin(), done, lost), done) << "the first report was lost before it";
+    EXPECT_TRUE(Logged(L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: <dir>/full-outbox"));
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(EcuDescription&)> ecu;   // null: the demo's ECU
