@@ -73,7 +73,7 @@ class VarcodingTest : public BroskTest {
 protected:
     void SetUp() override { Prepare(kCodingEcuJson, kCodingFileJson); }
 
-    void Prepare(const std::string& ecuJson, const std::string& codingFileJson, int debugLevel = 1) {
+    void Prepare(const std::string& ecuJson, const std::string& codingFileJson = kCodingFileJson, int debugLevel = 1) {
         BroskTest::SetUp();
         StartSession(debugLevel, "", ecuJson);
         OpenChannel(1);
