@@ -1,8 +1,10 @@
 #pragma once
-// Stands in for the status dialog: for its life its window is g_hStatusDialog, and it records
+// Stands in for the status dialog: for its life its window is g_hStatusDialog (or the window
+// variable it is given, such as the one a library copies its window from), and it records
 // the texts and display modes sent to it. The window belongs to the thread that makes the
 // recorder, so a send from that thread is recorded at once; a send from another thread waits
 // until that thread runs its message loop.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,16 @@ struct StatusText {
 
 class StatusRecorder {
 public:
-    StatusRecorder() {
+    explicit StatusRecorder(std::atomic<HWND>& target = g_hStatusDialog) : m_target(target) {
         m_window = win32::CreateThreadWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_STATUS_TEXT) m_texts.push_back({reinterpret_cast<const wchar_t*>(wParam), lParam});
             if (message == WM_STATUS_MODE) m_modes.push_back(static_cast<int>(wParam));
             return 0;
         });
-        m_previous = g_hStatusDialog.exchange(m_window);
+        m_previous = m_target.exchange(m_window);
     }
     ~StatusRecorder() {
-        g_hStatusDialog = m_previous;
+        m_target = m_previous;
         DestroyWindow(m_window);
     }
     StatusRecorder(const StatusRecorder&) = delete;
@@ -37,6 +39,7 @@ public:
     const std::vector<int>& Modes() const { return m_modes; }
 
 private:
+    std::atomic<HWND>& m_target;
     HWND m_window = 0;
     HWND m_previous = 0;
     std::vector<StatusText> m_texts;
