@@ -24,8 +24,8 @@ bool AsksOtherInitType(WORD error) {
     return error == 2005 || error == 2009 || error == 2015 || error == 2028;
 }
 
-// The ignition reads ask the interface while the operator switches the ignition; an access
-// violation inside the runtime then gives the fallback. Every other exception passes on.
+// The ignition reads must answer the caller's polling loop even when the runtime faults: an
+// access violation inside the query gives the fallback. Every other exception passes on.
 template <class Query>
 auto GuardAccessViolation(Query&& query, decltype(query()) fallback) -> decltype(query()) {
     try {

@@ -56,7 +56,8 @@ int PassEnd(CC25Com& com, int first, bool test) {
     if (mode == kGroupMode) return GroupEnd(com, first);
     // A message takes its first record and the five behind it; the test download passes
     // over them unread, also beyond the last record.
-    if (IsMessageMode(mode)) return test ? first + kMessageLength - 1 : std::min(first + kMessageLength - 1, RecordCount(com));
+    const int messageEnd = first + kMessageLength - 1;
+    if (IsMessageMode(mode)) return test ? messageEnd : std::min(messageEnd, RecordCount(com));
     // A pass that could send nothing would never end.
     com.WriteLog(TavloRowText(934, {FormatText(L"%d", first), FormatText(L"%02X", mode)}), 1);
     return -1;

@@ -1,5 +1,6 @@
 #pragma once
-// Stands in for the status dialog: for its life its window is g_hStatusDialog, and it records
+// Stands in for the status dialog: for its life its window is g_hStatusDialog (or the window
+// variable it is given, such as the one a library copies its window from), and it records
 // the texts and display modes sent to it; after PressOkWhenShown an operator presses its OK
 // button as soon as it is shown. The window belongs to the thread that makes the
 // recorder, so a send from that thread is recorded at once; a send from another thread waits
@@ -10,6 +11,7 @@
 // button shows and, if the operator says so, when a countdown starts. Those confirmations are
 // posted to its own window, so on the recorder's thread they come at the next pass of a wait's
 // idle processing: a countdown ends between two passes, never inside one.
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ public:
         bool countdownEnds = true;   // false: a countdown never ends by itself
     };
 
-    explicit StatusRecorder(std::optional<Operator> op = std::nullopt) : m_operator(op) {
+    explicit StatusRecorder(std::optional<Operator> op = std::nullopt) : StatusRecorder(g_hStatusDialog, op) {}
+    explicit StatusRecorder(std::atomic<HWND>& target, std::optional<Operator> op = std::nullopt)
+        : m_target(target), m_operator(op) {
         m_window = win32::CreateThreadWindow([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_STATUS_TEXT) m_texts.push_back({reinterpret_cast<const wchar_t*>(wParam), lParam});
             if (message == WM_STATUS_MODE) m_modes.push_back(static_cast<int>(wParam));
@@ -38,10 +42,10 @@ public:
             if (message == WM_STATUS_SHOWOK && m_pressOk) g_bOperatorConfirmed = true;
             return 0;
         });
-        m_previous = g_hStatusDialog.exchange(m_window);
+        m_previous = m_target.exchange(m_window);
     }
     ~StatusRecorder() {
-        g_hStatusDialog = m_previous;
+        m_target = m_previous;
         DestroyWindow(m_window);
     }
     StatusRecorder(const StatusRecorder&) = delete;
@@ -76,6 +80,7 @@ private:
         }
     }
 
+    std::atomic<HWND>& m_target;
     std::optional<Operator> m_operator;
     HWND m_window = 0;
     HWND m_previous = 0;
