@@ -115,7 +115,7 @@ void CPlinthApp::LogAnswer() {
 
 int CPlinthApp::SendData() {
     const int seconds = m_Dbl.timeout > 0 ? m_Dbl.timeout : kDefaultTimeoutSeconds;
-    const Deadline deadline = std::chrono::steady_clock::now() + win32::PeerTimeout(std::chrono::seconds(seconds));
+    Deadline deadline = std::chrono::steady_clock::now() + win32::PeerTimeout(std::chrono::seconds(seconds));
     const CString timeoutText = FormatText(L"%d", seconds);
 
     sockaddr_in address{};
@@ -132,7 +132,10 @@ int CPlinthApp::SendData() {
         return -2;
     }
 
+    const auto logging = std::chrono::steady_clock::now();
     LogRequestLines(MaskBase64ForLog(std::string_view(m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength))));
+    // Writing the log is the client's own time, not the server's: it does not count.
+    deadline += std::chrono::steady_clock::now() - logging;
 
     const Wait sent = SendAll(socket.fd(), m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength), deadline);
     if (sent != Wait::Ready) {

@@ -24,6 +24,9 @@ bool Holds(const std::wstring& text, const std::wstring& part) { return text.fin
 
 class PlinthSequence : public PlinthTest {
 protected:
+    // The time-out bounds a whole exchange: one of a megabyte each way needs more than the
+    // usual five seconds on a slow or sanitized build.
+    void UseTimeoutForLongExchanges() { m_shop.SetVeldSetting(L"HARVEL", L"DBLTimeoutPlinth", L"60"); }
     std::wstring ExpectedKey(KeyRecord& record) const {
         return win32::AnsiToWide(*seedkey::KeyTextForSeedText(win32::WideToAnsi(record.seed().str())));
     }
@@ -219,6 +222,7 @@ TEST_F(PlinthSequence, AKeyRequestThatDoesNotFitIsNotSentAndTakesNoKey) {
     // A schema name that leaves the user-data request just inside the send buffer and puts
     // the key request beyond it; a server that would answer even an empty request with a key.
     m_backend.server().SetReleaseBlocks({{"1.10", "1.0", std::string(999300, 's')}});
+    UseTimeoutForLongExchanges();
     m_backend.server().SetAnswer(RequestKind::Unknown, m_backend.server().AnswerFor(
                                                            "<businesscase>KeyCalculation</businesscase>"
                                                            "<data type=\"string\" id=\"seed\">1A2B</data>"));
@@ -249,6 +253,7 @@ TEST_F(PlinthSequence, AKeyElementGivesItsFirstFourCharactersAndNeverTheClosingT
 }
 
 TEST_F(PlinthSequence, AnAnswerOf999999BytesFitsAndOneMoreDoesNot) {
+    UseTimeoutForLongExchanges();
     m_backend.server().SetKeyOverride(std::string());
     const std::size_t frame = m_backend.server().AnswerFor("<businesscase>KeyCalculation</businesscase>").size();
     const struct {
