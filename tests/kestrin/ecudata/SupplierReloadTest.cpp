@@ -1,6 +1,6 @@
 // The reload of the supplier's configuration, variant by variant, against a simulated ECU whose
 // security level 5 opens only for its own access value and whose reload routine writes the
-// supplier coding back into the Engine domain (010A).
+// supplier coding back into its coding domains Engine (010A) and Import (010B).
 #include <gtest/gtest.h>
 
 #include <algorithm>
