@@ -91,7 +91,7 @@ protected:
     }
 
     // A text read into a record of that capacity; the record keeps type 99 unless it took the text.
-    int ReadLabel(const wchar_t* fragment, int capacity, DiagData* record) {
+    int ReadText(const wchar_t* fragment, int capacity, DiagData* record) {
         record->capacity = capacity;
         record->type = 99;
         return manager().DVXAPIVCReadFragmentStringValue(session, 1, &log, Fragment(fragment), DSP_TYPE_STRING, record);
@@ -133,7 +133,7 @@ TEST_F(VarcodingWrapperTest, EdgesOfTheVarcodingWrappers) {
     const auto refused = [&](const wchar_t* fragment, int capacity, const wchar_t* bytes) {
         BroskTest::Records records;
         DiagData* record = records.Add(0);
-        EXPECT_EQ(ReadLabel(fragment, capacity, record), 0);
+        EXPECT_EQ(ReadText(fragment, capacity, record), 0);
         EXPECT_TRUE(Untouched(record));
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), 2u);
@@ -159,7 +159,7 @@ TEST_F(VarcodingWrapperTest, EdgesOfTheVarcodingWrappers) {
          [&] {
              BroskTest::Records records;
              DiagData* record = records.Add(0);
-             EXPECT_EQ(ReadLabel(L"Label", 4, record), 1) << Error();
+             EXPECT_EQ(ReadText(L"Label", 4, record), 1) << Error();
              EXPECT_EQ(record->length, 3);
              EXPECT_EQ(record->type, DSP_TYPE_STRING);
              EXPECT_STREQ(reinterpret_cast<const char*>(record->data), "ABC");
