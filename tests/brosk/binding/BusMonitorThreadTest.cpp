@@ -198,12 +198,13 @@ TEST_F(BusMonitorTest, AtWaitScaleZeroEitherMonitorPausesAtLeastAMillisecondBetw
         const auto start = Clock::now();
         const DWORD ticksAtStart = GetTickCount();
         auto monitor = RunMonitor();
+        const bool reading = WaitFor([&] { return Calls(c.read) > 0; });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         session->m_bStopMonitoring = 1;
         monitor.wait();
         const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         const DWORD ticks = GetTickCount() - ticksAtStart;
-        EXPECT_GT(Calls(c.read), 0u);
+        EXPECT_TRUE(reading);
         EXPECT_LE(Calls(c.read), static_cast<unsigned>(elapsedMs) + 1) << "reads in " << elapsedMs << " ms";
         EXPECT_LE(ticks, static_cast<DWORD>(elapsedMs) + 5) << "tick count moved by the pauses";
         manager().DestroySgCom(session);
