@@ -155,7 +155,7 @@ int CCommonData::CloseAndCopyLogFile(CStdioFile* logFile) {
     // button's reopen, line and close halfway.
     // A log that the OK button left closed until the next write is closed for good as well.
     std::lock_guard lock(g_LogFileLock);
-    logFile->Flush();
+    WriteLogText(logFile, CString());
     logFile->Close();
     return 1;
 }

@@ -191,8 +191,8 @@ TEST_F(LogFileTest, AWriteTheDiskRefusesIsToldOnceOnStderrAndTheJobGoesOn) {
         ::testing::internal::CaptureStderr();
         ASSERT_EQ(engine.OpenLogFile(&m_file), 1);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.WriteLog(&m_file, 1, L"C", L"M()", L"eine Zeile"), 1);
+        EXPECT_EQ(engine.CloseAndCopyLogFile(&m_file), 1);
         const std::string told = ::testing::internal::GetCapturedStderr();
-        m_file.Close();
 
         EXPECT_TRUE(engine.LogWriteFailed());
         EXPECT_EQ(told, "Die Logdatei '" + file.string() + "' konnte nicht geschrieben werden: " +
