@@ -32,14 +32,19 @@ public:
         bool countdownEnds = true;   // false: a countdown never ends by itself
     };
 
-    explicit StatusRecorder(std::optional<Operator> op = std::nullopt) : StatusRecorder(g_hStatusDialog, op) {}
-    explicit StatusRecorder(std::atomic<HWND>& target, std::optional<Operator> op = std::nullopt)
-        : m_target(target), m_operator(op) {
+    // The program's dialog, whose operator answers through g_bOperatorConfirmed.
+    explicit StatusRecorder(std::optional<Operator> op = std::nullopt)
+        : StatusRecorder(g_hStatusDialog, op, &g_bOperatorConfirmed) {}
+    // A library's window variable; an operator there needs the flag it answers through, so that
+    // a test of a library alone does not need the program's globals.
+    explicit StatusRecorder(std::atomic<HWND>& target, std::optional<Operator> op = std::nullopt,
+                            std::atomic<bool>* confirmed = nullptr)
+        : m_target(target), m_operator(confirmed ? op : std::nullopt), m_confirmed(confirmed) {
         m_window = win32::CreateThreadWindow([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_STATUS_TEXT) m_texts.push_back({reinterpret_cast<const wchar_t*>(wParam), lParam});
             if (message == WM_STATUS_MODE) m_modes.push_back(static_cast<int>(wParam));
             if (m_operator) Operate(window, message, wParam, lParam);
-            if (message == WM_STATUS_SHOWOK && m_pressOk) g_bOperatorConfirmed = true;
+            if (message == WM_STATUS_SHOWOK && m_pressOk && m_confirmed) *m_confirmed = true;
             return 0;
         });
         m_previous = m_target.exchange(m_window);
@@ -61,10 +66,10 @@ private:
     void Operate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
             case WM_STATUS_TEXT:
-                if (lParam != 0 && lParam != 5) g_bOperatorConfirmed = false;
+                if (lParam != 0 && lParam != 5) *m_confirmed = false;
                 break;
             case WM_STATUS_MODE:
-                if (wParam == STATUS_MODE_PROGRESS) g_bOperatorConfirmed = true;
+                if (wParam == STATUS_MODE_PROGRESS) *m_confirmed = true;
                 if ((wParam == STATUS_MODE_COUNTDOWN && m_operator->countdownEnds) || wParam == STATUS_MODE_SHOWOK) {
                     PostMessage(window, kConfirm, 0, 0);
                 }
@@ -73,7 +78,7 @@ private:
                 PostMessage(window, kConfirm, 0, 0);
                 break;
             case kConfirm:
-                g_bOperatorConfirmed = true;
+                *m_confirmed = true;
                 break;
             default:
                 break;
@@ -82,6 +87,7 @@ private:
 
     std::atomic<HWND>& m_target;
     std::optional<Operator> m_operator;
+    std::atomic<bool>* m_confirmed = nullptr;
     HWND m_window = 0;
     HWND m_previous = 0;
     std::vector<StatusText> m_texts;
