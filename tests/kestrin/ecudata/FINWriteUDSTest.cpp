@@ -21,6 +21,7 @@ const std::string kLimit = "2E 01 04 FA";
 const std::string kOdometer = "2E 01 03 00";
 const std::wstring kWriting = L"[Text 92936]";
 const std::wstring kRefused = L"[Text 66240]";
+const std::wstring kVinLine = L"FIN WDB9634031L999999 wird geschrieben";
 
 const std::string kVinBytes = "574442393633343033314C393939393939";
 
@@ -199,7 +200,7 @@ TEST_F(FINWriteFixture, HVACReadsItsCounterBackAndLogsIt) {
     const auto messages = Messages();
     ASSERT_GE(messages.size(), 4u);
     EXPECT_EQ(std::vector<std::wstring>(messages.end() - 4, messages.end()),
-              (std::vector<std::wstring>{L"[Text 66257]", L"Der FIN WORM Counter wird gesetzt.",
+              (std::vector<std::wstring>{kVinLine, L"Der FIN WORM Counter wird gesetzt.",
                                          L"Der FIN WORM Counter wird gelesen.", L"FIN WORM Counter 101."}));
 }
 

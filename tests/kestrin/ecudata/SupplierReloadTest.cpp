@@ -113,7 +113,7 @@ TEST_P(SupplierReloadTest, RunsTheVariantsSequence) {
 }
 
 const std::wstring kAccessFailed = L"Der Security Access konnte nicht durchgeführt werden.";
-// The test's thesaurus holds none of the reload's thesaurus texts: they show by their ids.
+// Texts without arguments show by their ids.
 const std::wstring kReopening = L"[Text 64443]";
 const std::wstring kResetting = L"[Text 66364]";
 
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReloadCase{"CPC301TUnlocksWithItsReloadValueAndIsOpenedAgain", "CPC301T", nullptr, "27315", 1,
                    {kSession, "27 05 6A B3", kReload, kReset}, {3000, 1000},
-                   {L"Reload Supplier Configuration.", kResetting, kReopening, L"[Text 11095]"},
+                   {L"Reload Supplier Configuration.", kResetting, kReopening, L"Verbindung zu CPC301T"},
                    {}},
         ReloadCase{"CPC301TWithAnotherValueStaysLocked", "CPC301T", nullptr, "27316", 0,
                    {kSession, "27 05 6A B4"}, {}, {kAccessFailed}, {L"Reload Supplier Configuration."}},
@@ -210,7 +210,7 @@ TEST_F(SupplierReopenTest, CPC501TOpensAgainOnlyAfterTheErrorsOfARebootingEcu) {
                              std::wstring(L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_BAUDRATE', Wert = '500000'")),
                   1)
             << "the array is built once for all opens";
-        EXPECT_EQ(messages.back(), L"[Text 64372]");
+        EXPECT_EQ(messages.back(), L"Keine Verbindung zu CPC501T");
         EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
         theApp.DestroyComParameters();
         dorvex::sim::ClearFaults();
