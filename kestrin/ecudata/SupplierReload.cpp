@@ -128,7 +128,8 @@ int ReopenAfterReload(CDCFlashData& engine, const EngineMethod& method, CSgCom25
         return true;
     };
     int initType = 0;
-    if (engine.OpenSgChannel(&engine.m_ComParameterArray, &initType, channel, openAgain)) return 1;
+    const SgChannelTarget target{variant, app->m_nPin, app->m_nDriverType, session};
+    if (engine.OpenSgChannel(&engine.m_ComParameterArray, &initType, channel, target, openAgain)) return 1;
     method.ShowAndWrite(notOpened);
     return 0;
 }

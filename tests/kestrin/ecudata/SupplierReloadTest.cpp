@@ -219,6 +219,27 @@ TEST_F(SupplierReopenTest, CPC501TOpensAgainOnlyAfterTheErrorsOfARebootingEcu) {
     }
 }
 
+// The reload is given the session to work on; the reopen opens the channel of that session,
+// even when the application's session is another one by then.
+TEST_F(SupplierReopenTest, TheChannelIsOpenedAgainOnTheSessionTheReloadWasGiven) {
+    Start(ReloadCase{"", "CPC501T",
+                     [](EcuDescription& ecu) { ecu.Ecu()["uds"]["security"][0]["accessValue"] = 52937; }, nullptr, 1,
+                     {}, {}, {}, {}});
+    CSgCom25* const given = Session();
+    CSgCom25* const other = NewSession();
+    ASSERT_NE(other, nullptr);
+    m_status.OnText([&](const std::wstring& text) {
+        if (text.starts_with(L"Verbindung zu ")) theApp.m_pSession = other;   // the open comes next
+    });
+    const int result = Engine().ReloadOriginalSupplierConfiguration(given, 1);
+    theApp.m_pSession = given;
+    m_status.OnText({});
+    BroskDestroySgCom(other);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(BroskGetComParameter(given, CString(L"CP_CS_SUG"), 1, Log()), 21) << "the given session's channel is open";
+    EXPECT_EQ(dorvex::sim::OpenChannelCount(), 1u);
+}
+
 struct NumericCase {
     int type;
     const wchar_t* text;
