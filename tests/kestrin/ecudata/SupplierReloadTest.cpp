@@ -174,6 +174,43 @@ TEST_F(SupplierReloadTest, TheEcuHoldsItsSupplierCodingAfterwards) {
     EXPECT_EQ(coding, (std::vector<BYTE>{0x0A, 0x0B, 0x0C, 0x0D}));
 }
 
+// The waits after the reload routine and after the reset, by variant (none of these is
+// opened again).
+struct WaitCase {
+    const char* variant;
+    std::vector<DWORD> waits;
+};
+
+TEST_F(SupplierReloadTest, EachVariantWaitsItsTimesAfterTheRoutineAndAfterTheReset) {
+    const WaitCase cases[] = {
+        {"TCM05T", {1000, 3000}},   {"DCM101B", {1000, 3000}}, {"DCM201B", {1000, 3000}}, {"DCM301B", {1000, 3000}},
+        {"DCM401B", {1000, 3000}},  {"DCM501B", {1000, 3000}}, {"RKM01B", {3000, 3000}},  {"VRDU01T", {3000, 9000}},
+        {"VRDU02T", {3000, 9000}},  {"ATS01T", {3000, 11000}}, {"CGW01T", {3000, 2000}},  {"CGW04T", {3000, 2000}},
+        {"ICUC01T", {3000, 2000}},  {"EDCU01B", {3000, 2000}}, {"TPM01T", {3000, 2000}},  {"ATC01B", {3000, 10000}},
+        {"API102B", {3000, 8000}},  {"API202B", {3000, 8000}}, {"API302B", {3000, 8000}}, {"API402B", {3000, 8000}},
+        {"DCL102B", {3000, 8000}},  {"DCL202B", {3000, 8000}}, {"SAM01B", {3000}},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.variant);
+        Start(ReloadCase{"", c.variant, nullptr, nullptr, 1, {}, {}, {}, {}});
+        EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 1);
+        EXPECT_EQ(m_waits.Waits(), c.waits);
+        EXPECT_EQ(Requests(), (std::vector<std::string>{kSession, "27 05 6A B3", kReload, kReset}));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SupplierReloadTest, AnEmptyPreServiceTextIsAJobThatFails) {
+    Start(ReloadCase{"", "TPM01T", nullptr, nullptr, 0, {}, {}, {}, {}});
+    theApp.m_sPreService = L"";
+    EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 0);
+    EXPECT_EQ(Requests(), std::vector<std::string>{kSession});
+    EXPECT_EQ(Messages().back(), kAccessFailed);
+    ASSERT_FALSE(m_status.Texts().empty());
+    EXPECT_EQ(m_status.Texts().back().text, kAccessFailed);
+}
+
 struct ReopenCase {
     const char* name;
     std::uint16_t error;
@@ -217,6 +254,29 @@ TEST_F(SupplierReopenTest, CPC501TOpensAgainOnlyAfterTheErrorsOfARebootingEcu) {
         EngineFixture::TearDown();
         EngineFixture::SetUp();
     }
+}
+
+// CPC501T whose ECU is still rebooting at the first open: opened at the second, on the array
+// built once.
+TEST_F(SupplierReopenTest, CPC501TOpensAtTheRetryAfterARebootingEcu) {
+    Start(ReloadCase{"", "CPC501T",
+                     [](EcuDescription& ecu) { ecu.Ecu()["uds"]["security"][0]["accessValue"] = 52937; }, nullptr, 1,
+                     {}, {}, {}, {}});
+    dorvex::sim::Fault fault;
+    fault.function = "CMInitChannel";
+    fault.kind = dorvex::sim::FaultKind::ChannelError;
+    fault.number = 2142;
+    fault.text = "no answer";
+    const unsigned before = dorvex::sim::CallCount("CMInitChannel");
+    dorvex::sim::InjectFault(fault);
+    EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 1);
+    EXPECT_EQ(dorvex::sim::CallCount("CMInitChannel") - before, 2u);
+    EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{3000, 1000, 1000}));
+    const auto messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::wstring(L"Service wird wiederholt.")), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::wstring(L"Keine Verbindung zu CPC501T")), 1);
+    EXPECT_FALSE(Engine().m_ComParameterArray.IsEmpty());
+    EXPECT_EQ(BroskGetComParameter(Session(), CString(L"CP_CS_SUG"), 1, Log()), 21) << "the channel is open";
 }
 
 // The reload is given the session to work on; the reopen opens the channel of that session,
