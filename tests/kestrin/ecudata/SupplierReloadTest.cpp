@@ -174,6 +174,16 @@ TEST_F(SupplierReloadTest, TheEcuHoldsItsSupplierCodingAfterwards) {
     EXPECT_EQ(coding, (std::vector<BYTE>{0x0A, 0x0B, 0x0C, 0x0D}));
 }
 
+TEST_F(SupplierReloadTest, AChannelThatDoesNotCloseForTheReopenEndsTheReloadNamingTheEcu) {
+    Start(ReloadCase{"", "CPC301T", nullptr, "27315", 0, {}, {}, {}, {}});
+    InjectFault("CMCloseChannel", dorvex::sim::FaultKind::GlobalError);
+    EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 0);
+    EXPECT_EQ(Messages().back(), L"Verbindung zu CPC301T nicht beendet");
+    ASSERT_FALSE(m_status.Texts().empty());
+    EXPECT_EQ(m_status.Texts().back().text, L"Verbindung zu CPC301T nicht beendet");
+    EXPECT_EQ(m_waits.Waits(), std::vector<DWORD>{3000}) << "no wait for the open";
+}
+
 // The waits after the reload routine and after the reset, by variant (none of these is
 // opened again).
 struct WaitCase {
