@@ -96,7 +96,12 @@ int CPlinthApp::CreateXMLData(const KeyRequestFields& record) {
     LogRow(kMethod, 135, {m_UserData.userId, kMaskedValue, kMaskedValue, kMaskedValue, kMaskedValue, kMaskedValue});
 
     MakeTimestamp();
-    CreateXMLDataStream(release);
+    // A request that does not fit is not sent: an empty one would still be answered, and a
+    // key in that answer taken.
+    if (!CreateXMLDataStream(release)) {
+        LogRow(kMethod, 125);
+        return 0;
+    }
     return 1;
 }
 

@@ -66,3 +66,8 @@ std::string MaskSecretsForLog(std::string text) {
     }
     return text;
 }
+
+std::string AnswerLogCopy(std::string_view answer) {
+    if (const std::size_t zero = answer.find('\0'); zero != std::string_view::npos) answer = answer.substr(0, zero);
+    return MaskBase64ForLog(MaskSecretsForLog(std::string(answer)));
+}

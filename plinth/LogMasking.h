@@ -11,5 +11,9 @@ std::string MaskBase64ForLog(std::string_view source);
 // The values of the elements with id "key", "userName", "firstName", "phone", "fax" and
 // "email" become "****"; an empty value stays empty, so the log still shows that it was.
 std::string MaskSecretsForLog(std::string text);
+// The copy of an answer that the exchange writes into the log: the secrets are masked on the
+// answer as received, before the base64 payloads are cut, so that no cut can separate a
+// value from the marker that names it secret.
+std::string AnswerLogCopy(std::string_view answer);
 // The mask that stands in the log for a secret value.
 inline constexpr const wchar_t* kMaskedValue = L"****";

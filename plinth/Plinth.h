@@ -19,10 +19,13 @@ PLINTH_API int PlinthCreateDLL(CString* workshopFolder, CString* callerIniPath, 
                                int logLevel, int online, int showKey, int fallbackAllowed);
 // Fetches release information, maintenance state and (online) user data and builds the key
 // request from the record's FIN, access mode, ECU name, variant, seed, division and model line.
-// 1 built; 0 when no release information is available and no fallback is allowed.
+// 1 built; 0 when no release information is available and no fallback is allowed, or when
+// the request does not fit (then nothing is sent).
 PLINTH_API int PlinthCreateXMLData_KeyCalculation(void* configZKBData);
-// Sends the key request. 1 key received; -2 connect failed or timed out, -3 send failed,
-// -4 closing the sending side failed, -5 receive failed or timed out, -6 answer too long,
+// Sends the key request; the exchange ends within the configured time-out ([HARVEL]
+// DBLTimeoutPlinth), counted from the connect. 1 key received; -2 connect failed or timed
+// out, -3 send failed, -4 closing the sending side failed, -5 receive failed or the answer
+// not complete within the time-out, -6 answer too long,
 // -8 no key in the answer. The record is not read.
 PLINTH_API int PlinthSendXMLData_KeyCalculation_ToDBL(void* configZKBData);
 // The key of the last successful key calculation in this process (empty if none).

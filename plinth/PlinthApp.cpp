@@ -149,15 +149,20 @@ int CPlinthApp::WriteLog(int level, const CString& method, const CString& text) 
     default:
         break;
     }
-    if (!line.IsEmpty()) {
-        if (m_nLogAsText) {
-            m_pLogFile->WriteString(line);
-        } else {
-            const std::string bytes = win32::WideToAnsi(line.str());
-            m_pLogFile->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    // A line that the lent log refuses is dropped: the program, which owns the log, tells the
+    // operator about it.
+    try {
+        if (!line.IsEmpty()) {
+            if (m_nLogAsText) {
+                m_pLogFile->WriteString(line);
+            } else {
+                const std::string bytes = win32::WideToAnsi(line.str());
+                m_pLogFile->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+            }
         }
+        m_pLogFile->Flush();
+    } catch (const CFileException&) {
     }
-    m_pLogFile->Flush();
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // One request, one TCP connection: connect, send the whole request, close the sending side,
-// read until the server closes. Every wait for the server is bounded by the configured
-// time-out, so a silent server cannot hang the run.
+// read until the server closes. The configured time-out bounds the whole exchange, from the
+// connect to the end of the answer, so that neither a silent server nor one that trickles its
+// answer can hold the run longer.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -41,8 +42,10 @@ private:
 
 enum class Wait { Ready, TimedOut, Failed };
 
+using Deadline = std::chrono::steady_clock::time_point;
+
 // Waits until the socket is ready for `events` or the deadline has passed.
-Wait WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+Wait WaitFor(int fd, short events, Deadline deadline) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return Wait::TimedOut;
@@ -55,10 +58,10 @@ Wait WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 }
 
 // 0 connected, else the outcome of the wait that failed (Failed also for a refused connect).
-Wait Connect(int fd, const sockaddr_in& address, std::chrono::milliseconds timeout) {
+Wait Connect(int fd, const sockaddr_in& address, Deadline deadline) {
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return Wait::Ready;
     if (errno != EINPROGRESS) return Wait::Failed;
-    const Wait wait = WaitFor(fd, POLLOUT, std::chrono::steady_clock::now() + timeout);
+    const Wait wait = WaitFor(fd, POLLOUT, deadline);
     if (wait != Wait::Ready) return wait;
     int error = 0;
     socklen_t size = sizeof error;
@@ -67,8 +70,7 @@ Wait Connect(int fd, const sockaddr_in& address, std::chrono::milliseconds timeo
 }
 
 // Sends every byte; a peer that has gone ends it without a signal.
-Wait SendAll(int fd, const char* bytes, std::size_t count, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+Wait SendAll(int fd, const char* bytes, std::size_t count, Deadline deadline) {
     while (count > 0) {
         const ssize_t sent = ::send(fd, bytes, count, MSG_NOSIGNAL);
         if (sent > 0) {
@@ -106,15 +108,14 @@ void CPlinthApp::LogRequestLines(const std::string& copy) {
 
 void CPlinthApp::LogAnswer() {
     const CString frame(L'~', kAnswerFrame);
-    const std::string copy = MaskSecretsForLog(MaskBase64ForLog(ReceivedBytes()));
     WriteLog(1, kMethod, frame);
-    WriteLog(1, kMethod, CString(win32::AnsiToWide(copy)));
+    WriteLog(1, kMethod, CString(win32::AnsiToWide(AnswerLogCopy(ReceivedBytes()))));
     WriteLog(1, kMethod, frame);
 }
 
 int CPlinthApp::SendData() {
     const int seconds = m_Dbl.timeout > 0 ? m_Dbl.timeout : kDefaultTimeoutSeconds;
-    const auto timeout = win32::PeerTimeout(std::chrono::seconds(seconds));
+    Deadline deadline = std::chrono::steady_clock::now() + win32::PeerTimeout(std::chrono::seconds(seconds));
     const CString timeoutText = FormatText(L"%d", seconds);
 
     sockaddr_in address{};
@@ -124,16 +125,19 @@ int CPlinthApp::SendData() {
     const bool addressValid = ::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1 && m_Dbl.port != 0;
 
     Socket socket;
-    const Wait connected = addressValid && socket.fd() >= 0 ? Connect(socket.fd(), address, timeout) : Wait::Failed;
+    const Wait connected = addressValid && socket.fd() >= 0 ? Connect(socket.fd(), address, deadline) : Wait::Failed;
     if (connected != Wait::Ready) {
         LogRow(kMethod, 106, {FormatText(L"%s:%d", m_Dbl.serverAddress.GetString(), m_Dbl.port)});
         if (connected == Wait::TimedOut) LogRow(kMethod, 910, {timeoutText});
         return -2;
     }
 
+    const auto logging = std::chrono::steady_clock::now();
     LogRequestLines(MaskBase64ForLog(std::string_view(m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength))));
+    // Writing the log is the client's own time, not the server's: it does not count.
+    deadline += std::chrono::steady_clock::now() - logging;
 
-    const Wait sent = SendAll(socket.fd(), m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength), timeout);
+    const Wait sent = SendAll(socket.fd(), m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength), deadline);
     if (sent != Wait::Ready) {
         LogRow(kMethod, 107);
         if (sent == Wait::TimedOut) LogRow(kMethod, 910, {timeoutText});
@@ -146,7 +150,8 @@ int CPlinthApp::SendData() {
 
     std::unique_ptr<char[]>& chunk = m_WorkBuffer;
     Wait received = Wait::Ready;
-    for (;;) {
+    // Every chunk is awaited against the same deadline: a byte now and then does not extend it.
+    while ((received = WaitFor(socket.fd(), POLLIN, deadline)) == Wait::Ready) {
         const ssize_t count = ::recv(socket.fd(), chunk.get(), kBufferBytes, 0);
         if (count > 0) {
             if (!AppendReceived(chunk.get(), static_cast<int>(count))) {
@@ -160,8 +165,6 @@ int CPlinthApp::SendData() {
             received = Wait::Failed;
             break;
         }
-        received = WaitFor(socket.fd(), POLLIN, std::chrono::steady_clock::now() + timeout);
-        if (received != Wait::Ready) break;
     }
     m_ReceiveBuffer[m_nReceivedLength] = '\0';
     LogAnswer();

@@ -20,8 +20,9 @@ public:
     CC25Com(const CC25Com&) = delete;
     CC25Com& operator=(const CC25Com&) = delete;
 
-    // Log and status texts.
+    // Log and status texts. WriteLogText writes the text as it stands into the lent log.
     void WriteLog(const CString& text, int level);
+    void WriteLogText(const CString& text);
     void SendStatus(const CString& text) const;
     CString Thesaurus(int id);            // the text of a thesaurus id; empty for none
     CString Label(const CString& text);   // the text laid out as a log label

@@ -15,12 +15,25 @@
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
+#include "win32/StructuredException.h"
 
 namespace {
 
 // Errors of CMInitChannel after which the other initialisation type is tried once.
 bool AsksOtherInitType(WORD error) {
     return error == 2005 || error == 2009 || error == 2015 || error == 2028;
+}
+
+// The ignition reads must answer the caller's polling loop even when the runtime faults: an
+// access violation inside the query gives the fallback. Every other exception passes on.
+template <class Query>
+auto GuardAccessViolation(Query&& query, decltype(query()) fallback) -> decltype(query()) {
+    try {
+        return query();
+    } catch (const win32::StructuredException& raised) {
+        if (raised.code != EXCEPTION_ACCESS_VIOLATION) throw;
+        return fallback;
+    }
 }
 
 }  // namespace
@@ -267,12 +280,13 @@ bool CC25Com::ExitRuntime() {
 }
 
 int CC25Com::CallGuarded(DorvexHandle card) {
-    return DorvexCardIgnitionState(card);
+    return GuardAccessViolation([&] { return static_cast<int>(DorvexCardIgnitionState(card)); }, 1);
 }
 
 DorvexHandle CC25Com::ReadIgnition(int channel) {
-    const DorvexHandle card = DorvexChannelCard(static_cast<DorvexHandle>(channel));
-    ReportChannelErrorIfSet(static_cast<DorvexHandle>(channel));
+    const auto handle = static_cast<DorvexHandle>(channel);
+    const DorvexHandle card = GuardAccessViolation([&] { return DorvexChannelCard(handle); }, DorvexHandle{0});
+    ReportChannelErrorIfSet(handle);
     return card;
 }
 

@@ -19,7 +19,7 @@ void CC25Com::ReadQZSachnummer(int channel, wchar_t* diagVersion, wchar_t* short
     if ((validity & PBC_VALID_QZNUMBER) && block->PBC_QZNumber != nullptr) {
         const CString read(win32::AnsiToWide(block->PBC_QZNumber));
         if (read.GetLength() > kPartNumberChars) {
-            WriteLog(TavloRowText(932, read), 1);
+            WriteLog(TavloRowText(932, {read}), 1);
         } else {
             m_sPartNumber = read;
         }

@@ -23,8 +23,17 @@ CC25Com::~CC25Com() {
 void CC25Com::WriteLog(const CString& text, int level) {
     if (level > m_nDebugLevel || m_pLogFile == nullptr) return;
     const CString number = FormatText(L"info%03d", m_nLogLine++);
-    m_pLogFile->WriteString(FormatText(L"%s=%s\r\n", number.GetString(), text.GetString()));
-    m_pLogFile->Flush();
+    WriteLogText(FormatText(L"%s=%s\r\n", number.GetString(), text.GetString()));
+}
+
+// A line that the lent log refuses is dropped: the program, which owns the log, tells the
+// operator about it; the download does not depend on its lines.
+void CC25Com::WriteLogText(const CString& text) {
+    try {
+        m_pLogFile->WriteString(text);
+        m_pLogFile->Flush();
+    } catch (const CFileException&) {
+    }
 }
 
 void CC25Com::SendStatus(const CString& text) const {

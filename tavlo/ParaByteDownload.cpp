@@ -21,6 +21,48 @@ bool IsVariant(const CString& ecuName, const wchar_t* variant) {
     return ecuName.CompareNoCase(variant) == 0;
 }
 
+bool IsMessageMode(BYTE mode) {
+    return mode == 0x2E || mode == 0x3B;
+}
+
+// One past the last data record of the MODE 0x34 group at first; -1, with the reason logged,
+// when the group does not hold exactly the data records that its count announces: a short
+// group would lend records of the next block to its last message, a long one would send its
+// surplus where the ECU drops it.
+int GroupEnd(CC25Com& com, int first) {
+    const int count = RecordCount(com);
+    if (first + 5 >= count) {
+        com.WriteLog(TavloRowText(931, {FormatText(L"%d", first)}), 1);
+        return -1;
+    }
+    const ParaByteRecord& counter = RecordAt(com, first + 1);
+    const int announced = ByteOf(counter.WERT);
+    int end = first + 2;
+    while (end < count && RecordAt(com, end).PID == counter.PID) ++end;
+    const int data = end - (first + 6);
+    if (data != announced) {
+        com.WriteLog(TavloRowText(936, {RecordAt(com, first).GRP, counter.PID, FormatText(L"%d", std::max(data, 0)),
+                                        FormatText(L"%d", announced)}),
+                     1);
+        return -1;
+    }
+    return end;
+}
+
+// One past the last record that the pass beginning at first takes; -1, with the reason logged,
+// when the records from there cannot go out as a pass.
+int PassEnd(CC25Com& com, int first, bool test) {
+    const BYTE mode = ByteOf(RecordAt(com, first).MODE);
+    if (mode == kGroupMode) return GroupEnd(com, first);
+    // A message takes its first record and the five behind it; the test download passes
+    // over them unread, also beyond the last record.
+    const int messageEnd = first + kMessageLength - 1;
+    if (IsMessageMode(mode)) return test ? messageEnd : std::min(messageEnd, RecordCount(com));
+    // A pass that could send nothing would never end.
+    com.WriteLog(TavloRowText(934, {FormatText(L"%d", first), FormatText(L"%02X", mode)}), 1);
+    return -1;
+}
+
 // Moves the records that match to the end of the array, keeping their order.
 template <typename Match>
 void MoveToEnd(CC25Com& com, Match&& match) {
@@ -79,16 +121,30 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
             return static_cast<ParaByteRecord*>(record)->PID == L"50";
         });
         if (first50 == com.m_Records.end()) {
-            com.WriteLog(TavloRowText(933, ecuName), 1);
+            com.WriteLog(TavloRowText(933, {ecuName}), 1);
             return false;
         }
         std::rotate(com.m_Records.begin(), first50, com.m_Records.end());
     }
     if (!test && IsVariant(ecuName, L"HRVKWS21")) MoveToEnd(com, [](const ParaByteRecord& r) { return r.GRP == L"0004471230"; });
 
-    int position = 1;
+    // Every pass is laid out before the first one is sent: records that cannot go out whole
+    // stop the download before the ECU has taken any of them.
     const int count = RecordCount(com);
+    int position = 1;
     while (count > 1 && position < count) {
+        const int end = PassEnd(com, position - 1, test);
+        if (end < 0) return false;
+        position = end + 1;
+    }
+    // Every record must go out: a record left behind would be reported as downloaded.
+    if (position - 1 < count || count == 0) {
+        com.WriteLog(TavloRowText(935, {FormatText(L"%d", std::max(count - 1, 0))}), 1);
+        return false;
+    }
+
+    position = 1;
+    while (position < count) {
         --position;
         const ParaByteRecord& first = RecordAt(com, position);
         com.WriteLog(separator, 1);
@@ -100,25 +156,11 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
         const bool initialisationFirst = !test && (ecuName == L"SKRABS" || ecuName == L"PSM3V6");
         if (!OpenForPass(com, channel, first, ecuName, initJob, preService, initialisationFirst)) return false;
 
-        const BYTE mode = ByteOf(first.MODE);
-        bool sent = false;
-        if (mode == kGroupMode) {
-            sent = SendGroup(com, channel, position, ecuName, testValue);
-        } else if (mode == 0x2E || mode == 0x3B) {
-            sent = SendMessage(com, channel, position, ecuName, testValue);
-        } else {
-            // A pass that could send nothing would never end.
-            com.WriteLog(TavloRowText(934, FormatText(L"%d", position), FormatText(L"%02X", mode)), 1);
-            return false;
-        }
+        const bool sent = ByteOf(first.MODE) == kGroupMode ? SendGroup(com, channel, position, ecuName, testValue)
+                                                           : SendMessage(com, channel, position, ecuName, testValue);
         if (!sent) return false;
         if (!com.DoDiagServiceWait(channel, postService)) return false;
         if (IsVariant(ecuName, L"HRVABSEU12")) com.CloseChannel(&channel);
-    }
-    // Every record must have gone out: a record left behind would be reported as downloaded.
-    if (position - 1 < count || count == 0) {
-        com.WriteLog(TavloRowText(935, FormatText(L"%d", std::max(count - 1, 0))), 1);
-        return false;
     }
     com.WriteLog(separator, 1);
     return true;
@@ -144,17 +186,8 @@ bool CParaByte::SendPidListAbsTest(CC25Com& com, int channel, int& position, con
 bool CParaByte::SendGroup(CC25Com& com, int channel, int& position, const CString& ecuName,
                           std::optional<BYTE> testValue) {
     const int h = position;
-    const int count = RecordCount(com);
-    if (h + 5 >= count) {
-        com.WriteLog(TavloRowText(931, FormatText(L"%d", h)), 1);
-        return false;
-    }
-    const int dataCount = ByteOf(RecordAt(com, h + 1).WERT);
-    const CString groupPid = RecordAt(com, h + 1).PID;
-    if (h + 5 + dataCount >= count) {
-        com.WriteLog(TavloRowText(931, FormatText(L"%d", h)), 1);
-        return false;
-    }
+    const int end = GroupEnd(com, h);
+    if (end < 0) return false;
     // The test download sends its value in place of each data byte, but for the PID 50
     // records of the variant HRVDM01, which keep their own bytes.
     const bool keepsPid50 = ecuName == L"HRVDM01";
@@ -162,7 +195,7 @@ bool CParaByte::SendGroup(CC25Com& com, int channel, int& position, const CStrin
         return testValue.has_value() && !(keepsPid50 && record.PID == L"50");
     };
     int checksum = 1;
-    for (int k = h + 6; k <= h + 5 + dataCount; ++k) {
+    for (int k = h + 6; k < end; ++k) {
         const ParaByteRecord& record = RecordAt(com, k);
         checksum += sendsTestValue(record) ? *testValue : ByteOf(record.WERT);
     }
@@ -174,30 +207,21 @@ bool CParaByte::SendGroup(CC25Com& com, int channel, int& position, const CStrin
     const BYTE first[kMessageLength] = {ByteOf(RecordAt(com, h).MODE), ByteOf(RecordAt(com, h).WERT),
                                         ByteOf(RecordAt(com, h + 1).WERT), ByteOf(RecordAt(com, h + 2).WERT),
                                         ByteOf(RecordAt(com, h + 3).WERT), low, high};
-    position = h + 6;
     if (!com.SendCollectionMessage(channel, first, kMessageLength)) return false;
 
-    while (position < count) {
-        const ParaByteRecord& record = RecordAt(com, position++);
-        if (record.PID != groupPid) return com.SendCollectionMessage(channel, kEndMessage, kMessageLength);
-        BYTE message[kMessageLength] = {ByteOf(record.MODE), ByteOf(record.WERT), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        if (sendsTestValue(record)) {
-            // The records of the message's other five bytes are passed over unread.
-            std::fill(message + 1, message + kMessageLength, *testValue);
-            position += kMessageLength - 2;
-        } else {
-            const ParaByteRecord* last = &record;
-            int filled = 2;
-            for (; filled < kMessageLength && position < count; ++filled) {
-                last = &RecordAt(com, position++);
-                message[filled] = ByteOf(last->WERT);
-            }
-            if (filled < kMessageLength) LogRecordsEnded(com, *last);
-        }
+    // Data messages of six bytes each, taken from the group's own records only; the places
+    // behind its last record keep the filler FF.
+    for (int k = h + 6; k < end;) {
+        const ParaByteRecord& record = RecordAt(com, k);
+        const int messageEnd = std::min(k + kMessageLength - 1, end);
+        BYTE message[kMessageLength] = {ByteOf(record.MODE), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const bool test = sendsTestValue(record);
+        for (int r = k; r < messageEnd; ++r) message[1 + r - k] = test ? *testValue : ByteOf(RecordAt(com, r).WERT);
+        if (messageEnd - k < kMessageLength - 1) LogRecordsEnded(com, RecordAt(com, messageEnd - 1));
+        k = messageEnd;
         if (!com.SendCollectionMessage(channel, message, kMessageLength)) return false;
     }
-    // Every record is sent: the position lies behind the last pass's start.
-    position = std::max(position, count) + 1;
+    position = end + 1;
     return com.SendCollectionMessage(channel, kEndMessage, kMessageLength);
 }
 

@@ -1,5 +1,8 @@
 // Parameter lines to parameter-byte records.
+#include <algorithm>
+#include <bit>
 #include <memory>
+#include <optional>
 
 #include "tavlo/C25Com.h"
 #include "tavlo/ParaByte.h"
@@ -25,6 +28,45 @@ std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
     record->ORG = line.Mid(22);
     record->BITS = record->ENDE - record->STAR;
     return record;
+}
+
+// The bits that the number of a value text needs, read as far as ParseDigits reads it but
+// without its 32-bit bound; more than 64 reads as 65.
+int BitsNeeded(const CString& text, unsigned base) {
+    unsigned long long value = 0;
+    int significant = 0;
+    int leading = 0;
+    bool overflow = false;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const int digit = DigitValue(text[i]);
+        if (digit >= static_cast<int>(base)) break;
+        if (significant == 0 && digit == 0) continue;
+        if (significant++ == 0) leading = digit;
+        if (value > (~0ull - static_cast<unsigned>(digit)) / base) overflow = true;
+        if (!overflow) value = value * base + static_cast<unsigned>(digit);
+    }
+    if (significant == 0) return 0;
+    // Binary and hexadecimal digits carry whole bits, so their count is exact however long the text.
+    if (base == 2) return significant;
+    if (base == 16) return 4 * (significant - 1) + std::bit_width(static_cast<unsigned>(leading));
+    return overflow ? 65 : std::bit_width(value);
+}
+
+// The bits of a field that its value can reach the ECU in, as BuildByteList turns the value
+// into bytes: a decimal field as hexadecimal digits, a little-endian field as whole bytes of
+// a 32-bit value. None for a field without a number (a checksum place, an unknown type).
+std::optional<int> ValueBits(const ParaByteRecord& record) {
+    const int bits = record.BITS + 1;
+    if (record.TYPE == L"B" || record.TYPE == L"H") return bits;
+    if (record.TYPE == L"D") return bits / 4 > 0 ? std::min(4 * (bits / 4), 32) : bits;
+    if (record.TYPE == L"E" || record.TYPE == L"I") return 8 * std::clamp(bits / 8, 0, 4);
+    return std::nullopt;
+}
+
+unsigned BaseOf(const ParaByteRecord& record) {
+    if (record.TYPE == L"B") return 2;
+    if (record.TYPE == L"D" || record.TYPE == L"E") return 10;
+    return 16;
 }
 
 void ClearRecords(CC25Com& com) {
@@ -61,7 +103,7 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
         ++i;
         if (i >= count) {
             // A part number with nothing behind it: the block it announces is missing.
-            com.WriteLog(TavloRowText(931, FormatText(L"%d", RecordCount(com))), 1);
+            com.WriteLog(TavloRowText(931, {FormatText(L"%d", RecordCount(com))}), 1);
             com.m_SourceLines.RemoveAll();
             return 0;
         }
@@ -93,6 +135,14 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
             com.WriteLog(com.LabelOf(54898) + com.Thesaurus(54942) + FormatText(L"%d", j), 1);
             return 0;
         }
+        // A value wider than its field would reach the ECU cut down to the field: a wrong value
+        // that the download would report as sent.
+        const std::optional<int> valueBits = ValueBits(record);
+        if (valueBits && BitsNeeded(record.ORG, BaseOf(record)) > *valueBits) {
+            com.WriteLog(TavloRowText(937, {record.ORG, FormatText(L"%d", j), record.GRP, FormatText(L"%d", *valueBits)}),
+                         1);
+            return 0;
+        }
         expected = record.ENDE + 1;
     }
     return RecordCount(com);
@@ -117,7 +167,7 @@ int CParaByte::BuildByteList(CC25Com& com) {
             while (record.BITS < 7) {
                 if (j + 1 >= RecordCount(com)) {
                     // A run of bit fields that ends before its byte is full.
-                    com.WriteLog(TavloRowText(931, FormatText(L"%d", j)), 1);
+                    com.WriteLog(TavloRowText(931, {FormatText(L"%d", j)}), 1);
                     return 0;
                 }
                 ParaByteRecord* next = &RecordAt(com, j + 1);
@@ -131,10 +181,8 @@ int CParaByte::BuildByteList(CC25Com& com) {
         } else if (record.TYPE == L"D") {
             record.WERT = static_cast<int>(ParseDigits(record.ORG, 10));
             const int digits = (record.BITS + 1) / 4;
-            CString hex = FormatText(FormatText(L"%s0%dX", L"%", digits), static_cast<unsigned>(record.WERT));
-            // A value wider than its field keeps the field's low digits.
-            if (digits > 0 && hex.GetLength() > digits) hex = hex.Right(digits);
-            record.ORG = hex;
+            // ParseLines refused a value with more digits than the field has.
+            record.ORG = FormatText(FormatText(L"%s0%dX", L"%", digits), static_cast<unsigned>(record.WERT));
             record.TYPE = L"H";
         } else if (record.TYPE == L"E" || record.TYPE == L"I") {
             record.WERT = static_cast<int>(ParseDigits(record.ORG, record.TYPE == L"E" ? 10 : 16));

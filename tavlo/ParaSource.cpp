@@ -44,7 +44,7 @@ bool CParaSource::FindSourceFile(CC25Com& com) {
                 found = true;
             }
         }
-        if (!found && !lastName.IsEmpty()) com.WriteLog(TavloRowText(930, lastName, com.m_sVin), 1);
+        if (!found && !lastName.IsEmpty()) com.WriteLog(TavloRowText(930, {lastName, com.m_sVin}), 1);
     } else {
         const std::filesystem::path path = win32::ResolveNoCase(win32::NativePath(com.m_sSourcePath.str()));
         com.m_sSourcePath = CString(win32::WidePath(path));
@@ -63,7 +63,7 @@ int CParaSource::ReadSource(CC25Com& com) {
     const std::filesystem::path path = win32::NativePath(com.m_sSourcePath.str());
     std::ifstream in;
     if (!HasWildcard(com.m_sSourcePath) && std::filesystem::is_regular_file(path)) in.open(path, std::ios::binary);
-    if (!in) {
+    if (!in.is_open()) {
         com.WriteLog(com.Thesaurus(54902) + L" " + com.m_sSourceFileName, 1);
         return 0;
     }
@@ -83,8 +83,8 @@ int CParaSource::ReadSource(CC25Com& com) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const CString line(win32::AnsiToWide(paramfile::Descramble(lines[i], startDigit)));
         if (!BelongsToVin(line, com.m_sVin)) continue;
+        // A line without parameter text is kept as well: it ends the block before it.
         const CString text = line.SpanExcluding(L" ").Mid(kTextColumn);
-        if (text.IsEmpty()) continue;
         com.m_SourceLines.Add(text);
         ++taken;
         com.WriteLog(com.LabelOf(54941) + text, 4);

@@ -45,10 +45,7 @@ TavloHandle CreateCom(const std::atomic<HWND>* statusWindow, const CString* ecuN
     com->m_asSubstitution[0] = substitution[0];
     com->m_asSubstitution[1] = substitution[1];
     com->m_pLogFile = log;
-    if (log != nullptr) {
-        log->WriteString(L"[DownloadLog]\r\n");
-        log->Flush();
-    }
+    if (log != nullptr) com->WriteLogText(L"[DownloadLog]\r\n");
     com->m_nLogLine = 0;
     com->m_bSubstitute = substitute;
     app.m_pComParameters = comParameters;

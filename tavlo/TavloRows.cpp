@@ -11,6 +11,9 @@ constexpr CatalogueRow kRows[] = {
     {933, L"Die Parameterdaten der Variante '%1%' enthalten keinen Datensatz der PID 50."},
     {934, L"Der Datensatz %1% hat den Modus %2%, der nicht gesendet werden kann."},
     {935, L"Der letzte Datensatz (%1%) wurde von keinem Durchlauf gesendet."},
+    {936, L"Die Gruppe %1% (PID %2%) hat %3% Datenbytes, angegeben sind %4%: der Download wird mit "
+          L"dem Fehler 020000013 abgebrochen."},
+    {937, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) passt nicht in sein Feld von %4% Bits."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},
@@ -26,9 +29,9 @@ const wchar_t* TavloRow(int row) {
     return text ? text : L"";
 }
 
-CString TavloRowText(int row, const CString& first, const CString& second) {
+CString TavloRowText(int row, std::initializer_list<CString> arguments) {
     CString text = TavloRow(row);
-    text.Replace(L"%1%", first);
-    text.Replace(L"%2%", second);
+    int number = 1;
+    for (const CString& argument : arguments) text.Replace(FormatText(L"%%%d%%", number++), argument);
     return text;
 }

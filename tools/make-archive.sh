@@ -33,7 +33,7 @@ exec unzip -o -qq "$0"
 STUB
 
 # The payload keeps each file's time; -D leaves out entries of their own for folders.
-(cd "$folder" && zip -q -r -D "$work/payload.zip" .)
+(cd "$folder" && zip -q -r -D -y "$work/payload.zip" .)
 cat "$work/stub" "$work/payload.zip" > "$work/archive.zip"
 # The zip's offsets now count from the start of the script as well.
 zip -q -A "$work/archive.zip"

@@ -1,7 +1,9 @@
 // The bus monitor of a session's channel 1 on a thread of its own: CAN frames of the
 // identifiers 0x4F0 and 0x4F1 go to the session's receiver window, K-line events are
 // read until the monitor is told to stop. The thread has no log: its lines are dropped.
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "dorvex/Types.h"
 #include "brosk/binding/BroskApp.h"
@@ -17,8 +19,11 @@ constexpr int kKLineConnector = 1;
 constexpr int kCanHighSpeedConnector = 4;
 constexpr UINT kFrameMessage = 0x1789;
 constexpr int kKLineEvents = 1024;
-// A pass of a monitor pauses this long, so that it neither spins nor misses a stop for long.
-constexpr DWORD kPassPauseMs = 5;
+// A pass of a monitor pauses this long (scaled, at least 1 ms), so that it neither spins nor
+// misses a stop for long.
+constexpr std::chrono::milliseconds kPassPause{5};
+
+void PauseBetweenPasses() { std::this_thread::sleep_for(win32::PollPeriod(kPassPause)); }
 
 bool IsForwarded(std::uint32_t identifier) { return identifier == 0x4F0 || identifier == 0x4F1; }
 
@@ -98,7 +103,7 @@ int CSgCom25::RunCANHSMonitoring(CSgCom25* session, int channel, CStdioFile* log
             Log(session, log, kMethod, ResText(157));
             break;
         }
-        ::Sleep(kPassPauseMs);
+        PauseBetweenPasses();
     }
     DVXAPIMONCloseMonitoring(session, log, channel, monitor);
     return 0;
@@ -129,7 +134,7 @@ int CSgCom25::RunKLINEMonitoring(CSgCom25* session, int channel, CStdioFile* log
                            static_cast<int>(event.timeStamp)));
             previous = event.timeStamp;
         }
-        ::Sleep(kPassPauseMs);
+        PauseBetweenPasses();
     }
     if (!DVXAPIMONCloseMonitoring(session, log, channel, monitor)) {
         Log(session, log, kMethod, ResText(161));

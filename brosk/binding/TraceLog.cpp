@@ -13,6 +13,16 @@
 namespace {
 // Narrow characters of one runtime debug text, its terminating zero included.
 constexpr std::size_t kDebugTextChars = 1024;
+
+// A line that the lent log refuses is dropped: the program, which owns the log, tells the
+// operator about it; the library's work does not depend on its lines.
+void WriteLent(CStdioFile* log, LPCWSTR text) {
+    try {
+        log->WriteString(text);
+        log->Flush();
+    } catch (const CFileException&) {
+    }
+}
 }  // namespace
 
 CString CSgCom25::GetProperty(const CString& section, const CString& key) {
@@ -40,16 +50,14 @@ int CSgCom25::TraceLog(int level, const CString& className, const CString& metho
     if (log == nullptr || !log->IsOpen()) return 0;
     std::wstring line;
     if (!FormatLogLine(TraceLevel(), level, className, method, text, &line)) return 1;
-    log->WriteString(line.c_str());
-    log->Flush();
+    WriteLent(log, line.c_str());
     return 1;
 }
 
 int CSgCom25::WriteDebugText(CString text) {
     CStdioFile* log = m_pLogFile;
     if (log == nullptr || !log->IsOpen()) return 0;
-    log->WriteString(text);
-    log->Flush();
+    WriteLent(log, text);
     return 1;
 }
 

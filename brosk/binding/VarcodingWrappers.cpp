@@ -1,6 +1,7 @@
 // Wrappers of the runtime's variant coding on a channel slot: start and end, the
 // fragments with their meanings and default strings, the coding string, the coding and
 // the fragment values. Each passes the slot's varcoding handle.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -374,8 +375,11 @@ int CSgCom25::DVXAPIVCReadFragmentStringValue(CSgCom25* session, int channel, CS
         session->TraceLog(1, session->m_sClassName, kMethod, ResText(18, FromAnsi(value)), log);
     });
     if (!passed) return 0;
-    if (text.size() >= static_cast<std::size_t>(record->capacity)) {
-        session->TraceLog(1, session->m_sClassName, kMethod, ResText(214, FormatText(L"%d", record->capacity)), log);
+    // The text must fit below the record's room, and that room is never more than the
+    // record's buffer holds, whatever its capacity says.
+    const int room = std::clamp(record->capacity, 0, DIAG_DATA_CAPACITY);
+    if (text.size() >= static_cast<std::size_t>(room)) {
+        session->TraceLog(1, session->m_sClassName, kMethod, ResText(214, FormatText(L"%d", room)), log);
         return 0;
     }
     record->length = static_cast<int>(text.size());

@@ -5,6 +5,7 @@
 
 #include "dorvex/Description.h"
 #include "dorvex/Services.h"
+#include "brosk/jobs/LookupHandle.h"
 #include "brosk/jobs/Varcoding.h"
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ErrorState.h"
@@ -27,6 +28,13 @@ CString Plain(CString text) {
     return text;
 }
 
+// A handle of the coding descriptions, released by the manager's wrapper of its kind.
+using DescriptionRelease = int (CSgCom25::*)(CSgCom25*, int, CStdioFile*, std::uint32_t);
+
+auto DescriptionHandle(CSgCom25* session, int channel, CStdioFile* log, DescriptionRelease release) {
+    return LookupHandle([=](std::uint32_t handle) { return (session->*release)(session, channel, log, handle); });
+}
+
 CString RequestText(const std::uint8_t* bytes, std::uint16_t length) {
     CString text;
     for (std::uint16_t i = 0; i < length; ++i) text.AppendFormat(L"%02X ", bytes[i]);
@@ -46,45 +54,37 @@ int CVarcoding::GetConfigurationDID(CSgCom25* session, int channel, CStdioFile* 
         if (session->ChannelHandleAt(channel) == 0) return 0;
         std::uint32_t ecu = 0;
         if (!m.DVXAPICHECUHandle(session, log, channel, &ecu)) return fail(ResText(265));
-        std::uint32_t varcode = 0;
-        if (!m.DVXAPIDIGetVarCodeHandle(session, channel, log, ecu, domain, &varcode) || varcode == 0) {
+        auto varcode = DescriptionHandle(session, channel, log, &CSgCom25::DVXAPIDIFreeVarCodeHandle);
+        if (!m.DVXAPIDIGetVarCodeHandle(session, channel, log, ecu, domain, varcode.Out()) || varcode.Get() == 0) {
             return fail(ResText(266, domain));
         }
-        const auto freeVarcode = [&] { m.DVXAPIDIFreeVarCodeHandle(session, channel, log, varcode); };
         CString service;
         {
             std::lock_guard lock(DorvexErrorLock());
-            service = FromAnsi(DIGetVarCodeWriteServiceName(varcode));
+            service = FromAnsi(DIGetVarCodeWriteServiceName(varcode.Get()));
         }
-        std::uint32_t io = 0;
-        if (!m.DVXAPIDMCreateDiagServiceIO(session, log, channel, service, &io) || io == 0) {
-            fail(ResText(267, service));
-            freeVarcode();
-            return 0;
+        LookupHandle io([&](std::uint32_t handle) { return m.DVXAPIDMDeleteDiagServiceIO(session, log, handle, channel); });
+        if (!m.DVXAPIDMCreateDiagServiceIO(session, log, channel, service, io.Out()) || io.Get() == 0) {
+            return fail(ResText(267, service));
         }
-        const auto release = [&] {
-            m.DVXAPIDMDeleteDiagServiceIO(session, log, io, channel);
-            freeVarcode();
-        };
         const std::uint8_t* bytes = nullptr;
         std::uint16_t length = 0;
-        {
-            std::lock_guard lock(DorvexErrorLock());
-            if (!DMDiagServiceIOGetRequestBytes(io, &bytes, &length)) bytes = nullptr;
+        // A failed query is this lookup's failure, not a request without bytes.
+        const WrapperShape query{kMethod, L"DMDiagServiceIOGetRequestBytes", CheckKind::Status, Guard::None, channel};
+        if (!CallDorvex(session, log, query, [&] { return DMDiagServiceIOGetRequestBytes(io.Get(), &bytes, &length); })) {
+            return fail(ResText(149));
         }
-        if (bytes == nullptr) {
+        if (bytes == nullptr || length == 0) {
             // Without request bytes the domain keeps the DID it has.
-            release();
+            io.Release();
+            varcode.Release();
             return 1;
         }
-        if (length < 3 || bytes[0] != 0x2E) {
-            fail(ResText(length < 3 ? 269 : 268, RequestText(bytes, length)));
-            release();
-            return 0;
-        }
+        if (length < 3 || bytes[0] != 0x2E) return fail(ResText(length < 3 ? 269 : 268, RequestText(bytes, length)));
         did[0] = bytes[1];
         did[1] = bytes[2];
-        release();
+        io.Release();
+        varcode.Release();
         return 1;
     } catch (...) {
         session->ReportGuardedMethodFailure(log, m_sClassName, kMethod, L"CVarcoding::GetConfigurationDID()");
@@ -100,61 +100,63 @@ int CVarcoding::GetMeaningNumberFromCBF(CSgCom25* session, int channel, CStdioFi
         CSgCom25& m = *session;
         number->Empty();
         qualifier->Empty();
-        std::uint32_t ecu = 0, varcode = 0, fragment = 0, preparation = 0;
-        // Every failure closes what is open and ends with 0.
+        // The handles still open are closed when the lookup leaves.
         const auto fail = [&](UINT row, const CString& argument = CString()) {
             session->TraceLog(1, session->m_sClassName, kMethod, ResText(row, argument), log);
-            if (preparation) m.DVXAPIDIDiagServiceClosePreparation(session, channel, log, preparation);
-            if (fragment) m.DVXAPIDICloseVarCodeFrag(session, channel, log, fragment);
-            if (varcode) m.DVXAPIDIFreeVarCodeHandle(session, channel, log, varcode);
             return 0;
         };
+        std::uint32_t ecu = 0;
         if (!m.DVXAPICHECUHandle(session, log, channel, &ecu)) return fail(295);
-        if (!m.DVXAPIDIGetVarCodeHandle(session, channel, log, ecu, domain, &varcode)) return fail(283, domain);
+        auto varcode = DescriptionHandle(session, channel, log, &CSgCom25::DVXAPIDIFreeVarCodeHandle);
+        if (!m.DVXAPIDIGetVarCodeHandle(session, channel, log, ecu, domain, varcode.Out())) return fail(283, domain);
         int count = 0;
-        if (!m.DVXAPIDIGetNumberOfVarCodeFrags(session, channel, log, varcode, &count)) return fail(286);
+        if (!m.DVXAPIDIGetNumberOfVarCodeFrags(session, channel, log, varcode.Get(), &count)) return fail(286);
         bool found = false;
         for (int index = 0; index < count; ++index) {
-            if (!m.DVXAPIDIOpenVarCodeFrag(session, channel, log, ecu, varcode, index, &fragment)) return fail(296);
+            auto fragment = DescriptionHandle(session, channel, log, &CSgCom25::DVXAPIDICloseVarCodeFrag);
+            if (!m.DVXAPIDIOpenVarCodeFrag(session, channel, log, ecu, varcode.Get(), index, fragment.Out())) {
+                return fail(296);
+            }
             CString name;
-            if (!m.DVXAPIDIGetVarCodeFragName(session, channel, log, fragment, &name)) return fail(291);
+            if (!m.DVXAPIDIGetVarCodeFragName(session, channel, log, fragment.Get(), &name)) return fail(291);
             if (name == fragmentName) {
-                if (!m.DVXAPIDIGetVarCodeFragQualifier(session, channel, log, fragment, qualifier)) return fail(297);
-                if (!m.DVXAPIDIGetVCFPreparation(session, channel, log, ecu, fragment, &preparation)) return fail(298);
+                if (!m.DVXAPIDIGetVarCodeFragQualifier(session, channel, log, fragment.Get(), qualifier)) return fail(297);
+                auto preparation = DescriptionHandle(session, channel, log, &CSgCom25::DVXAPIDIDiagServiceClosePreparation);
+                if (!m.DVXAPIDIGetVCFPreparation(session, channel, log, ecu, fragment.Get(), preparation.Out())) {
+                    return fail(298);
+                }
                 int type = 0;
-                if (!m.DVXAPIDIGetPreparationType(session, channel, log, preparation, &type)) return fail(299);
+                if (!m.DVXAPIDIGetPreparationType(session, channel, log, preparation.Get(), &type)) return fail(299);
                 if (type != DSP_TYPE_CHOICE) {
                     *number = meaning;
                     found = true;
                 } else {
                     std::int16_t items = 0;
-                    if (!m.DVXAPIDIVCFPreparationNumberOfChoiceItems(session, channel, log, preparation, &items)) return fail(300);
+                    if (!m.DVXAPIDIVCFPreparationNumberOfChoiceItems(session, channel, log, preparation.Get(), &items)) {
+                        return fail(300);
+                    }
                     // A later item of the same name wins.
                     for (int item = 0; item < items; ++item) {
                         CString itemName;
-                        if (!m.DVXAPIDIVCFPreparationGetItemByIndex(session, channel, log, ecu, preparation, item, &itemName)) {
+                        if (!m.DVXAPIDIVCFPreparationGetItemByIndex(session, channel, log, ecu, preparation.Get(), item,
+                                                                    &itemName)) {
                             return fail(301);
                         }
                         if (itemName != meaning) continue;
                         int value = 0;
-                        if (!m.DVXAPIDIPreparationGetEnumerationEntry(session, channel, log, ecu, preparation, item, &value)) {
+                        if (!m.DVXAPIDIPreparationGetEnumerationEntry(session, channel, log, ecu, preparation.Get(), item,
+                                                                      &value)) {
                             return fail(333);
                         }
                         *number = FormatText(L"%d", nameOption ? value : item);
                         found = true;
                     }
                 }
-                const std::uint32_t closing = preparation;
-                preparation = 0;
-                if (!m.DVXAPIDIDiagServiceClosePreparation(session, channel, log, closing)) return fail(302);
+                if (!preparation.Release()) return fail(302);
             }
-            const std::uint32_t closing = fragment;
-            fragment = 0;
-            if (!m.DVXAPIDICloseVarCodeFrag(session, channel, log, closing)) return fail(303);
+            if (!fragment.Release()) return fail(303);
         }
-        const std::uint32_t closing = varcode;
-        varcode = 0;
-        if (!m.DVXAPIDIFreeVarCodeHandle(session, channel, log, closing)) return fail(304);
+        if (!varcode.Release()) return fail(304);
         return found ? 1 : 0;
     });
 }

@@ -50,6 +50,24 @@ private:
     int m_xmlDomains;
 };
 
+// When an exception (the runtime's fatal error) leaves a run or an upload, it leaves nothing
+// of it behind either, as its failures do: both lists emptied, the varcoding left and the
+// coding file removed, so that the next run in the process starts clean. A second exception
+// on the way does not take the place of the one passed on.
+void ClearAfterException(CSgCom25& manager, CSgCom25* session, int channel, CStdioFile* log, const CString& ccfFile,
+                         bool ccfLoaded) {
+    Coding().ClearPartNumberList();
+    Coding().ClearCodingModel();
+    const auto quietly = [](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+        }
+    };
+    if (session->VarcodingHandleAt(channel) != 0) quietly([&] { manager.DVXAPIVCExit(session, channel, log); });
+    if (ccfLoaded) quietly([&] { manager.RemoveCCFFile(session, ccfFile, log); });
+}
+
 }  // namespace
 
 int CSgCom25::DoVarcoding(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* partNumbers, CString ccfFile,
@@ -64,54 +82,64 @@ int CSgCom25::DoVarcoding(CSgCom25* session, int channel, CStdioFile* log, CPtrA
         return 0;
     }
     GetCCFFileInformation(session, log, ccfFile);
-    RecordMarks marks(session, crc, tree, channel, log);
-    bool succeeded = false;
-    for (int attempt = 0; attempt < attempts && !succeeded; ++attempt) {
-        if (repeat) {
-            repeat->m_nRepeated = attempt == 0 ? 0 : 1;
-            if (attempt > 0) {
-                line(ResText(204));
-                marks.TakeBack();
+    bool loaded = true;
+    const auto removeCcf = [&] {
+        loaded = false;
+        return RemoveCCFFile(session, ccfFile, log);
+    };
+    try {
+        RecordMarks marks(session, crc, tree, channel, log);
+        bool succeeded = false;
+        for (int attempt = 0; attempt < attempts && !succeeded; ++attempt) {
+            if (repeat) {
+                repeat->m_nRepeated = attempt == 0 ? 0 : 1;
+                if (attempt > 0) {
+                    line(ResText(204));
+                    marks.TakeBack();
+                }
             }
-        }
-        coding.BuildPartNumberList(session, partNumbers, log);
-        bool failed = true;
-        if (!DVXAPIVCInit(session, channel, log)) {
-            line(ResText(188));
-        } else if (!coding.GetVarcodInformation(session, channel, log, repeat)) {
-            line(ResText(190));
-            DVXAPIVCExit(session, channel, log);
-        } else if (!DVXAPIVCExit(session, channel, log)) {
-            line(ResText(191));
-        } else if (!coding.DoCoding(session, channel, log, before, after, variant, unused1, unused2, unusedText, perDomain,
-                                    repeat, crc, key, tree, nameOption, onlyDomains, leftOutDomains)) {
-            line(ResText(186));
-        } else {
-            failed = false;
-        }
-        if (!failed) {
-            // With a repeat rule only its domain was coded: the other part numbers stay unused.
-            if (!repeat && !coding.CheckPartNumberListAfterPara(session, log)) {
-                line(ResText(193));
+            coding.BuildPartNumberList(session, partNumbers, log);
+            bool failed = true;
+            if (!DVXAPIVCInit(session, channel, log)) {
+                line(ResText(188));
+            } else if (!coding.GetVarcodInformation(session, channel, log, repeat)) {
+                line(ResText(190));
+                DVXAPIVCExit(session, channel, log);
+            } else if (!DVXAPIVCExit(session, channel, log)) {
+                line(ResText(191));
+            } else if (!coding.DoCoding(session, channel, log, before, after, variant, unused1, unused2, unusedText,
+                                        perDomain, repeat, crc, key, tree, nameOption, onlyDomains, leftOutDomains)) {
+                line(ResText(186));
+            } else {
+                failed = false;
+            }
+            if (!failed) {
+                // With a repeat rule only its domain was coded: the other part numbers stay unused.
+                if (!repeat && !coding.CheckPartNumberListAfterPara(session, log)) {
+                    line(ResText(193));
+                    coding.ClearPartNumberList();
+                    removeCcf();
+                    coding.ClearCodingModel();
+                    return 0;
+                }
                 coding.ClearPartNumberList();
-                RemoveCCFFile(session, ccfFile, log);
-                coding.ClearCodingModel();
+                succeeded = true;
+                break;
+            }
+            coding.ClearCodingModel();
+            coding.ClearPartNumberList();
+            if (!CheckForRepeat(session, 0, repeat)) {
+                removeCcf();
                 return 0;
             }
-            coding.ClearPartNumberList();
-            succeeded = true;
-            break;
         }
+        const int removed = removeCcf();
         coding.ClearCodingModel();
-        coding.ClearPartNumberList();
-        if (!CheckForRepeat(session, 0, repeat)) {
-            RemoveCCFFile(session, ccfFile, log);
-            return 0;
-        }
+        return removed && succeeded ? 1 : 0;
+    } catch (...) {
+        ClearAfterException(*this, session, channel, log, ccfFile, loaded);
+        throw;
     }
-    const int removed = RemoveCCFFile(session, ccfFile, log);
-    coding.ClearCodingModel();
-    return removed && succeeded ? 1 : 0;
 }
 
 int CSgCom25::DoVarcodingUpload(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* partNumbers,
@@ -119,10 +147,12 @@ int CSgCom25::DoVarcodingUpload(CSgCom25* session, int channel, CStdioFile* log,
                                 CString variant, int unused1, int unused2, int perDomain) {
     CVarcoding& coding = Coding();
     const auto line = [&](const CString& text) { session->TraceLog(1, m_sClassName, L"DoVarcodingUpload()", text, log); };
+    bool loaded = false;
     const auto fail = [&](const CString& text, bool exit) {
         line(text);
         coding.ClearPartNumberList();
         if (exit) DVXAPIVCExit(session, channel, log);
+        loaded = false;
         RemoveCCFFile(session, ccfFile, log);
         coding.ClearCodingModel();
         return 0;
@@ -132,21 +162,29 @@ int CSgCom25::DoVarcodingUpload(CSgCom25* session, int channel, CStdioFile* log,
         return 0;
     }
     GetCCFFileInformation(session, log, ccfFile);
-    if (!DVXAPIVCInit(session, channel, log)) {
-        line(ResText(188));
-        RemoveCCFFile(session, ccfFile, log);
-        return 0;
+    loaded = true;
+    try {
+        if (!DVXAPIVCInit(session, channel, log)) {
+            line(ResText(188));
+            loaded = false;
+            RemoveCCFFile(session, ccfFile, log);
+            return 0;
+        }
+        coding.BuildPartNumberList(session, partNumbers, log);
+        if (!coding.GetVarcodInformation(session, channel, log, nullptr)) return fail(ResText(190), true);
+        if (!DVXAPIVCExit(session, channel, log)) return fail(ResText(191), false);
+        if (!coding.DoUpload(session, channel, log, before, after, variant, unused1, unused2, unusedText, perDomain)) {
+            return fail(ResText(186), false);
+        }
+        coding.ClearPartNumberList();
+        loaded = false;
+        const int removed = RemoveCCFFile(session, ccfFile, log);
+        coding.ClearCodingModel();
+        return removed;
+    } catch (...) {
+        ClearAfterException(*this, session, channel, log, ccfFile, loaded);
+        throw;
     }
-    coding.BuildPartNumberList(session, partNumbers, log);
-    if (!coding.GetVarcodInformation(session, channel, log, nullptr)) return fail(ResText(190), true);
-    if (!DVXAPIVCExit(session, channel, log)) return fail(ResText(191), false);
-    if (!coding.DoUpload(session, channel, log, before, after, variant, unused1, unused2, unusedText, perDomain)) {
-        return fail(ResText(186), false);
-    }
-    coding.ClearPartNumberList();
-    const int removed = RemoveCCFFile(session, ccfFile, log);
-    coding.ClearCodingModel();
-    return removed;
 }
 
 int CVarcoding::GetVarcodInformation(CSgCom25* session, int channel, CStdioFile* log, RepeatRecord* repeat) {

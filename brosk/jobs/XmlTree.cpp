@@ -151,13 +151,19 @@ int CVarcoding::CreateXMLFragment(CSgCom25* session, XMLFragment* fragment, int 
 XMLData* CVarcoding::CreateXMLData(CSgCom25* session, int channel, CStdioFile* log) {
     return Guarded(session, log, L"CreateXMLData()", static_cast<XMLData*>(nullptr), [&]() -> XMLData* {
         auto* document = new XMLData;
-        document->m_pPath = NewText();
-        document->m_pProlog = NewText(L"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
-        if (CreateXMLTag(session, &document->m_Root, L"ECUDATA", channel, log) &&
-            CreateXMLHeader(session, &document->m_Header, channel, log) &&
-            CreateXMLECU(session, &document->m_ECU, channel, log) &&
-            CreateXMLVarcodeDomains(session, &document->m_Domains, channel, log)) {
-            return document;
+        try {
+            document->m_pPath = NewText();
+            document->m_pProlog = NewText(L"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+            if (CreateXMLTag(session, &document->m_Root, L"ECUDATA", channel, log) &&
+                CreateXMLHeader(session, &document->m_Header, channel, log) &&
+                CreateXMLECU(session, &document->m_ECU, channel, log) &&
+                CreateXMLVarcodeDomains(session, &document->m_Domains, channel, log)) {
+                return document;
+            }
+        } catch (...) {
+            // A document half made goes back before the failure is reported.
+            DestroyXMLData(session, document, channel, log);
+            throw;
         }
         DestroyXMLData(session, document, channel, log);
         return nullptr;
@@ -192,14 +198,15 @@ int CVarcoding::CreateXML_SW_PartNumberElement(CSgCom25* session, XML_SW_PartNum
 int CVarcoding::CreateXML_SW_PartNumber(CSgCom25* session, XML_SW_PartNumber_List* list, CString numberElement,
                                         CString zgsElement, CString partNumber, CString zgs, int /*unused*/,
                                         CStdioFile* log) {
-    auto* element = new XML_SW_PartNumber;
+    XML_SW_PartNumber* element = nullptr;
     try {
+        element = new XML_SW_PartNumber;
         CreateXML_SW_PartNumberElement(session, element, numberElement, zgsElement, partNumber, zgs,
                                        list->m_Elements.GetSize() + 1, 0, log);
         list->m_Elements.Add(element);
         return 1;
     } catch (...) {
-        DestroyXML_SW_PartNumber(session, element, 0, log);
+        if (element != nullptr) DestroyXML_SW_PartNumber(session, element, 0, log);
         session->ReportGuardedMethodFailure(log, m_sClassName, L"CreateXML_SW_PartNumber()",
                                             L"CVarcoding::CreateXML_SW_PartNumber()");
         throw;

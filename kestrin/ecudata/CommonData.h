@@ -3,6 +3,8 @@
 // whole program uses, the facts read from the diagnostic runtime, the UDS ident data of the
 // ECU and the UDS services. The methods follow the conventions of EngineMethod.h; the ECU
 // reads are added by their own files.
+#include <atomic>
+
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
 #include "kestrin/ecudata/UDSIdBlock.h"
@@ -27,8 +29,13 @@ public:
     int WriteLog(CStdioFile* logFile, int level, CString className, CString methodName, CString message);
     // Writes the text as it stands and flushes. A log that the status dialog's OK button left
     // closed until the next write still takes it; a log closed on purpose, or not yet opened,
-    // takes nothing. Always 1.
+    // takes nothing. A write that the file refuses (a full disk) is noted, and the job goes
+    // on. Always 1.
     int WriteLogText(CStdioFile* logFile, const CString& text);
+    // A write of the job's log that failed: the first is told on stderr with the file's name
+    // and the cause, later ones only count. LogWriteFailed: some write of the job's log failed.
+    void NoteLogWriteFailure(const CFileException& error);
+    bool LogWriteFailed() const { return m_bLogWriteFailed; }
 
     // Moves an existing log at m_strLogFilePath to its backup ("...old"), replacing an
     // older backup; a failed move is not reported (opening then truncates the old log).
@@ -127,6 +134,8 @@ public:
     int m_bCopyLogFile = 0;
     CString m_strLogFilePath;
     CString m_strLogBackupPath;
+    // Set by the first failed write of the log; the status dialog's OK button writes too.
+    std::atomic<bool> m_bLogWriteFailed{false};
     CString m_strProtocol;   // "UDS" selects the UDS paths; empty until read
     CString m_strClassName;
     CString m_strCBFVersion;

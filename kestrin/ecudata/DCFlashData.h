@@ -177,7 +177,7 @@ public:
 
     // The return codes of a failed unlock as numbers: "020000013" when the key record, the
     // initialisation or the seed job failed; "020000045" when the operator cancelled the key
-    // entry or the key job or ACM301T's configuration job failed.
+    // entry or entered no key, or the key job or ACM301T's configuration job failed.
     static constexpr int kZKBSetupFailed = 20000013;
     static constexpr int kZKBKeyFailed = 20000045;
     // The unlock before coding (-ZKB): a key record in m_pConfigZKBData, the initialisation
@@ -306,7 +306,8 @@ public:
     // The 16-bit byte sum and the size of the file; 0 when it cannot be read.
     int CalcFileChksum(const CString& path, WORD* sum, DWORD* count);
     // Files a copy of the parameter entry into m_pDCFlashStruct for the job's ECU, without
-    // its texts 4 to 6. Always 1.
+    // its texts 4 to 6. The result of the filing (0 for an unknown classification, the copy
+    // kept among the unfiled entries); 1 when there is no record to file into.
     int FillDCFlashSgStruct_New(CStdioFile* log, PartNumberEntry* entry);
     // Files a copy of every entry of the list (PartNumberEntry*) as FillDCFlashSgStruct_New
     // does; 0 when one of them failed, the later ones filed all the same.

@@ -1,5 +1,7 @@
 // The log file of the job: UTF-16LE with a byte-order mark, one flushed line per write,
 // so that the file is complete on disk whenever the return documentation reads it.
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,11 +13,23 @@
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
+#include "win32/CodePage.h"
 #include "win32/VersionInfo.h"
 
 namespace {
 
 constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+constexpr int kLogNotWrittenRow = 1270;
+
+// Runs a write of the log; a write that the file refuses is noted with the engine.
+template <typename Write>
+void TryLogWrite(CCommonData& engine, const Write& write) {
+    try {
+        write();
+    } catch (const CFileException& error) {
+        engine.NoteLogWriteFailure(error);
+    }
+}
 
 void ShowLogFileError() {
     CString text;
@@ -49,9 +63,23 @@ int CCommonData::WriteLog(CStdioFile* logFile, int level, CString className, CSt
 }
 
 int CCommonData::WriteLogText(CStdioFile* logFile, const CString& text) {
-    if (!text.IsEmpty()) logFile->WriteString(text);
-    logFile->Flush();
+    TryLogWrite(*this, [logFile, &text] {
+        if (!text.IsEmpty()) logFile->WriteString(text);
+        logFile->Flush();
+    });
     return 1;
+}
+
+// The log is where a job's lines go: when it refuses them, stderr is the only place left to
+// say so, once, with the file and the cause.
+void CCommonData::NoteLogWriteFailure(const CFileException& error) {
+    if (m_bLogWriteFailed.exchange(true)) return;
+    CString text;
+    FormatMessageText(&text, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName,
+                      CString(win32::AnsiToWide(std::strerror(error.m_cause))));
+    const std::string line = win32::WideToUtf8(text.str()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 void CCommonData::BackupLogFile() {
@@ -73,8 +101,9 @@ int CCommonData::OpenLogFile(CStdioFile* logFile) {
         ShowLogFileError();
         return 0;
     }
-    logFile->Write(kByteOrderMark, sizeof kByteOrderMark);
-    // The header flushes the mark together with its own lines.
+    // The header flushes the mark together with its own lines. A log that takes neither
+    // stays open: the job learns of it before it starts on the ECU.
+    TryLogWrite(*this, [logFile] { logFile->Write(kByteOrderMark, sizeof kByteOrderMark); });
     WriteLogHeader(logFile);
     return 1;
 }
@@ -89,21 +118,20 @@ int CCommonData::WriteLogHeader(CStdioFile* logFile) {
     FormatMessageText(&displayName, L"@36606");
     CString title;
     FormatMessageText(&title, L"@102514", displayName);
-    logFile->WriteString(title + L" (" + ProgramFileName(KestrinApp()->m_sExePath) + L")\r\n");
+    CString header = title + L" (" + ProgramFileName(KestrinApp()->m_sExePath) + L")\r\n";
 
     CString versionLine;
     FormatMessageText(&versionLine, L"@1662", fileVersion);
-    logFile->WriteString(versionLine + L"\r\n");
+    header += versionLine + L"\r\n";
 
-    logFile->WriteString(companyName + L"\r\n");
+    header += companyName + L"\r\n";
 
     CString dateLine;
     FormatMessageText(&dateLine, L"@5689");
-    logFile->WriteString(dateLine + CString(win32::FormatLocalTime(L" %A, %B %d, %Y", win32::Now())) + L"\r\n");
+    header += dateLine + CString(win32::FormatLocalTime(L" %A, %B %d, %Y", win32::Now())) + L"\r\n";
 
-    logFile->WriteString(L" \r\n");
-    logFile->Flush();
-    return 1;
+    header += L" \r\n";
+    return WriteLogText(logFile, header);
 }
 
 void CCommonData::ReadProgramVersionInfo(CString& fileVersion, CString& companyName, CString& productName) {
@@ -127,7 +155,7 @@ int CCommonData::CloseAndCopyLogFile(CStdioFile* logFile) {
     // button's reopen, line and close halfway.
     // A log that the OK button left closed until the next write is closed for good as well.
     std::lock_guard lock(g_LogFileLock);
-    logFile->Flush();
+    WriteLogText(logFile, CString());
     logFile->Close();
     return 1;
 }

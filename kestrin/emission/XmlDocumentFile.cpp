@@ -2,37 +2,36 @@
 
 #include <string>
 
-#include "win32/CodePage.h"
-#include "win32/FileName.h"
-
 bool XmlDocumentFile::Create(const CString& path) {
-    Close();
-    m_file = std::fopen(win32::NativePath(path.GetString()).c_str(), "w+be");
-    return m_file != nullptr;
+    return m_file.Open(path, CStdioFile::modeCreate | CStdioFile::modeReadWrite | CStdioFile::typeBinary) != FALSE;
 }
 
 bool XmlDocumentFile::WriteByteOrderMark() {
     static constexpr unsigned char kMark[] = {0xFF, 0xFE};
-    return Put(kMark, sizeof kMark);
+    if (!m_file.IsOpen()) return false;
+    try {
+        m_file.Write(kMark, sizeof kMark);
+        m_file.Flush();
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
 }
 
 bool XmlDocumentFile::WriteLine(std::wstring_view text) {
+    if (!m_file.IsOpen()) return false;
     std::wstring line(text);
     line += L'\n';
-    const std::string bytes = win32::WideToUtf16le(line);
-    return Put(bytes.data(), bytes.size());
+    try {
+        m_file.WriteString(line.c_str());
+        m_file.Flush();
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
 }
 
-void XmlDocumentFile::Close() {
-    if (m_file != nullptr) std::fclose(m_file);
-    m_file = nullptr;
-}
-
-bool XmlDocumentFile::Put(const void* data, std::size_t count) {
-    if (m_file == nullptr) return false;
-    return std::fwrite(data, 1, count, m_file) == count && std::fflush(m_file) == 0;
-}
-
+void XmlDocumentFile::Close() { m_file.Close(); }
 std::wstring EscapedXmlText(std::wstring_view value) {
     std::wstring text;
     text.reserve(value.size());

@@ -1,10 +1,11 @@
 #pragma once
 // The ECU data XML file as its writers see it: UTF-16LE, each line ending in a line feed
-// and flushed at once, so that the lines written before a failure stay in the file.
-#include <cstdio>
+// and flushed at once. The file goes through the framework's text file, so a write that the
+// disk refuses is seen as the platform reports it.
 #include <string_view>
 
 #include "afx/CString.h"
+#include "afx/StdioFile.h"
 
 class XmlDocumentFile {
 public:
@@ -23,9 +24,7 @@ public:
     void Close();
 
 private:
-    bool Put(const void* data, std::size_t count);
-
-    std::FILE* m_file = nullptr;
+    CStdioFile m_file;
 };
 
 // A value as element text of the document: "&", "<" and ">" become entities. A text without

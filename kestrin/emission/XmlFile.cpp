@@ -26,6 +26,28 @@ bool IsPlainNamePart(const CString& part) {
            text.find(L"..") == std::wstring_view::npos;
 }
 
+// A document that was not written whole is removed: an empty or cut file would pass for the
+// ECU's data. Done() keeps it.
+class UnfinishedDocument {
+public:
+    UnfinishedDocument(XmlDocumentFile& file, const CString& path) : m_file(file), m_path(path) {}
+    ~UnfinishedDocument() {
+        if (m_done) return;
+        m_file.Close();
+        std::error_code ignored;
+        std::filesystem::remove(win32::NativePath(m_path.GetString()), ignored);
+    }
+    UnfinishedDocument(const UnfinishedDocument&) = delete;
+    UnfinishedDocument& operator=(const UnfinishedDocument&) = delete;
+
+    void Done() { m_done = true; }
+
+private:
+    XmlDocumentFile& m_file;
+    const CString& m_path;
+    bool m_done = false;
+};
+
 }  // namespace
 
 int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int channel) {
@@ -55,6 +77,7 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
             method.WriteRow(34207, path);
             return 0;
         }
+        UnfinishedDocument unfinished(file, path);
         CFileFind created;
         if (!created.FindFile(path)) {
             CString text;
@@ -79,7 +102,6 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
             {[&] { return WriteXMLVarcodeDomains(&file, &data->m_Domains, channel); }, 34213},
             {[&] { return WriteXMLMainLevel(statusWindow, &file, data, 1, channel); }, 34209},
         };
-        // What was written before a failure stays in the file.
         for (const Step& step : steps) {
             if (!step.write()) {
                 method.WriteRow(step.row);
@@ -87,6 +109,7 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
             }
         }
         file.Close();
+        unfinished.Done();
 
         CString companion = path + L".b64";
         delete app->m_psXmlBase64;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "afx/WinApp.h"
 #include "common/ConfigZKBData.h"
 #include "kestrin/shell/KestrinApp.h"
 
@@ -26,6 +27,8 @@ constexpr std::uint32_t cksumStep(std::uint32_t crc, std::uint8_t byte) {
 
 DialogTemplate zkbTemplate() {
     using Z = CMorvikZKB;
+    // The record's values are shown, not edited.
+    constexpr bool kDisabled = false;
     DialogTemplate t;
     t.caption = L"Eingabe Entriegelungsschlüssel";
     t.rect = CRect{0, 0, 279, 305};
@@ -35,17 +38,17 @@ DialogTemplate zkbTemplate() {
         {IDCANCEL, ControlKind::Button, L"Cancel", at(222, 24, 50, 14), true, 0},
         {Z::IDC_INFO, ControlKind::Static, L"Info.....\n\rxxxxx", at(15, 14, 195, 71), true, 0},
         {Z::IDC_FIN_LABEL, ControlKind::Static, L"FIN:", at(15, 94, 87, 14), true, 0},
-        {Z::IDC_FIN, ControlKind::Edit, L"", at(110, 94, 109, 13), true, 0},
+        {Z::IDC_FIN, ControlKind::Edit, L"", at(110, 94, 109, 13), true, 0, kDisabled},
         {Z::IDC_ECU_LABEL, ControlKind::Static, L"Steuergerät:", at(15, 112, 89, 14), true, 0},
-        {Z::IDC_ECU, ControlKind::Edit, L"", at(110, 113, 110, 13), true, 0},
+        {Z::IDC_ECU, ControlKind::Edit, L"", at(110, 113, 110, 13), true, 0, kDisabled},
         {Z::IDC_VARIANT_LABEL, ControlKind::Static, L"Variante", at(15, 132, 89, 14), true, 0},
-        {Z::IDC_VARIANT, ControlKind::Edit, L"", at(110, 132, 111, 13), true, 0},
+        {Z::IDC_VARIANT, ControlKind::Edit, L"", at(110, 132, 111, 13), true, 0, kDisabled},
         {Z::IDC_SEED_LABEL, ControlKind::Static, L"Seed:", at(15, 153, 87, 14), true, 0},
-        {Z::IDC_SEED, ControlKind::Edit, L"", at(110, 153, 112, 13), true, 0},
+        {Z::IDC_SEED, ControlKind::Edit, L"", at(110, 153, 112, 13), true, 0, kDisabled},
         {Z::IDC_ACCESS_MODE_LABEL, ControlKind::Static, L"Zugriffsmodus:", at(15, 172, 88, 14), true, 0},
-        {Z::IDC_ACCESS_MODE, ControlKind::Edit, L"", at(110, 173, 112, 13), true, 0},
+        {Z::IDC_ACCESS_MODE, ControlKind::Edit, L"", at(110, 173, 112, 13), true, 0, kDisabled},
         {Z::IDC_CHECK_DIGIT1_LABEL, ControlKind::Static, L"Prüfziffer 1", at(15, 193, 88, 14), true, 0},
-        {Z::IDC_CHECK_DIGIT1, ControlKind::Edit, L"", at(110, 193, 113, 13), true, 0},
+        {Z::IDC_CHECK_DIGIT1, ControlKind::Edit, L"", at(110, 193, 113, 13), true, 0, kDisabled},
         {Z::IDC_KEY_LABEL, ControlKind::Static, L"Entriegelungscode", at(15, 226, 87, 12), true, 0},
         {Z::IDC_KEY, ControlKind::Edit, L"", at(110, 226, 114, 12), true, 0},
         {Z::IDC_CHECK_DIGIT2_LABEL, ControlKind::Static, L"Prüfziffer 2", at(15, 246, 87, 14), true, 0},
@@ -112,6 +115,8 @@ CMorvikZKB::Texts CMorvikZKB::DialogTexts(const ConfigZKBData& record) {
 
 BOOL CMorvikZKB::OnInitDialog() {
     CDialog::OnInitDialog();
+    CWinApp* app = AfxGetApp();
+    SetWindowPos(app ? app->m_pMainWnd : nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW);
     // Without a record the fields stay empty rather than reading through a null pointer.
     const ConfigZKBData empty;
     const ConfigZKBData* record = KestrinApp()->m_FlashData.m_pConfigZKBData;
@@ -120,8 +125,17 @@ BOOL CMorvikZKB::OnInitDialog() {
     for (const auto& [id, text] : texts.controls) {
         if (CWnd* control = GetDlgItem(id)) control->SetWindowText(text);
     }
-    static_cast<CEdit*>(GetDlgItem(IDC_KEY))->SetLimitText(kKeyLength);
+    CWnd* key = GetDlgItem(IDC_KEY);
+    static_cast<CEdit*>(key)->SetLimitText(kKeyLength);
+    key->SetFocus();
     return TRUE;
+}
+
+void CMorvikZKB::OnShowWindow(BOOL show, UINT status) {
+    CDialog::OnShowWindow(show, status);
+    // Returning TRUE from the initialisation gave the focus to the first control: the key
+    // field takes it back, so the operator's keys go into it.
+    GetDlgItem(IDC_KEY)->SetFocus();
 }
 
 DWORD CMorvikZKB::CalcCheckDigit(const CString& text) {
@@ -145,14 +159,5 @@ BOOL CMorvikZKB::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CMorvikZKB::OnChangeKeyEdit() {}
 
 OperatorQuestion CMorvikZKB::QuestionKind() const { return OperatorQuestion::Key; }
-
-void CMorvikZKB::OnOperatorAnswer(const std::wstring& answer) {
-    if (answer == L"cancel") {
-        SendMessage(WM_COMMAND, IDCANCEL, 0);
-        return;
-    }
-    if (answer.starts_with(L"key=")) static_cast<CEdit*>(GetDlgItem(IDC_KEY))->TypeText(CString(answer.substr(4)));
-    SendMessage(WM_COMMAND, IDOK, 0);
-}
 
 void CMorvikZKB::OnNoOperator() { SendMessage(WM_COMMAND, IDCANCEL, 0); }

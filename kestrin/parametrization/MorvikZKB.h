@@ -1,9 +1,10 @@
 #pragma once
 // The key-entry dialog: the operator types the unlock key of the ECU when the back-end could
 // not calculate it. It shows the run's key record (m_pConfigZKBData of the application's
-// engine) with a check digit over its values; after OK, m_strKey holds the typed key.
-// Headless, the operator's "key=<key>" types the key and presses OK, "cancel" cancels, and a
-// dialog nobody can answer is cancelled.
+// engine) with a check digit over its values in fields that cannot be edited; after OK,
+// m_strKey holds the typed key. Run modally (DoModal) or modeless (Create, then ShowWindow).
+// Once shown the key field has the focus: headless, the operator's "key=<key>" types the key
+// into it and presses OK, "cancel" cancels, and a dialog nobody can answer is cancelled.
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnChangeKeyEdit();
+    void OnShowWindow(BOOL show, UINT status) override;
     OperatorQuestion QuestionKind() const override;
-    void OnOperatorAnswer(const std::wstring& answer) override;
     void OnNoOperator() override;
 };

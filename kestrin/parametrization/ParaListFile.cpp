@@ -214,6 +214,6 @@ int CDCFlashData::FillDCFlashSgStruct_New(CStdioFile* log, PartNumberEntry* entr
         delete filed;   // no emission run: nothing to file into
         return 1;
     }
-    AddPartNumberToDCFlashStruct_New(log, m_pDCFlashStruct, filed);
-    return 1;
+    // The caller learns of an entry that could not be filed; the copy stays the record's.
+    return AddPartNumberToDCFlashStruct_New(log, m_pDCFlashStruct, filed);
 }

@@ -18,6 +18,8 @@ constexpr int kKeyChannel = 1;
 constexpr DWORD kWaitAfterBackendMs = 3000;
 // The key never goes into a status text or the log.
 constexpr const wchar_t* kHiddenKey = L"****";
+constexpr int kOperatorCancelledRow = 2040;
+constexpr int kNoKeyEnteredRow = 2041;
 
 CString Thesaurus(const wchar_t* id, const CString& argument = CString()) {
     CString text;
@@ -27,20 +29,27 @@ CString Thesaurus(const wchar_t* id, const CString& argument = CString()) {
 // A status text of the unlock starts on a line of its own.
 CString OnNewLine(const CString& text) { return L"\n\r" + text; }
 
-// The key-entry dialog; the key typed goes into the record after OK. IDCANCEL when the
-// operator cancelled.
-INT_PTR KeyFromOperator(const EngineMethod& method, ConfigZKBData* record) {
+void ShowAndWrite(const EngineMethod& method, const CString& text) {
+    method.Show(OnNewLine(text));
+    method.Write(text);
+}
+
+// The key-entry dialog; the key typed goes into the record after OK. False when the
+// operator cancelled or entered no key: an empty key is never sent to the ECU.
+bool KeyFromOperator(const EngineMethod& method, ConfigZKBData* record) {
     auto dialog = std::make_unique<CMorvikZKB>(nullptr);
     method.Show(OnNewLine(Thesaurus(L"@153464")));
     const INT_PTR result = dialog->DoModal();
-    if (result == IDOK) BroskSetZKBKey(record, &dialog->m_strKey);
+    const bool entered = result == IDOK && !dialog->m_strKey.IsEmpty();
+    if (entered) BroskSetZKBKey(record, &dialog->m_strKey);
     std::fill(dialog->m_strKey.str().begin(), dialog->m_strKey.str().end(), L'\0');
     dialog.reset();
-    if (result == IDCANCEL) return result;
-    const CString entered = Thesaurus(L"@153465", kHiddenKey);
-    method.Show(OnNewLine(entered));
-    method.Write(entered);
-    return result;
+    if (!entered) {
+        ShowAndWrite(method, EngineMethod::Message(result == IDCANCEL ? kOperatorCancelledRow : kNoKeyEnteredRow));
+        return false;
+    }
+    ShowAndWrite(method, Thesaurus(L"@153465", kHiddenKey));
+    return true;
 }
 
 }  // namespace
@@ -59,14 +68,10 @@ int CDCFlashData::UnlockWithZKBKey(CSgCom25* session) {
     if (!DoInitialisierung(session) || !DoGetSeed(session, m_pConfigZKBData)) return kZKBSetupFailed;
 
     if (!app->RequestZKBKeyFromBackend(m_pConfigZKBData)) {
-        const CString failed = Thesaurus(L"@153463");
-        method.Show(OnNewLine(failed));
-        method.Write(failed);
+        ShowAndWrite(method, Thesaurus(L"@153463"));
         Sleep(kWaitAfterBackendMs);
         // A key that the back-end delivered before its client failed to shut down is used.
-        if (m_pConfigZKBData->m_strKey.IsEmpty() && KeyFromOperator(method, m_pConfigZKBData) == IDCANCEL) {
-            return kZKBKeyFailed;
-        }
+        if (m_pConfigZKBData->m_strKey.IsEmpty() && !KeyFromOperator(method, m_pConfigZKBData)) return kZKBKeyFailed;
     }
 
     if (!DoWriteKey(session, m_pConfigZKBData)) return kZKBKeyFailed;

@@ -2,8 +2,13 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "afx/MessageBox.h"
+#include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/ShellMessageBox.h"
 #include "kestrin/shell/Tools.h"
 #include "win32/FileName.h"
 #include "win32/LastError.h"
@@ -20,16 +25,25 @@ bool Failed(const std::error_code& ec) {
 
 bool AddPermissions(const CString& path, fs::perms permissions) {
     std::error_code ec;
-    fs::permissions(win32::ResolveNoCase(win32::NativePath(path.str())), permissions, fs::perm_options::add, ec);
+    fs::permissions(win32::ResolveNoCase(win32::NativePath(path.str())), permissions,
+                    fs::perm_options::add | fs::perm_options::nofollow, ec);
     return !Failed(ec);
 }
+
+constexpr int kLinkRemovedRow = 1268;
+constexpr int kArchiveWithLinksRow = 1269;
 
 }  // namespace
 
 bool CopyArchive(const CString& source, const CString& target) {
     std::error_code ec;
-    fs::copy_file(win32::ResolveNoCase(win32::NativePath(source.str())), win32::NativePath(target.str()),
-                  fs::copy_options::overwrite_existing, ec);
+    const fs::path copy = win32::NativePath(target.str());
+    std::error_code kind;
+    if (fs::is_symlink(fs::symlink_status(copy, kind))) {
+        fs::remove(copy, ec);
+        if (Failed(ec)) return false;
+    }
+    fs::copy_file(win32::ResolveNoCase(win32::NativePath(source.str())), copy, fs::copy_options::overwrite_existing, ec);
     return !Failed(ec);
 }
 
@@ -55,4 +69,29 @@ int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const C
 void DeleteArchiveCopy(const CString& path) {
     std::error_code ignored;
     fs::remove(win32::NativePath(path.str()), ignored);
+}
+
+bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder) {
+    std::vector<fs::path> links;
+    std::error_code ec;
+    // The walk does not follow links into the folders they name.
+    for (fs::recursive_directory_iterator it(win32::NativePath(folder.str()), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_symlink(kind)) links.push_back(it->path());
+    }
+    for (const fs::path& link : links) {
+        std::error_code ignored;
+        fs::remove(link, ignored);
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                 MessageText(LoadCatalogueRow(kLinkRemovedRow), CString(win32::WidePath(link).c_str())));
+    }
+    return links.empty();
+}
+
+int ArchiveLinksExit(CKestrinApp& app, LPCWSTR method, const CString& archive) {
+    const CString text = MessageText(LoadCatalogueRow(kArchiveWithLinksRow), archive);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
+    ShellMessageBox(text, MB_OK | MB_ICONERROR);
+    return app.DataFailureExit(L"020000003");
 }

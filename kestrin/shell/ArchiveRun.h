@@ -7,13 +7,15 @@ class CKestrinApp;
 
 inline constexpr LPCWSTR kUnzipName = L"Unzip.exe";
 
-// Copies the archive over the target. False with the reason in win32::GetLastError.
+// Copies the archive over the target. A link at the target is replaced, never written
+// through. False with the reason in win32::GetLastError.
 bool CopyArchive(const CString& source, const CString& target);
-// Normal attributes: readable and writable for its owner. False with the reason in
-// win32::GetLastError.
+// Normal attributes: readable and writable for its owner. A link is not followed: it keeps
+// what it points to as it is, and the call fails. False with the reason in win32::GetLastError.
 bool SetNormalAttributes(const CString& path);
 // Normal attributes, and runnable for its owner: copies from CD-ROM, FAT or network shares
-// often lack the run bit. False with the reason in win32::GetLastError.
+// often lack the run bit. A link is not followed, as above. False with the reason in
+// win32::GetLastError.
 bool MakeRunnable(const CString& path);
 // Runs the archive with "-Directories -Overwrite" in the folder; CTools::ExecuteModuleWait's
 // result. An archive that unpacks nothing shows only later as missing data, so a result other
@@ -21,3 +23,10 @@ bool MakeRunnable(const CString& path);
 int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& folder);
 // Deletes the copy; a copy that cannot be deleted is left.
 void DeleteArchiveCopy(const CString& path);
+// Removes every link below the folder that an unpacking left, each logged under the method
+// name (row 1268). A link there would let the next archive unpack outside the folder, or lead
+// the job to files outside it. True when there was none.
+bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder);
+// The end of a job whose archive held links: the message (row 1269) in the log and a box,
+// "020000003" and both reports. Always 0.
+int ArchiveLinksExit(CKestrinApp& app, LPCWSTR method, const CString& archive);

@@ -33,6 +33,7 @@ constexpr CatalogueRow kRows[] = {
     {1233, L"Die XML-Daten konnten nicht erzeugt werden."},
     {1235, L"Die XML-Daten konnten nicht an die DBL übergeben werden."},
     {1236, L"Die Kommunikationsschicht Fennik konnte nicht beendet werden."},
+    {1237, L"Die Rückdokumentation konnte nicht geschrieben werden: %1%"},
     {1238, L"Die Rückdokumentation wurde erfolgreich durchgeführt."},
     {1239, L"Version DORVEX: %1%; Datum: %2%"},
     {1240, L"Die DORVEX-Version konnte nicht ermittelt werden."},
@@ -61,6 +62,9 @@ constexpr CatalogueRow kRows[] = {
     {1264, L"Der FIN WORM Counter konnte nicht gesetzt werden."},
     {1266, L"Ticketnummer: %1%"},
     {1267, L"Historie des Datensatzes: %1%"},
+    {1268, L"Die Verknüpfung '%1%' aus dem Archiv wurde entfernt."},
+    {1269, L"Das Archiv '%1%' enthält Verknüpfungen und kann nicht entpackt werden."},
+    {1270, L"Die Logdatei '%1%' konnte nicht geschrieben werden: %2%"},
     {1274, L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
     {1275, L"Fehlerhafter Übergabeparameter 'Initialisierung'."},
     {1276, L"Der Übergabeparameter '%1%' ist nicht korrekt."},
@@ -230,6 +234,9 @@ constexpr CatalogueRow kRows[] = {
     {2010, L"Die CVN-Berechnung wurde nach %1% Abfragen nicht beendet."},
     // German defaults of thesaurus texts that the start-up shows before the text library is there.
     {2020, L"64367|Die Datei '%1%' wurde nicht gefunden."},
+    // The key entry of the unlock that gave no key.
+    {2040, L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen."},
+    {2041, L"Es wurde kein Entriegelungscode eingegeben."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},

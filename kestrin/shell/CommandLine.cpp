@@ -85,6 +85,20 @@ bool IsSectionName(const CString& name) {
     return win32::AnsiToWide(win32::WideToAnsi(name.str())) == name.str();
 }
 
+// The FIN WORM counter takes 0 to 254: the routine's option byte 0xFF reads the counter
+// instead of setting it, and a larger number would reach the write-once guard as its low
+// byte. Without a value the counter gets its default.
+bool IsFinWormCounterValue(const CString& value) {
+    constexpr int kLargest = 254;
+    int number = 0;
+    for (int i = 0; i < value.GetLength(); ++i) {
+        if (value[i] < L'0' || value[i] > L'9') return false;
+        number = number * 10 + (value[i] - L'0');
+        if (number > kLargest) return false;
+    }
+    return true;
+}
+
 // The first value of the line that the job cannot take as it stands; nothing when all fit.
 std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
     const CString& fin = tokens.GetAt(0);
@@ -94,6 +108,7 @@ std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
     CString value;
     if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
     if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
+    if (tokens.FindOption(L"-SetFINWORM:", &value) && !IsFinWormCounterValue(value)) return L"-SetFINWORM:" + value;
     for (const CString& mod : tokens.OptionValues(L"-m")) {
         const ModEntry entry = SplitModEntry(mod);
         if (entry.complete && entry.service.GetLength() > kModFieldChars) return mod;

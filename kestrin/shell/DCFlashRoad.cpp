@@ -11,11 +11,18 @@ int CKestrinApp::EndWithoutSession() {
     return 0;
 }
 
+bool CKestrinApp::EndedForUnwritableLog() {
+    if (!m_FlashData.LogWriteFailed()) return false;
+    EndJobOnFailure(L"020000003", PartNumberText(), L"", m_sVin, L"");
+    return true;
+}
+
 int CKestrinApp::DoParaDCFlash() {
     CString fileSection(L"FILES");
     CString runtimeSection(L"Dorvex");
     const CString method(L"DoParaDCFlash()");
     CString programFolder = m_sProgramFolder + L"/";
+    if (EndedForUnwritableLog()) return 0;
 
     // The sixth argument is kept by the library without being used; the job's communication
     // parameters reach the channel through the ECU data services.

@@ -178,6 +178,10 @@ private:
         RunArchive(m_app, kMethod, target, m_app.m_sTempPath);
         DeleteArchiveCopy(target);
         SetCurrentFolder(m_app.m_sProgramFolder);
+        if (!RemoveUnpackedLinks(m_app, kMethod, m_app.m_sTempPath)) {
+            ArchiveLinksExit(m_app, kMethod, archive);
+            return false;
+        }
         return true;
     }
 

@@ -31,9 +31,15 @@ public:
     // The legacy road: older ECUs parametrized by the download library Tavlo
     // (LegacyRoad.cpp). 0, or -1 after a failed channel, download or reset.
     int DoParaLegacy();
+    // The legacy road's ignition cycle with the operator on the open channel of m_hTavlo; true
+    // when it ran.
+    bool LegacyIgnitionCycle(int channel);
     // The DC-flash road's end when no ECU session could be made: "020000001", both reports,
     // the operator's OK. Always 0.
     int EndWithoutSession();
+    // A job whose log refused a write does not start on the ECU, where nothing it did could
+    // be traced: it ends with "020000003" and both reports. True when it ended so.
+    bool EndedForUnwritableLog();
     // The list of -COMPAR: (names and values in upper case) made into the job's
     // communication parameters; the member stays null without one.
     void CreateComParameters();
@@ -76,6 +82,9 @@ public:
                       CString* xmlBase64, CString* logBase64);
     // The second report with the base64 copy of this job's log.
     void FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant);
+    // A report that could not be written: its row, naming the outbox, goes into the status
+    // dialog, the log and stderr, and stays in m_sReportFailure.
+    void ReportNotWritten();
     // A failed job's end: the return code, the first report, the operator's OK when the
     // status dialog is up, the second report.
     void EndJobOnFailure(const CString& returnCode, const CString& partNumberText, const CString& version,
@@ -144,11 +153,15 @@ public:
     // the animation; 0 when no dialog came up. IdleOnce is one pass of the idle processing of
     // the calling thread. WaitForStatusConfirmation runs it until g_bOperatorConfirmed is
     // set (true) or stop says so (false); it also ends, as confirmed and logged so under the
-    // method name, when the dialog is gone or nobody can answer its OK button.
+    // method name, when the dialog is gone or nobody can answer its OK button. With StopFirst
+    // stop is asked before the confirmation is looked at, so that it wins when both come at once.
+    enum class WaitOrder { ConfirmationFirst, StopFirst };
     HWND StartStatusDialog();
     void IdleOnce();
-    bool WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop = {});
-    // Shows the OK button and waits for the operator's confirmation.
+    bool WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop = {},
+                                   WaitOrder order = WaitOrder::ConfirmationFirst);
+    // Shows the OK button and waits for the operator's confirmation. A report that could not
+    // be written is shown again first: it is the last the operator reads.
     void WaitForOperatorOk();
 
     CDCFlashData m_FlashData;
@@ -237,6 +250,8 @@ public:
     CString* m_psLogBase64 = nullptr;
     CString* m_psXmlBase64 = nullptr;
     CString m_sPartNumberText;
+    // The text of the last report that could not be written; empty while all were.
+    CString m_sReportFailure;
     int m_bWordalCreated = 0;
     // The root of the temporary folders that the workshop system's ini names; the job's own
     // temporary folder lies below it (Environment.cpp, TempFiles.cpp).

@@ -25,9 +25,11 @@ constexpr int kPartNumberChars = 31;
 
 class LegacyRoad {
 public:
-    explicit LegacyRoad(CKestrinApp& app) : m_app(app) {}
+    explicit LegacyRoad(CKestrinApp& app, int channel = 0) : m_app(app), m_channel(channel) {}
 
     int Run();
+    // The ignition cycle with the operator; true when it ran (the log is then closed at the end).
+    bool IgnitionCycle();
 
 private:
     CString Row(int row) { return CString(m_app.LoadCatalogueText(m_app.m_szCatalogueText, row)); }
@@ -64,8 +66,6 @@ private:
 
     void LogVersion();
     void LogSettings();
-    // The ignition cycle with the operator; true when it ran (the log is then closed at the end).
-    bool IgnitionCycle();
     bool IgnitionOn() { return CheckIgnition(m_app.m_hTavlo, &m_channel) == 0; }
     // A wait for the ignition that gave up: logged, and the cycle ends.
     bool GaveUp(const CIgnitionWaitLimit& limit) {
@@ -234,10 +234,15 @@ bool LegacyRoad::IgnitionCycle() {
         g_bOperatorConfirmed = false;
         const CIgnitionWaitLimit countdownLimit;
         bool early = false;
-        app.WaitForStatusConfirmation(kMethod, [&] {
-            early = IgnitionOn();
-            return early || GaveUp(countdownLimit);
-        });
+        // The ignition is looked at before the end of the countdown: switched on as the
+        // countdown ends, it was still switched on too early.
+        app.WaitForStatusConfirmation(
+            kMethod,
+            [&] {
+                early = IgnitionOn();
+                return early || GaveUp(countdownLimit);
+            },
+            CKestrinApp::WaitOrder::StopFirst);
         if (early) {
             // Switched on during the countdown: warn and wait for the operator.
             Mode(STATUS_MODE_SHOWOK);
@@ -260,5 +265,10 @@ bool LegacyRoad::IgnitionCycle() {
 }  // namespace
 
 int CKestrinApp::DoParaLegacy() {
+    if (EndedForUnwritableLog()) return 0;
     return LegacyRoad(*this).Run();
+}
+
+bool CKestrinApp::LegacyIgnitionCycle(int channel) {
+    return LegacyRoad(*this, channel).IgnitionCycle();
 }

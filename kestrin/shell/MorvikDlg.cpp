@@ -136,8 +136,7 @@ void CMorvikDlg::OnOK() {
         CKestrinApp* app = KestrinApp();
         CStdioFile& log = app->m_LogFile;
         if (!log.IsOpen()) app->m_FlashData.ReopenLogFile(&log);
-        log.WriteString(L"\r\n>>>OK-BUTTON\r\n");
-        log.Flush();
+        app->m_FlashData.WriteLogText(&log, L"\r\n>>>OK-BUTTON\r\n");
         // The job goes on after the button: its lines, and the libraries', still land.
         log.CloseUntilNextWrite();
     }

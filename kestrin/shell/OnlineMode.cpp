@@ -100,6 +100,10 @@ private:
                                            result));
         DeleteArchiveCopy(target);
         SetCurrentFolder(app.m_sProgramFolder);
+        if (!RemoveUnpackedLinks(app, kMethod, app.m_sTempPath)) {
+            ArchiveLinksExit(app, kMethod, archive);
+            return false;
+        }
         app.m_sDataFileName = JoinPath(app.m_sTempPath, app.m_sVin + L"*.cod");
         return true;
     }

@@ -1,17 +1,23 @@
 // The return documentation: every job ends with two reports through FennikHarvel, the first
 // without attachments, the second with the base64 copies of the log and the emission XML.
 #include <climits>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "fennikharvel/FennikHarvel.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/StatusGlobals.h"
+#include "common/StatusMessages.h"
+#include "win32/CodePage.h"
 
 namespace {
 
 enum class Report { First, Second };
+
+constexpr int kReportNotWrittenRow = 1237;
 
 void Log(CKestrinApp& app, const CString& text) {
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, L"MakeRueckDoku()", text);
@@ -61,13 +67,17 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
     }
 
     // A report that cannot be sent still uses up the return code: the job goes on as after
-    // a sent report, and the second report never repeats the code.
-    auto fail = [&app, first](std::initializer_list<int> rows, bool destroy) {
+    // a sent report, and the second report never repeats the code. A report that was not
+    // written is lost, which the operator must learn; one written before the library failed
+    // to end is not.
+    enum class Step { Lost, Written };
+    auto fail = [&app, first](std::initializer_list<int> rows, bool destroy, Step step) {
         if (first) {
             for (int row : rows) LogRow(app, row);
         }
         if (destroy) FENNIKHARVELDestroyDLL();
         app.m_sReturnCode.Empty();
+        if (step == Step::Lost) app.ReportNotWritten();
         return 0;
     };
 
@@ -75,7 +85,7 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
     if (!FENNIKHARVELCreateDLL(&app.m_sProgramFolder, &app.m_sAppIniPath, &app.m_LogFile, 1, app.m_nDebugLevel,
                                app.m_bTesting, 1, second ? app.m_bEuroVi : 0, second ? app.m_bEpa10 : 0,
                                second ? app.m_bEuroMot4 : 0)) {
-        return fail({1230, 1231}, false);
+        return fail({1230, 1231}, false, Step::Lost);
     }
     CString jobKind;
     jobKind.Format(L"%s_PARA", dataKind.GetString());
@@ -83,10 +93,10 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
                                    HistoryNumber(app.m_sDataHistory), &partNumber, &dataKind, &failureText,
                                    &app.m_sTicketNumber, app.m_bOnline, &jobKind, second ? xmlBase64 : nullptr,
                                    second ? logBase64 : nullptr)) {
-        return fail({1233, 1231}, true);
+        return fail({1233, 1231}, true, Step::Lost);
     }
-    if (FENNIKHARVELSendXMLDataToDBL() < 0) return fail({1235, 1231}, true);
-    if (!FENNIKHARVELDestroyDLL()) return fail({1236, 1231}, false);
+    if (FENNIKHARVELSendXMLDataToDBL() < 0) return fail({1235, 1231}, true, Step::Lost);
+    if (!FENNIKHARVELDestroyDLL()) return fail({1236, 1231}, false, Step::Written);
     if (first) LogRow(app, 1238);
     app.m_sReturnCode.Empty();
     return 1;
@@ -117,6 +127,17 @@ void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CSt
     MakeRueckDoku(failed, partNumber, version, fin, variant, nullptr, m_psLogBase64);
     delete m_psLogBase64;
     m_psLogBase64 = nullptr;
+}
+
+void CKestrinApp::ReportNotWritten() {
+    CString outbox;
+    FENNIKHARVELGetOutboxFolder(&m_sProgramFolder, &m_sAppIniPath, &m_LogFile, &outbox);
+    FormatMessageText(&m_sReportFailure, LoadCatalogueRow(kReportNotWrittenRow), outbox);
+    Log(*this, m_sReportFailure);
+    const std::string line = win32::WideToUtf8(m_sReportFailure.str()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(m_sReportFailure.GetString()), 0);
 }
 
 void CKestrinApp::EndJobOnFailure(const CString& returnCode, const CString& partNumberText, const CString& version,

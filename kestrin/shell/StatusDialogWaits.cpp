@@ -35,8 +35,11 @@ HWND CKestrinApp::StartStatusDialog() {
     return dialog;
 }
 
-bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop) {
+bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop,
+                                            WaitOrder order) {
+    const bool stopFirst = order == WaitOrder::StopFirst;
     for (;;) {
+        if (stopFirst && stop && stop()) return false;
         if (g_bOperatorConfirmed) {
             if (g_bOperatorAbsent.exchange(false)) {
                 m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, methodName,
@@ -49,7 +52,7 @@ bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std
                                  L"Der Statusdialog ist nicht mehr da: die Bestätigung gilt als gegeben.");
             return true;
         }
-        if (stop && stop()) return false;
+        if (!stopFirst && stop && stop()) return false;
         IdleOnce();
     }
 }
@@ -58,6 +61,10 @@ void CKestrinApp::WaitForOperatorOk() {
     g_bOperatorConfirmed = false;
     g_bOperatorAbsent = false;
     const HWND dialog = g_hStatusDialog;
+    // The run's own last text may say that it went well: a lost report must not hide behind it.
+    if (!m_sReportFailure.IsEmpty()) {
+        ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(m_sReportFailure.GetString()), 0);
+    }
     ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);
     ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
     WaitForStatusConfirmation(L"WaitForOperatorOk()");

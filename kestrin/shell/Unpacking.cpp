@@ -33,6 +33,7 @@ int CKestrinApp::ExtractProFile() {
         // What the archive unpacked shows in the searches below; the copy stays until the
         // temporary folder is emptied.
         RunArchive(*this, kMethod, unzip, m_sTempPath);
+        if (!RemoveUnpackedLinks(*this, kMethod, m_sTempPath)) return ArchiveLinksExit(*this, kMethod, m_sDataFileName);
         m_sParaListFile = JoinPath(m_sTempPath, m_bNoHwCheck ? CString(L"*.cod") : m_asSubstitution[1] + L".cod");
     }
     if (!FindeDatei(&m_sParaListFile)) return fail(MessageText(L"@64367", m_sParaListFile), L"020000005");

@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CString folder(win32::WidePath(ini.parent_path()));
     const CString iniPath(win32::WidePath(ini));
 
-    std::vector<wchar_t> buffer(kWordalBufferChars, L'\0');
+    // The buffers are made once: filling a million characters for every input took most of
+    // its time. Each use starts with a terminated text, so nothing of an earlier input counts.
+    static std::vector<wchar_t> buffer(kWordalBufferChars, L'\0');
+    buffer[0] = L'\0';
     if (WordalCreate(&folder, &iniPath, 0)) {
         for (int id : {0, 1, 2, 54804, 64367, -1}) {
             WordalGetThesaurusString(id, buffer.data());
@@ -32,13 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CString message(wide.substr(0, kWordalBufferChars - 1));
     int count = 0;
     WordalGetTokenCount(&message, &count);
-    std::wcsncpy(buffer.data(), message.GetString(), buffer.size() - 1);
+    std::wmemcpy(buffer.data(), message.GetString(), static_cast<std::size_t>(message.GetLength()) + 1);
     const CString placeholder(L"%1%");
     WordalModifyText(buffer.data(), wide.substr(0, 64).c_str(), &placeholder);
     fuzz::Expect(std::wcslen(buffer.data()) < buffer.size());
 
-    std::vector<wchar_t> row(glossik::kTextBufferChars, L'\0');
-    std::wcsncpy(row.data(), message.GetString(), row.size() - 1);
+    static std::vector<wchar_t> row(glossik::kTextBufferChars, L'\0');
+    const std::wstring rowText = message.str().substr(0, row.size() - 1);
+    std::wmemcpy(row.data(), rowText.c_str(), rowText.size() + 1);
     glossik::TransformString(0, row.data());
     glossik::FormatToC1W(0, row.data());
     fuzz::Expect(std::wcslen(row.data()) < row.size());

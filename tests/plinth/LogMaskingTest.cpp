@@ -56,4 +56,24 @@ TEST(MaskSecretsForLog, HidesTheKeyAndThePersonalDataButKeepsTheLine) {
     for (const Case& c : cases) EXPECT_EQ(MaskSecretsForLog(c.text), c.masked) << c.text;
 }
 
+TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
+    struct Case {
+        std::string answer;
+        std::string copy;
+    };
+    const Case cases[] = {
+        // The cut of the payload reaches past the marker that names the key secret.
+        {"<response><status>0</status><x type=\"base64Binary\">QUJDRA==</x>"
+         "<data type=\"string\" id=\"key\" ref=\"/data\">1A2B</data></response>",
+         "<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data\">****</data></response>"},
+        // A payload that holds the marker itself.
+        {"<x type=\"base64Binary\">id=\"key\">QUJDREVGR0hJSktMTU5P</data>",
+         "<x type=\"base64Binary\">id=\"ke.../data>"},
+        {"<data id=\"email\">a@b</data><x type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</data>",
+         "<data id=\"email\">****</data><x type=\"base64Binary\">QUJDRE.../data>"},
+        {std::string("<data id=\"key\">1A2B</data>\0<data id=\"key\">9F9F", 46), "<data id=\"key\">****</data>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.answer;
+}
+
 }  // namespace

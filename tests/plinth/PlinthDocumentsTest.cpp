@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "PlinthFixture.h"
+#include "plinth/PlinthApp.h"
 
 namespace {
 
@@ -86,6 +87,70 @@ TEST_F(PlinthDocuments, ARequestIsLoggedInLinesOf232And231CharactersAndALastLine
     const std::wstring lines = stamp + text.substr(0, 232) + L"\r\n" + stamp + text.substr(232) + L"\r\n" + stamp +
                                L"\r\n" + stamp + L"~~~";
     EXPECT_NE(Log().find(lines), std::wstring::npos) << win32::WideToUtf8(Log());
+}
+
+TEST_F(PlinthDocuments, OnlyAsciiAndU0080GoToTheCodePageEveryOtherCharacterIsAQuestionMark) {
+    const struct {
+        wchar_t character;
+        char byte;
+    } cases[] = {
+        {L'\x7F', '\x7F'},
+        // U+0080 is converted, not replaced: what reaches the server is the code page's byte for it.
+        {L'\x80', win32::WideToAnsi(std::wstring(1, L'\x80')).at(0)},
+        // Characters the code page holds are replaced all the same.
+        {L'\x81', '?'},
+        {L'\xC4', '?'},
+        {L'\x20AC', '?'},
+    };
+    for (const auto& c : cases) {
+        KeyRecord record;
+        record.variant() = std::wstring(L"V") + c.character + L"W";
+        ASSERT_EQ(FetchKey(record).sent, 1);
+        const std::string request = m_backend.server().ReceivedOf(RequestKind::KeyCalculation).back();
+        const std::string element = std::string("id=\"variante\">V") + c.byte + "W</data>";
+        EXPECT_NE(request.find(element), std::string::npos) << static_cast<unsigned>(c.character);
+    }
+}
+
+TEST_F(PlinthDocuments, ARequestFillsTheSendBufferUpTo999999BytesAndNotAByteMore) {
+    ASSERT_EQ(Create(), 1);
+    CPlinthApp& app = PlinthApp();
+    app.SetHeaderFields(L"VELD");
+    struct Builder {
+        const char* name;
+        int (CPlinthApp::*build)(const ReleaseMetaData&);
+        CString ReleaseMetaData::*field;   // a text the document carries once
+    };
+    const Builder builders[] = {
+        {"KeyCalculation", &CPlinthApp::CreateXMLDataStream, &ReleaseMetaData::xmlSchemaName},
+        {"UserData", &CPlinthApp::CreateXMLDataStream_UID, &ReleaseMetaData::xmlSchemaName},
+    };
+    for (const Builder& b : builders) {
+        ReleaseMetaData release{L"1.10", L"1.0", L""};
+        ASSERT_EQ((app.*b.build)(release), 1) << b.name;
+        const int frame = app.m_nRequestLength;
+        app.ResetExchange();
+        const struct {
+            int length;   // of the whole request
+            int built;
+        } cases[] = {{999999, 1}, {1000000, 0}, {frame + 1000000, 0}};
+        for (const auto& c : cases) {
+            release.*b.field = CString(std::wstring(static_cast<std::size_t>(c.length - frame), L's'));
+            EXPECT_EQ((app.*b.build)(release), c.built) << b.name << " " << c.length;
+            EXPECT_EQ(app.m_nRequestLength, c.built ? c.length : 0) << b.name << " " << c.length;
+            // A request that does not fit leaves the buffer empty; one that fits ends in its zero byte.
+            EXPECT_EQ(std::string_view(app.m_SendBuffer.get()).size(), static_cast<std::size_t>(app.m_nRequestLength))
+                << b.name;
+            app.ResetExchange();
+        }
+    }
+    // The maintenance request carries the release version three times.
+    ReleaseMetaData release{CString(std::wstring(1000000, L'9')), L"1.0", L"fennik_v10.xsd"};
+    EXPECT_EQ(app.CreateXMLDataStream_MaintenanceData(release), 0);
+    EXPECT_EQ(app.m_nRequestLength, 0);
+    EXPECT_EQ(app.m_SendBuffer[0], '\0');
+    app.ResetExchange();
+    PlinthDestroyDLL();
 }
 
 }  // namespace

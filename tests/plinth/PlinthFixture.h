@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "LoopbackBackend.h"
@@ -75,12 +76,15 @@ protected:
         CString key;         // PlinthGetZKBKey after a success
     };
 
-    // The whole key calculation as the callers run it, from PlinthCreateDLL to PlinthDestroyDLL.
-    Outcome FetchKey(KeyRecord& record, int online = 1, int fallbackAllowed = 1) {
+    // The whole key calculation as the callers run it, from PlinthCreateDLL to PlinthDestroyDLL;
+    // beforeSend runs between building the key request and sending it.
+    Outcome FetchKey(KeyRecord& record, int online = 1, int fallbackAllowed = 1,
+                     const std::function<void()>& beforeSend = {}) {
         Outcome outcome;
         if (!Create(online, fallbackAllowed)) return outcome;
         outcome.created = PlinthCreateXMLData_KeyCalculation(record.get());
         if (outcome.created == 1) {
+            if (beforeSend) beforeSend();
             outcome.sent = PlinthSendXMLData_KeyCalculation_ToDBL(record.get());
             if (outcome.sent >= 0) outcome.key = PlinthGetZKBKey();
         }

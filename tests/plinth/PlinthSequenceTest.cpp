@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "PlinthFixture.h"
+#include "SocketRefusal.h"
 #include "seedkey/SeedKey.h"
 
 namespace {
@@ -23,6 +24,9 @@ bool Holds(const std::wstring& text, const std::wstring& part) { return text.fin
 
 class PlinthSequence : public PlinthTest {
 protected:
+    // The time-out bounds a whole exchange: one of a megabyte each way needs more than the
+    // usual five seconds on a slow or sanitized build.
+    void UseTimeoutForLongExchanges() { m_shop.SetVeldSetting(L"HARVEL", L"DBLTimeoutPlinth", L"60"); }
     std::wstring ExpectedKey(KeyRecord& record) const {
         return win32::AnsiToWide(*seedkey::KeyTextForSeedText(win32::WideToAnsi(record.seed().str())));
     }
@@ -124,11 +128,18 @@ struct KeyFailure {
     RequestKind on;                           // the request that meets the fault
     std::optional<std::string> keyOverride;   // the key element's text in the answer
     const char* seed;
-    int code;                                 // 0: any negative code
+    int code;                                 // what the key request ends in
     std::vector<std::wstring> rows;           // texts that the log must hold
+    std::optional<socketrefusal::Call> refused = std::nullopt;   // the system refuses this call of the key request
 };
 
-class PlinthKeyFailures : public PlinthSequence, public ::testing::WithParamInterface<KeyFailure> {};
+class PlinthKeyFailures : public PlinthSequence, public ::testing::WithParamInterface<KeyFailure> {
+protected:
+    void TearDown() override {
+        socketrefusal::Clear();
+        PlinthSequence::TearDown();
+    }
+};
 
 TEST_P(PlinthKeyFailures, EndInTheirCodeAndRowsAndLeaveTheEarlierKey) {
     const KeyFailure& c = GetParam();
@@ -144,33 +155,42 @@ TEST_P(PlinthKeyFailures, EndInTheirCodeAndRowsAndLeaveTheEarlierKey) {
     KeyRecord record;
     record.seed() = win32::AnsiToWide(c.seed);
     const auto started = std::chrono::steady_clock::now();
-    const Outcome outcome = FetchKey(record);
+    const Outcome outcome = FetchKey(record, 1, 1, [&] {
+        if (c.refused) socketrefusal::RefuseNext(*c.refused);
+    });
     const auto took = std::chrono::steady_clock::now() - started;
 
     EXPECT_EQ(outcome.created, 1);
-    if (c.code != 0) {
-        EXPECT_EQ(outcome.sent, c.code);
-    }
-    EXPECT_LT(outcome.sent, 0);
+    EXPECT_EQ(outcome.sent, c.code);
     EXPECT_EQ(PlinthGetZKBKey(), earlierKey);
     const std::wstring log = Log();
     for (const std::wstring& row : c.rows) EXPECT_TRUE(Holds(log, row)) << win32::WideToUtf8(row) << "\n" << win32::WideToUtf8(log);
-    // The time-out of one second bounds every wait, and nothing else waits.
+    // The time-out of one second bounds each exchange as a whole, and nothing else waits.
     EXPECT_LT(took, std::chrono::seconds(2) + std::chrono::milliseconds(900));
     EXPECT_FALSE(Holds(log, earlierKey.str())) << "key in the log";
 }
 
 const std::wstring kPortRow = L"Der Socket konnte nicht mit dem Port 127.0.0.1:";
 const std::wstring kNotEvaluated = L"Die Antwort konnte nicht ausgewertet werden.";
+const std::wstring kNotReceived = L"Die Antwort konnte nicht empfangen werden.";
+const std::wstring kNoAnswerInOneSecond = L"Die DBL hat nicht innerhalb von 1 Sekunden geantwortet.";
 
 INSTANTIATE_TEST_SUITE_P(
     KeyRequest, PlinthKeyFailures,
     ::testing::Values(
         KeyFailure{"Refused", Fault::RefuseAfterwards, RequestKind::UserData, std::nullopt, "1A2B", -2, {kPortRow}},
-        KeyFailure{"ClosedEarly", Fault::CloseEarly, RequestKind::KeyCalculation, std::nullopt, "1A2B", 0, {}},
+        KeyFailure{"SendRefused", Fault::None, RequestKind::KeyCalculation, std::nullopt, "1A2B", -3,
+                   {L"Die folgenden Daten konnten nicht gesendet werden:"}, socketrefusal::Call::Send},
+        KeyFailure{"ShutdownRefused", Fault::None, RequestKind::KeyCalculation, std::nullopt, "1A2B", -4,
+                   {L"Die Funktion 'shutdown' konnte auf dem Socket nicht ausgeführt werden."},
+                   socketrefusal::Call::Shutdown},
+        // The server resets the connection instead of answering.
+        KeyFailure{"ClosedEarly", Fault::CloseEarly, RequestKind::KeyCalculation, std::nullopt, "1A2B", -5, {kNotReceived}},
         KeyFailure{"Stalled", Fault::Stall, RequestKind::KeyCalculation, std::nullopt, "1A2B", -5,
-                   {L"Die Antwort konnte nicht empfangen werden.",
-                    L"Die DBL hat nicht innerhalb von 1 Sekunden geantwortet."}},
+                   {kNotReceived, kNoAnswerInOneSecond}},
+        // A byte every half second: each arrives well within the time-out, the answer does not.
+        KeyFailure{"Trickled", Fault::Trickle, RequestKind::KeyCalculation, std::nullopt, "1A2B", -5,
+                   {kNotReceived, kNoAnswerInOneSecond}},
         KeyFailure{"Oversize", Fault::Oversize, RequestKind::KeyCalculation, std::nullopt, "1A2B", -6,
                    {L"Die empfangenen Daten konnten nicht gepuffert werden."}},
         KeyFailure{"Garbage", Fault::Garbage, RequestKind::KeyCalculation, std::nullopt, "1A2B", -8,
@@ -180,6 +200,42 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFailure{"EmptyKeyElement", Fault::None, RequestKind::KeyCalculation, std::string(), "1A2B", -8,
                    {L"id=\"key\"></data>", kNotEvaluated}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(PlinthSequence, AKeyBehindACutBase64PayloadStaysOutOfTheLog) {
+    // The payload's cut runs from behind "base64Binary" to the next "/data", past the marker
+    // that names the key secret.
+    m_backend.server().SetAnswer(RequestKind::KeyCalculation,
+                                 "<response><status>0</status><x type=\"base64Binary\">QUJDRA==</x>"
+                                 "<data type=\"string\" id=\"key\" ref=\"/data\">1A2B</data></response>");
+    KeyRecord record;
+    record.seed() = L"0102";
+    const Outcome outcome = FetchKey(record);
+    EXPECT_EQ(outcome.sent, 1);
+    EXPECT_EQ(outcome.key, L"1A2B");
+    const std::wstring log = Log();
+    EXPECT_FALSE(Holds(log, L"1A2B")) << "key in the log";
+    EXPECT_TRUE(Holds(log, L"<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data\">****</data></response>"))
+        << win32::WideToUtf8(log);
+}
+
+TEST_F(PlinthSequence, AKeyRequestThatDoesNotFitIsNotSentAndTakesNoKey) {
+    // A schema name that leaves the user-data request just inside the send buffer and puts
+    // the key request beyond it; a server that would answer even an empty request with a key.
+    m_backend.server().SetReleaseBlocks({{"1.10", "1.0", std::string(999300, 's')}});
+    UseTimeoutForLongExchanges();
+    m_backend.server().SetAnswer(RequestKind::Unknown, m_backend.server().AnswerFor(
+                                                           "<businesscase>KeyCalculation</businesscase>"
+                                                           "<data type=\"string\" id=\"seed\">1A2B</data>"));
+    const CString keyBefore = PlinthGetZKBKey();
+    KeyRecord record;
+    const Outcome outcome = FetchKey(record);
+    EXPECT_EQ(outcome.created, 0);
+    EXPECT_EQ(outcome.sent, 0);
+    EXPECT_EQ(PlinthGetZKBKey(), keyBefore);
+    EXPECT_EQ(Kinds(m_backend.server().Received()),
+              (std::vector{RequestKind::ReleaseInfo, RequestKind::MaintenanceData, RequestKind::UserData}));
+    EXPECT_TRUE(Holds(Log(), L"Die XML-Daten konnten nicht erzeugt werden.")) << "row 125";
+}
 
 TEST_F(PlinthSequence, AKeyElementGivesItsFirstFourCharactersAndNeverTheClosingTag) {
     const struct {
@@ -197,6 +253,7 @@ TEST_F(PlinthSequence, AKeyElementGivesItsFirstFourCharactersAndNeverTheClosingT
 }
 
 TEST_F(PlinthSequence, AnAnswerOf999999BytesFitsAndOneMoreDoesNot) {
+    UseTimeoutForLongExchanges();
     m_backend.server().SetKeyOverride(std::string());
     const std::size_t frame = m_backend.server().AnswerFor("<businesscase>KeyCalculation</businesscase>").size();
     const struct {

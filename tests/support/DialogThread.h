@@ -1,7 +1,8 @@
 #pragma once
 // Runs a dialog modally on a thread of its own, as a UI thread does, and lets a test look
 // into it on that thread (RunOnDialogThread), so that the test reads the dialog's state
-// without racing its thread.
+// without racing its thread. A modeless dialog runs on the test's own thread instead
+// (RunUntilHidden).
 #include <chrono>
 #include <functional>
 #include <future>
@@ -77,3 +78,10 @@ private:
     HWND m_hwnd = 0;
     std::thread m_thread;
 };
+
+// Runs the calling thread's message loop until the modeless dialog, made on this thread, has
+// hidden itself (it ended).
+inline void RunUntilHidden(CDialog& dialog) {
+    MSG msg;
+    while (dialog.IsWindowVisible() && GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+}

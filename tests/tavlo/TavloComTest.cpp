@@ -1,8 +1,12 @@
 #include "TavloFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "StatusRecorder.h"
 #include "dorvex/Channels.h"
+#include "dorvex/Errors.h"
+#include "win32/StructuredException.h"
 
 using dorvex::sim::FaultKind;
 
@@ -39,15 +43,22 @@ TEST_F(TavloTest, OpenChannelFindsTheRuntimeFilesBesideTheIni) {
 }
 
 TEST_F(TavloTest, OpenChannelFailures) {
+    const std::wstring causes[] = {
+        L"Mögliche Fehlerursachen :", L"    - Steuergerätename falsch", L"    - Verbindung funktioniert nicht",
+        L"        Com-Port -> DORVEX -> Dld-Dose / Sternpunkt", L"        Leuchtet die Diode am DORVEX (gruen)",
+        L"    - Den richtigen Com-Port einstellen (Slave.ini)", L"    - Die Zündung aus- und wieder einschalten",
+        L"    - Den Rechner neu starten"};
     struct Case {
         const char* what;
         std::string ecuFile;   // the description file's name
+        std::string ecuName;   // the ECU that it describes
         int pin;
-        bool causes;           // the list of possible causes is written
+        bool causes;           // the list of possible causes is written (and the count shown)
         bool missing;          // the description file is missing
     } cases[] = {
-        {"no description file", "OTHER", 14, false, true},
-        {"resources, but none on the pin", "HRVDM01", 6, false, false},
+        {"no description file", "OTHER", "OTHER", 14, false, true},
+        {"resources, but none on the pin", "HRVDM01", "HRVDM01", 6, false, false},
+        {"no resource of the ECU at all", "HRVDM01", "OTHER", 14, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -55,13 +66,19 @@ TEST_F(TavloTest, OpenChannelFailures) {
         dorvex::sim::Reset();
         dir.write("Data/Cbf/HRVDM01.cbf", "");
         std::filesystem::remove(dir / "Data/Cbf/HRVDM01.cbf");
-        WriteWorkshop(4, OlderEcuJson(c.ecuFile), c.ecuFile);
+        WriteWorkshop(4, OlderEcuJson(c.ecuName), c.ecuFile);
         m_ecuName = L"HRVDM01";
         ResetLog();
+        StatusRecorder status(window);
         ASSERT_NE(Create(), kTavloNoHandle);
         int pin = c.pin;
         EXPECT_EQ(OpenChannel(handle, &pin, 0, 4, 0), 0);
+        const auto lines = Lines();
+        const auto first = std::search(lines.begin(), lines.end(), std::begin(causes), std::end(causes));
+        EXPECT_EQ(first != lines.end(), c.causes) << Dump();
         EXPECT_EQ(Logged(L"Mögliche Fehlerursachen :"), c.causes);
+        const std::vector<StatusText> shown = {{L"CMGetNumberOfAvailableEcuResources: 0", 0}};
+        EXPECT_EQ(status.Texts(), c.causes ? shown : std::vector<StatusText>{});
         EXPECT_EQ(Logged(L"MISSING " + (dir / "Data/Cbf/HRVDM01.cbf").wstring()), c.missing) << Dump();
         EXPECT_FALSE(dorvex::sim::CommunicationConstructed());
         DeleteCom(handle);
@@ -145,6 +162,35 @@ TEST_F(TavloTest, IgnitionFollowsTheCard) {
     EXPECT_NE(CheckIgnition(handle, &m_channel), 0);
 }
 
+namespace {
+struct OtherFailure {};
+void ThrowOther(int32_t, int32_t, const char*, const char*, int32_t) { throw OtherFailure{}; }
+void ThrowDivideByZero(int32_t, int32_t, const char*, const char*, int32_t) {
+    throw win32::StructuredException{0xC0000094};
+}
+}  // namespace
+
+// An access violation inside the runtime's ignition reads counts as ignition off; any other
+// exception, another structured one included, passes on to the caller.
+TEST_F(TavloTest, IgnitionReadsSurviveOnlyAnAccessViolation) {
+    Open();
+    for (const char* function : {"DorvexCardIgnitionState", "DorvexChannelCard"}) {
+        SCOPED_TRACE(function);
+        dorvex::sim::InjectFault({.function = function, .kind = FaultKind::AccessViolation});
+        EXPECT_EQ(CheckIgnition(handle, &m_channel), 1);
+        EXPECT_EQ(CheckIgnition(handle, &m_channel), 0) << "the next read asks the card again";
+    }
+    for (DorvexFatalErrorCallback raise : {ThrowOther, ThrowDivideByZero}) {
+        DorvexSetFatalErrorCallback(raise);
+        dorvex::sim::InjectFault({.function = "DorvexCardIgnitionState", .kind = FaultKind::Fatal});
+        if (raise == ThrowOther) {
+            EXPECT_THROW(CheckIgnition(handle, &m_channel), OtherFailure);
+        } else {
+            EXPECT_THROW(CheckIgnition(handle, &m_channel), win32::StructuredException);
+        }
+    }
+}
+
 TEST(TavloHex, ParseHexByte) {
     const std::pair<const wchar_t*, BYTE> cases[] = {
         {L"8", 0x08}, {L"ab", 0xAB}, {L"1G", 0x10}, {L"7F3", 0x7F}, {L"", 0x00}, {L"0a", 0x0A}};
@@ -214,5 +260,151 @@ TEST_F(TavloTest, ReplyDataStartAtThePayloadIndex) {
         const BYTE request[] = {0x11, 0x81};
         EXPECT_TRUE(Com().SendCollectionMessage(m_channel, request, 2));
         EXPECT_TRUE(Logged(Lbl(L"COMPLETE_MSG") + expected)) << Dump();
+    }
+}
+
+// The cable check of the communication construct: only a first character "0" turns it off.
+// The interface here has no cable, so a check refuses the construct.
+TEST_F(TavloTest, CheckCableTurnsTheCheckOffOnlyWithALeadingZero) {
+    struct Case {
+        const char* line;   // of the [Dorvex] section
+        bool opens;
+    } cases[] = {
+        {"", false}, {"CheckCable=\r\n", false}, {"CheckCable=1\r\n", false},
+        {"CheckCable=0\r\n", true}, {"CheckCable=00\r\n", true}, {"CheckCable=0x\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Restart();
+        WriteWorkshop(4, OlderEcuJson(), "HRVDM01", c.line);
+        dir.write("Data/Driver/Kestrin.drv", R"({ "interface": { "driverCodes": [4], "cable": 0 } })");
+        EXPECT_EQ(TryOpen() != 0, c.opens) << Dump();
+        EXPECT_EQ(Logged(Lbl(L"RUNTIME ERROR") + L"no cable at the interface"), !c.opens);
+        EXPECT_EQ(dorvex::sim::CommunicationConstructed(), c.opens);
+        EXPECT_EQ(dorvex::sim::RuntimeConstructed(), c.opens) << "a refused construct destroys the runtime again";
+    }
+}
+
+// The interface driver of the ini is looked up only when it names one of the runtime's parts
+// (in any case); another name leaves the driver unset, which the runtime refuses.
+TEST_F(TavloTest, DriverOfTheIniIsLookedUpOnlyWhenItNamesAPart) {
+    struct Case {
+        const char* driver;
+        unsigned lookups;
+        bool opens;
+    } cases[] = {{"part_x", 1, true}, {"Part_Q", 0, false}, {"", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        Restart();
+        WriteWorkshop();
+        std::string ini = TempDir::read(dir / "Kestrin/Kestrin.ini");
+        ini.replace(ini.find("DORVEXDriver=Part_X"), 19, std::string("DORVEXDriver=") + c.driver);
+        dir.write("Kestrin/Kestrin.ini", ini);
+        EXPECT_EQ(TryOpen() != 0, c.opens) << Dump();
+        EXPECT_EQ(dorvex::sim::CallCount("DorvexDriverValue"), c.lookups);
+        EXPECT_TRUE(Logged(Lbl(L"DORVEX-Part") + win32::AnsiToWide(c.driver)));
+        EXPECT_EQ(Logged(Lbl(L"RUNTIME ERROR") + L"no driver selected (driver value 0)"), !c.opens) << Dump();
+    }
+}
+
+// A refused channel initialisation is tried once more with the other initialisation type, for
+// its four error numbers only; every other refusal closes the channel at once.
+TEST_F(TavloTest, ChannelInitialisationIsRetriedOnlyForItsFourErrors) {
+    struct Case {
+        std::uint16_t error;
+        bool every;   // the retry is refused too
+        unsigned inits;
+        bool opens;
+    } cases[] = {
+        {2005, false, 2, true}, {2009, false, 2, true}, {2015, false, 2, true}, {2028, false, 2, true},
+        {2010, false, 1, false}, {2009, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.error << (c.every ? " every time" : ""));
+        Restart();
+        WriteWorkshop();
+        dorvex::sim::InjectFault({.function = "CMInitChannel", .everyCall = c.every, .kind = FaultKind::ChannelError,
+                                  .number = c.error, .text = "no answer"});
+        EXPECT_EQ(TryOpen() != 0, c.opens) << Dump();
+        EXPECT_EQ(dorvex::sim::CallCount("CMInitChannel"), c.inits);
+        EXPECT_EQ(dorvex::sim::OpenChannelCount(), c.opens ? 1u : 0u);
+        EXPECT_EQ(Logged(Lbl(L"CHANNEL ERROR") + L"no answer"), !c.opens);
+    }
+}
+
+// A request whose answer cannot be collected fails, with the runtime's channel error when
+// there is one.
+TEST_F(TavloTest, MessageThatCannotBeCollectedFailsTheRequest) {
+    Open();
+    struct Case {
+        const char* what;
+        FaultKind kind;
+        bool channelError;
+    } cases[] = {{"no message", FaultKind::Nothing, false}, {"a channel error", FaultKind::ChannelError, true}};
+    const BYTE request[] = {0x11, 0x81};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetLog();
+        dorvex::sim::InjectFault({.function = "CCCollectMessage", .kind = c.kind, .number = 2010, .text = "no answer"});
+        EXPECT_FALSE(Com().SendCollectionMessage(m_channel, request, 2));
+        EXPECT_TRUE(Logged(L"Die Message konnte nicht gesendet werden.")) << Dump();
+        EXPECT_EQ(Logged(Lbl(L"CHANNEL ERROR") + L"no answer"), c.channelError);
+    }
+    EXPECT_TRUE(Com().SendCollectionMessage(m_channel, request, 2)) << "the next request is answered again";
+}
+
+// A logged service writes its dump results and the unit of its first result; a negative
+// answer fails it with its own line.
+TEST_F(TavloTest, LoggedServiceWritesItsResults) {
+    Open();
+    struct Case {
+        const wchar_t* service;
+        bool done;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {L"FN_Dump", true, {Lbl(L"UP (3)") + L"0A 0B 0C ", L" "}},
+        {L"FN_Pressure", true, {L"Unit: 2.500000 bar"}},
+        {L"FN_Refused", false, {L"NEGATIVE CANCELLED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << CString(c.service).str());
+        const std::size_t before = Lines().size();
+        const BYTE zeros[7] = {};
+        BYTE results[7] = {};
+        EXPECT_EQ(Com().DoDiagServiceLogged(m_channel, c.service, zeros, 7, results, 7), c.done);
+        const auto lines = Lines();
+        EXPECT_EQ(std::vector<std::wstring>(lines.begin() + static_cast<long>(before), lines.end()), c.lines);
+    }
+}
+
+// A choice is set by its whole name, with case; a text that names none leaves the first.
+TEST_F(TavloTest, ChoiceIsSetByItsExactName) {
+    Open();
+    const std::pair<const wchar_t*, std::uint8_t> cases[] = {
+        {L"low", 1}, {L"high", 2}, {L"off", 0}, {L"HIGH", 0}, {L"hig", 0}, {L"", 0}};
+    for (const auto& [text, choice] : cases) {
+        SCOPED_TRACE(testing::Message() << CString(text).str());
+        EXPECT_EQ(Com().DoServiceWithReport(m_channel, L"FN_Level", text), 1) << Dump();
+        const auto received = dorvex::sim::Received("HRVDM01");
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.back(), (std::vector<std::uint8_t>{0xA5, 0x01, choice}));
+    }
+}
+
+// The .mod key of a raw service is its byte in upper-case hexadecimal without a leading zero;
+// a key the section lacks runs the fallback service.
+TEST_F(TavloTest, RawServiceLooksUpItsByteInTheModFile) {
+    Open();
+    dir.write("Kestrin/Kestrin.mod", "[HRVDM01]\r\nA=FN_Unlock\r\n7=FN_Open\r\n31=FN_Post\r\n");
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"0a", L"FN_Unlock"}, {L"0A", L"FN_Unlock"}, {L"a", L"FN_Unlock"}, {L"07", L"FN_Open"},
+        {L"7", L"FN_Open"}, {L"31", L"FN_Post"}, {L"70", L"FN_Dump"}};
+    for (const auto& [key, service] : cases) {
+        SCOPED_TRACE(testing::Message() << CString(key).str());
+        const std::size_t before = Lines().size();
+        EXPECT_TRUE(Com().DoRawService(m_channel, key, L"HRVDM01", L"FN_Dump"));
+        const auto lines = Lines();
+        ASSERT_GT(lines.size(), before);
+        EXPECT_EQ(lines.back(), Lbl(L"SERVICE") + service);
     }
 }

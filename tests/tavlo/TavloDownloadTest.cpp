@@ -1,9 +1,15 @@
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "TavloFixture.h"
 
 namespace {
+
+const std::string kSourceFin = "XQW66660123456789";
 
 ParaByteRecord Rec(const wchar_t* pid, int mode, int wert, const wchar_t* grp = L"0004471102",
                    const wchar_t* type = L"H") {
@@ -52,18 +58,51 @@ protected:
     // Opens the channel of the variant and downloads the records; with a test value, the test download.
     bool Run(const std::string& variant, const std::vector<ParaByteRecord>& records,
              std::optional<int> testValue = std::nullopt, const wchar_t* initJob = L"") {
-        TearDown();
-        handle = 0;
-        dorvex::sim::Reset();
-        std::filesystem::remove_all(dir / "Data/Cbf");
-        WriteWorkshop(4, OlderEcuJson(variant), variant);
-        ResetLog();
-        Open();
+        Reopen(variant, OlderEcuJson(variant));
         if (HasFatalFailure()) return false;
         SetRecords(records);
         CString init(initJob), pre(L"FN_Open"), post(L"FN_Post");
         if (testValue) return DownloadTest(handle, &m_channel, &init, &pre, &post, *testValue, 0, 4, 500000);
         return Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000);
+    }
+
+    // A job of the legacy road from the source file on: a source file of the FIN holding the
+    // parameter texts, read and prepared for the part number that the ECU reports, then
+    // downloaded to an ECU that keeps what it takes. False when a step fails.
+    bool RunSource(const std::vector<std::string>& texts) {
+        Reopen("HRVXX01", DownloadingEcuJson("HRVXX01"));
+        if (HasFatalFailure()) return false;
+        std::vector<std::string> lines;
+        for (const std::string& text : texts) lines.push_back(paramsource::DataLine(kSourceFin, text));
+        std::filesystem::create_directories(dir / "Para");
+        WriteParamSource(dir / "Para", kSourceFin + "_042.par", '3', lines);
+        CString pattern((dir / "Para" / "*.par").wstring()), fin(win32::AnsiToWide(kSourceFin));
+        FindData(handle, &pattern, &fin);
+        wchar_t diag[4], id[4], date[5];
+        QZSachnummerlesen(handle, &m_channel, diag, id, date);
+        if (PrepareData(handle) == 0) return false;
+        CString init, pre(L"FN_Open"), post(L"FN_Post");
+        return Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000);
+    }
+
+    // The parameter bytes that the ECU of RunSource keeps in its state file, by PID.
+    std::map<std::string, std::string> Kept() const {
+        const std::filesystem::path state = dir / "Data/Cbf/HRVXX01.state";
+        std::map<std::string, std::string> kept;
+        if (!std::filesystem::exists(state)) return kept;
+        const nlohmann::json json = nlohmann::json::parse(TempDir::read(state));
+        if (json.contains("parameters")) {
+            for (const auto& [pid, bytes] : json["parameters"].items()) kept[pid] = bytes.get<std::string>();
+        }
+        return kept;
+    }
+
+    // A fresh workshop with the ECU of the variant, its channel open and the log begun afresh.
+    void Reopen(const std::string& variant, const std::string& ecu) {
+        Restart();
+        std::filesystem::remove_all(dir / "Data/Cbf");
+        WriteWorkshop(4, ecu, variant);
+        Open();
     }
 
     // The services the passes ran, in their order.
@@ -140,6 +179,9 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
         {"a single record", "HRVXX01", Messages(L"10", 0x2E, {1}),
          L"Der letzte Datensatz (0) wurde von keinem Durchlauf gesendet."},
         {"a group shorter than its count", "HRVXX01", Group(L"50", {1, 2, 3}, 5),
+         L"Die Gruppe 0004471102 (PID 50) hat 3 Datenbytes, angegeben sind 5: der Download wird mit dem Fehler "
+         L"020000013 abgebrochen."},
+        {"a header cut short", "HRVXX01", Messages(L"50", 0x34, {0x50, 3, 0, 0}),
          L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
     };
     for (const Case& c : cases) {
@@ -175,9 +217,9 @@ TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
     std::vector<ParaByteRecord> twoPasses = Messages(L"4A", 0x2E, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     twoPasses[0].PID = twoPasses[6].PID = L"20";
     ExpectForms({
-        {"a group: the checksum counts the test value, each message passes over five records", "HRVXX01",
+        {"a group: the checksum counts the test value, each message takes the group's records only", "HRVXX01",
          Group(L"50", {1, 2, 3, 4, 5, 6, 7, 8}),
-         {L"34 50 08 00 00 51 05 ", L"34 AA AA AA AA AA AA ", L"34 AA AA AA AA AA AA ", L"37 FF FF FF FF FF FF "}, 1},
+         {L"34 50 08 00 00 51 05 ", L"34 AA AA AA AA AA AA ", L"34 AA AA FF FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
         {"HRVDM01 sends the bytes of its PID 50 records", "HRVDM01", Group(L"50", {1, 2, 3}),
          {L"34 50 03 00 00 07 00 ", L"34 01 02 03 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
         {"HRVKWS21 keeps its order", "HRVKWS21",
@@ -206,4 +248,99 @@ TEST_F(TavloDownload, AFailedTestDownloadIsReportedLikeTheDownload) {
     EXPECT_TRUE(Logged(L"Die Parameterdaten der Variante 'HRVDM01' enthalten keinen Datensatz der PID 50.")) << Dump();
     EXPECT_TRUE(Logged(L"DOWNLOAD FAILED CANCELLED"));
     EXPECT_TRUE(Sent().empty());
+}
+
+namespace {
+
+// A parameter field of a source line: its type, width in bits and value text.
+struct Field {
+    char type;
+    int bits;
+    std::string value;
+};
+
+// The record lines of one group key, bit positions counted from 1.
+std::vector<std::string> Fields(const std::string& grp, int mode, const std::vector<Field>& fields) {
+    std::vector<std::string> lines;
+    int bit = 1;
+    for (const Field& field : fields) {
+        lines.push_back(paramsource::RecordLine(grp, mode, bit, bit + field.bits - 1, field.type, field.value));
+        bit += field.bits;
+    }
+    return lines;
+}
+
+// A MODE 0x34 group of PID 50 announcing count data bytes: its header, then its data fields.
+std::vector<std::string> Group50(int count, const std::vector<Field>& data) {
+    char counted[3];
+    std::snprintf(counted, sizeof counted, "%02X", count & 0xFF);
+    std::vector<Field> fields = {{'H', 8, "50"}, {'H', 8, counted},
+                                 {'H', 8, "00"}, {'H', 8, "00"}, {'C', 8, ""}, {'C', 8, ""}};
+    fields.insert(fields.end(), data.begin(), data.end());
+    return Fields("0004471002", 0x34, fields);
+}
+
+// A message of PID 60: four bytes and the checksum place.
+std::vector<std::string> Message60() {
+    return Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'H', 8, "01"}, {'H', 8, "02"}, {'H', 8, "03"},
+                                       {'H', 8, "04"}, {'C', 8, ""}});
+}
+
+// The part number's line followed by the given lines.
+std::vector<std::string> Block(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines = {"0004461402"};
+    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
+const std::vector<Field> kThreeBytes = {{'H', 8, "11"}, {'H', 8, "22"}, {'H', 8, "33"}};
+
+}  // namespace
+
+// Generated source files: each downloads exactly its bytes, or fails with its row before the
+// ECU took anything; none reports success with bytes missing or moved to another PID.
+TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
+    const std::map<std::string, std::string> none;
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        std::map<std::string, std::string> kept;   // what the ECU keeps after success
+        std::wstring failure;                      // else the row that the job fails with
+    } cases[] = {
+        {"a group that leaves its last message part empty, then a message", Block({Group50(3, kThreeBytes), Message60()}),
+         {{"50", "11 22 33"}, {"60", "01 02 03 04 0B"}}, L""},
+        {"a group of two messages, every type",
+         Block({Group50(8, {{'D', 16, "4660"}, {'E', 8, "200"}, {'B', 3, "101"}, {'B', 5, "01010"}, {'I', 16, "BEEF"},
+                            {'H', 8, "01"}, {'H', 8, "02"}}),
+                Message60()}),
+         {{"50", "12 34 C8 AA EF BE 01 02"}, {"60", "01 02 03 04 0B"}}, L""},
+        {"values as wide as their fields",
+         Block({Group50(6, {{'D', 16, "65535"}, {'I', 32, "FFFFFFFF"}})}), {{"50", "FF FF FF FF FF FF"}}, L""},
+        {"a line without parameter text ends the block", Block({Group50(3, kThreeBytes), {""}, Message60()}),
+         {{"50", "11 22 33"}}, L""},
+        {"a group shorter than its count", Block({Group50(4, kThreeBytes)}), none,
+         L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 4: der Download wird mit dem Fehler "
+         L"020000013 abgebrochen."},
+        {"a group longer than its count", Block({Group50(2, kThreeBytes), Message60()}), none,
+         L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 2: der Download wird mit dem Fehler "
+         L"020000013 abgebrochen."},
+        {"a count that ends inside the next block", Block({Group50(5, kThreeBytes), Message60()}), none,
+         L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 5: der Download wird mit dem Fehler "
+         L"020000013 abgebrochen."},
+        {"a decimal value wider than its byte", Block({Group50(1, {{'D', 8, "4660"}})}), none,
+         L"Der Wert '4660' des Datensatzes 6 (GRP 0004471002) passt nicht in sein Feld von 8 Bits."},
+        {"a decimal value wider than its two bytes", Block({Group50(2, {{'D', 16, "70000"}})}), none,
+         L"Der Wert '70000' des Datensatzes 6 (GRP 0004471002) passt nicht in sein Feld von 16 Bits."},
+        {"fifteen hexadecimal digits", Block({Group50(4, {{'I', 32, "123456789ABCDEF"}})}), none,
+         L"Der Wert '123456789ABCDEF' des Datensatzes 6 (GRP 0004471002) passt nicht in sein Feld von 32 Bits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RunSource(c.texts), c.failure.empty()) << Dump();
+        EXPECT_EQ(Kept(), c.kept);
+        if (!c.failure.empty()) {
+            EXPECT_TRUE(Logged(c.failure)) << Dump();
+            EXPECT_TRUE(Sent().empty()) << "nothing is sent of data that cannot go out whole";
+        }
+    }
 }

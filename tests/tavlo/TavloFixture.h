@@ -65,8 +65,16 @@ inline std::string OlderEcuJson(const std::string& name = "HRVDM01", const std::
       "idBlock": {"diagVersion": 7, "manufacturingYear": 11, "manufacturingWeek": 18,
                   "qzNumber": "0004461402", "shortIdCan": "DMX"},
       "services": [ {"name": "FN_Unlock"}, {"name": "FN_Open"}, {"name": "FN_Post"},
-                    {"name": "FN_Init", "preparations": [ {"type": "string"} ]} ],
+                    {"name": "FN_Init", "preparations": [ {"type": "string"} ]},
+                    {"name": "FN_Refused", "negative": true},
+                    {"name": "FN_Dump", "request": "22 01 00", "presentations": [ {"type": "dump", "answer": 3},
+                                                                                 {"type": "uword", "value": 7} ]},
+                    {"name": "FN_Pressure", "presentations": [ {"type": "float", "value": 2.5, "unit": "bar"} ]},
+                    {"name": "FN_Level", "request": "A5 01",
+                     "preparations": [ {"type": "choice", "choices": ["off", "low", "high"], "value": "high"} ]} ],
       "raw": { "rules": [
+          {"request": "22 01 00", "override": true, "answer": [ {"kind": "complete", "data": "62 01 00 0A 0B 0C"} ]},
+          {"request": "A5 01", "prefix": true, "override": true, "answer": [ {"kind": "complete", "data": "E5 01"} ]},
           {"request": "34", "prefix": true, "answer": [ {"kind": "complete", "data": "74"} ]},
           {"request": "37", "prefix": true, "answer": [ {"kind": "complete", "data": "77"} ]},
           {"request": "2E", "prefix": true, "answer": [ {"kind": "complete", "data": "6E"} ]},
@@ -74,6 +82,21 @@ inline std::string OlderEcuJson(const std::string& name = "HRVDM01", const std::
           {"request": "29", "prefix": true, "answer": [ {"kind": "complete", "data": "69"} ]},
           {"request": "11 81", "prefix": true, "answer": [ {"kind": "complete", "data": "51 81"} ]} ] } )" +
            extra + R"( } })";
+}
+
+// An older ECU on pin 14, high-speed CAN, that takes the parameter-byte download in the mode
+// its open services set and keeps what it took, by PID, in its state file beside its
+// description (Data/Cbf/<name>.state).
+inline std::string DownloadingEcuJson(const std::string& name = "HRVXX01") {
+    return R"({ "ecu": { "name": ")" + name + R"(",
+      "resources": [ {"pin": 14, "driverType": 4} ],
+      "protocol": "KWP2000",
+      "comParams": {"CP_BAUDRATE": 500000, "CP_REQTARGETBYTE": 16},
+      "idBlock": {"qzNumber": "0004461402"},
+      "stateFile": ")" + name + R"(.state",
+      "services": [ {"name": "FN_Unlock", "request": "10 85"}, {"name": "FN_Open", "request": "10 85"},
+                    {"name": "FN_Post"} ],
+      "kwp2000": { "sessions": [129, 133], "parameterDownload": {"mode": 133} } } })";
 }
 
 class TavloTest : public ::testing::Test {
@@ -119,11 +142,23 @@ protected:
         return handle;
     }
 
-    // Creates the object and opens the channel.
-    void Open(int pin = 14) {
-        ASSERT_NE(Create(), kTavloNoHandle);
+    // Creates the object and tries to open the channel: the channel, 0 when none opened.
+    int TryOpen(int pin = 14) {
+        if (Create() == kTavloNoHandle) return 0;
         m_channel = OpenChannel(handle, &pin, 0, 4, 500000);
-        ASSERT_NE(m_channel, 0) << Dump();
+        return m_channel;
+    }
+
+    // Creates the object and opens the channel.
+    void Open(int pin = 14) { ASSERT_NE(TryOpen(pin), 0) << Dump(); }
+
+    // Ends the case before: its object and channel, the simulated runtime and the log.
+    void Restart() {
+        TearDown();
+        handle = 0;
+        m_channel = 0;
+        dorvex::sim::Reset();
+        ResetLog();
     }
 
     static CC25Com& Com() { return *TavloApp().m_pCom; }

@@ -76,6 +76,27 @@ TEST_F(TavloSource, NamedFileIsUsedAsNamedAndKeptWhenNoLineIsTheFins) {
     EXPECT_TRUE(Logged(L"READ"));
 }
 
+// A source file that is not there is reported as a file that cannot be opened, by its name,
+// not as a file without header or data.
+TEST_F(TavloSource, AMissingFileCannotBeOpened) {
+    struct Case {
+        const char* what;
+        std::wstring pattern;
+        std::wstring line;
+    } cases[] = {
+        {"a pattern that matches nothing", Para("*.par"), L"CANNOT OPEN "},
+        {"a named file", Para("missing.par"), L"CANNOT OPEN missing.par"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetLog();
+        Find(c.pattern);
+        EXPECT_TRUE(Logged(c.line)) << Dump();
+        EXPECT_FALSE(Logged(L"NO HEADER CANCELLED"));
+        EXPECT_FALSE(Logged(L"NO DATA CANCELLED"));
+    }
+}
+
 TEST_F(TavloSource, HeaderFailuresKeepTheFileUnchanged) {
     const std::string good = paramsource::BuildFile(kFin + "_007.par", '4', Block(kFin));
     std::string offByOne = good;
@@ -164,8 +185,14 @@ TEST_F(TavloSource, LinesToByteRecords) {
         {"part number as the last line", {kPart}, {}, L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
         {"bit fields end before their byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 3, 'B', "101")}, {},
          L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
-        {"over-long numbers stay within 32 bits", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'E', "99999999999999999999")},
-         {{1, 8, 0xFF}}, L""},
+        {"a number too long for 32 bits", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'E', "99999999999999999999")}, {},
+         L"Der Wert '99999999999999999999' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 8 Bits."},
+        {"a hexadecimal value wider than its byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "123")}, {},
+         L"Der Wert '123' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 8 Bits."},
+        {"a bit field wider than its bits",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 3, 'B', "1111"), RecordLine(Grp('1'), 0x34, 4, 8, 'B', "00000")}, {},
+         L"Der Wert '1111' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 3 Bits."},
+        {"leading zeros take no width", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'D', "000255")}, {{1, 8, 0xFF}}, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

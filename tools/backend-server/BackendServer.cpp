@@ -21,7 +21,10 @@ constexpr int kRequestTimeoutMs = 10000;
 // A request larger than this is no request of the protocol; reading stops there.
 constexpr std::size_t kMaxRequestBytes = 2000000;
 constexpr std::size_t kOversizeBytes = 1000000;
-constexpr int kStallMs = 60000;
+// A stalled answer lasts until the server stops, or this long at most (the client's end of
+// the connection cannot be told from its closed sending side).
+constexpr std::chrono::milliseconds kStall{60000};
+constexpr std::chrono::milliseconds kTrickleGap{500};
 
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -148,6 +151,12 @@ void BackendServer::SetKeyOverride(std::optional<std::string> key) {
     m_keyOverride = std::move(key);
 }
 
+void BackendServer::SetAnswer(RequestKind kind, std::optional<std::string> answer) {
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_answers, [kind](const auto& scripted) { return scripted.first == kind; });
+    if (answer) m_answers.emplace_back(kind, std::move(*answer));
+}
+
 void BackendServer::ScriptFault(RequestKind kind, int nth, Fault fault) {
     std::lock_guard lock(m_lock);
     m_faults.push_back({kind, nth, fault});
@@ -182,6 +191,9 @@ Fault BackendServer::FaultFor(RequestKind kind, int count) const {
 std::string BackendServer::AnswerFor(std::string_view request) const {
     std::lock_guard lock(m_lock);
     const RequestKind kind = KindOfRequest(request);
+    for (const auto& [scriptedKind, answer] : m_answers) {
+        if (scriptedKind == kind) return answer;
+    }
     switch (kind) {
     case RequestKind::ReleaseInfo: {
         std::string blocks = "<status>0</status>\n";
@@ -239,16 +251,20 @@ void BackendServer::Serve() {
     }
 }
 
-void BackendServer::StallUntilStopped() const {
-    // The client's end of the connection cannot be told from its closed sending side, so
-    // the stall lasts until the server stops, or a minute at most.
+bool BackendServer::Pause(std::chrono::milliseconds time) const {
     pollfd entry{m_stopPipe[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStallMs);
+    const auto deadline = std::chrono::steady_clock::now() + time;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
+        if (left.count() <= 0) return true;
         const int result = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (result > 0 || (result < 0 && errno != EINTR)) return;
+        if (result > 0 || (result < 0 && errno != EINTR)) return false;
+    }
+}
+
+void BackendServer::Trickle(int connection, std::string_view answer) const {
+    for (const char byte : answer) {
+        if (::send(connection, &byte, 1, MSG_NOSIGNAL) != 1 || !Pause(kTrickleGap)) return;
     }
 }
 
@@ -286,7 +302,7 @@ void BackendServer::HandleConnection(int connection) {
         CloseFd(m_listener);
         break;
     case Fault::Stall:
-        StallUntilStopped();
+        Pause(kStall);
         break;
     case Fault::CloseEarly: {
         // A reset, not an orderly end: the client's receive fails.
@@ -299,6 +315,9 @@ void BackendServer::HandleConnection(int connection) {
         break;
     case Fault::Oversize:
         SendAll(connection, std::string(kOversizeBytes, 'A'));
+        break;
+    case Fault::Trickle:
+        Trickle(connection, AnswerFor(request));
         break;
     }
     ::close(connection);

@@ -7,6 +7,7 @@
 // Scripted faults, per request kind and count, show how the client copes with a back-end
 // that misbehaves. What the server received is recorded.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace backend {
@@ -32,6 +34,7 @@ enum class Fault {
     CloseEarly,         // the request is read, and the connection is reset without an answer
     Garbage,            // bytes that are no answer of the protocol, zero bytes among them
     Oversize,           // an answer of more than 999,999 bytes
+    Trickle,            // the answer comes one byte every half second, until the client goes
 };
 
 struct ReleaseBlock {
@@ -74,6 +77,9 @@ public:
     void SetUserData(std::optional<UserRecord> user);   // nothing: an answer without user data
     // Replaces the key element's text of every key answer (an empty text for an empty element).
     void SetKeyOverride(std::optional<std::string> key);
+    // Replaces the whole answer to every request of the kind (nothing: the answer made from
+    // the request again).
+    void SetAnswer(RequestKind kind, std::optional<std::string> answer);
     // The n-th request of the kind (1 the first; 0 every one) meets the fault.
     void ScriptFault(RequestKind kind, int nth, Fault fault);
     // Called with every request received, on the server's thread (the program's request log).
@@ -96,14 +102,18 @@ private:
     void Serve();
     void HandleConnection(int connection);
     Fault FaultFor(RequestKind kind, int count) const;
-    // Answers nothing until the server stops (a minute at most); later connections wait.
-    void StallUntilStopped() const;
+    // Waits this long; false when the server stops meanwhile.
+    bool Pause(std::chrono::milliseconds time) const;
+    // Sends the answer a byte at a time with a pause behind each, until it is sent, the
+    // client has gone or the server stops.
+    void Trickle(int connection, std::string_view answer) const;
 
     mutable std::mutex m_lock;
     std::vector<ReleaseBlock> m_releases;
     std::string m_maintenanceStatus = "0";
     std::optional<UserRecord> m_user;
     std::optional<std::string> m_keyOverride;
+    std::vector<std::pair<RequestKind, std::string>> m_answers;
     std::vector<ScriptedFault> m_faults;
     std::vector<ReceivedRequest> m_received;
     std::function<void(const ReceivedRequest&)> m_observer;

@@ -8,6 +8,7 @@
 #include "FunctionNames.h"
 #include "Runtime.h"
 #include "win32/Clock.h"
+#include "win32/StructuredException.h"
 
 namespace dorvex {
 namespace {
@@ -89,9 +90,14 @@ void Call::ApplyFault() {
             m_note = "fault: fatal";
             fatal = state.fatal;
             break;
+        case sim::FaultKind::AccessViolation:
+            m_note = "fault: access violation";
+            break;
         }
         state.log.Close(m_sequence, m_note);
     });
+    // No lock is held here either: the exception leaves the call as the system's would.
+    if (fault && fault->kind == sim::FaultKind::AccessViolation) throw win32::StructuredException{EXCEPTION_ACCESS_VIOLATION};
     if (!fault || fault->kind != sim::FaultKind::Fatal) return;
     // No lock is held here: the callback may throw through this call or call the runtime.
     if (fatal) fatal(fault->first, fault->second, fault->text.c_str(), fault->file.c_str(), fault->line);

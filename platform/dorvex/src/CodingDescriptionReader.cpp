@@ -33,6 +33,10 @@ public:
             domain.length = static_cast<std::size_t>(
                 r.Integer(r.Required(v, "length", at), at + ".length", 1, kMaxMessageLength - 3));
             domain.writeService = NonEmpty(r.Required(v, "writeService", at), at + ".writeService");
+            r.Optional(v, "default", at, [&](const json& d, const std::string& w) {
+                domain.defaultCoding = r.HexBytes(d, w);
+                if (domain.defaultCoding.size() > domain.length) r.Fail(w + " holds more bytes than the domain");
+            });
             if (std::none_of(diag.services.begin(), diag.services.end(),
                              [&](const ServiceDescription& s) { return s.name == domain.writeService; })) {
                 r.Fail(at + ".writeService names no service of services");

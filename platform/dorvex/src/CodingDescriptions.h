@@ -15,6 +15,7 @@ struct CodingDomainDescription {
     std::string name;
     std::size_t length = 0;              // bytes
     std::string writeService;            // a service of "services"; its request 2E hi lo names the DID
+    Bytes defaultCoding;                 // at most length bytes; the rest of the domain is zeros
 };
 
 enum class FragmentType { Choice, ULong, Float, Dump, String };

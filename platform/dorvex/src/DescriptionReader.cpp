@@ -252,7 +252,8 @@ public:
             else if (kind == "varcoding") fault.kind = sim::FaultKind::VarcodingError;
             else if (kind == "nothing") fault.kind = sim::FaultKind::Nothing;
             else if (kind == "fatal") fault.kind = sim::FaultKind::Fatal;
-            else Fail(w + " must be global, channel, varcoding, nothing or fatal");
+            else if (kind == "accessViolation") fault.kind = sim::FaultKind::AccessViolation;
+            else Fail(w + " must be global, channel, varcoding, nothing, fatal or accessViolation");
         });
         Optional(value, "number", where, [&](const json& v, const std::string& w) { fault.number = UInt16(v, w); });
         Optional(value, "text", where, [&](const json& v, const std::string& w) { fault.text = Text(v, w); });

@@ -88,11 +88,18 @@ std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& sta
         return Positive({0x74});
     }
     if (service == 0x34) {
-        // A data message: the data bytes after the mode byte, as far as the group reaches.
-        if (group->data.size() >= group->count) return Negative(service, kSequenceError);
-        for (std::size_t i = 1; i < request.size() && group->data.size() < group->count; ++i) {
-            group->data.push_back(request[i]);
+        // A data message: the data bytes after the mode byte, as far as the group reaches; the
+        // places behind its last byte carry the filler FF. A message that brings more than the
+        // group has room for is refused whole: nothing of it is kept.
+        constexpr std::uint8_t kFiller = 0xFF;
+        const std::size_t room = group->count - group->data.size();
+        const auto data = request.begin() + 1;
+        const std::size_t taken = std::min(room, request.size() - 1);
+        if (room == 0 || std::any_of(data + static_cast<std::ptrdiff_t>(taken), request.end(),
+                                     [](std::uint8_t byte) { return byte != kFiller; })) {
+            return Negative(service, kSequenceError);
         }
+        group->data.insert(group->data.end(), data, data + static_cast<std::ptrdiff_t>(taken));
         return Positive({0x74});
     }
     if (service == 0x37) {

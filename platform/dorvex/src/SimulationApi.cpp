@@ -145,6 +145,14 @@ std::size_t OpenChannelCount() {
     return WithState([](State& state) { return state.communication ? state.communication->channels.size() : 0; });
 }
 
+std::size_t OpenCodingHandleCount() {
+    return WithState([](State& state) { return state.session ? state.session->codingHandles.size() : 0; });
+}
+
+std::size_t OpenServiceIoCount() {
+    return WithState([](State& state) { return state.communication ? state.communication->serviceIos.size() : 0; });
+}
+
 std::optional<NodeSettings> CardNodeSettings(std::uint32_t cardId) {
     return WithState([&](State& state) -> std::optional<NodeSettings> {
         if (!state.communication) return std::nullopt;

@@ -49,14 +49,18 @@ std::optional<std::size_t> RequireDomain(State& state, const Varcoding& vc, cons
     return index;
 }
 
-// The bytes of a domain as coded so far; read from the ECU (a read of the domain's data
-// identifier) or zeros when first needed. Null, with the error, when the ECU does not give them.
+// The bytes of a domain as coded so far. When first needed they are read from the ECU (a read
+// of the domain's data identifier) while reading from the ECU is on; else they start, as a
+// runtime codes from its description when it does not ask the ECU, from the domain's default
+// coding in the ECU description (zeros where it gives none). Null, with the error, when the
+// ECU does not give them.
 Bytes* DomainBytes(State& state, Varcoding& vc, std::size_t domain) {
     auto known = vc.domains.find(domain);
     if (known != vc.domains.end()) return &known->second;
     const EcuDescription& ecu = EcuDescriptionOf(*state.session, vc.ecuKey);
     const CodingDomainDescription& description = ecu.coding.domains[domain];
-    Bytes bytes(description.length, 0);
+    Bytes bytes = description.defaultCoding;
+    bytes.resize(description.length, 0);
     const std::optional<std::uint16_t> did = WrittenIdentifier(ecu, description);
     if (vc.readFromEcu && did) {
         Channel* channel = RequireChannel(state, vc.channel);

@@ -44,10 +44,15 @@ Report& report() {
     return current;
 }
 
+// A line that the log cannot take is dropped: the report does not depend on it, and the
+// program tells the operator about its log itself.
 void writeLog(CStdioFile* log, const std::wstring& line) {
     if (!log) return;
-    log->WriteString((line + L"\r\n").c_str());
-    log->Flush();
+    try {
+        log->WriteString((line + L"\r\n").c_str());
+        log->Flush();
+    } catch (const CFileException&) {
+    }
 }
 
 std::filesystem::path outboxFolder(const CString* programFolder, const CString* appIniPath, const CStdioFile* log) {
@@ -260,6 +265,12 @@ int FENNIKHARVELDestroyDLL() {
     const bool destroyed = current.created && current.failAt != L"DestroyDLL";
     current = Report{};
     return destroyed ? 1 : 0;
+}
+
+int FENNIKHARVELGetOutboxFolder(const CString* programFolder, const CString* appIniPath, const CStdioFile* logFile,
+                                CString* folder) {
+    if (folder) *folder = CString(win32::WidePath(outboxFolder(programFolder, appIniPath, logFile)).c_str());
+    return 1;
 }
 
 }

@@ -42,9 +42,12 @@ void DDX_Text(CDataExchange* dx, int id, CString& value) {
     }
 }
 
-CDialog::CDialog(DialogTemplate dialogTemplate, CWnd* /*parent*/) : m_template(std::move(dialogTemplate)) {
+CDialog::CDialog(DialogTemplate dialogTemplate, CWnd* parent) : m_template(std::move(dialogTemplate)) {
+    m_pParentWnd = parent;
     m_pState->text = m_template.caption;
     m_pState->rect = m_template.rect;
+    // A dialog shows when it is run or told to, never while it is being made.
+    m_pState->visible = false;
     for (const DialogItem& item : m_template.items) {
         auto state = std::make_unique<WindowState>();
         state->kind = item.kind;
@@ -53,6 +56,7 @@ CDialog::CDialog(DialogTemplate dialogTemplate, CWnd* /*parent*/) : m_template(s
         state->text = item.text;
         state->rect = item.rect;
         state->bitmap = item.bitmap;
+        state->enabled = item.enabled;
         auto object = controlObject(item.kind);
         object->BindToControl(this, state.get());
         m_controls.push_back(std::move(state));
@@ -75,10 +79,36 @@ WindowState* CDialog::ControlState(int id) {
 
 CWnd* CDialog::GetDlgItem(int id) {
     if (id == IDC_STATIC) return nullptr;
-    for (std::size_t i = 0; i < m_controls.size(); ++i) {
-        if (m_controls[i]->id == id) return m_items[i].get();
+    return ControlOf(ControlState(id));
+}
+
+CWnd* CDialog::ControlOf(const WindowState* state) {
+    for (std::size_t i = 0; state && i < m_controls.size(); ++i) {
+        if (m_controls[i].get() == state) return m_items[i].get();
     }
     return nullptr;
+}
+
+CWnd* CDialog::FocusControl(WindowState* state) {
+    if (!state->enabled || !state->visible) return nullptr;
+    WindowState* holder = nullptr;
+    for (auto& control : m_controls) {
+        if (control->focused) holder = control.get();
+        control->focused = false;
+    }
+    state->focused = true;
+    if (holder != state) Invalidate();
+    return ControlOf(holder);
+}
+
+void CDialog::FocusFirstControl() {
+    for (auto& control : m_controls) {
+        const bool takesKeys = control->kind == ControlKind::Edit || control->kind == ControlKind::Button;
+        if (takesKeys && control->enabled && control->visible) {
+            FocusControl(control.get());
+            return;
+        }
+    }
 }
 
 DialogPicture CDialog::Picture() const {
@@ -88,12 +118,17 @@ DialogPicture CDialog::Picture() const {
     return picture;
 }
 
-INT_PTR CDialog::DoModal() {
-    if (!CreateThreadWindow()) return -1;
-    m_bModal = true;
+BOOL CDialog::MakeWindow() {
+    if (!CreateThreadWindow()) return FALSE;
     m_nModalResult = -1;
-    OnInitDialog();
-    SendMessage(WM_SHOWWINDOW, TRUE, 0);
+    if (OnInitDialog()) FocusFirstControl();
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal() {
+    if (!MakeWindow()) return -1;
+    m_bModal = true;
+    ShowWindow(SW_SHOW);
     Invalidate();
     MSG msg;
     while (m_bModal) {
@@ -105,11 +140,24 @@ INT_PTR CDialog::DoModal() {
     }
     m_view.Interrupt();
     DestroyWindow();
+    m_pState->visible = false;
     return m_nModalResult;
+}
+
+BOOL CDialog::Create(CWnd* parent) {
+    m_pParentWnd = parent;
+    if (!MakeWindow()) return FALSE;
+    if (m_template.visible) ShowWindow(SW_SHOW);
+    return TRUE;
 }
 
 void CDialog::EndDialog(int result) {
     m_nModalResult = result;
+    if (!m_bModal) {
+        // A modeless dialog stays until it is destroyed.
+        ShowWindow(SW_HIDE);
+        return;
+    }
     m_bModal = false;
     // The loop may be waiting inside GetMessage (a sent message ended the dialog).
     PostMessage(WM_NULL);
@@ -137,7 +185,21 @@ void CDialog::DoDataExchange(CDataExchange* /*dx*/) {}
 
 void CDialog::OnNoOperator() {}
 
-void CDialog::OnOperatorAnswer(const std::wstring& /*answer*/) { SendMessage(WM_COMMAND, IDOK, 0); }
+void CDialog::OnOperatorAnswer(const std::wstring& answer) {
+    CWnd* cancel = GetDlgItem(IDCANCEL);
+    if (answer == L"cancel" && cancel && cancel->IsWindowVisible()) {
+        SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    if (answer.starts_with(L"key=")) {
+        for (std::size_t i = 0; i < m_controls.size(); ++i) {
+            if (m_controls[i]->focused && m_controls[i]->kind == ControlKind::Edit) {
+                static_cast<CEdit*>(m_items[i].get())->TypeText(CString(answer.substr(4)));
+            }
+        }
+    }
+    SendMessage(WM_COMMAND, IDOK, 0);
+}
 
 OperatorQuestion CDialog::QuestionKind() const { return OperatorQuestion::Confirm; }
 
@@ -146,7 +208,7 @@ void CDialog::ControlShown(int id) {
 }
 
 void CDialog::AskOperatorForOk() {
-    if (m_bOperatorAsked || !m_hWnd) return;
+    if (m_bOperatorAsked || !m_hWnd || !m_pState->visible) return;
     m_bOperatorAsked = true;
     // The question goes below what the dialog shows now.
     RedrawWindow();
@@ -179,9 +241,9 @@ BOOL CDialog::IsDialogMessage(MSG* msg) {
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != kOperatorAnswered) return CWnd::WindowProc(message, wParam, lParam);
     m_bOperatorAsked = false;
-    // An answer that comes after the button was hidden again presses nothing.
+    // An answer that comes after the button or the dialog was hidden again presses nothing.
     CWnd* ok = GetDlgItem(IDOK);
-    if (!ok || !ok->IsWindowVisible()) return 0;
+    if (!ok || !ok->IsWindowVisible() || !m_pState->visible) return 0;
     if (wParam) {
         OnOperatorAnswer(m_pOperatorAnswer ? *m_pOperatorAnswer : std::wstring());
     } else {
@@ -193,7 +255,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        m_view.Draw(Picture());
+        if (m_pState->visible) m_view.Draw(Picture());
         ::ValidateRect(m_hWnd, nullptr);
         return 0;
     case WM_CLOSE:

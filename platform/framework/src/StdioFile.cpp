@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
@@ -45,7 +48,52 @@ std::string toTextModeBytes(std::wstring_view text) {
     return out;
 }
 
+struct SizeLimit {
+    std::mutex lock;
+    std::wstring fileName;   // empty: no limit
+    unsigned long long bytes = 0;
+};
+
+SizeLimit& sizeLimit() {
+    static SizeLimit limit;
+    return limit;
+}
+
+// How many of `count` bytes the file may still take under a test's size limit.
+std::size_t room(const CString& path, std::FILE* file, std::size_t count) {
+    SizeLimit& limit = sizeLimit();
+    std::lock_guard lock(limit.lock);
+    if (limit.fileName.empty()) return count;
+    const std::wstring& text = path.str();
+    if (text.substr(text.find_last_of(L'/') + 1) != limit.fileName) return count;
+    std::fflush(file);
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0) return count;
+    const auto size = static_cast<unsigned long long>(info.st_size);
+    return size >= limit.bytes ? 0 : static_cast<std::size_t>(std::min<unsigned long long>(count, limit.bytes - size));
+}
+
+[[noreturn]] void throwWriteFailure(std::FILE* file, int cause, const CString& path) {
+    std::clearerr(file);
+    throw CFileException(cause != 0 ? cause : EIO, path);
+}
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
+
+void SetStdioFileSizeLimitForTesting(const std::wstring& fileName, unsigned long long bytes) {
+    SizeLimit& limit = sizeLimit();
+    std::lock_guard lock(limit.lock);
+    limit.fileName = fileName;
+    limit.bytes = bytes;
+}
+
+CFileException::CFileException(int cause, CString fileName) : m_cause(cause), m_strFileName(std::move(fileName)) {}
+
+CFileException::~CFileException() = default;
 
 CStdioFile::CStdioFile() = default;
 
@@ -109,6 +157,16 @@ void CStdioFile::CloseUntilNextWrite() {
     m_reopenForWrites = true;
 }
 
+void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count) const {
+    const std::size_t fits = room(m_path, file, count);
+    errno = 0;
+    if (std::fwrite(data, 1, fits, file) != fits) throwWriteFailure(file, errno, m_path);
+    if (fits < count) {
+        std::fflush(file);
+        throwWriteFailure(file, ENOSPC, m_path);
+    }
+}
+
 template <typename WriteBytes>
 void CStdioFile::WriteLocked(const WriteBytes& write) {
     if (m_file) {
@@ -117,14 +175,16 @@ void CStdioFile::WriteLocked(const WriteBytes& write) {
     }
     if (!m_reopenForWrites) return;   // a closed file drops what is written into it
     const int fd = ::open(win32::NativePath(m_path.GetString()).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::FILE* file = ::fdopen(fd, "ab");
+    if (fd < 0) throw CFileException(errno, m_path);
+    std::unique_ptr<std::FILE, CloseFile> file(::fdopen(fd, "ab"));
     if (!file) {
+        const int cause = errno;
         ::close(fd);
-        return;
+        throw CFileException(cause, m_path);
     }
-    write(file);
-    std::fclose(file);
+    write(file.get());
+    errno = 0;
+    if (std::fclose(file.release()) != 0) throw CFileException(errno != 0 ? errno : EIO, m_path);
 }
 
 bool CStdioFile::IsOpen() const {
@@ -141,13 +201,13 @@ void CStdioFile::WriteString(LPCWSTR text) {
     if (!text) return;
     std::lock_guard lock(m_lock);
     const std::string bytes = m_binary ? win32::WideToUtf16le(text) : toTextModeBytes(text);
-    WriteLocked([&bytes](std::FILE* file) { std::fwrite(bytes.data(), 1, bytes.size(), file); });
+    WriteLocked([this, &bytes](std::FILE* file) { Put(file, bytes.data(), bytes.size()); });
 }
 
 void CStdioFile::Write(const void* data, UINT count) {
     if (!data || count == 0) return;
     std::lock_guard lock(m_lock);
-    WriteLocked([data, count](std::FILE* file) { std::fwrite(data, 1, count, file); });
+    WriteLocked([this, data, count](std::FILE* file) { Put(file, data, count); });
 }
 
 BOOL CStdioFile::ReadString(CString& line) {
@@ -191,7 +251,8 @@ BOOL CStdioFile::ReadString(CString& line) {
 
 void CStdioFile::Flush() {
     std::lock_guard lock(m_lock);
-    if (m_file) std::fflush(m_file);
+    errno = 0;
+    if (m_file && std::fflush(m_file) != 0) throwWriteFailure(m_file, errno, m_path);
 }
 
 unsigned long long CStdioFile::SeekToEnd() {

@@ -65,7 +65,10 @@ void CTerminalView::Draw(const DialogPicture& picture) {
         switch (control.kind) {
         case ControlKind::Static:
         case ControlKind::Edit:
-            if (!control.text.IsEmpty()) {
+            if (control.kind == ControlKind::Edit && control.focused) {
+                // The field the operator's keys go to, marked even while it is empty.
+                texts.push_back(L"> " + afx::PrintableText(control.text.str()));
+            } else if (!control.text.IsEmpty()) {
                 for (auto& line : afx::PrintableLines(control.text.str())) texts.push_back(std::move(line));
             }
             break;

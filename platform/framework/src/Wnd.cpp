@@ -37,12 +37,31 @@ void CWnd::StateChanged() {
 BOOL CWnd::ShowWindow(int command) {
     const bool wasVisible = m_pState->visible;
     m_pState->visible = command != SW_HIDE;
-    if (wasVisible != m_pState->visible) StateChanged();
+    if (wasVisible != m_pState->visible) {
+        StateChanged();
+        if (!m_pDialog && m_hWnd) SendMessage(WM_SHOWWINDOW, m_pState->visible ? TRUE : FALSE, 0);
+    }
     if (m_pState->visible && m_pDialog) m_pDialog->ControlShown(m_pState->id);
     return wasVisible ? TRUE : FALSE;
 }
 
 BOOL CWnd::IsWindowVisible() const { return m_pState->visible ? TRUE : FALSE; }
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    const bool wasEnabled = m_pState->enabled;
+    m_pState->enabled = enable != FALSE;
+    // A disabled control cannot keep the operator's keys.
+    if (!m_pState->enabled) m_pState->focused = false;
+    if (wasEnabled != m_pState->enabled) StateChanged();
+    return wasEnabled ? FALSE : TRUE;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_pState->enabled ? TRUE : FALSE; }
+
+CWnd* CWnd::SetFocus() {
+    if (!m_pDialog) return nullptr;
+    return m_pDialog->FocusControl(m_pState);
+}
 
 void CWnd::SetWindowText(LPCWSTR text) {
     const CString value(text);
@@ -61,6 +80,14 @@ BOOL CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/) {
 
 void CWnd::GetWindowRect(CRect* rect) const {
     if (rect) *rect = m_pState->rect;
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* /*insertAfter*/, int x, int y, int width, int height, UINT flags) {
+    CRect& rect = m_pState->rect;
+    if (!(flags & SWP_NOMOVE)) rect = CRect{x, y, x + rect.Width(), y + rect.Height()};
+    if (!(flags & SWP_NOSIZE)) rect = CRect{rect.left, rect.top, rect.left + width, rect.top + height};
+    if (!(flags & SWP_NOREDRAW)) Invalidate();
+    return TRUE;
 }
 
 void CWnd::Invalidate(BOOL erase) {
@@ -192,6 +219,7 @@ UINT CEdit::GetLimitText() const { return m_pState->limitText; }
 
 int CEdit::TypeText(const CString& text) {
     int taken = 0;
+    if (!m_pState->enabled) return taken;
     for (wchar_t key : text.str()) {
         const UINT limit = m_pState->limitText;
         if (limit != 0 && m_pState->text.GetLength() >= static_cast<int>(limit)) break;

@@ -1,5 +1,6 @@
 #include "win32/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -104,6 +105,10 @@ std::chrono::milliseconds PeerTimeout(std::chrono::milliseconds timeout) {
     const auto floor = timeout < std::chrono::seconds(1) ? timeout : std::chrono::milliseconds(std::chrono::seconds(1));
     const auto scaled = ScaledWait(timeout);
     return scaled < floor ? floor : scaled;
+}
+
+std::chrono::milliseconds PollPeriod(std::chrono::milliseconds period) {
+    return std::max(ScaledWait(period), std::chrono::milliseconds(1));
 }
 
 std::vector<DWORD> RecordedWaits() {

@@ -290,8 +290,7 @@ BOOL UpdateWindow(HWND window) {
 }
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse) {
-    const SteadyClock::duration period =
-        std::max<SteadyClock::duration>(win32::ScaledWait(std::chrono::milliseconds(elapse)), std::chrono::milliseconds(1));
+    const SteadyClock::duration period = win32::PollPeriod(std::chrono::milliseconds(elapse));
     Table& t = table();
     std::lock_guard lock(t.lock);
     auto found = t.windows.find(window);

@@ -12,6 +12,7 @@
 #include "Watchdog.h"
 #include "dorvex/Types.h"
 #include "brosk/jobs/Brosk.h"
+#include "win32/Clock.h"
 #include "win32/Window.h"
 
 namespace {
@@ -181,4 +182,90 @@ TEST_F(BusMonitorTest, ClosingTheChannelStopsTheMonitorThatTheExportStarted) {
     EXPECT_EQ(session->m_bMonitoringRunning, 0);
     EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
     EXPECT_EQ(dorvex::sim::OpenChannelCount(), 0u);
+}
+
+// At wait scale 0 (every test run) a monitor still pauses at least a millisecond between its
+// reads, and its pauses do not move the process's tick count, which other waits count on.
+TEST_F(BusMonitorTest, AtWaitScaleZeroEitherMonitorPausesAtLeastAMillisecondBetweenItsReads) {
+    scale.Use("0");
+    const struct {
+        int driverType;
+        const char* read;
+    } cases[] = {{4, "MONGetCANMonitoringData"}, {1, "MONLowLevelReadKLineMonitoring"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        Start(c.driverType);
+        const auto start = Clock::now();
+        const DWORD ticksAtStart = GetTickCount();
+        auto monitor = RunMonitor();
+        const bool reading = WaitFor([&] { return Calls(c.read) > 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        session->m_bStopMonitoring = 1;
+        monitor.wait();
+        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        const DWORD ticks = GetTickCount() - ticksAtStart;
+        EXPECT_TRUE(reading);
+        EXPECT_LE(Calls(c.read), static_cast<unsigned>(elapsedMs) + 1) << "reads in " << elapsedMs << " ms";
+        EXPECT_LE(ticks, static_cast<DWORD>(elapsedMs) + 5) << "tick count moved by the pauses";
+        manager().DestroySgCom(session);
+        session = nullptr;
+        dorvex::sim::Reset();
+    }
+}
+
+// Each way a monitor fails ends its thread by itself (or, for the close of the K-line monitor,
+// at the stop) with 0, closes what it opened and leaves the session free for the next monitor.
+TEST_F(BusMonitorTest, EachFailureEndsTheMonitorWithZero) {
+    using dorvex::sim::FaultKind;
+    struct Case {
+        const char* what;
+        int driverType;
+        const char* failing;
+        FaultKind kind;
+        bool stopped;               // the monitor runs until it is told to stop
+        unsigned closes;            // MONCloseMonitoring calls
+        const char* notReached;     // a runtime function the monitor must not call after the failure
+    } cases[] = {
+        {"bus information not read", 4, "CHBusInfo", FaultKind::GlobalError, false, 0, "MONOpenMonitoring"},
+        {"CAN monitoring not opened", 4, "MONOpenMonitoring", FaultKind::GlobalError, false, 0,
+         "MONGetCANMonitoringData"},
+        {"CAN frames not read", 4, "MONGetCANMonitoringData", FaultKind::GlobalError, false, 1,
+         "MONFreeCANMonitoringData"},
+        {"CAN frames not given back", 4, "MONFreeCANMonitoringData", FaultKind::GlobalError, false, 1, nullptr},
+        {"the runtime's fatal error", 4, "MONGetCANMonitoringData", FaultKind::Fatal, false, 0,
+         "MONFreeCANMonitoringData"},
+        {"K-line monitoring not opened", 1, "MONOpenMonitoring", FaultKind::GlobalError, false, 0,
+         "MONLowLevelReadKLineMonitoring"},
+        {"K-line events not read", 1, "MONLowLevelReadKLineMonitoring", FaultKind::GlobalError, false, 1, nullptr},
+        {"K-line monitoring not closed", 1, "MONCloseMonitoring", FaultKind::GlobalError, true, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.driverType);
+        Inject(c.failing, c.kind, 1010, "monitor fault");
+        auto monitor = RunMonitor();
+        if (c.stopped) {
+            ASSERT_TRUE(WaitFor([] { return Calls("MONLowLevelReadKLineMonitoring") > 0; }));
+            session->m_bStopMonitoring = 1;
+        }
+        ASSERT_EQ(monitor.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the monitor still runs";
+        EXPECT_EQ(monitor.get(), 0u);
+        EXPECT_EQ(Calls("MONCloseMonitoring"), c.closes);
+        if (c.notReached) {
+            EXPECT_EQ(Calls(c.notReached), 0u) << c.notReached;
+        }
+        EXPECT_EQ(session->m_bMonitoringRunning, 0);
+        session->m_bStopMonitoring = 0;
+        manager().DestroySgCom(session);
+        session = nullptr;
+        dorvex::sim::Reset();
+    }
+}
+
+TEST_F(BusMonitorTest, WithoutAStartedRuntimeNoMonitorRuns) {
+    WriteWorkshop(1, "", DriverJson(), MonitorEcuJson(4));
+    ASSERT_NE(CreateSession(), nullptr);
+    EXPECT_EQ(RunMonitor().get(), 0u);
+    EXPECT_EQ(Calls("CHBusInfo"), 0u);
+    EXPECT_EQ(session->m_bMonitoringRunning, 0);
 }

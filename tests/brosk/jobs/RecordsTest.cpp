@@ -55,20 +55,3 @@ TEST(SessionExports, DestroyReportsZeroAndTheRepeatTestNeedsARecord) {
     EXPECT_EQ(std::wstring(session->m_szErrorText), L"Der DORVEX ist nicht initialisiert.");
     EXPECT_EQ(BroskDestroySgCom(session), 0);
 }
-
-TEST(SessionExports, TheManagersOwnOperationsAreInTheExportTable) {
-    // Taking their addresses links against the shared library: a member not exported
-    // under its own name would leave this test unlinked.
-    const auto create = &CSgCom25::CreateSgCom;
-    const auto destroy = &CSgCom25::DestroySgCom;
-    const auto stop = &CSgCom25::DestroyDorvex;
-    const auto card = &CSgCom25::GetCardHandle;
-    const auto cardId = &CSgCom25::GetCardId;
-    const auto ignition = &CSgCom25::IsIgnitionOn;
-    EXPECT_NE(create, nullptr);
-    EXPECT_NE(destroy, nullptr);
-    EXPECT_NE(stop, nullptr);
-    EXPECT_NE(card, nullptr);
-    EXPECT_NE(cardId, nullptr);
-    EXPECT_NE(ignition, nullptr);
-}

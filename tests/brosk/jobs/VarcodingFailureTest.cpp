@@ -15,15 +15,6 @@ struct FaultCase {
     FaultKind kind = FaultKind::VarcodingError;
 };
 
-bool InOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& rows) {
-    auto at = messages.begin();
-    for (const auto& row : rows) {
-        at = std::find(at, messages.end(), row);
-        if (at == messages.end()) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST_F(VarcodingTest, AFaultInEachRuntimeCallEndsTheRunWithItsRow) {
@@ -171,12 +162,9 @@ TEST_F(VarcodingTest, PartNumbersThatNothingSetsFailTheRun) {
 
 TEST_F(VarcodingTest, ACodingWriteAnsweredPendingFirstSucceeds) {
     // The Body domain's write is answered "response pending" before its positive answer.
-    std::string ecu = kCodingEcuJson;
-    const std::string anchor = R"("uds": {)";
-    ecu.replace(ecu.find(anchor), anchor.size(),
-                R"("pendingMs": 50, "raw": { "rules": [ {"request": "2E 01 0C 01 80", "override": true, "pending": 1,
-                     "answer": [ {"data": "6E 01 0C"} ]} ] }, "uds": {)");
-    Restart(ecu);
+    Restart(Replaced(kCodingEcuJson, R"("uds": {)",
+                     R"("pendingMs": 50, "raw": { "rules": [ {"request": "2E 01 0C 01 80", "override": true, "pending": 1,
+                     "answer": [ {"data": "6E 01 0C"} ]} ] }, "uds": {)"));
     SetKeyOfSeed();
     ClearLog();
     EXPECT_EQ(Run(), 1) << Error();
@@ -199,10 +187,7 @@ TEST_F(VarcodingTest, AWriteServiceOfAnotherFormHasNoDid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
-        std::string ecu = kCodingEcuJson;
-        const std::string old = R"("request": "2E 01 0C")";
-        ecu.replace(ecu.find(old), old.size(), std::string(R"("request": ")") + c.request + "\"");
-        Restart(ecu);
+        Restart(Replaced(kCodingEcuJson, R"("request": "2E 01 0C")", std::string(R"("request": ")") + c.request + "\""));
         SetKeyOfSeed();
         ClearLog();
         EXPECT_EQ(Run(), 0);

@@ -11,8 +11,8 @@
 #include "seedkey/SeedKey.h"
 #include "sumtor/Sumtor.h"
 
-// Engine (4 bytes, locked behind access level 1): a choice and a number; Brakes (6): a
-// dump and a text; Body (2): a choice that no part number sets.
+// Engine (4 bytes, locked behind access level 1): a choice of three items and a number;
+// Brakes (6): a dump and a text; Body (2): a choice that no part number sets.
 inline const char* const kCodingEcuJson = R"({
   "ecu": {
     "name": "MCM21T",
@@ -39,7 +39,7 @@ inline const char* const kCodingEcuJson = R"({
                    {"name": "Body", "length": 2, "writeService": "WVC_Body"} ],
       "fragments": [
         {"name": "Retarder", "qualifier": "Q_Retarder", "domain": "Engine", "byte": 0, "bit": 4, "bits": 2,
-         "type": "choice", "choices": [ {"name": "off", "value": 0}, {"name": "on", "value": 2} ]},
+         "type": "choice", "choices": [ {"name": "off", "value": 0}, {"name": "on", "value": 2}, {"name": "auto", "value": 3} ]},
         {"name": "Speed", "qualifier": "Q_Speed", "domain": "Engine", "byte": 1, "bits": 16, "type": "ulong", "unit": "km/h"},
         {"name": "Pattern", "qualifier": "Q_Pattern", "domain": "Brakes", "byte": 0, "bits": 16, "type": "dump"},
         {"name": "Label", "qualifier": "Q_Label", "domain": "Brakes", "byte": 2, "bits": 32, "type": "string"},
@@ -59,16 +59,26 @@ inline const char* const kCodingFileJson = R"({"ccf": {"name": "MCM21T_1", "ecu"
     {"fragment": "Speed", "name": "Speed 90", "partNumber": "A0030003", "value": 90},
     {"fragment": "Pattern", "name": "Pattern AB", "partNumber": "A0040004", "value": "AB CD"} ] }})";
 
+// Whether the lines hold the rows in this order, among other lines.
+inline bool InOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& rows) {
+    auto at = messages.begin();
+    for (const auto& row : rows) {
+        at = std::find(at, messages.end(), row);
+        if (at == messages.end()) return false;
+    }
+    return true;
+}
+
 class VarcodingTest : public BroskTest {
 protected:
-    void SetUp() override { Prepare(kCodingEcuJson); }
+    void SetUp() override { Prepare(kCodingEcuJson, kCodingFileJson); }
 
-    void Prepare(const std::string& ecuJson) {
+    void Prepare(const std::string& ecuJson, const std::string& codingFileJson = kCodingFileJson, int debugLevel = 1) {
         BroskTest::SetUp();
-        StartSession(1, "", ecuJson);
+        StartSession(debugLevel, "", ecuJson);
         OpenChannel(1);
         session->m_sChannelVariant[1] = L"MCM21T_A";
-        ccfFile = CString(dir.write("data/CCF/MCM21T_1.ccf", kCodingFileJson).wstring());
+        ccfFile = CString(dir.write("data/CCF/MCM21T_1.ccf", codingFileJson).wstring());
         for (const char* part : {"A0010001", "A0020002", "A0030003", "A0040004", "A0050005", "A0060006"}) {
             AddPartNumber(part, L"002");
         }
@@ -102,10 +112,20 @@ protected:
     }
 
     // A fresh workshop, ECU and records for the next case of a table.
-    void Restart(const std::string& ecuJson = kCodingEcuJson) {
+    void Restart(const std::string& ecuJson = kCodingEcuJson, const std::string& codingFileJson = kCodingFileJson,
+                 int debugLevel = 1) {
         TearDown();
         log.Close();
-        Prepare(ecuJson);
+        variant = L"MCM21T_A";
+        Prepare(ecuJson, codingFileJson, debugLevel);
+    }
+
+    // A description or coding file with one passage put in the place of another.
+    static std::string Replaced(std::string text, const std::string& passage, const std::string& replacement) {
+        const std::size_t at = text.find(passage);
+        EXPECT_NE(at, std::string::npos) << passage;
+        if (at != std::string::npos) text.replace(at, passage.size(), replacement);
+        return text;
     }
 
     void AddPartNumber(const char* part, const wchar_t* zgs) {
@@ -140,7 +160,7 @@ protected:
     }
 
     int Run(RepeatRecord* repeat = nullptr, int perDomain = 0, CPtrArray* only = nullptr, CPtrArray* leftOut = nullptr) {
-        CString unused, variant(L"MCM21T_A");
+        CString unused;
         return BroskDoVarcoding(session, 1, &log, &partNumbers, &ccfFile, &unused, &before, &after, &variant, 0, 0,
                                 perDomain, repeat, crc, key, tree, 1, only, leftOut);
     }
@@ -160,12 +180,14 @@ protected:
         return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + length);
     }
 
+
     bool Logged(const std::wstring& text) {
         const auto messages = Messages();
         return std::find(messages.begin(), messages.end(), text) != messages.end();
     }
 
     CString ccfFile;
+    CString variant = L"MCM21T_A";   // the ECU variant the run is told
     CPtrArray partNumbers;
     JobGroup before, after;
     ConfigZKBData* key = nullptr;

@@ -76,7 +76,7 @@ TEST_F(VarcodingTest, ALockedEcuRefusesTheCodingAndTheRunFailsWithItsRows) {
 }
 
 TEST_F(VarcodingTest, TheUploadLogsTheCodingStringsOfTheSelectedDomains) {
-    CString unused, variant(L"MCM21T_A");
+    CString unused;
     after.Add(Service(L"DJ_Counter"));
     EXPECT_EQ(BroskDoVarcodingUpload(session, 1, &log, &partNumbers, &ccfFile, &unused, &before, &after, &variant, 0,
                                      0, 0),
@@ -119,6 +119,20 @@ TEST_F(VarcodingTest, AFragmentIsSetByNameAndReadBack) {
     EXPECT_TRUE(Logged(L"Das Meaning ox konnte nicht gefunden werden."));
     EXPECT_TRUE(Logged(L"Die Daten zu dem Fragment 'Lamp' konnten nicht gesetzt werden."));
     EXPECT_EQ(session->m_hVarcoding[1], 0u);
+}
+
+TEST_F(VarcodingTest, AFragmentSetByNameKeepsTheOtherFragmentsOfItsDomain) {
+    // The ECU holds the default coding of its description, which the runtime starts from
+    // when it does not read the coding from the ECU.
+    const std::string coding = "00 7F 80 41 42 43";
+    Restart(Replaced(Replaced(kCodingEcuJson, R"("writeService": "WVC_Brakes")",
+                              R"("writeService": "WVC_Brakes", "default": ")" + coding + "\""),
+                     R"({"id": "010B", "data": "00 00 00 00 00 00")", R"({"id": "010B", "data": ")" + coding + "\""));
+    ASSERT_EQ(Read(0x01, 0x0B), (Bytes{0x62, 0x01, 0x0B, 0x00, 0x7F, 0x80, 0x41, 0x42, 0x43}));
+    Records value;
+    value.Text(DSP_TYPE_STRING, "XYZ")->length = 3;
+    ASSERT_EQ(BroskSetVarcodeFragmentValue(session, L"Label", 1, &log, value[0]), 1) << Error();
+    EXPECT_EQ(Read(0x01, 0x0B), (Bytes{0x62, 0x01, 0x0B, 0x00, 0x7F, 0x58, 0x59, 0x5A, 0x00}));
 }
 
 TEST_F(VarcodingTest, DomainByDomainEachSelectedDomainHasItsOwnGroupsAndWrite) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
 
+#include "ScopedFileSizeLimit.h"
 #include "TempDir.h"
 #include "TestThesaurus.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -155,6 +160,52 @@ TEST_F(LogFileTest, UnwritableFolderFailsWithItsMessageBoxNotACrash) {
     EXPECT_FALSE(m_file.IsOpen());
     EXPECT_EQ(m_engine.ReopenLogFile(&m_file), 0);
     EXPECT_EQ(m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"ins Leere"), 1);
+}
+
+// A log on a disk that refuses its bytes (all of them, or from a point on): every write is
+// still answered with 1 and the job goes on, the first failure is told once on stderr with
+// the file's name, and the engine knows of it.
+TEST_F(LogFileTest, AWriteTheDiskRefusesIsToldOnceOnStderrAndTheJobGoesOn) {
+    struct Case {
+        const char* name;
+        std::string fileName;
+        std::optional<std::size_t> takes;   // the bytes the file takes; none: a link to the full device
+    };
+    const Case cases[] = {
+        {"a link to the full device", "full.log", std::nullopt},
+        {"a disk full from the first byte", "none.log", 0},
+        {"a disk full in the middle of a line", "cut.log", ExpectedHeader().size() + 9},
+    };
+    theApp.m_nDebugLevel = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDCFlashData engine;
+        const std::filesystem::path file = m_dir / c.fileName;
+        engine.m_strLogFilePath = CString(file.wstring());
+        std::optional<ScopedFileSizeLimit> limit;
+        if (c.takes) {
+            limit.emplace(file.filename().wstring(), *c.takes);
+        } else {
+            std::filesystem::create_symlink("/dev/full", file);
+        }
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(engine.OpenLogFile(&m_file), 1);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.WriteLog(&m_file, 1, L"C", L"M()", L"eine Zeile"), 1);
+        EXPECT_EQ(engine.CloseAndCopyLogFile(&m_file), 1);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(engine.LogWriteFailed());
+        EXPECT_EQ(told, "Die Logdatei '" + file.string() + "' konnte nicht geschrieben werden: " +
+                            std::strerror(ENOSPC) + "\n");
+        if (c.takes) {
+            const std::string written = ExpectedHeader() + Utf16(L"140709:eine Zeile\r\n");
+            EXPECT_EQ(TempDir::read(file), written.substr(0, *c.takes));
+        }
+    }
+    // A log that takes its lines knows of no failure.
+    ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);
+    m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"eins");
+    EXPECT_FALSE(m_engine.LogWriteFailed());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The reload of the supplier's configuration, variant by variant, against a simulated ECU whose
 // security level 5 opens only for its own access value and whose reload routine writes the
-// supplier coding back into the Engine domain (010A).
+// supplier coding back into its coding domains Engine (010A) and Import (010B).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,12 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kSupplierCoding = "0A 0B 0C 0D";
+// The coding the supplier delivered, which the reload routine writes back: the Engine domain
+// (010A) holds GVC and the baud-rate mode, the Import domain (010B) the GVC data import, each
+// switched the other way than the reload sets it. It is also the domains' default coding in
+// the description, which the runtime starts from when it does not read the ECU's coding.
+constexpr const char* kEngineSupplierCoding = "0A 0A 0C 0D";
+constexpr const char* kImportSupplierCoding = "0E 0F";
 
 // The test ECU under the variant's name: the access jobs of the reload's variants, a reload
 // routine behind level 5, a coding with the fragments the reload sets, and the parameters of
@@ -35,20 +40,26 @@ EcuDescription ReloadEcu(const std::string& variant) {
     services.push_back({{"name", "DJ_SecurityAccess_Config_AS"}, {"request", "27 05 CE C9"}});   // 52937
     services.push_back({{"name", "FN_Unlock"}, {"request", "27 05 6A B3"}});                    // 27315
     services.push_back({{"name", "WVC_Engine"}, {"request", "2E 01 0A"}});
+    services.push_back({{"name", "WVC_Import"}, {"request", "2E 01 0B"}});
     json& uds = ecu.Ecu()["uds"];
     uds["security"] = json::array({{{"level", 5}, {"accessValue", 27315}, {"session", 3}}});
     uds["dids"].push_back({{"id", "010A"}, {"data", "00 00 00 00"}, {"writable", true}, {"length", 4},
                            {"session", 3}, {"securityLevel", 5}});
+    uds["dids"].push_back({{"id", "010B"}, {"data", "00 00"}, {"writable", true}, {"length", 2},
+                           {"session", 3}, {"securityLevel", 5}});
     uds["routines"] = json::array({{{"id", "0223"}, {"effect", "supplier"}, {"session", 3}, {"securityLevel", 5},
-                                    {"supplier", {{"010A", kSupplierCoding}}}}});
+                                    {"supplier", {{"010A", kEngineSupplierCoding}, {"010B", kImportSupplierCoding}}}}});
     ecu.Ecu()["coding"] = {
-        {"domains", json::array({{{"name", "Engine"}, {"length", 4}, {"writeService", "WVC_Engine"}}})},
+        {"domains", json::array({{{"name", "Engine"}, {"length", 4}, {"writeService", "WVC_Engine"},
+                                  {"default", kEngineSupplierCoding}},
+                                 {{"name", "Import"}, {"length", 2}, {"writeService", "WVC_Import"},
+                                  {"default", kImportSupplierCoding}}})},
         {"fragments",
          json::array({{{"name", "Usage of GVC"}, {"domain", "Engine"}, {"byte", 0}, {"bits", 1}, {"type", "choice"},
                        {"choices", {"activated", "deactivated"}}},
                       {{"name", "Baudrate autosense function mode"}, {"domain", "Engine"}, {"byte", 1}, {"bits", 1},
                        {"type", "choice"}, {"choices", {"Auto Sense Always OFF", "Auto Sense Always ON"}}},
-                      {{"name", "QZT Specific Automatic GVC Data Import"}, {"domain", "Engine"}, {"byte", 2},
+                      {{"name", "QZT Specific Automatic GVC Data Import"}, {"domain", "Import"}, {"byte", 0},
                        {"bits", 1}, {"type", "choice"}, {"choices", {"enabled", "disabled"}}}})}};
     return ecu;
 }
@@ -145,14 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{"RKM01BWaitsAfterRoutineAndResetAndIsNotReopened", "RKM01B", nullptr, nullptr, 1,
                    {kSession, "27 05 6A B3", kReload, kReset}, {3000, 3000}, {}, {kReopening}},
         ReloadCase{"ABS02TSetsBothFragments", "ABS02T", nullptr, nullptr, 1,
-                   {kSession, "27 05 6A B3", kReload, "2E 01 0A 00 01 00 00", "2E 01 0A 00 00 01 00", kReset},
+                   {kSession, "27 05 6A B3", kReload, "2E 01 0A 0A 0B 0C 0D", "2E 01 0B 0F 0F", kReset},
                    {3000, 1000},
                    {L"Das Fragment 'Baudrate autosense function mode' wird auf 'Auto Sense Always ON' gesetzt.",
                     L"Das Fragment 'QZT Specific Automatic GVC Data Import' wird auf 'disabled' gesetzt.",
                     kReopening},
                    {}},
         ReloadCase{"MSF01TSwitchesGvcOff", "MSF01T", nullptr, nullptr, 1,
-                   {kSession, "27 05 6A B3", kReload, "2E 01 0A 01 00 00 00", kReset}, {3000, 1000},
+                   {kSession, "27 05 6A B3", kReload, "2E 01 0A 0B 0A 0C 0D", kReset}, {3000, 1000},
                    {L"GVC wird abgeschaltet.", kReopening}, {}},
         ReloadCase{"ABS02TLeavesTheSecondFragmentAfterAFailedFirst", "ABS02T",
                    [](EcuDescription& ecu) { ecu.Ecu()["coding"]["fragments"].erase(1); }, nullptr, 0,
@@ -163,15 +174,34 @@ INSTANTIATE_TEST_SUITE_P(
                     kResetting}}),
     [](const ::testing::TestParamInfo<ReloadCase>& param) { return std::string(param.param.name); });
 
-TEST_F(SupplierReloadTest, TheEcuHoldsItsSupplierCodingAfterwards) {
-    Start(ReloadCase{"", "TPM01T", nullptr, nullptr, 1, {}, {}, {}, {}});
-    ASSERT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 1);
-    std::vector<BYTE> coding;
-    const EngineMethod method(Engine(), L"SupplierReloadTest", L"Read()");
-    ASSERT_EQ(Engine().UDSRequest(method, Session(), 1, {{0x22, 0x01, 0x0A}, 7},
-                                  [&](std::span<const BYTE> answer, int) { coding.assign(&answer[3], &answer[7]); }),
-              1);
-    EXPECT_EQ(coding, (std::vector<BYTE>{0x0A, 0x0B, 0x0C, 0x0D}));
+TEST_F(SupplierReloadTest, TheEcuKeepsItsSupplierCodingWithTheFragmentsSet) {
+    struct CodingCase {
+        const char* variant;
+        std::vector<BYTE> engine;   // 010A after the reload
+        std::vector<BYTE> import;   // 010B
+    };
+    for (const CodingCase& c : {CodingCase{"TPM01T", {0x0A, 0x0A, 0x0C, 0x0D}, {0x0E, 0x0F}},
+                                CodingCase{"ABS02T", {0x0A, 0x0B, 0x0C, 0x0D}, {0x0F, 0x0F}},
+                                CodingCase{"MSF01T", {0x0B, 0x0A, 0x0C, 0x0D}, {0x0E, 0x0F}}}) {
+        SCOPED_TRACE(c.variant);
+        Start(ReloadCase{"", c.variant, nullptr, nullptr, 1, {}, {}, {}, {}});
+        ASSERT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 1);
+        const EngineMethod method(Engine(), L"SupplierReloadTest", L"Read()");
+        const auto read = [&](BYTE identifier, std::size_t length) {
+            std::vector<BYTE> coding;
+            EXPECT_EQ(Engine().UDSRequest(method, Session(), 1, {{0x22, 0x01, identifier}, static_cast<int>(length) + 3},
+                                          [&](std::span<const BYTE> answer, int) {
+                                              coding.assign(answer.begin() + 3, answer.begin() + 3 + length);
+                                          }),
+                      1);
+            return coding;
+        };
+        EXPECT_EQ(read(0x0A, 4), c.engine);
+        EXPECT_EQ(read(0x0B, 2), c.import);
+        theApp.m_Properties.Free();
+        EngineFixture::TearDown();
+        EngineFixture::SetUp();
+    }
 }
 
 TEST_F(SupplierReloadTest, AChannelThatDoesNotCloseForTheReopenEndsTheReloadNamingTheEcu) {

@@ -5,9 +5,6 @@
 // files anew.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +14,7 @@
 
 #include "EcuDescription.h"
 #include "EngineFixture.h"
+#include "ScopedFileSizeLimit.h"
 #include "XmlTree.h"
 #include "common/DorvexFatalError.h"
 #include "common/PartNumberEntry.h"
@@ -50,33 +48,6 @@ std::vector<std::filesystem::path> XmlFilesBelow(const std::filesystem::path& di
     }
     return files;
 }
-
-// The process's file-size limit, lowered for as long as the object lives: a write beyond it
-// fails with EFBIG (its signal ignored), as a write to a full disk fails. It holds for every
-// file of the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool Set() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
-};
 
 }  // namespace
 
@@ -322,15 +293,16 @@ TEST_F(EmissionDocumentTest, DomainsAreWrittenWholeAndTheirValuesEscaped) {
     record.m_pHardwarePartNumber = nullptr;
 }
 
-TEST_F(EmissionDocumentTest, AWriteThatFailsMidFileNamesItsElementsAndKeepsWhatWasWritten) {
+// A disk that fills up while the file is written: the failing element is named up the
+// writers, and the cut file is removed, so that no document of the ECU's data is left that
+// lacks a part.
+TEST_F(EmissionDocumentTest, AWriteThatFailsMidFileNamesItsElementsAndRemovesTheFile) {
     StartEcu(EcuDescription("MCM21T"));
     theApp.m_sVin = kVin;
     theApp.m_sLogFolder = Wide(m_dir / "xml");
     std::filesystem::create_directories(m_dir / "xml");
     XmlTree tree;
     XMLData* data = tree.Data();
-    // A long first value puts every cut beyond what the log holds by then (the limit holds for
-    // the log too).
     XmlTree::Fill(data->m_Header.m_TimeStamp, std::wstring(1000, L'7'));
     XmlTree::Fill(data->m_Header.m_Vin, kVin);
     XmlTree::Fill(data->m_ECU.m_EcuName, L"MCM21T");
@@ -391,15 +363,28 @@ TEST_F(EmissionDocumentTest, AWriteThatFailsMidFileNamesItsElementsAndKeepsWhatW
         ClearLog();
         int written = 0;
         {
-            const FileSizeLimit limit(cut);
-            ASSERT_TRUE(limit.Set());
+            const ScopedFileSizeLimit limit(file.filename().wstring(), cut);
             written = Engine().CreateXMLFile(g_hStatusDialog, &record, 1);
         }
         EXPECT_EQ(written, 0);
-        EXPECT_EQ(TempDir::read(file), whole.substr(0, cut));
+        EXPECT_FALSE(std::filesystem::exists(file)) << "a cut file is removed";
         EXPECT_EQ(Messages(), c.rows);
         EXPECT_EQ(theApp.m_psXmlBase64, nullptr);
     }
+
+    // A disk that takes not even the byte-order mark leaves no empty file either; the same
+    // document is written whole once the disk takes it again.
+    ClearLog();
+    {
+        const ScopedFileSizeLimit limit(file.filename().wstring(), 0);
+        EXPECT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(theApp.m_psXmlBase64, nullptr);
+    ASSERT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 1);
+    EXPECT_EQ(TempDir::read(file), whole);
+    delete theApp.m_psXmlBase64;
+    theApp.m_psXmlBase64 = nullptr;
     record.m_pXMLData = nullptr;
     record.m_pHardwarePartNumber = nullptr;
 }
@@ -465,4 +450,102 @@ TEST_F(EmissionDocumentTest, AnExceptionOfTheRunItselfClosesAnOpenedChannelAndFr
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(EmissionDocumentTest, TheEcuElementTakesWhatItsNameItsFlagsAndItsPartNumbersAllow) {
+    struct Case {
+        const char* name;
+        const char* ecu;
+        const char* ecuName;              // the ECU's name, when the test makes another ECU of the description
+        int euroVi;
+        const wchar_t* cbfPartNumber;     // of the description file, as the run files it
+        const char* serialNumber;         // the text of 22 F1 8C; nullptr: the description's
+        std::vector<std::string> held;    // what the file holds
+        std::vector<std::string> absent;  // what it does not hold
+        std::vector<std::string> notRequested;   // requests the ECU must not receive
+    };
+    const Case cases[] = {
+        // An EPA10 run: engine number, CAL-ID, ID code and CVN (of an MCM whose CVN routine
+        // needs no unlock); no unlock, certification number or coding status.
+        {"McmWithoutEuroViOrEuroMot4", "MCM21T", nullptr, 0, L"A0014460102", nullptr,
+         {"<MIN>47193012345678</MIN>", "<CAL-ID>0064470703CAL001</CAL-ID>", "<IDCODE>", "<CVN>4D432107</CVN>"},
+         {"<CERTIFICATIONNUMBER>", "<CODINGSTATUS>"}, {"22 F8 0F", "27 "}},
+        {"CbfPartNumberOfTwoCharacters", "ACM02T", nullptr, 1, L"A1", nullptr, {"<DIAG-ZGS>007</DIAG-ZGS>"},
+         {"<DIAG-PARTNUMBER>"}, {}},
+        {"CbfPartNumberOfThreeCharacters", "ACM02T", nullptr, 1, L"A12", nullptr,
+         {"<DIAG-PARTNUMBER>12</DIAG-PARTNUMBER>", "<DIAG-ZGS>007</DIAG-ZGS>"}, {}, {}},
+        // The serial number is the hexadecimal text of its bytes: 12 characters for six bytes.
+        {"Acm21tSerialNumberCutTo8", "ACM02T", "ACM21T", 1, L"A0014460102", "SN1234",
+         {"<SERIALNUMBER>534E3132</SERIALNUMBER>"}, {}, {}},
+        {"Acm21tShortSerialNumberWhole", "ACM02T", "ACM21T", 1, L"A0014460102", "ABC",
+         {"<SERIALNUMBER>414243</SERIALNUMBER>"}, {}, {}},
+        {"Acm02tSerialNumberWhole", "ACM02T", nullptr, 1, L"A0014460102", "SN1234",
+         {"<SERIALNUMBER>534E31323334</SERIALNUMBER>"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EcuDescription ecu(c.ecu);
+        if (c.ecuName) ecu.Set("name", c.ecuName);
+        if (c.serialNumber) {
+            for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+                if (did["id"] == "F18C") did["text"] = c.serialNumber;
+            }
+        }
+        for (auto& routine : ecu.Ecu()["uds"]["routines"]) routine.erase("securityLevel");
+        Prepare(ecu, c.euroVi, 0);
+        delete m_record->m_pCBFPartNumber;
+        m_record->m_pCBFPartNumber = Entry(c.cbfPartNumber, L"007");
+
+        ASSERT_EQ(Generate(), 1);
+        const std::string text = FileText(XmlFile());
+        for (const std::string& line : c.held) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const std::string& line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const std::string& request : Requests()) {
+            for (const std::string& refused : c.notRequested) EXPECT_FALSE(request.starts_with(refused)) << request;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(EmissionDocumentTest, EveryParameterEntryIsFiledAlsoBehindOneThatCannotBe) {
+    m_dir.write("Kestrin.ini", "[DCFlash]\r\nParameterPartNumber=PARA\r\n");
+    ASSERT_EQ(theApp.m_Properties.Load(theApp.m_sAppIniPath), 1);
+    theApp.m_sEcuName = L"MCM21T";
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> classifications;   // of the entries A1, A2, ... in order
+        int result;
+        std::vector<std::wstring> filed;
+        std::vector<std::wstring> unfiled;
+    };
+    const Case cases[] = {
+        {"SecondOfThreeUnknown", {L"PARA", L"QZ", L"PARA"}, 0, {L"A1", L"A3"}, {L"A2"}},
+        {"AllKnown", {L"PARA", L"PARA"}, 1, {L"A1", L"A2"}, {}},
+        {"None", {}, 1, {}, {}},
+    };
+    const auto numbers = [](const PartNumberList& list) {
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < list.GetSize(); ++i) {
+            EXPECT_EQ(list[i]->m_strEntryECUName, CString(L"MCM21T"));
+            texts.emplace_back(list[i]->m_strPartNumber.GetString());
+        }
+        return texts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PartNumberEntry> entries(c.classifications.size());
+        CPtrArray list;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            entries[i].m_strPartNumber = CString(L"A" + std::to_wstring(i + 1));
+            entries[i].m_strClassification = c.classifications[i];
+            list.Add(&entries[i]);
+        }
+        Engine().m_pDCFlashStruct = new DCFlashStruct;
+        EXPECT_EQ(Engine().FillDCFlashSgStructs(Log(), &list), c.result);
+        EXPECT_EQ(numbers(Engine().m_pDCFlashStruct->m_ParameterPartNumbers), c.filed);
+        EXPECT_EQ(numbers(Engine().m_pDCFlashStruct->m_UnfiledEntries), c.unfiled);
+        Engine().ReleaseDCFlashStruct();
+    }
+    theApp.m_Properties.Free();
 }

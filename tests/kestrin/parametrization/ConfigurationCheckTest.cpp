@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {kHeader, Line(L"Fehler", kB, Inverted(kB), "A023", L"VCD_2"), kWrong}, kPerDomain, {kCorrect}},
         CheckCase{"Cgw01tPassesOnAFaithfulEcu", "CGW01T", Three("A001", "A023", "A00B"), 1,
                   {kHeader, Line(L"Ok", kB, kB, "A023", L"VCD_2"), kCorrect}, kPerDomain, {kWrong}},
+        CheckCase{"TcmIgnoresAMismatchOnB010", "TCM01T", Three("A001", "B010", "A00B", 1), 1,
+                  {kHeader, Line(L"Ok", kA, kA, "A001", L"VCD_1"), Line(L"Ignoriert", kB, Inverted(kB), "B010", L"VCD_2"),
+                   Line(L"Ok", kC, kC, "A00B", L"VCD_3"), kCorrect},
+                  {"31 01 02 2A A0 01", "31 01 02 2A B0 10", "31 01 02 2A A0 0B"}, {kWrong}},
+        CheckCase{"TcmFailsOnAMismatchBesideB010", "TCM01T", Three("A001", "B010", "A00B", 2), 0,
+                  {kHeader, Line(L"Ok", kB, kB, "B010", L"VCD_2"), Line(L"Fehler", kC, Inverted(kC), "A00B", L"VCD_3"),
+                   kWrong},
+                  {"31 01 02 2A A0 01", "31 01 02 2A B0 10", "31 01 02 2A A0 0B"}, {kCorrect}},
+        CheckCase{"IppcWhoseOnlyDomainIsLeftOutAsksNothingAndPasses", "IPPC01T", {{"VCD_1", "1F10", kA, true}}, 1,
+                  {L"Die Domain VCD_1 (DID 1F10) wird aus der CRC-Prüfung ausgeschlossen.", kHeader,
+                   L"Für die Domain VCD_1 wird keine CRC-Prüfung durchgeführt.", kCorrect},
+                  {}, {kWrong}},
         CheckCase{"IppcLeavesOut1F10UnaskedWhateverItHolds", "IPPC01T", Three("A001", "1F10", "A00B", 1), 1,
                   {L"Die Domain VCD_2 (DID 1F10) wird aus der CRC-Prüfung ausgeschlossen.", kHeader,
                    Line(L"Ok", kA, kA, "A001", L"VCD_1"),
@@ -168,6 +180,20 @@ void NoFault() {}
 
 void FailOnce(const char* function, dorvex::sim::FaultKind kind) { EngineFixture::InjectFault(function, kind); }
 
+// The ECU answers the unlock job negatively.
+void RefuseUnlock(EcuDescription& ecu) {
+    for (auto& service : ecu.Ecu()["services"]) {
+        if (service["name"] == "DJ_Unlock") service["negative"] = true;
+    }
+}
+
+// A checker whose ECU refuses the unlock job: it says so and closes the channel before the
+// CRCs are computed or asked.
+PathCase UnlockRefused(const char* name, const char* variant) {
+    return PathCase{name, variant, nullptr, RefuseUnlock, NoFault, 0, {L"[Text 18587]", L"[Text 92646]"}, {},
+                    {L"Die ConfigurationCRC wird berechnet.", L"Extended Session wird gestartet."}};
+}
+
 class PathCases : public CheckFixture, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PathCases, EndTheCheckWithTheChannelClosedAndTheRecordDestroyed) {
@@ -206,14 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                  [](EcuDescription& e) { e.Ecu()["uds"]["sessions"] = {1}; }, NoFault, 0,
                  {L"Extended Session wird gestartet.", L"Die Extended Session konnte nicht gestartet werden."}, {},
                  {L"Die ConfigurationCRC wird berechnet."}},
-        PathCase{"Eis02tWhoseUnlockFailsReadsNothing", "EIS02T", nullptr,
-                 [](EcuDescription& e) {
-                     for (auto& service : e.Ecu()["services"]) {
-                         if (service["name"] == "DJ_Unlock") service["negative"] = true;
-                     }
-                 },
-                 NoFault, 0, {L"Extended Session wird gestartet.", L"[Text 18587]", L"[Text 92646]"}, {},
+        PathCase{"Eis02tWhoseUnlockFailsReadsNothing", "EIS02T", nullptr, RefuseUnlock, NoFault, 0,
+                 {L"Extended Session wird gestartet.", L"[Text 18587]", L"[Text 92646]"}, {},
                  {L"Die ConfigurationCRC wird berechnet."}},
+        UnlockRefused("Cgw01tWhoseUnlockFailsAsksNothing", "CGW01T"),
+        UnlockRefused("Cgw04tWhoseUnlockFailsAsksNothing", "CGW04T"),
+        UnlockRefused("Tcm01tWhoseUnlockFailsAsksNothing", "TCM01T"),
+        UnlockRefused("Ippc01tWhoseUnlockFailsAsksNothing", "IPPC01T"),
+        UnlockRefused("Mpc02tWhoseUnlockFailsAsksNothing", "MPC02T"),
         PathCase{"AFailedCloseFailsEqualCrcs", "MCM21T", nullptr, Nothing,
                  [] { FailOnce("CMCloseChannel", dorvex::sim::FaultKind::GlobalError); }, 0,
                  {Application(kA + " " + kB + " " + kC), Ecu(kA + " " + kB + " " + kC), L"Verbindung zu MCM21T nicht beendet"},

@@ -80,6 +80,31 @@ TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
     EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
 }
 
+// A good run whose reports cannot be written: the ECU is coded, but the run does not look
+// done to the operator: each lost report is shown, and shown again before the OK button, so
+// that the run's success text is not the last the operator reads.
+TEST_F(DCFlashRunTest, AGoodRunWhoseReportsAreLostDoesNotEndOnItsSuccessText) {
+    Watchdog watchdog;
+    PrepareJob();
+    const std::filesystem::path full = m_dir / "full-outbox";
+    std::filesystem::create_symlink("/dev/full", full);
+    WritePrivateProfileString(L"FennikHarvel", L"OutboxFolder", full.wstring().c_str(), theApp.m_sAppIniPath);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(json::parse(State())["dids"]["010A"], "20 00 5A 01") << "the ECU is coded all the same";
+    EXPECT_TRUE(Reports().empty());
+
+    m_status.PressOkWhenShown();
+    theApp.WaitForOperatorOk();
+    const StatusText lost{L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: " + full.wstring(), 0};
+    const auto& texts = m_status.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), lost);
+    const auto done = std::find(texts.begin(), texts.end(), StatusText{L"[Text 52064]", 0});
+    ASSERT_NE(done, texts.end()) << "the run showed its success text";
+    EXPECT_NE(std::find(texts.begin(), done, lost), done) << "the first report was lost before it";
+    EXPECT_TRUE(Logged(L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: <dir>/full-outbox"));
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(EcuDescription&)> ecu;   // null: the demo's ECU
@@ -402,13 +427,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // -ZKB: the ECU's coding needs the unlock of level 1, whose key comes from the loopback
 // back-end, or from the operator when the back-end gives none.
-enum class ZkbFault { None, BackEndDown, WrongKey, SeedJobMissing, FatalInTheSeedJob, FatalInTheKeyJob };
+// NoKeyEntered: the back-end is down and the operator confirms the key entry left empty.
+enum class ZkbFault { None, BackEndDown, NoKeyEntered, WrongKey, SeedJobMissing, FatalInTheSeedJob, FatalInTheKeyJob };
 
 struct ZkbCase {
     const char* name;
     ZkbFault fault;
     const char* code;
-    bool keySent;     // the key job reached the ECU
+    bool keySent;                      // the key job reached the ECU
+    const wchar_t* said = nullptr;     // a line the run logs
 };
 
 class ZkbRun : public DCFlashRunTest {
@@ -498,6 +525,10 @@ TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
     PrepareZkbJob();
     switch (c.fault) {
         case ZkbFault::BackEndDown: m_backend.server().Stop(); break;
+        case ZkbFault::NoKeyEntered:
+            m_backend.server().Stop();
+            m_operator.Use("ok");
+            break;
         case ZkbFault::WrongKey: m_backend.server().SetKeyOverride("00000000"); break;
         case ZkbFault::SeedJobMissing: theApp.m_sZkbValue1 = L"DJ_Missing"; break;
         case ZkbFault::FatalInTheSeedJob:
@@ -536,13 +567,20 @@ TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
     }
     const bool fatal = c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob;
     EXPECT_EQ(Logged(EngineMethod::Message(kFatalErrorRow, L"CDCFlashData::RunDCFlashPara()").GetString()), fatal);
+    if (c.said) {
+        EXPECT_TRUE(Logged(c.said)) << testing::PrintToString(std::wstring(c.said));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Unlock, ZkbRunTest,
     ::testing::Values(ZkbCase{"KeyFromTheBackEnd", ZkbFault::None, "", true},
                       // Without the back-end's key the operator is asked, and cancels.
-                      ZkbCase{"BackEndDownAndTheOperatorCancels", ZkbFault::BackEndDown, "020000045", false},
+                      ZkbCase{"BackEndDownAndTheOperatorCancels", ZkbFault::BackEndDown, "020000045", false,
+                              L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen."},
+                      // An empty key is not sent: the run fails as with a refused key.
+                      ZkbCase{"BackEndDownAndNoKeyEntered", ZkbFault::NoKeyEntered, "020000045", false,
+                              L"Es wurde kein Entriegelungscode eingegeben."},
                       ZkbCase{"TheEcuRefusesTheKey", ZkbFault::WrongKey, "020000045", true},
                       ZkbCase{"SeedJobMissing", ZkbFault::SeedJobMissing, "020000013", false},
                       ZkbCase{"FatalErrorInTheSeedJob", ZkbFault::FatalInTheSeedJob, "020000013", false},

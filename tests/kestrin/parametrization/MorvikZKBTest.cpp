@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "DialogThread.h"
 #include "FreshApp.h"
 #include "ScopedOperator.h"
 #include "TempDir.h"
@@ -124,6 +125,54 @@ TEST_F(KeyDialogTest, EndsAsTheOperatorAnswersWithTheKeyCutToFourCharacters) {
             EXPECT_EQ(dialog.m_strFinText, m_record.m_strFIN) << name << ": the shown values come back with OK";
         }
         EXPECT_TRUE(m_record.m_strKey.IsEmpty()) << name << ": the dialog leaves the record to its caller";
+    }
+}
+
+WindowState ControlOf(const CDialog& dialog, int id) {
+    for (const WindowState& control : dialog.Picture().controls) {
+        if (control.id == id) return control;
+    }
+    ADD_FAILURE() << "no control " << id;
+    return {};
+}
+
+TEST_F(KeyDialogTest, ModelessItShowsTheRecordReadOnlyAndTakesTheKeyInItsKeyField) {
+    Watchdog watchdog;
+    const struct {
+        const char* script;
+        const wchar_t* key;   // m_strKey once the dialog has ended
+    } cases[] = {
+        {"key=9F1E", L"9F1E"},
+        {"cancel", L""},
+    };
+    for (const auto& c : cases) {
+        m_operator.Use(c.script);
+        CWnd parent;
+        CMorvikZKB dialog;
+        ASSERT_TRUE(dialog.Create(&parent)) << c.script;
+        EXPECT_EQ(dialog.GetParent(), &parent);
+        EXPECT_FALSE(dialog.IsWindowVisible()) << "its template does not show it when it is made";
+        CRect rect;
+        dialog.GetWindowRect(&rect);
+        EXPECT_EQ(std::make_pair(rect.Width(), rect.Height()), std::make_pair(279, 305))
+            << "the initialisation places it in the window order without moving or sizing it";
+
+        for (const int id : {Z::IDC_FIN, Z::IDC_ECU, Z::IDC_VARIANT, Z::IDC_SEED, Z::IDC_ACCESS_MODE, Z::IDC_CHECK_DIGIT1}) {
+            const CString before = ControlOf(dialog, id).text;
+            EXPECT_FALSE(before.IsEmpty()) << "control " << id << " shows its value";
+            EXPECT_FALSE(ControlOf(dialog, id).enabled) << "control " << id;
+            EXPECT_EQ(dialog.GetDlgItem(id)->SetFocus(), nullptr) << "control " << id;
+            EXPECT_EQ(static_cast<CEdit*>(dialog.GetDlgItem(id))->TypeText(L"0"), 0) << "control " << id;
+            EXPECT_EQ(ControlOf(dialog, id).text, before) << "control " << id;
+        }
+        EXPECT_TRUE(ControlOf(dialog, Z::IDC_KEY).enabled);
+        EXPECT_TRUE(ControlOf(dialog, Z::IDC_CHECK_DIGIT2).enabled);
+
+        dialog.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(ControlOf(dialog, Z::IDC_KEY).focused) << "shown, the key field has the focus";
+        RunUntilHidden(dialog);
+        EXPECT_EQ(dialog.m_strKey, CString(c.key)) << c.script;
+        EXPECT_TRUE(dialog.DestroyWindow()) << c.script;
     }
 }
 

@@ -1,9 +1,14 @@
 // The unlock before coding against a simulated ACM301T and the loopback back-end: the key
 // from the back-end, the operator's key after the back-end failed, and the return codes of
 // the failures. The key shows neither in the log nor in a status text.
+//
+// The program's calls of the back-end client's shutdown are linked to a wrapper that can
+// report the shutdown as failed after it ran (see CMakeLists.txt): the client itself never
+// fails it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,14 @@
 #include "common/ConfigZKBData.h"
 #include "seedkey/SeedKey.h"
 
+std::atomic<bool> g_shutdownFails{false};
+
+extern "C" int __real__Z16PlinthDestroyDLLv();
+extern "C" int __wrap__Z16PlinthDestroyDLLv() {
+    const int result = __real__Z16PlinthDestroyDLLv();
+    return g_shutdownFails ? 0 : result;
+}
+
 namespace {
 
 constexpr const char* kSeedJob = "DJ_SecurityAccess_RequestSeed";
@@ -21,7 +34,11 @@ constexpr const char* kKeyJob = "DJ_SecurityAccess_SendKey";
 constexpr const char* kConfigRequest = "31 01 02 10";
 constexpr const char* kRightKey = "key=<right>";   // stands for the key of the ECU's first seed
 
-enum class Backend { Up, Down };
+// ShutdownFails: the back-end delivers its key, and then its client's shutdown fails.
+enum class Backend { Up, Down, ShutdownFails };
+
+constexpr const wchar_t* kCancelled = L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen.";
+constexpr const wchar_t* kNoKey = L"Es wurde kein Entriegelungscode eingegeben.";
 
 struct UnlockCase {
     const char* name;
@@ -30,6 +47,7 @@ struct UnlockCase {
     int result;
     bool keyJobRuns;
     bool configJobRuns;
+    const wchar_t* entryEnd = nullptr;   // shown and logged when the key entry gives no key
     const char* seedJob = kSeedJob;
     const char* initJob = "DJ_ExtendedSession";
     const char* ecuName = "ACM301T";   // the job's ECU name (the ECU answers to it in any case)
@@ -56,6 +74,7 @@ protected:
         theApp.m_sInitJob = L"DJ_ExtendedSession";
     }
     void TearDown() override {
+        g_shutdownFails = false;
         CDCFlashData& engine = theApp.m_FlashData;
         if (engine.m_pConfigZKBData) BroskDestroyConfigZKBData(Session(), engine.m_pConfigZKBData, 1, Log());
         engine.m_pConfigZKBData = nullptr;
@@ -125,6 +144,7 @@ TEST_P(ZKBUnlockTest, UnlocksWithTheKeyOfTheBackEndOrOfTheOperator) {
         m_operator.Use(m_dir.write("no-answers.txt", "\n").c_str());
     }
     if (c.backend == Backend::Down) m_backend.server().Stop();
+    g_shutdownFails = c.backend == Backend::ShutdownFails;
     StartEcu(Acm());
     theApp.m_sEcuName = Wide(c.ecuName);
     theApp.m_sZkbValue1 = Wide(c.seedJob);
@@ -143,13 +163,19 @@ TEST_P(ZKBUnlockTest, UnlocksWithTheKeyOfTheBackEndOrOfTheOperator) {
     const std::vector<std::wstring> status = StatusTexts();
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.front(), L"\n\rEntriegelung");
-    const bool backendFailed = c.backend == Backend::Down && c.result != CDCFlashData::kZKBSetupFailed;
+    const bool backendFailed = c.backend != Backend::Up && c.result != CDCFlashData::kZKBSetupFailed;
+    const bool dialogShown = c.backend == Backend::Down && backendFailed;
     EXPECT_EQ(Holds(status, L"\n\rKein Schlüssel vom Backend"), backendFailed);
-    EXPECT_EQ(Holds(status, L"\n\rSchlüssel eingeben"), backendFailed) << "the dialog is shown only without the back-end's key";
-    // The key typed is shown and logged hidden; a cancelled entry shows nothing more.
-    const bool keyEntered = backendFailed && c.keyJobRuns;
+    EXPECT_EQ(Holds(status, L"\n\rSchlüssel eingeben"), dialogShown) << "the dialog is shown only without the back-end's key";
+    // The key typed is shown and logged hidden; an entry that gave no key says why.
+    const bool keyEntered = dialogShown && c.keyJobRuns;
     EXPECT_EQ(Holds(status, L"\n\rSchlüssel: ****"), keyEntered);
     EXPECT_EQ(LogText().find(L"Schlüssel: ****") != std::wstring::npos, keyEntered);
+    for (const wchar_t* end : {kCancelled, kNoKey}) {
+        const bool expected = c.entryEnd && std::wstring(c.entryEnd) == end;
+        EXPECT_EQ(Holds(status, std::wstring(L"\n\r") + end), expected) << "status: " << testing::PrintToString(end);
+        EXPECT_EQ(LogText().find(end) != std::wstring::npos, expected) << "log: " << testing::PrintToString(end);
+    }
     const std::vector<DWORD> waits = m_waits.Waits();
     EXPECT_EQ(std::count(waits.begin(), waits.end(), 3000u), backendFailed ? 1 : 0);
 
@@ -166,15 +192,18 @@ INSTANTIATE_TEST_SUITE_P(
     Unlock, ZKBUnlockTest,
     ::testing::Values(
         UnlockCase{"BackEndKey", Backend::Up, "cancel", 1, true, true},
+        // The operator would cancel: the key of the back-end is taken without the dialog.
+        UnlockCase{"BackEndKeyDeliveredBeforeItsShutdownFailed", Backend::ShutdownFails, "cancel", 1, true, true},
         UnlockCase{"OperatorKeyAfterTheBackEndFailed", Backend::Down, kRightKey, 1, true, true},
-        UnlockCase{"OtherEcuNameRunsNoConfigurationJob", Backend::Up, "cancel", 1, true, false, kSeedJob,
+        UnlockCase{"OtherEcuNameRunsNoConfigurationJob", Backend::Up, "cancel", 1, true, false, nullptr, kSeedJob,
                    "DJ_ExtendedSession", "acm301t"},
-        UnlockCase{"Cancelled", Backend::Down, "cancel", Z::kZKBKeyFailed, false, false},
-        UnlockCase{"NobodyToEnterAKey", Backend::Down, nullptr, Z::kZKBKeyFailed, false, false},
+        UnlockCase{"Cancelled", Backend::Down, "cancel", Z::kZKBKeyFailed, false, false, kCancelled},
+        UnlockCase{"NobodyToEnterAKey", Backend::Down, nullptr, Z::kZKBKeyFailed, false, false, kCancelled},
         UnlockCase{"WrongKey", Backend::Down, "key=0000", Z::kZKBKeyFailed, true, false},
-        UnlockCase{"EmptyKeyIsWrittenAndRefused", Backend::Down, "ok", Z::kZKBKeyFailed, true, false},
-        UnlockCase{"SeedJobFails", Backend::Up, "cancel", Z::kZKBSetupFailed, false, false, "DJ_Missing"},
-        UnlockCase{"InitJobFails", Backend::Up, "cancel", Z::kZKBSetupFailed, false, false, kSeedJob, "DJ_Missing"}),
+        UnlockCase{"AnEmptyKeyIsNotSent", Backend::Down, "ok", Z::kZKBKeyFailed, false, false, kNoKey},
+        UnlockCase{"SeedJobFails", Backend::Up, "cancel", Z::kZKBSetupFailed, false, false, nullptr, "DJ_Missing"},
+        UnlockCase{"InitJobFails", Backend::Up, "cancel", Z::kZKBSetupFailed, false, false, nullptr, kSeedJob,
+                   "DJ_Missing"}),
     [](const ::testing::TestParamInfo<UnlockCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ZKBUnlockTest, TheConfigurationJobIsRefusedUntilTheEcuIsUnlocked) {

@@ -101,6 +101,12 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
              EXPECT_EQ(a.m_nFinWormValue, 111);
          }},
         {job + L" -SetFINWORM:5", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nFinWormValue, 5); }},
+        // Both ends of the counter's range.
+        {job + L" -SetFINWORM:0", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bSetFinWorm, 1);
+             EXPECT_EQ(a.m_nFinWormValue, 0);
+         }},
+        {job + L" -SetFINWORM:0254", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nFinWormValue, 254); }},
         {job + L" -ReloadOriginalSupplierConfiguration -ConfigurationCRC -NO_HWCHECK -RUECKDOKUDISABLED",
          [](const CKestrinApp& a) {
              EXPECT_EQ(a.m_bReloadSupplierConfig, 1);
@@ -330,6 +336,14 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         job + L" -f:sub/XQW62901113520389_V003.cod",
         job + L" -f:XQW6290111352038?_V003.cod",
         job + L" -m:5=" + thirtyOne + L"X",
+        // The FIN WORM counter: 255 would read it instead, a larger number reach its guard as
+        // its low byte; nothing of the line, the .mod entry included, is taken.
+        job + L" -SetFINWORM:255 -m:5=FN_Entriegelung71",
+        job + L" -SetFINWORM:300",
+        job + L" -SetFINWORM:-1",
+        job + L" -SetFINWORM:+5",
+        job + L" -SetFINWORM:12x",
+        job + L" -SetFINWORM:99999999999999999999",
     };
     for (const auto& line : refused) {
         SCOPED_TRACE(win32::WideToUtf8(line));
@@ -340,6 +354,10 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         EXPECT_EQ(ReadLine(line), 0);
         EXPECT_EQ(theApp.m_sVin, L"");   // nothing of the line is taken
         EXPECT_NE(LogText().find(L"Parameter wrong: <"), std::wstring::npos);
+        if (const auto option = line.find(L"-SetFINWORM:"); option != std::wstring::npos) {
+            const std::wstring refusedOption = line.substr(option, line.find(L' ', option) - option);
+            EXPECT_NE(LogText().find(L"Parameter wrong: <" + refusedOption + L">"), std::wstring::npos);
+        }
         const auto reports = Reports();
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");

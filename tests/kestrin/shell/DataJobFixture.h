@@ -33,6 +33,8 @@ protected:
         std::time_t written = kNow - kDay;
     };
     using Files = std::map<std::string, File>;
+    // Links by name, each with the path it points to.
+    using Links = std::map<std::string, std::string>;
 
     void SetUp() override {
         JobFixture::SetUp();
@@ -89,11 +91,12 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
 
-    // A self-extracting archive of the files, made by the project's generator.
-    std::filesystem::path Archive(const std::filesystem::path& archive, const Files& files) {
+    // A self-extracting archive of the files and links, made by the project's generator.
+    std::filesystem::path Archive(const std::filesystem::path& archive, const Files& files, const Links& links = {}) {
         const auto staging = m_dir / ("staging-" + std::to_string(++m_archives));
         std::filesystem::create_directories(staging);
         Lay(staging, files);
+        for (const auto& [name, target] : links) std::filesystem::create_symlink(target, staging / name);
         std::filesystem::create_directories(archive.parent_path());
         const auto result = win32::RunHidden(
             {Wide(std::filesystem::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh").str(), Wide(archive).str(),

@@ -329,6 +329,39 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
                    [this] { EXPECT_EQ(fs::current_path(), m_dir.path()); });
 }
 
+// The vehicle archive and the data archive in it unpack into one temporary folder: a link
+// that the first leaves there would let the second write the ECU's description files outside
+// the workshop. The first unpacking's link is removed and ends the job before the second runs.
+TEST_F(DataLocationTest, ALinkInTheVehicleArchiveNeverLetsTheDataArchiveWriteOutside) {
+    const fs::path hd = m_dir / "hd";
+    const std::string fin = kFin;
+    ProgramSetting(L"FILES", L"HD_Path", hd);
+    DcFlash();
+    Lay(m_dir / "outside", {{"keep.txt", {"kept"}}});
+    const std::string data = TempDir::read(Archive(
+        m_dir / "data.pro", {{"0014464502.cod", {}}, {"3.2.7/MCM21T.cbf", {"from the archive"}}, {"3.2.7/MCM21T.ccf", {}}}));
+    Archive(hd / (fin + ".flw"),
+            {{"pro/#F" + fin + "#E0014464502#DMCM21T#V001.pro", {data}}}, {{"3.2.7", "../outside"}});
+
+    CKestrinApp& app = theApp;
+    EXPECT_FALSE(app.IsHDSource() && app.ExtractProFile());
+
+    std::vector<fs::path> outside;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir / "outside")) outside.push_back(entry.path());
+    EXPECT_EQ(outside, std::vector<fs::path>{m_dir / "outside" / "keep.txt"});
+    EXPECT_EQ(TempDir::read(m_dir / "outside" / "keep.txt"), "kept");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Temp("3.2.7"))));
+    const std::wstring log = LogText();
+    EXPECT_NE(log.find(L"Die Verkn\u00fcpfung '" + Temp("3.2.7").wstring() + L"' aus dem Archiv wurde entfernt."),
+              std::wstring::npos);
+    EXPECT_NE(log.find(L"enth\u00e4lt Verkn\u00fcpfungen und kann nicht entpackt werden."), std::wstring::npos);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    ExpectFields(reports[0], {{"ReturnCode", "020000003"}, {"Failed", "true"}});
+    EXPECT_EQ(Field(reports[1], "Failed"), "true");
+    EXPECT_EQ(fs::current_path(), m_dir.path());
+}
+
 // The archive keeps its files' times, so the best-before check sees the data's own date.
 TEST_F(DataLocationTest, ExpiredDataEndTheJobWithoutAReport) {
     ProgramSetting(L"FILES", L"HD_Path", m_dir / "hd");

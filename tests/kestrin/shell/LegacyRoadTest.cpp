@@ -136,6 +136,39 @@ TEST_F(LegacyRoad, IgnitionCycleUnderTheScriptedOperator) {
     EXPECT_EQ(Reports().size(), 2u);
 }
 
+// The reset goes to the ECUs whose name starts with "HRVDM" in any case, which get no ignition
+// cycle; any other ECU gets the cycle unless the command line says -k:NO_KL15.
+TEST_F(LegacyRoad, WhichEcusGetTheResetAndWhichTheIgnitionCycle) {
+    struct Case {
+        const char* ecuFile;          // the ECU's name in its description
+        const wchar_t* ecu;           // the name on the command line
+        const wchar_t* option;        // a further option, or none
+        bool reset, cycle;
+    } cases[] = {
+        {"HRVDM01", L"hrvdm01", nullptr, true, false},
+        {"HRVXX01", L"HRVXX01", L"-k:NO_KL15", false, false},
+        {"HRVD", L"HRVD", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ecuFile);
+        fs::remove_all(m_dir / "ws");
+        ProgramRun::SetUp();
+        if (std::string(c.ecuFile) != "HRVDM01") RenameEcu(c.ecuFile);
+        std::vector<std::wstring> job = Job(c.ecu);
+        if (c.option) job.push_back(c.option);
+        EXPECT_EQ(Run(job), 0);
+        const std::wstring log = Log();
+        EXPECT_TRUE(Has(L"ReturnCode:0")) << log;
+        EXPECT_EQ(Has(L"SendCollectionMessage                : 11 81 \r\n"), c.reset);
+        EXPECT_EQ(Has(L"Zündung: AUS"), c.cycle);
+        EXPECT_EQ(Has(L"Zündung EIN"), c.cycle);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), "");
+        EXPECT_NE(Field(reports[1], "LogBase64"), "(absent)");
+    }
+}
+
 TEST_F(LegacyRoad, AnIgnitionNobodySwitchesIsGivenUpAfterItsLimit) {
     RenameEcu("HRVXX01");
     std::ofstream(m_dir / "ws" / "Data" / "DriverLegacy" / "Kestrin.drv", std::ios::trunc)

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "JobFixture.h"
+#include "StatusRecorder.h"
 
 namespace {
 
@@ -201,6 +205,64 @@ TEST_F(ReturnDocumentationTest, AReportThatCannotStartIsLoggedAndUsesUpTheCode) 
     EXPECT_NE(log.find(L"Die Kommunikationssicht Fennik konnte nicht initialisiert werden."), std::wstring::npos);
     EXPECT_NE(log.find(L"Die Daten konnten nicht \u00fcber die Schnittstelle Fennik zur\u00fcck dokumentiert werden."),
               std::wstring::npos);
+}
+
+// A report that is not written is lost: each one is shown in the status dialog, logged and
+// told on stderr with the outbox it should have gone to, and kept for the operator's last
+// look. A report written before the library failed to end is not lost.
+TEST_F(ReturnDocumentationTest, AReportThatIsNotWrittenIsShownLoggedAndToldOnStderr) {
+    const std::filesystem::path full = m_dir / "full-outbox";
+    std::filesystem::create_symlink("/dev/full", full);
+    struct Case {
+        const char* name;
+        std::function<void()> outbox;
+        std::filesystem::path folder;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"an outbox on the full device",
+         [&] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nOutboxFolder=" + full.string() + "\r\n"); }, full, true},
+        {"a file in the outbox's place", [this] { m_dir.write("Outbox", "a file in the way"); }, m_dir / "Outbox", true},
+        {"the data are not taken", [this] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nFailAt=CreateXMLData\r\n"); },
+         m_dir / "Outbox", true},
+        {"the report cannot be written",
+         [this] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nFailAt=SendXMLDataToDBL\r\n"); }, m_dir / "Outbox", true},
+        {"the library does not end", [this] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nFailAt=DestroyDLL\r\n"); },
+         m_dir / "Outbox", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "Outbox");
+        m_dir.write("Kestrin.ini", "");
+        ResetJob();
+        theApp.m_LogFile.Close();
+        OpenLog();
+        c.outbox();
+        StatusRecorder status;
+        ::testing::internal::CaptureStderr();
+        theApp.m_sReturnCode = L"020000013";
+        theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L"");
+        CString log64(L"TE9H");
+        theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L"", nullptr, &log64);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+
+        const std::wstring row = L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: " + c.folder.wstring();
+        const std::wstring log = LogText();
+        const auto first = log.find(row);
+        if (!c.lost) {
+            EXPECT_EQ(first, std::wstring::npos);
+            EXPECT_TRUE(status.Texts().empty());
+            EXPECT_EQ(told, "");
+            EXPECT_EQ(theApp.m_sReportFailure, L"");
+            continue;
+        }
+        ASSERT_NE(first, std::wstring::npos) << win32::WideToUtf8(log);
+        EXPECT_NE(log.find(row, first + 1), std::wstring::npos) << "each report";
+        EXPECT_EQ(status.Texts(), (std::vector<StatusText>{{row, 0}, {row, 0}}));
+        EXPECT_EQ(told, win32::WideToUtf8(row) + "\n" + win32::WideToUtf8(row) + "\n");
+        EXPECT_EQ(theApp.m_sReportFailure, CString(row));
+        EXPECT_TRUE(Reports().empty());
+    }
 }
 
 }  // namespace

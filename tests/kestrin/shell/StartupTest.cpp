@@ -8,6 +8,7 @@
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
 #include "ScopedEnv.h"
+#include "ScopedFileSizeLimit.h"
 #include "dorvex/Simulation.h"
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/StatusGlobals.h"
@@ -99,6 +100,48 @@ TEST_F(StartupPieces, DataThatCannotBeUnpackedEndTheRoadWithItsCodeAndNoSessionL
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000002");
     EXPECT_EQ(Field(reports[1], "Failed"), "true");
+}
+
+// A log that refuses its lines (a full disk) before the ECU session starts: neither road
+// starts on the ECU, where nothing could be traced; the job ends with "020000003" and both
+// reports, and stderr tells of the log once.
+TEST_F(StartupPieces, ALogThatRefusesItsLinesEndsTheJobBeforeTheEcu) {
+    struct Road {
+        const char* name;
+        int (CKestrinApp::*run)();
+    };
+    const Road roads[] = {{"DC-flash", &CKestrinApp::DoParaDCFlash}, {"legacy", &CKestrinApp::DoParaLegacy}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        fs::remove_all(m_dir / "Outbox");
+        ResetJob();
+        theApp.m_LogFile.Close();
+        OpenLog();
+        CKestrinApp& app = theApp;
+        app.m_sVin = L"WDB9066351S123456";
+        app.m_asSubstitution[1] = L"0014464502";
+        app.m_hTavlo = 0;
+        g_hStatusDialog = 0;
+        dorvex::sim::Reset();
+        ::testing::internal::CaptureStderr();
+        {
+            const ScopedFileSizeLimit full(L"Kestrin.log", fs::file_size(m_dir / "Kestrin.log"));
+            app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, L"InitInstance()", L"eine Zeile");
+            EXPECT_EQ((app.*road.run)(), 0);
+        }
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(dorvex::sim::Trace().empty()) << "the runtime was called";
+        dorvex::sim::Reset();
+        EXPECT_EQ(app.m_pSession, nullptr);
+        EXPECT_EQ(app.m_hTavlo, TavloHandle{0}) << "no download object was made";
+        const std::string line = "Die Logdatei '" + (m_dir / "Kestrin.log").string() + "' konnte nicht geschrieben werden";
+        EXPECT_NE(told.find(line), std::string::npos) << told;
+        EXPECT_EQ(told.find(line, told.find(line) + 1), std::string::npos) << "told once";
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        ExpectFields(reports[0], {{"ReturnCode", "020000003"}, {"Failed", "true"}, {"PartNumber", "A0014464502"}});
+        EXPECT_EQ(Field(reports[1], "Failed"), "true");
+    }
 }
 
 // ---- The program in the demo workshop -----------------------------------------------------

@@ -26,7 +26,9 @@ protected:
         app.m_sDataFileName = Wide(m_dir / "temp" / "pro" / "data.pro");
     }
 
-    void ProFile(const Files& files) { Archive(m_dir / "temp" / "pro" / "data.pro", files); }
+    void ProFile(const Files& files, const Links& links = {}) {
+        Archive(m_dir / "temp" / "pro" / "data.pro", files, links);
+    }
 };
 
 TEST_F(ExtractProFileTest, UnpacksTheParameterListAndTheNewestDescriptionFiles) {
@@ -48,6 +50,17 @@ TEST_F(ExtractProFileTest, UnpacksTheParameterListAndTheNewestDescriptionFiles) 
     theApp.m_bNoHwCheck = 1;
     EXPECT_EQ(theApp.ExtractProFile(), 1);
     EXPECT_EQ(theApp.m_sParaListFile, Wide(Temp("0000000001.cod")));
+}
+
+// A link left where the archive's copy goes is replaced: the copy never writes through it.
+TEST_F(ExtractProFileTest, TheArchivesCopyReplacesALinkInItsPlace) {
+    ProFile({{"0014464502.cod", {}}, {"3.2.7/MCM21T.cbf", {}}, {"3.2.7/MCM21T.ccf", {}}});
+    Lay(m_dir / "outside", {{"victim", {"kept"}}});
+    fs::create_symlink(m_dir / "outside" / "victim", Temp("Unzip.exe"));
+    EXPECT_EQ(theApp.ExtractProFile(), 1);
+    EXPECT_EQ(TempDir::read(m_dir / "outside" / "victim"), "kept");
+    EXPECT_FALSE(fs::is_symlink(Temp("Unzip.exe")));
+    EXPECT_EQ(TempDir::read(Temp("Unzip.exe")), TempDir::read(m_dir / "temp" / "pro" / "data.pro"));
 }
 
 TEST_F(ExtractProFileTest, AnUncodedParameterListIsUsedAsItStands) {
@@ -75,6 +88,14 @@ TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
         {"the data file is no archive",
          [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nexit 9\n"}}}); }, "020000005",
          L"Unzip.exe -Directories -Overwrite: 9"},
+        // A link that the data archive unpacks could lead the job to description files outside
+        // the temporary folder.
+        {"a data archive that holds a link",
+         [this] {
+             Lay(m_dir / "outside", {{"MCM21T.cbf", {}}, {"MCM21T.ccf", {}}});
+             ProFile({{"0014464502.cod", {}}, {"3.2.7/a.cbf", {}}, {"3.2.7/a.ccf", {}}}, {{"3.2.9", "../outside"}});
+         },
+         "020000003", L"Die Verkn\u00fcpfung '" + Temp("3.2.9").wstring() + L"' aus dem Archiv wurde entfernt."},
         {"a part number that would widen the search",
          [this] {
              ProFile({{"0014464502.cod", {}}, {"3.2.7/a.cbf", {}}, {"3.2.7/a.ccf", {}}});
@@ -166,6 +187,12 @@ TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
              fs::remove_all(m_dir / "temp");
          },
          "020000003", L"Kopiervorgang mit Fehlern"},
+        {"an archive that holds a link",
+         [this] {
+             Archive(Folder() / (std::string("#F") + kFin + ".par"),
+                     {{std::string(kFin) + "_V003.cod", {}}}, {{"data", "/"}});
+         },
+         "020000003", L"Die Verkn\u00fcpfung '" + Temp("data").wstring() + L"' aus dem Archiv wurde entfernt."},
         {"an ECU name that would widen the search", [] { theApp.m_sEcuName = L"MCM*"; }, "020000009",
          L"Parameter wrong: <MCM*>"},
     };

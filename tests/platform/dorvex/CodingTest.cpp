@@ -24,7 +24,7 @@ const char* const kCodingEcuJson = R"({
     },
     "coding": {
       "domains": [ {"name": "Engine", "length": 4, "writeService": "WVC_Engine"},
-                   {"name": "Brakes", "length": 6, "writeService": "WVC_Brakes"} ],
+                   {"name": "Brakes", "length": 6, "writeService": "WVC_Brakes", "default": "AB CD"} ],
       "fragments": [
         {"name": "Retarder", "qualifier": "Q_Retarder", "domain": "Engine", "byte": 0, "bit": 4, "bits": 2,
          "type": "choice", "access": [1, 2], "choices": [ {"name": "off", "value": 0}, {"name": "on", "value": 2} ]},
@@ -120,7 +120,7 @@ TEST_F(CodingTest, TheModelListsFragmentsMeaningsAndDefaultStrings) {
     EXPECT_EQ(VarcodingError().text, "no coding domain Gearbox");
 }
 
-TEST_F(CodingTest, ValuesAreReadFromTheEcuOrFromZeros) {
+TEST_F(CodingTest, ValuesAreReadFromTheEcuOrStartFromTheDescriptionsDefaultCoding) {
     EXPECT_EQ(CodingString(varcoding, "Engine"), Hex("11 22 33 44"));
     EXPECT_EQ(VCGetFragmentULongValue(varcoding, Fragment("Speed")), 0x2233u);
     EXPECT_EQ(VCGetFragmentChoiceValue(varcoding, Fragment("Retarder")), -1);   // bits 01 name no choice
@@ -129,8 +129,10 @@ TEST_F(CodingTest, ValuesAreReadFromTheEcuOrFromZeros) {
 
     const DorvexHandle fresh = VCInit(channel);
     EXPECT_EQ(VCEnableReadCodingStringFromECU(fresh, 0), 1);
-    EXPECT_EQ(CodingString(fresh, "Engine"), Hex("00 00 00 00"));
+    EXPECT_EQ(CodingString(fresh, "Engine"), Hex("00 00 00 00"));   // no default coding: zeros
     EXPECT_EQ(VCGetFragmentChoiceValue(fresh, VCGetFragmentHandle(fresh, "Retarder")), 0);
+    EXPECT_EQ(CodingString(fresh, "Brakes"), Hex("AB CD 00 00 00 00"));
+    EXPECT_EQ(Raw(Hex("22 01 0B")), Positive("62 01 0B 00 00 00 00 00 00"));
     EXPECT_EQ(VCExit(fresh), 1);
 
     // A getter of another type refuses in the varcoding's store.
@@ -252,6 +254,8 @@ TEST_F(DorvexTest, ACodingDescriptionThatDoesNotHoldTogetherStopsTheStart) {
             "fragments": [ {"name": "F", "domain": "D", "byte": 1, "bits": 16, "type": "ulong"} ])", "beyond its domain"},
         {R"("domains": [ {"name": "D", "length": 2, "writeService": "W"} ],
             "fragments": [ {"name": "F", "domain": "D", "type": "fraction"} ])", "type must be"},
+        {R"("domains": [ {"name": "D", "length": 2, "writeService": "W", "default": "01 02 03"} ])",
+         "default holds more bytes than the domain"},
     };
     for (const auto& [coding, expected] : cases) {
         const std::string ecu = std::string(R"({"ecu": {"name": "MCM21T", "services": [ {"name": "W", "request": "2E 01 0A"} ],

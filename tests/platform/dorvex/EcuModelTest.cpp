@@ -345,6 +345,15 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
         {"37 FF FF FF FF FF FF", Refused("7F 37 77")},
         {"34 52 03 00 00 07 00", Positive("74")},
         {"37 FF FF FF FF FF FF", Refused("7F 37 71")},
+        // eight bytes in two data messages, the second filled up with FF
+        {"34 53 08 00 00 25 00", Positive("74")},
+        {"34 01 02 03 04 05 06", Positive("74")},
+        {"34 07 08 FF FF FF FF", Positive("74")},
+        {"37 FF FF FF FF FF FF", Positive("77")},
+        // a message that brings bytes beyond the count is refused whole, and so is the group
+        {"34 54 03 00 00 67 00", Positive("74")},
+        {"34 11 22 33 60 01 02", Refused("7F 34 24")},
+        {"37 FF FF FF FF FF FF", Refused("7F 37 71")},
         // single messages keep their bytes by identifier
         {"2E 60 01 02 03 04 0B", Positive("6E 60")},
         {"3B 61 09 08", Positive("7B 61")},
@@ -354,7 +363,8 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
     };
     RunSteps(steps);
     const std::map<uint8_t, Bytes> expected = {
-        {0x50, Hex("01 02 03")}, {0x60, Hex("01 02 03 04 0B")}, {0x61, Hex("09 08")}};
+        {0x50, Hex("01 02 03")}, {0x53, Hex("01 02 03 04 05 06 07 08")}, {0x60, Hex("01 02 03 04 0B")},
+        {0x61, Hex("09 08")}};
     EXPECT_EQ(dorvex::sim::ParameterBytes("hrvdm01"), expected);
     const auto state = nlohmann::json::parse(TempDir::read(std::filesystem::path(Write("cbf/probe", "")).parent_path() / "HRVDM01.state"));
     EXPECT_EQ(state["parameters"]["50"], "01 02 03");

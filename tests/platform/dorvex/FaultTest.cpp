@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "DorvexFixture.h"
+#include "win32/StructuredException.h"
 
 namespace sim = dorvex::sim;
 
@@ -132,6 +133,21 @@ TEST_F(DorvexTest, FatalErrorWithoutAThrowingCallbackEndsTheCallWithAGlobalError
         EXPECT_EQ(error.number, DORVEX_E_FATAL);
         EXPECT_EQ(error.text, "gone");
     }
+}
+
+TEST_F(DorvexTest, AccessViolationLeavesTheCallAsTheSystemRaisesIt) {
+    StartWorkshop();
+    const DorvexHandle card = FirstCard();
+    sim::InjectFault({.function = "DorvexCardIgnitionState", .kind = sim::FaultKind::AccessViolation});
+    try {
+        DorvexCardIgnitionState(card);
+        ADD_FAILURE() << "the access violation did not reach the caller";
+    } catch (const win32::StructuredException& e) {
+        EXPECT_EQ(e.code, EXCEPTION_ACCESS_VIOLATION);
+    }
+    EXPECT_EQ(sim::Trace().back().result, "fault: access violation");
+    EXPECT_FALSE(TakeError().set);
+    EXPECT_EQ(DorvexCardIgnitionState(card), 0);   // the next call is served again
 }
 
 TEST_F(DorvexTest, TraceRecordsFunctionArgumentsAndResult) {

@@ -206,6 +206,121 @@ TEST_F(DialogWithOperator, ADialogShowingWithItsOkButtonAsksAtOnceAndGetsTheAnsw
     EXPECT_EQ(KeyProbeDialog::s_answer, L"key=1a2B");
 }
 
+// A dialog whose first control is a disabled edit, then an edit that takes keys, then the OK
+// and Cancel buttons; OK records what the edits hold.
+constexpr int kLocked = 104;
+
+class FocusProbeDialog : public CDialog {
+public:
+    FocusProbeDialog()
+        : CDialog(DialogTemplate{L"Focus probe", CRect{0, 0, 120, 60},
+                                 {{kLocked, ControlKind::Edit, L"locked", CRect{}, true, 0, false},
+                                  {kEdit, ControlKind::Edit, L"", CRect{}, true, 0},
+                                  {IDOK, ControlKind::Button, L"OK", CRect{}, true, 0},
+                                  {IDCANCEL, ControlKind::Button, L"Cancel", CRect{}, true, 0}}}) {}
+
+    bool Focused(int id) const {
+        for (const WindowState& control : Picture().controls) {
+            if (control.id == id) return control.focused;
+        }
+        return false;
+    }
+
+    static inline CString s_typed;
+    static inline CString s_locked;
+
+protected:
+    void OnOK() override {
+        GetDlgItem(kEdit)->GetWindowText(s_typed);
+        GetDlgItem(kLocked)->GetWindowText(s_locked);
+        CDialog::OnOK();
+    }
+};
+
+TEST(Dialog, ADisabledControlTakesNeitherTheFocusNorKeys) {
+    FocusProbeDialog dialog;
+    CWnd* locked = dialog.GetDlgItem(kLocked);
+    CWnd* edit = dialog.GetDlgItem(kEdit);
+    EXPECT_FALSE(locked->IsWindowEnabled());
+    EXPECT_EQ(static_cast<CEdit*>(locked)->TypeText(L"x"), 0);
+    EXPECT_EQ(locked->SetFocus(), nullptr);
+    EXPECT_FALSE(dialog.Focused(kLocked));
+
+    EXPECT_EQ(edit->SetFocus(), nullptr) << "nothing had the focus";
+    EXPECT_EQ(dialog.GetDlgItem(IDOK)->SetFocus(), edit);
+    EXPECT_FALSE(dialog.Focused(kEdit)) << "one control has the focus";
+    EXPECT_EQ(edit->SetFocus(), dialog.GetDlgItem(IDOK));
+    EXPECT_TRUE(edit->EnableWindow(FALSE) == FALSE) << "it was enabled";
+    EXPECT_FALSE(dialog.Focused(kEdit)) << "disabling takes the focus away";
+    EXPECT_TRUE(locked->EnableWindow(TRUE)) << "it was disabled";
+    EXPECT_EQ(static_cast<CEdit*>(locked)->TypeText(L"x"), 1);
+}
+
+TEST_F(DialogWithOperator, TheKeysGoToTheFirstControlThatTakesThemAndCancelPressesCancel) {
+    Watchdog watchdog;
+    const struct {
+        const char* script;
+        INT_PTR result;
+        const wchar_t* typed;
+    } cases[] = {
+        {"key=12", IDOK, L"12"},
+        {"ok", IDOK, L""},
+        {"cancel", IDCANCEL, nullptr},
+    };
+    for (const auto& c : cases) {
+        Use(c.script);
+        FocusProbeDialog::s_typed = L"(not pressed)";
+        DialogThread<FocusProbeDialog> dialog;
+        EXPECT_EQ(dialog.Result(), std::optional<INT_PTR>(c.result)) << c.script;
+        EXPECT_EQ(FocusProbeDialog::s_typed, CString(c.typed ? c.typed : L"(not pressed)")) << c.script;
+        if (c.typed) {
+            EXPECT_EQ(FocusProbeDialog::s_locked, CString(L"locked")) << c.script;
+        }
+    }
+}
+
+TEST_F(DialogWithOperator, AModelessDialogShowsWhenToldAndHidesAtItsEndUntilItIsDestroyed) {
+    Watchdog watchdog;
+    Use("key=34");
+    FocusProbeDialog::s_typed.Empty();
+    CWnd parent;
+    FocusProbeDialog dialog;
+    ASSERT_TRUE(dialog.Create(&parent));
+    EXPECT_FALSE(dialog.Create(&parent)) << "it exists already";
+    EXPECT_EQ(dialog.GetParent(), &parent);
+    EXPECT_FALSE(dialog.IsWindowVisible()) << "its template does not show it when it is made";
+    EXPECT_TRUE(dialog.Focused(kEdit));
+
+    dialog.ShowWindow(SW_SHOW);
+    RunUntilHidden(dialog);
+    EXPECT_EQ(FocusProbeDialog::s_typed, CString(L"34"));
+    const HWND window = dialog.GetSafeHwnd();
+    EXPECT_TRUE(IsWindow(window)) << "ending hides a modeless dialog";
+    EXPECT_TRUE(dialog.DestroyWindow());
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST(Dialog, SetWindowPosKeepsWhatItsFlagsKeep) {
+    const struct {
+        UINT flags;
+        CRect expected;
+    } cases[] = {
+        {SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW, CRect{0, 0, 120, 60}},
+        {SWP_NOSIZE | SWP_NOZORDER, CRect{5, 6, 125, 66}},
+        {SWP_NOMOVE, CRect{0, 0, 30, 40}},
+        {0, CRect{5, 6, 35, 46}},
+    };
+    for (const auto& c : cases) {
+        FocusProbeDialog dialog;
+        EXPECT_TRUE(dialog.SetWindowPos(nullptr, 5, 6, 30, 40, c.flags));
+        CRect rect;
+        dialog.GetWindowRect(&rect);
+        EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}),
+                  std::vector<LONG>({c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+            << c.flags;
+    }
+}
+
 // A thread object that tells the test what became of it.
 class ProbeThread : public CWinThread {
     DECLARE_DYNCREATE(ProbeThread)
@@ -334,6 +449,22 @@ TEST(TerminalView, OnATerminalTheLiveLineFollowsEveryFrameInPlace) {
     EXPECT_NE(text.find("\r\x1b[2K| [#####....................] 10/50"), std::string::npos);
     EXPECT_NE(text.find("| [ OK ] <Enter>"), std::string::npos);
     EXPECT_EQ(text.find("\x1b[2J"), std::string::npos) << "a text cannot command the terminal";
+}
+
+TEST(TerminalView, MarksTheFocusedEditEvenEmptyAndShowsADisabledOne) {
+    DialogPicture picture;
+    picture.caption = L"Key";
+    WindowState shown;
+    shown.kind = ControlKind::Edit;
+    shown.text = L"WDB9630321L000001";
+    shown.enabled = false;
+    WindowState key;
+    key.kind = ControlKind::Edit;
+    key.focused = true;
+    picture.controls = {shown, key};
+    DialogPicture typed = picture;
+    typed.controls[1].text = L"1A";
+    EXPECT_EQ(drawn(false, {picture, typed}), "== Key ==\n| WDB9630321L000001\n| > \n| WDB9630321L000001\n| > 1A\n");
 }
 
 TEST(TerminalView, SomethingElsePrintedBelowTheLiveLineIsNotOverdrawn) {

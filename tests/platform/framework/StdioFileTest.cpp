@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ScopedFileSizeLimit.h"
 #include "TempDir.h"
 #include "afx/StdioFile.h"
 #include "win32/FileName.h"
@@ -136,6 +139,86 @@ TEST_F(StdioFileFolder, AFailedOpenReportsTheCauseAndLeavesTheFileClosed) {
         EXPECT_FALSE(file.IsOpen());
         file.WriteString(L"dropped");
     }
+}
+
+// A full disk: the file takes the bytes into its buffer, and the write or the flush that
+// sends them to the disk throws with the cause and the file's name.
+TEST_F(StdioFileFolder, AWriteOrFlushThatTheDiskRefusesThrows) {
+    std::filesystem::create_symlink("/dev/full", dir / "full.log");
+    struct Case {
+        const char* name;
+        UINT flags;
+        std::function<void(CStdioFile&)> write;
+    };
+    const std::string big(256 * 1024, 'x');
+    const Case cases[] = {
+        {"a line, then its flush", CStdioFile::typeBinary,
+         [](CStdioFile& file) {
+             file.WriteString(L"line\r\n");
+             file.Flush();
+         }},
+        {"more than the buffer holds", CStdioFile::typeBinary,
+         [&big](CStdioFile& file) { file.Write(big.data(), static_cast<UINT>(big.size())); }},
+        {"a text-mode line", CStdioFile::typeText,
+         [](CStdioFile& file) {
+             file.WriteString(L"line\n");
+             file.Flush();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStdioFile file;
+        ASSERT_TRUE(file.Open(path("full.log").c_str(), CStdioFile::modeWrite | c.flags));
+        try {
+            c.write(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const CFileException& error) {
+            EXPECT_EQ(error.m_cause, ENOSPC);
+            EXPECT_EQ(error.m_strFileName, CString(path("full.log")));
+        }
+        // Still open: the next write is tried, and fails again.
+        EXPECT_TRUE(file.IsOpen());
+        EXPECT_THROW(
+            {
+                file.WriteString(L"again\r\n");
+                file.Flush();
+            },
+            CFileException);
+    }
+}
+
+// The tests' size limit: the write that passes it leaves what fits, then fails as a full disk
+// does; files of other names and files opened before the limit was set are held to it by name.
+TEST_F(StdioFileFolder, ASizeLimitCutsTheWriteThatPassesItAndRefusesTheRest) {
+    CStdioFile before;
+    ASSERT_TRUE(before.Open(path("cut.log").c_str(), kCreateBinary));
+    std::optional<ScopedFileSizeLimit> limit(std::in_place, L"cut.log", 5);
+    CStdioFile other;
+    ASSERT_TRUE(other.Open(path("other.log").c_str(), kCreateBinary));
+
+    before.Write("abc", 3);
+    other.Write("0123456789", 10);
+    try {
+        before.Write("defg", 4);
+        ADD_FAILURE() << "no exception";
+    } catch (const CFileException& error) {
+        EXPECT_EQ(error.m_cause, ENOSPC);
+        EXPECT_EQ(error.m_strFileName, CString(path("cut.log")));
+    }
+    EXPECT_THROW(before.WriteString(L"h"), CFileException);
+    before.Flush();   // nothing is left to flush
+    EXPECT_EQ(TempDir::read(dir / "cut.log"), "abcde");
+
+    // A file closed until the next write meets the limit in each write of its own.
+    before.CloseUntilNextWrite();
+    EXPECT_THROW(before.Write("i", 1), CFileException);
+    EXPECT_EQ(TempDir::read(dir / "cut.log"), "abcde");
+
+    limit.reset();
+    before.Write("i", 1);   // a write after the limit lands again
+    other.Flush();
+    EXPECT_EQ(TempDir::read(dir / "cut.log"), "abcdei");
+    EXPECT_EQ(TempDir::read(dir / "other.log"), "0123456789");
 }
 
 }  // namespace

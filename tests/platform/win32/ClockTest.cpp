@@ -68,6 +68,21 @@ TEST_F(WaitScaleEnv, PeerTimeoutsKeepTheirFloorOfOneSecond) {
     }
 }
 
+TEST_F(WaitScaleEnv, PollPeriodsKeepTheirFloorOfOneMillisecond) {
+    const struct {
+        const char* scale;
+        std::chrono::milliseconds period;
+        std::chrono::milliseconds poll;
+    } cases[] = {
+        {"0", 5ms, 1ms}, {"0", 200ms, 1ms}, {"0.001", 200ms, 1ms}, {"0.5", 5ms, 3ms}, {"1", 5ms, 5ms},
+        {"2", 5ms, 10ms}, {"1", 0ms, 1ms},
+    };
+    for (const auto& c : cases) {
+        Use(c.scale);
+        EXPECT_EQ(win32::PollPeriod(c.period), c.poll) << c.scale << " " << c.period.count();
+    }
+}
+
 TEST_F(WaitScaleEnv, ScaledSleepsReturnAtOnceButTheTickCountSeesTheTimePass) {
     Use("0");
     const auto realStart = std::chrono::steady_clock::now();

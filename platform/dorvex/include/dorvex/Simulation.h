@@ -19,6 +19,7 @@ enum class FaultKind {
     VarcodingError,  // ... with an error of the call's varcoding (else channel, else global)
     Nothing,         // the call does nothing and returns its empty value, without an error
     Fatal,           // the fatal-error callback is called inside the call
+    AccessViolation, // the call raises the platform's access violation (win32::StructuredException)
 };
 
 // Takes the n-th call of a function, counted from when the fault was armed, and
@@ -88,6 +89,10 @@ bool IsRuntimeFunction(std::string_view function);
 bool RuntimeConstructed();
 bool CommunicationConstructed();
 std::size_t OpenChannelCount();
+// The handles of the coding descriptions (varcode, fragment and preparation handles) and the
+// diagnostic-service IO objects that are open now.
+std::size_t OpenCodingHandleCount();
+std::size_t OpenServiceIoCount();
 
 // The settings that the construction callback left on the interface node of a card.
 struct NodeSettings {

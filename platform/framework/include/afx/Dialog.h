@@ -1,14 +1,21 @@
 #pragma once
-// Dialogs. DoModal makes the dialog from its template on the calling thread, runs that
-// thread's message loop until EndDialog and then destroys the window. Enter presses OK and
-// Esc Cancel, unless PreTranslateMessage drops the key. The dialog draws itself on the
-// terminal whenever it paints (TerminalView.h).
+// Dialogs. DoModal makes the dialog from its template on the calling thread, shows it, runs
+// that thread's message loop until EndDialog and then destroys the window. Create makes it
+// modeless: the window stays with the calling thread, whose own message loop runs it; it shows
+// when its template says so or on ShowWindow, EndDialog hides it, DestroyWindow ends it. Enter
+// presses OK and Esc Cancel, unless PreTranslateMessage drops the key. The dialog draws itself
+// on the terminal whenever it paints while it is shown (TerminalView.h).
+//
+// Focus: when OnInitDialog returns TRUE, the first control of the template that is shown,
+// enabled and takes keys (an edit or a button) gets the focus; a dialog that sets the focus
+// itself returns FALSE, or sets it again when it shows.
 //
 // The operator: when the dialog's OK button is shown (ShowWindow, or the dialog showing with
 // it), the operator is asked (Operator.h) on a thread of its own, so the dialog keeps working
-// meanwhile. The answer goes to OnOperatorAnswer when the button is still shown then; by
-// default any answer presses OK: the dialog offers nothing else. When nobody can answer,
-// OnNoOperator decides.
+// meanwhile. The answer goes to OnOperatorAnswer when the dialog and the button are still
+// shown then. By default "cancel" presses Cancel when the dialog shows a Cancel button, the
+// text of "key=<text>" is typed into the focused control, and every other answer presses OK.
+// When nobody can answer, OnNoOperator decides.
 #include <memory>
 #include <vector>
 
@@ -26,12 +33,14 @@ struct DialogItem {
     CRect rect;
     bool visible = true;
     UINT bitmap = 0;
+    bool enabled = true;
 };
 
 struct DialogTemplate {
     CString caption;
     CRect rect;
     std::vector<DialogItem> items;
+    bool visible = false;   // a modeless dialog shows as soon as it is made
 };
 
 class CDialog;
@@ -55,6 +64,8 @@ public:
 
     // IDOK, IDCANCEL or what EndDialog was given; -1 when the dialog cannot be made.
     virtual INT_PTR DoModal();
+    // Makes the dialog modeless from its template; FALSE when its window exists already.
+    virtual BOOL Create(CWnd* parent = nullptr);
     void EndDialog(int result);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     // The control of that id; null for none.
@@ -70,7 +81,7 @@ protected:
     virtual void DoDataExchange(CDataExchange* dx);
     // The OK button is shown and nobody can answer: by default the dialog waits on.
     virtual void OnNoOperator();
-    // The operator's answer ("ok", "cancel", "key=<text>", a button name): by default OK.
+    // The operator's answer ("ok", "cancel", "key=<text>", a button name); see above.
     virtual void OnOperatorAnswer(const std::wstring& answer);
     // What the operator is asked for: by default a confirmation.
     virtual OperatorQuestion QuestionKind() const;
@@ -88,7 +99,14 @@ private:
     friend class CWnd;
     friend void DDX_Control(CDataExchange* dx, int id, CWnd& control);
     WindowState* ControlState(int id);
+    CWnd* ControlOf(const WindowState* state);
     void ControlShown(int id);
+    // The focus to the control; its old holder, or null when it had none or the control is
+    // disabled or hidden.
+    CWnd* FocusControl(WindowState* state);
+    void FocusFirstControl();
+    // Makes the window and initialises the dialog; FALSE when the window cannot be made.
+    BOOL MakeWindow();
 
     DialogTemplate m_template;
     std::vector<std::unique_ptr<WindowState>> m_controls;

@@ -3,15 +3,23 @@
 // units without any conversion (the log file); in text mode it is written and read
 // as Windows-1252. Every write and flush holds one lock, so lines written by two
 // threads never interleave. A write or flush while the file is closed is dropped, unless
-// it was closed with CloseUntilNextWrite.
+// it was closed with CloseUntilNextWrite. A write or flush that the file does not take
+// (a full disk) throws a CFileException, as the platform's file class does; what fitted
+// before the failure stays in the file.
 #include <mutex>
 #include <cstdio>
+#include <string>
 
 #include "afx/CString.h"
 
 class CFileException {
 public:
-    int m_cause = 0;   // errno of the failed open
+    CFileException() = default;
+    CFileException(int cause, CString fileName);
+    virtual ~CFileException();
+
+    int m_cause = 0;          // errno of the failed open, write or flush
+    CString m_strFileName;    // the file whose write or flush failed
 };
 
 class CStdioFile {
@@ -41,7 +49,9 @@ public:
     bool IsOpen() const;
     CString GetFilePath() const;
 
-    // Binary mode: UTF-16LE; text mode: Windows-1252 with "\n" written as "\r\n".
+    // Binary mode: UTF-16LE; text mode: Windows-1252 with "\n" written as "\r\n". Both
+    // throw a CFileException when the bytes cannot be written, as Flush does when they
+    // cannot reach the disk.
     virtual void WriteString(LPCWSTR text);
     // Raw bytes, as they stand.
     virtual void Write(const void* data, UINT count);
@@ -57,9 +67,17 @@ private:
     template <typename WriteBytes>
     void WriteLocked(const WriteBytes& write);
 
+    // Writes the bytes into the file, or throws with the file's name and the cause.
+    void Put(std::FILE* file, const void* data, std::size_t count) const;
+
     mutable std::mutex m_lock;
     std::FILE* m_file = nullptr;
     bool m_binary = false;
     bool m_reopenForWrites = false;
     CString m_path;
 };
+
+// Tests: a file named `fileName` (the last part of its path) takes no more than `bytes`
+// bytes; a write beyond them writes what fits and then fails as on a full disk (ENOSPC).
+// It holds for files already open as well. An empty name ends it.
+void SetStdioFileSizeLimitForTesting(const std::wstring& fileName, unsigned long long bytes);

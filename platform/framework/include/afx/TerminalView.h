@@ -3,7 +3,8 @@
 // as lines when they change, and one live line below them (animation, progress bar, buttons)
 // is redrawn in place. Written to anything else (a log, a pipe) it prints plain lines without
 // control sequences, and only when something the operator must see has changed: texts,
-// buttons, a progress bar appearing or reaching its end, never an animation frame.
+// buttons, a progress bar appearing or reaching its end, never an animation frame. The edit
+// field that has the focus is marked "> "; a disabled one shows its text as any other.
 #include <cstdio>
 #include <string>
 #include <vector>

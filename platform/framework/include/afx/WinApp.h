@@ -3,6 +3,8 @@
 // runs. AfxGetApp returns the one of the program.
 #include "afx/CString.h"
 
+class CWnd;
+
 class CWinApp {
 public:
     explicit CWinApp(LPCWSTR appName = nullptr);
@@ -16,6 +18,8 @@ public:
     CString m_pszAppName;
     // The command line without the program name: argv joined with blanks.
     CString m_lpCmdLine;
+    // The application's main window; null while it has none.
+    CWnd* m_pMainWnd = nullptr;
 };
 
 CWinApp* AfxGetApp();

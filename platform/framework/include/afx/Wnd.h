@@ -3,12 +3,21 @@
 // routes its messages to virtual handlers. The controls of a dialog are parts of the
 // dialog (data that it draws), not windows of their own: a control object is bound to its
 // dialog and its control id, and every change to it makes the dialog paint again.
+//
+// One control of a dialog has the focus: the operator's keys go to it. A disabled control
+// is shown but takes neither the focus nor keys.
 #include "afx/CString.h"
 #include "afx/WinThread.h"
 #include "win32/Window.h"
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOW = 5;
+
+// SetWindowPos: what it leaves as it is.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
 
 struct CRect {
     LONG left = 0;
@@ -37,6 +46,8 @@ struct WindowState {
     int position = 0;
     UINT bitmap = 0;       // picture: the bitmap resource it shows (0: none)
     UINT limitText = 0;    // edit: the most characters the operator can type (0: no limit)
+    bool enabled = true;
+    bool focused = false;  // a control of a dialog: the operator's keys go to it
 };
 
 class CDialog;
@@ -50,12 +61,25 @@ public:
     HWND GetSafeHwnd() const { return m_hWnd; }
     int GetDlgCtrlID() const { return m_pState->id; }
 
+    // A window (not a control) is told of the change with WM_SHOWWINDOW.
     BOOL ShowWindow(int command);
     BOOL IsWindowVisible() const;
+    // TRUE when the window was disabled before.
+    BOOL EnableWindow(BOOL enable = TRUE);
+    BOOL IsWindowEnabled() const;
+    // A control of a dialog takes the focus from the dialog's other controls unless it is
+    // disabled or hidden. The control that had it (null: none, or the focus was refused).
+    CWnd* SetFocus();
     void SetWindowText(LPCWSTR text);
     void GetWindowText(CString& text) const;
     BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void GetWindowRect(CRect* rect) const;
+    // Position and size as the flags allow; the window paints again unless SWP_NOREDRAW. The
+    // terminal shows one window at a time, so the place in the window order (insertAfter) is
+    // not kept.
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, UINT flags);
+    // The window given when it was made (a dialog's parent); null for none.
+    CWnd* GetParent() const { return m_pParentWnd; }
 
     // Marks the window for painting; UpdateWindow paints a marked window at once,
     // RedrawWindow marks and paints.
@@ -95,6 +119,7 @@ protected:
     void NotifyDialog(WORD code);
 
     WindowState* m_pState;
+    CWnd* m_pParentWnd = nullptr;
 
 private:
     friend class CDialog;
@@ -124,12 +149,12 @@ public:
 };
 
 // An edit field. The program sets its text freely; the operator types into it key by key,
-// and a key past the limit is refused.
+// and a key past the limit, or any key while the field is disabled, is refused.
 class CEdit : public CWnd {
 public:
     void SetLimitText(UINT limit);
     UINT GetLimitText() const;
     // Types the text at the end of the field as the operator would, each key announced to the
-    // dialog (EN_UPDATE, EN_CHANGE). The number of characters taken.
+    // dialog (EN_UPDATE, EN_CHANGE). The number of characters taken: none when disabled.
     int TypeText(const CString& text);
 };

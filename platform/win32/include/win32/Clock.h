@@ -29,6 +29,10 @@ std::chrono::milliseconds ScaledWait(std::chrono::milliseconds wait);
 // A time-out for a peer (the back-end, a thread, an ECU): scaled, but never below one second
 // unless the unscaled time-out is itself shorter.
 std::chrono::milliseconds PeerTimeout(std::chrono::milliseconds timeout);
+// The period of a loop that polls (a timer, a bus monitor): scaled like a wait, but never below
+// 1 ms, so that such a loop does not spin at wait scale 0. Sleeping it is no wait of the job:
+// unlike Sleep it is neither recorded nor counted into the tick count.
+std::chrono::milliseconds PollPeriod(std::chrono::milliseconds period);
 
 // The calling thread's record of its waits: the milliseconds that each Sleep asked for,
 // before scaling, oldest first. Tests assert the waits of a sequence with it instead of
