@@ -149,9 +149,10 @@ int CDCFlashData::OpenSgChannel(ComParameterArray* parameters, int* initType, in
     CKestrinApp* app = KestrinApp();
     InitializeSgComParameterArray(parameters, initType);
     CString ecuName = target.ecuName;
+    CSgCom25* session = target.session != nullptr ? target.session : app->m_pSession;
     do {
         int unused = 0;
-        if (BroskInitSg(app->m_pSession, &ecuName, parameters, static_cast<WORD>(target.pin), *initType, channel,
+        if (BroskInitSg(session, &ecuName, parameters, static_cast<WORD>(target.pin), *initType, channel,
                         &app->m_LogFile, 0, 0, target.driverType, &unused)) {
             return 1;
         }

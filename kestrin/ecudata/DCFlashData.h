@@ -33,6 +33,7 @@ struct SgChannelTarget {
     CString ecuName;
     int pin;
     int driverType;
+    CSgCom25* session = nullptr;   // the session that opens the channel; null: the application's
 };
 
 class CDCFlashData : public CCommonData {

@@ -31,12 +31,16 @@ constexpr int kFatalErrorRow = 1288;
 class EngineMethod {
 public:
     // classColumn: the engine's m_strClassName or m_strDCFlashClassName. name: the method's
-    // name with "()". log: the log file the method was handed; null for the application's.
+    // name as its log lines show it, as a rule with "()". log: the log file the method was
+    // handed; null for the application's.
     EngineMethod(CCommonData& engine, const CString& classColumn, const wchar_t* name, CStdioFile* log = nullptr);
 
     const CString& Name() const { return m_name; }
-    // "CCommonData::ReadGPDVersion()".
-    CString QualifiedName() const { return m_classColumn + L"::" + m_name; }
+    // "CCommonData::ReadGPDVersion()", with the brackets also for a method whose log column
+    // names it without them.
+    CString QualifiedName() const {
+        return m_classColumn + L"::" + m_name + (m_name.Right(1) == L")" ? L"" : L"()");
+    }
     CStdioFile* LogFile() const { return m_log; }
 
     // One log line at the level (1 unless a method says otherwise).

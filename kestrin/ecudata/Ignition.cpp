@@ -49,12 +49,12 @@ bool WaitUntil(const EngineMethod& method, Ignition wanted) {
 
 int CDCFlashData::SwitchIgnition() {
     if (KestrinApp()->m_sEcuName != L"BMS01B") return 1;
-    const EngineMethod method(*this, m_strDCFlashClassName, L"SwitchIgnition()");
+    const EngineMethod method(*this, m_strDCFlashClassName, L"SwitchIgnition");
     return method.Frame(OnException::ReturnZero, [&] { return DoSwitchIgnition() != 0 ? 1 : 0; });
 }
 
 int CDCFlashData::DoSwitchIgnition() {
-    const EngineMethod method(*this, m_strDCFlashClassName, L"DoSwitchIgnition()");
+    const EngineMethod method(*this, m_strDCFlashClassName, L"DoSwitchIgnition");
     return method.Frame(OnException::PassOn, [&] {
         SendMode(STATUS_MODE_PROGRESS);
         method.Show(EngineMethod::Text(L"@594"));

@@ -98,7 +98,8 @@ private:
 };
 
 // Closes the channel and opens it again on the engine's parameters; CPC501T tries again after
-// the runtime errors that a rebooting ECU gives.
+// the runtime errors that a rebooting ECU gives. The texts of the close and the open name the
+// ECU, as they do wherever else a channel is closed or opened.
 int ReopenAfterReload(CDCFlashData& engine, const EngineMethod& method, CSgCom25* session, int channel) {
     CKestrinApp* app = KestrinApp();
     CStdioFile* log = &app->m_LogFile;
@@ -106,11 +107,11 @@ int ReopenAfterReload(CDCFlashData& engine, const EngineMethod& method, CSgCom25
     method.ShowAndWrite(EngineMethod::Text(L"@64443"));
     method.ShowAndWrite(EngineMethod::Text(L"@886"));
     if (!BroskCloseCh(session, channel, log)) {
-        method.ShowAndWrite(EngineMethod::Text(L"@66253"));
+        method.ShowAndWrite(EngineMethod::Text(L"@66253", variant));
         return 0;
     }
     Sleep(1000);
-    method.ShowAndWrite(EngineMethod::Text(L"@11095"));
+    method.ShowAndWrite(EngineMethod::Text(L"@11095", variant));
     method.ShowAndWrite(EngineMethod::Text(L"@886"));
     const CString notOpened = EngineMethod::Text(L"@64372", variant);
     int retry = 0;
@@ -127,7 +128,8 @@ int ReopenAfterReload(CDCFlashData& engine, const EngineMethod& method, CSgCom25
         return true;
     };
     int initType = 0;
-    if (engine.OpenSgChannel(&engine.m_ComParameterArray, &initType, channel, openAgain)) return 1;
+    const SgChannelTarget target{variant, app->m_nPin, app->m_nDriverType, session};
+    if (engine.OpenSgChannel(&engine.m_ComParameterArray, &initType, channel, target, openAgain)) return 1;
     method.ShowAndWrite(notOpened);
     return 0;
 }

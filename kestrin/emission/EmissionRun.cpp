@@ -45,7 +45,7 @@ int CDCFlashData::GenerateXMLData(DCFlashStruct* record, int channel, CString ec
             method.Write(*FormatMessageText(&text, L"@11095", app->m_sEcuName));
             // A failed open has destroyed the array already.
             if (!OpenSgChannel(&m_ComParameterArray, &initType, channel, {ecuName, pin, driverType})) {
-                method.Write(*FormatMessageText(&text, L"@64372"));
+                method.Write(*FormatMessageText(&text, L"@64372", app->m_sEcuName));
                 FreeXMLData(record, channel);
                 return 0;
             }
@@ -71,7 +71,7 @@ int CDCFlashData::GenerateXMLData(DCFlashStruct* record, int channel, CString ec
                 return 0;
             }
             if (!closeChannel()) {
-                method.Write(*FormatMessageText(&text, L"@66253"));
+                method.Write(*FormatMessageText(&text, L"@66253", app->m_sEcuName));
                 return 0;
             }
             return 1;

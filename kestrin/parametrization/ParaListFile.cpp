@@ -36,6 +36,7 @@ constexpr int kZgsColumn = 33;
 constexpr int kZgsLength = 3;
 constexpr int kShortestLine = kZgsColumn + kZgsLength;
 constexpr int kShortLineRow = 1970;
+constexpr int kNoLineOfTheFinRow = 1971;
 
 std::optional<std::string> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -196,7 +197,8 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     }
     method.Write(ThesaurusText(54934), 3);
     if (added == 0) {
-        method.Write(ThesaurusText(54884) + L"\r\n" + ThesaurusText(54916));
+        // The file was read whole: what is missing is the vehicle, not the file.
+        method.Write(EngineMethod::Message(kNoLineOfTheFinRow, app.m_sVin) + L"\r\n" + ThesaurusText(54916));
         return 0;
     }
     return added;

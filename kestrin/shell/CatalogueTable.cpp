@@ -228,6 +228,7 @@ constexpr CatalogueRow kRows[] = {
     {1931, L"ThesaurusFile not found!"},
     {1961, L"Die FIN '%1%' hat weniger als 17 Zeichen und wird nicht geschrieben."},
     {1970, L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: %1%"},
+    {1971, L"Die Parameterliste enthält keine Zeile der FIN '%1%'."},
     {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
     {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
     {2010, L"Die CVN-Berechnung wurde nach %1% Abfragen nicht beendet."},

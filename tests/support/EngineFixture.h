@@ -103,13 +103,18 @@ protected:
         m_dir.write("Brosk.ini",
                     "[FILES]\r\nDriverPath=driver\\dorvex.drv\r\ncbfPath=cbf\r\nDebugLevel=1\r\n"
                     "[Dorvex]\r\nDORVEXDriver=Part_X\r\n[FPS]\r\nPIN=14\r\n");
-        CKestrinApp& app = theApp;
+        theApp.m_pSession = NewSession();
+        ASSERT_NE(theApp.m_pSession, nullptr);
+    }
+
+    // A further session on the files that CreateSession wrote; the caller destroys it. The
+    // runtime that the job's session started is not this session's: no channel opens on it.
+    CSgCom25* NewSession() {
         CString properties = Wide(m_dir / "Brosk.ini");
         CString data = Wide(m_dir / "data") + L"/";
         CString files(L"FILES");
         CString runtime(L"Dorvex");
-        app.m_pSession = BroskCreateSgCom(&properties, &data, &files, &runtime, &app.m_LogFile, 0, 1);
-        ASSERT_NE(app.m_pSession, nullptr);
+        return BroskCreateSgCom(&properties, &data, &files, &runtime, &theApp.m_LogFile, 0, 1);
     }
 
     CDCFlashData& Engine() { return m_engine; }

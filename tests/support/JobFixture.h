@@ -86,8 +86,15 @@ protected:
         for (const auto& [tag, value] : fields) EXPECT_EQ(Field(report, tag), value) << tag;
     }
 
+    // Every id that a line fills with arguments has a text here, worded for the tests, so that
+    // a test sees the arguments and not only the id; any other id shows as "[Text <id>]".
     static constexpr const char* kThesaurusLines =
-        "54804\tAufruf\n29873\tBeispiele\n2693\tDatei\n51667\tTransferpfad %1%\n";
+        "54804\tAufruf\n29873\tBeispiele\n2693\tDatei\n51667\tTransferpfad %1%\n"
+        "1662\tVersion %1%\n5611\tParameterliste von %1% nicht gelesen\n11095\tVerbindung zu %1%\n"
+        "64372\tKeine Verbindung zu %1%\n64499\tSachnummer %1%\n66193\t%1% nicht gestartet\n"
+        "66253\tVerbindung zu %1% nicht beendet\n66257\tFIN %1% wird geschrieben\n92645\tEntriegeln von %1%\n"
+        "64367\tDatei %1% fehlt\n64546\tKopie von %1% nach %2% misslungen\n148215\tDatenportal %1%\n"
+        "152069\tDaten älter als %1% Tage\n";
 
     TempDir m_dir;
     TestThesaurus m_thesaurus{m_dir, kThesaurusLines};

@@ -4,7 +4,8 @@
 // the texts and display modes sent to it; after PressOkWhenShown an operator presses its OK
 // button as soon as it is shown. The window belongs to the thread that makes the
 // recorder, so a send from that thread is recorded at once; a send from another thread waits
-// until that thread runs its message loop.
+// until that thread runs its message loop. A test may act when a text arrives, as an operator
+// who reads it would.
 //
 // With an operator it also keeps g_bOperatorConfirmed as the dialog does (a text with an
 // lParam other than 0 and 5 clears it, the progress bar sets it), and confirms whenever the OK
@@ -12,8 +13,10 @@
 // posted to its own window, so on the recorder's thread they come at the next pass of a wait's
 // idle processing: a countdown ends between two passes, never inside one.
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestrin/shell/StatusGlobals.h"
@@ -41,7 +44,10 @@ public:
                             std::atomic<bool>* confirmed = nullptr)
         : m_target(target), m_operator(confirmed ? op : std::nullopt), m_confirmed(confirmed) {
         m_window = win32::CreateThreadWindow([this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            if (message == WM_STATUS_TEXT) m_texts.push_back({reinterpret_cast<const wchar_t*>(wParam), lParam});
+            if (message == WM_STATUS_TEXT) {
+                m_texts.push_back({reinterpret_cast<const wchar_t*>(wParam), lParam});
+                if (m_onText) m_onText(m_texts.back().text);
+            }
             if (message == WM_STATUS_MODE) m_modes.push_back(static_cast<int>(wParam));
             if (m_operator) Operate(window, message, wParam, lParam);
             if (message == WM_STATUS_SHOWOK && m_pressOk && m_confirmed) *m_confirmed = true;
@@ -59,6 +65,8 @@ public:
     const std::vector<StatusText>& Texts() const { return m_texts; }
     void PressOkWhenShown() { m_pressOk = true; }
     const std::vector<int>& Modes() const { return m_modes; }
+    // Called with each text as it arrives, after it is recorded.
+    void OnText(std::function<void(const std::wstring&)> action) { m_onText = std::move(action); }
 
 private:
     static constexpr UINT kConfirm = WM_APP + 0x200;
@@ -93,4 +101,5 @@ private:
     std::vector<StatusText> m_texts;
     std::vector<int> m_modes;
     bool m_pressOk = false;
+    std::function<void(const std::wstring&)> m_onText;
 };

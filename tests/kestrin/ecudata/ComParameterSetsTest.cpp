@@ -106,6 +106,47 @@ INSTANTIATE_TEST_SUITE_P(
                 {kFrame, L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_BAUDRATE', Wert = '250000'", kFrame}}),
     [](const ::testing::TestParamInfo<SetCase>& param) { return std::string(param.param.name); });
 
+// Every ECU variant that gets the engine's parameters, with its set; the init type becomes 0.
+struct VariantSet {
+    const char* ecu;
+    Parameters set;
+};
+
+std::vector<VariantSet> VariantSets() {
+    std::vector<VariantSet> sets;
+    const auto add = [&](const Parameters& set, std::initializer_list<const char*> names) {
+        for (const char* name : names) sets.push_back({name, set});
+    };
+    add(kBase, {"ICUC01T", "MS01T",   "COM01T",  "COM02T",  "RKM01B",  "CDS01T",  "CLCS01B", "ASAM01T", "APS301T",
+                "CTP01T",  "MHS01B",  "MHS02B",  "RDF02T",  "EHPS01B", "MPC01T",  "MPC02T",  "TCO01T",  "CLCR01B",
+                "ATC01B",  "MCM02T",  "MCM21T",  "NGT21T",  "ACM02T",  "ACM21T",  "ACM301T", "HVAC501B", "RET01T",
+                "TCM01T",  "TCM01B",  "TCM02B",  "TCM04B",  "TCM05T",  "EBS01B",  "ABS02T",  "EAPU02T", "EAPU03T",
+                "DCM101B", "DCM201B", "DCM301B", "DCM401B", "DCM501B", "CPC301T", "CPC302T", "CPC04T",  "CPC501T",
+                "EIS01T",  "EIS02T",  "ASA01T",  "MSF01T",  "SMUX101B", "BMS01B", "CGW01T",  "CGW04T",  "SRRR01T",
+                "SRRL01T", "BMS02B",  "EDCU02B", "VCCU01B", "VCCS01B", "HTCU01B", "CCU01B",  "CCHU01B", "ENM01B",
+                "API102B", "API202B", "API302B", "API402B", "DCL102B", "DCL202B", "SHB102B", "SHB202B", "BM0202B",
+                "BM0302B", "BM0402B", "BM0502B", "BM0602B", "BM0702B", "BM0802B", "BM0902B", "BM1002B", "BM1102B",
+                "BM1202B", "BM1302B", "BM1402B", "BM1502B", "TPM01T",  "TPM02T",  "EDCU01B"});
+    add(With(kBase, {{L"CP_P2_TIMEOUT", 40}}), {"IPPC01T", "VRDU01T", "VRDU02T"});
+    add(With(kBase, {{L"CP_CAN_TRANSMIT", 2000}}), {"HVAC301B", "HVAC201B"});
+    return sets;
+}
+
+class VariantSetTest : public ComParameterFixture, public ::testing::WithParamInterface<VariantSet> {};
+
+TEST_P(VariantSetTest, TheVariantGetsItsSet) {
+    theApp.m_sEcuName = CString(win32::Utf8ToWide(GetParam().ecu).c_str());
+    theApp.m_nBaudrate = 500000;
+    int initType = 2;
+    ComParameterArray& array = Engine().m_ComParameterArray;
+    EXPECT_EQ(Engine().InitializeSgComParameterArray(&array, &initType), 1);
+    EXPECT_EQ(Listed(array), GetParam().set);
+    EXPECT_EQ(initType, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryVariant, VariantSetTest, ::testing::ValuesIn(VariantSets()),
+                         [](const ::testing::TestParamInfo<VariantSet>& param) { return std::string(param.param.ecu); });
+
 class ChannelOpenTest : public ComParameterFixture {
 protected:
     static int ChannelValue(const wchar_t* name) {

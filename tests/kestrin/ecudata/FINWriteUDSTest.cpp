@@ -2,14 +2,18 @@
 // it and one that refuses it: what the ECU receives and keeps, the result, the status texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "kestrin/ecudata/FINWriteTargets.h"
 #include "kestrin/ecudata/UDSIdentData.h"
 #include "seedkey/SeedKey.h"
 
@@ -21,6 +25,7 @@ const std::string kLimit = "2E 01 04 FA";
 const std::string kOdometer = "2E 01 03 00";
 const std::wstring kWriting = L"[Text 92936]";
 const std::wstring kRefused = L"[Text 66240]";
+const std::wstring kVinLine = L"FIN WDB9634031L999999 wird geschrieben";
 
 const std::string kVinBytes = "574442393633343033314C393939393939";
 
@@ -59,34 +64,41 @@ const Family kCPC501T{0, 0x63, {"27 63", "27 64 <key>", kVinWrite, kLimit, kOdom
                       {"27 63", "27 64 <key>", kVinWrite, kLimit, kOdometer}, 1, {kWriting, kRefused}, {},
                       kVinAndOdometers, kOdometers};
 
+using Writer = int (CDCFlashData::*)(CSgCom25*, int);
+
 struct Target {
     const char* ecu;
     const Family* family;
+    Writer writer;
     bool resultPassedOn;
 };
 
 std::vector<Target> Targets() {
     std::vector<Target> targets;
-    const auto add = [&](const Family& family, bool passedOn, std::initializer_list<const char*> names) {
-        for (const char* name : names) targets.push_back({name, &family, passedOn});
+    const auto add = [&](const Family& family, Writer writer, bool passedOn, std::initializer_list<const char*> names) {
+        for (const char* name : names) targets.push_back({name, &family, writer, passedOn});
     };
-    add(kUDS, true, {"ICUC01T", "BMS01B", "RKM01B", "CLCS01B", "ASAM01T", "VCCU01B", "VCCS01B", "CCU01B", "CCHU01B",
+    constexpr Writer kWriteUDS = &CDCFlashData::WriteFINUDS;
+    constexpr Writer kWriteBM = &CDCFlashData::WriteFINUDS_BM;
+    constexpr Writer kWriteMCM = &CDCFlashData::WriteFINUDS_MCM;
+    constexpr Writer kWriteHVAC = &CDCFlashData::WriteFINUDS_HVAC;
+    add(kUDS, kWriteUDS, true, {"ICUC01T", "BMS01B", "RKM01B", "CLCS01B", "ASAM01T", "VCCU01B", "VCCS01B", "CCU01B", "CCHU01B",
                      "API102B", "API202B", "API302B", "API402B", "DCL102B", "DCL202B", "ENM01B", "SRRR01T",
                      "SRRL01T", "RDF02T", "MHS01B", "MHS02B", "EHPS01B", "MPC01T", "MPC02T", "ATC01B", "CLCR01B",
                      "HVAC501B", "RET01T", "TCM01T", "TCM05T", "TPM02T", "TCM04B", "TCM01B", "TCM02B", "EBS01B",
                      "ABS02T", "EAPU02T", "EAPU03T", "VRDU01T", "VRDU02T", "DCM101B", "DCM201B", "DCM301B",
                      "DCM401B", "DCM501B", "CPC301T", "CPC04T", "SMUX101B", "MSF01T", "EIS01T", "CGW01T", "CGW04T",
                      "TPM01T", "EDCU01B"});
-    add(kUDS, false, {"CTP01T", "APS301T", "ASA01T", "EIS02T", "IPPC01T"});
-    add(kBM, true, {"SHB102B", "SHB202B", "BM0202B", "BM0302B", "BM0402B", "BM0502B", "BM0602B", "BM0702B",
+    add(kUDS, kWriteUDS, false, {"CTP01T", "APS301T", "ASA01T", "EIS02T", "IPPC01T"});
+    add(kBM, kWriteBM, true, {"SHB102B", "SHB202B", "BM0202B", "BM0302B", "BM0402B", "BM0502B", "BM0602B", "BM0702B",
                     "BM0802B", "BM0902B", "BM1002B", "BM1102B", "BM1202B", "BM1302B", "BM1402B", "BM1502B",
                     "HTCU01B"});
-    add(kBMS, true, {"BMS02B", "EDCU02B"});
-    add(kMCM, false, {"MCM02T", "MCM21T", "NGT21T"});
-    add(kMCM, true, {"ACM02T", "ACM21T", "ACM301T"});
-    add(kHVAC, true, {"HVAC301B", "HVAC201B"});
-    add(kCPC302T, true, {"CPC302T"});
-    add(kCPC501T, true, {"CPC501T"});
+    add(kBMS, &CDCFlashData::WriteFINUDS_BMS, true, {"BMS02B", "EDCU02B"});
+    add(kMCM, kWriteMCM, false, {"MCM02T", "MCM21T", "NGT21T"});
+    add(kMCM, kWriteMCM, true, {"ACM02T", "ACM21T", "ACM301T"});
+    add(kHVAC, kWriteHVAC, true, {"HVAC301B", "HVAC201B"});
+    add(kCPC302T, &CDCFlashData::WriteFINUDS_CPC302T, true, {"CPC302T"});
+    add(kCPC501T, &CDCFlashData::WriteFINUDS_CPC501T, true, {"CPC501T"});
     return targets;
 }
 
@@ -101,7 +113,8 @@ protected:
     // the VIN (F1A0 writable) or refuses it; it takes the odometer values and the FIN WORM
     // counter. The families' unlock jobs are security jobs of their levels (offered in the
     // extended session where the family enters it first).
-    void StartFinEcu(const std::string& name, bool takesVin, const Family& family) {
+    void StartFinEcu(const std::string& name, bool takesVin, const Family& family,
+                     const std::function<void(EcuDescription&)>& adapt = {}) {
         EcuDescription ecu("MCM21T");
         ecu.Set("name", name);
         ecu.Set("comParams", {{"CP_CS_SUG", 21}});
@@ -124,6 +137,7 @@ protected:
             if (session != 0) security.back()["session"] = session;
             services.push_back({{"name", job}, {"securityAccess", level}});
         }
+        if (adapt) adapt(ecu);
         StartEcu(ecu);
         theApp.m_sVin = kVin;
         theApp.m_sPreService = L"DJ_Unlock_HVAC";
@@ -189,8 +203,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.target.ecu) + (param.param.takesVin ? "_Takes" : "_Refuses");
     });
 
-TEST_F(FINWriteFixture, EveryVariantOfTheTableIsListedOnce) {
-    EXPECT_EQ(Targets().size(), 88u);
+// The program's table holds the variants of the test's list, each once and with its writer
+// and result: no more, no fewer.
+TEST_F(FINWriteFixture, TheProgramsTableHoldsEveryVariantWithItsWriter) {
+    const std::vector<Target> targets = Targets();
+    std::set<std::string> names;
+    for (const Target& target : targets) names.insert(target.ecu);
+    EXPECT_EQ(names.size(), 88u);
+    EXPECT_EQ(kFINTargets.size(), targets.size());
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.ecu);
+        const FINTarget* entry = FindVariant(kFINTargets, CString(win32::Utf8ToWide(target.ecu).c_str()));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->writer == target.writer);
+        EXPECT_EQ(entry->resultPassedOn, target.resultPassedOn);
+    }
 }
 
 TEST_F(FINWriteFixture, HVACReadsItsCounterBackAndLogsIt) {
@@ -199,8 +226,107 @@ TEST_F(FINWriteFixture, HVACReadsItsCounterBackAndLogsIt) {
     const auto messages = Messages();
     ASSERT_GE(messages.size(), 4u);
     EXPECT_EQ(std::vector<std::wstring>(messages.end() - 4, messages.end()),
-              (std::vector<std::wstring>{L"[Text 66257]", L"Der FIN WORM Counter wird gesetzt.",
+              (std::vector<std::wstring>{kVinLine, L"Der FIN WORM Counter wird gesetzt.",
                                          L"Der FIN WORM Counter wird gelesen.", L"FIN WORM Counter 101."}));
+}
+
+// The steps of the writers around the VIN: the channel's CP_CS_SUG afterwards, an unlock job
+// or an extended session that fails (no VIN is then written), refused odometer and counter
+// writes and a refused counter read.
+struct PathCase {
+    const char* name;
+    const char* ecu;
+    const Family* family;
+    std::function<void(EcuDescription&)> adapt;   // null: the ECU that takes the VIN
+    const wchar_t* preService;                    // null: the HVAC unlock job
+    int result;
+    std::vector<std::string> requests;            // keys hidden
+    std::vector<std::wstring> lines;              // in this order, others between them
+    int csSug;                                    // of the channel afterwards
+};
+
+void Refuse(EcuDescription& ecu, std::initializer_list<const char*> dids) {
+    for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+        for (const char* id : dids) {
+            if (did["id"] == id) did["writable"] = false;
+        }
+    }
+}
+
+const std::wstring kUnlocking = L"[Text 18587]";
+const std::wstring kNotUnlocked = L"[Text 62984]";
+const std::wstring kCounterRead = L"Der FIN WORM Counter wird gelesen.";
+
+class FINWritePathTest : public FINWriteFixture, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(FINWritePathTest, TheWriterGoesOnOrStopsAsItsFamilyDoes) {
+    const PathCase& c = GetParam();
+    StartFinEcu(c.ecu, true, *c.family, c.adapt);
+    if (c.preService) theApp.m_sPreService = c.preService;
+    EXPECT_EQ(Engine().WriteFIN(Session(), 1), c.result);
+    EXPECT_EQ(RequestsKeysHidden(), c.requests);
+    const auto messages = Messages();
+    auto at = messages.begin();
+    for (const auto& line : c.lines) {
+        at = std::find(at, messages.end(), line);
+        ASSERT_NE(at, messages.end()) << "missing or out of order: " << win32::WideToUtf8(line);
+    }
+    EXPECT_EQ(BroskGetComParameter(Session(), CString(L"CP_CS_SUG"), 1, Log()), c.csSug);
+    const bool vinWritten = std::count(c.requests.begin(), c.requests.end(), kVinWrite) != 0;
+    EXPECT_EQ(VinInEcu(), vinWritten ? L"WDB9634031L999999" : L"WDB9634031L654321");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FINWritePathTest,
+    ::testing::Values(
+        PathCase{"ICUC01TKeepsTheChannelsValue", "ICUC01T", &kUDS, nullptr, nullptr, 1, kUDS.taken, {kVinLine}, 21},
+        PathCase{"SHB102BSetsTwelve", "SHB102B", &kBM, nullptr, nullptr, 1, kBM.taken, {kVinLine}, 12},
+        PathCase{"HVAC301BSetsFive", "HVAC301B", &kHVAC, nullptr, nullptr, 1, kHVAC.taken, {kVinLine}, 5},
+        PathCase{"TCM04BSetsTen", "TCM04B", &kUDS, nullptr, nullptr, 1, kUDS.taken, {kVinLine}, 10},
+        PathCase{"HVAC301BWithoutItsUnlockJob", "HVAC301B", &kHVAC, nullptr, L"DJ_Missing", 0, {"10 03"},
+                 {kUnlocking, kNotUnlocked}, 5},
+        PathCase{"CPC501TWithoutItsUnlockJob", "CPC501T", &kCPC501T,
+                 [](EcuDescription& ecu) {
+                     auto& services = ecu.Ecu()["services"];
+                     services.erase(std::remove_if(services.begin(), services.end(),
+                                                   [](const nlohmann::json& service) {
+                                                       return service["name"] == "DJ_SecurityAccess_Config_AS";
+                                                   }),
+                                    services.end());
+                 },
+                 nullptr, 0, {}, {kUnlocking, kNotUnlocked}, 21},
+        PathCase{"CPC302TWithoutTheExtendedSession", "CPC302T", &kCPC302T,
+                 [](EcuDescription& ecu) { ecu.Refuse("10 03", 0x22); }, nullptr, 0, {"10 03"},
+                 {L"Die Extended Session konnte nicht gestartet werden."}, 21},
+        PathCase{"HVAC301BCounterWriteRefused", "HVAC301B", &kHVAC,
+                 [](EcuDescription& ecu) { Refuse(ecu, {"02CE"}); }, nullptr, 1, kHVAC.taken,
+                 {kVinLine, L"Der FIN WORM Counter wird gesetzt.", L"Der FIN WORM Counter konnte nicht gesetzt werden.",
+                  kCounterRead, L"FIN WORM Counter 0."},
+                 5},
+        PathCase{"HVAC301BCounterReadRefused", "HVAC301B", &kHVAC,
+                 [](EcuDescription& ecu) { ecu.Refuse("22 02 CE", 0x22); }, nullptr, 0, kHVAC.taken,
+                 {kVinLine, kCounterRead, L"Der FIN WORM Counter konnte nicht gelesen werden."}, 5},
+        PathCase{"ICUC01TOdometerWritesRefused", "ICUC01T", &kUDS,
+                 [](EcuDescription& ecu) { Refuse(ecu, {"0103", "0104"}); }, nullptr, 1, kUDS.taken,
+                 {kVinLine, L"VINOdometerLimit wird auf 250 km gesetzt.", L"VINOdometerLimit konnte nicht gesetzt werden.",
+                  L"VINOdometerValue wird auf 0 km gesetzt.", L"VINOdometerValue konnte nicht gesetzt werden."},
+                 21}),
+    [](const ::testing::TestParamInfo<PathCase>& param) { return std::string(param.param.name); });
+
+// The runtime's fatal error in the VIN write: logged by the write, by its writer and by the
+// dispatcher, which ends it with 0.
+TEST_F(FINWriteFixture, TheRuntimesFatalErrorIsLoggedOnItsWayUpAndEndsWithZero) {
+    StartFinEcu("HVAC301B", true, kHVAC);
+    InjectFaultAtCall("CCCachedSendCollectionMessage", 2, dorvex::sim::FaultKind::Fatal);   // 10 03, then the VIN
+    EXPECT_EQ(Engine().WriteFIN(Session(), 1), 0);
+    std::vector<std::wstring> fatal;
+    for (const auto& message : Messages()) {
+        if (message.starts_with(L"Fatal-Error in '")) fatal.push_back(message);
+    }
+    EXPECT_EQ(fatal, (std::vector<std::wstring>{L"Fatal-Error in 'CCommonData::UDSWriteVINCurrent()'.",
+                                                 L"Fatal-Error in 'CDCFlashData::WriteFINUDS_HVAC()'.",
+                                                 L"Fatal-Error in 'CDCFlashData::WriteFIN()'."}));
+    EXPECT_EQ(VinInEcu(), L"WDB9634031L654321");
 }
 
 // The VIN write of an ECU whose family enters the extended session or unlocks first: refused

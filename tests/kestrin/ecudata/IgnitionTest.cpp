@@ -75,6 +75,8 @@ TEST_P(IgnitionTest, GuidesTheOperatorThroughTheCycle) {
         m_waits.Clear();
     }
     theApp.m_sEcuName = CString(win32::Utf8ToWide(c.ecu).c_str());
+    // The method column shows in the log from debug level 3 on.
+    if (c.trouble.kind == Trouble::QueryFatal) theApp.m_nDebugLevel = 3;
     if (c.trouble.kind == Trouble::QueryFails || c.trouble.kind == Trouble::QueryFatal) {
         InjectFaultAtCall("DorvexCardIgnitionState", c.trouble.query,
                           c.trouble.kind == Trouble::QueryFatal ? dorvex::sim::FaultKind::Fatal
@@ -92,12 +94,14 @@ TEST_P(IgnitionTest, GuidesTheOperatorThroughTheCycle) {
     if (c.trouble.kind == Trouble::QueryFatal) {
         std::vector<std::wstring> fatal;
         for (const auto& message : Messages()) {
-            if (message.find(L"Fatal-Error in '") != std::wstring::npos) fatal.push_back(message);
+            if (message.find(L"Fatal-Error in 'CDCFlashData::") != std::wstring::npos) fatal.push_back(message);
         }
-        // Each method it passes logs it; the entry point ends it.
-        EXPECT_EQ(fatal, (std::vector<std::wstring>{L"Fatal-Error in 'CDCFlashData::WaitForIgnitionOff()'.",
-                                                     L"Fatal-Error in 'CDCFlashData::DoSwitchIgnition()'.",
-                                                     L"Fatal-Error in 'CDCFlashData::SwitchIgnition()'."}));
+        // Each method it passes logs it, in the method column the two outer ones without
+        // brackets; the entry point ends it.
+        EXPECT_EQ(fatal,
+                  (std::vector<std::wstring>{L"WaitForIgnitionOff():Fatal-Error in 'CDCFlashData::WaitForIgnitionOff()'.",
+                                             L"DoSwitchIgnition:Fatal-Error in 'CDCFlashData::DoSwitchIgnition()'.",
+                                             L"SwitchIgnition:Fatal-Error in 'CDCFlashData::SwitchIgnition()'."}));
     }
 }
 

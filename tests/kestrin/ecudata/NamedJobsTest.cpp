@@ -62,14 +62,15 @@ protected:
         theApp.m_sEcuName = L"MCM21T";
     }
 
-    // The engine's own lines: the library's lines about the job sit between them. The test's
-    // thesaurus has no unlock texts: they show as "[Text <id>]".
+    // The engine's own lines: the library's lines about the job sit between them. The unlock
+    // texts: "@92645" with the ECU's name, "@92646" by its id.
     std::vector<std::wstring> OwnMessages() const {
         std::vector<std::wstring> own;
         for (const auto& message : Messages()) {
             if (message == kFrame || message.starts_with(L"Die Funktion") || message.starts_with(L"Prep") ||
                 message.starts_with(L"Der Diagnose") || message.starts_with(L"Der Response") ||
-                message.starts_with(L"[Text 926") || message.starts_with(L"Fatal")) {
+                message.starts_with(L"Entriegeln von ") || message.starts_with(L"[Text 92646]") ||
+                message.starts_with(L"Fatal")) {
                 own.push_back(message);
             }
         }
@@ -147,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"SeedJobFails", Call::Seed, L"DJ_Missing", 0, L"untouched",
                 {kFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kFrame}, {}, 1, 0},
         // The description's security job asks for a seed and sends the key of the seed rule.
-        JobCase{"Unlock", Call::Unlock, L"DJ_SecurityAccess_Routine_1", 1, L"untouched", {L"[Text 92645].."},
+        JobCase{"Unlock", Call::Unlock, L"DJ_SecurityAccess_Routine_1", 1, L"untouched", {L"Entriegeln von MCM21T.."},
                 {"27 01", "27 02 <key>"}, 1, 1},
         JobCase{"UnlockOfALevelTheEcuLacks", Call::Unlock, L"DJ_SecurityAccess_Level_3", 0, L"untouched",
-                {L"[Text 92645]..", L"[Text 92646]"}, {"27 03"}, 1, 0},
+                {L"Entriegeln von MCM21T..", L"[Text 92646]"}, {"27 03"}, 1, 0},
         JobCase{"UnlockFails", Call::Unlock, L"DJ_Missing", 0, L"untouched",
-                {L"[Text 92645]..", L"[Text 92646]"}, {}, 1, 0},
+                {L"Entriegeln von MCM21T..", L"[Text 92646]"}, {}, 1, 0},
         // The end cases start in the extended session with level 1 unlocked.
         JobCase{"EndNoneIsSkipped", Call::End, L"NONE", 1, L"untouched", {}, {}, 3, 1},
         JobCase{"EndNoneInSmallLettersIsAJob", Call::End, L"none", 1, L"untouched",

@@ -52,7 +52,7 @@ void PrintTo(const FilingCase& c, std::ostream* out) { *out << c.name; }
 std::vector<std::wstring> ReportLines(const std::wstring& partNumber, const std::wstring& ecuName,
                                       const std::wstring& classification) {
     return {L"-------------", L"Die QZ-Sachnummer '" + partNumber + L"' hat eine unbekannte Klassifizierung.",
-            L"[Text 64499]", L"[Text 1662]", L"ECUQualifier: " + ecuName, L"SWArt: " + classification,
+            L"Sachnummer " + partNumber, L"Version 001", L"ECUQualifier: " + ecuName, L"SWArt: " + classification,
             L"Freighrkft: FC", L"-------------"};
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 enum class Save { Answered, PendingFirst, FiveBytes };
-enum Flag : unsigned { kNone = 0, kEpa10 = 1, kEuroVi = 2, kEuroMot4 = 4, kEngineNumber = 8 };
+enum Flag : unsigned { kNone = 0, kEpa10 = 1, kEuroVi = 2, kEuroMot4 = 4, kEngineNumber = 8, kNumberRefused = 16 };
 
 struct ResetCase {
     const char* name;
@@ -60,6 +60,11 @@ protected:
                             {"preparations", {{{"type", "choice"}, {"choices", {"none", "hard", "keyOffOn"}},
                                                {"value", "hard"}}}}});
         services.push_back({{"name", "FN_ResetRefused"}, {"request", "11 05"}});
+        if (c.flags & kNumberRefused) {
+            for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+                if (did["id"] == "CB01") did["writable"] = false;
+            }
+        }
         StartEcu(ecu);
         CKestrinApp& app = theApp;
         app.m_sResetJob = c.resetJob;
@@ -107,6 +112,9 @@ TEST_P(ResetAfterParaTest, RunsTheVariantOfTheEcu) {
 }
 
 const std::wstring kBms = L">>>>>>> Spezielle Behandlung: kein Abbruch bei fehlerhaftem Reset (BMS01B)";
+const std::wstring kHtcu = L">>>>>>> Spezielle Behandlung: kein Abbruch bei fehlerhaftem Reset (HTCU01B)";
+const std::wstring kNewNumber = L"Die Motornummer '47193012345678' wird neu in die MCM eingertagen.";
+const std::wstring kBadNumber = L"Die Motornummer ist nicht gültig.";
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, ResetAfterParaTest,
@@ -121,7 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
                   Save::Answered, 1, {kEngineNumberWrite, kSaveMCM, "11 01"}, "02 00", 1, {kStarting}, {6000, 140000},
                   {L"Die Motornummer '47193012345678' wird neu in die MCM eingertagen.", kSaving, kStarting}},
         ResetCase{"MCM21TEpa10WithoutEngineNumber", "MCM21T", kEpa10, L"FN_HardReset", L"", Save::Answered, 0, {},
-                  nullptr, 0, {}, {}, {L"Die Motornummer ist nicht gültig."}},
+                  nullptr, 0, {}, {}, {kBadNumber}},
+        // The ECU refuses the engine number: nothing is saved or reset.
+        ResetCase{"MCM21TEpa10EngineNumberRefused", "MCM21T", kEpa10 | kEngineNumber | kNumberRefused,
+                  L"FN_HardReset", L"", Save::Answered, 0, {kEngineNumberWrite}, nullptr, 0, {}, {},
+                  {kNewNumber, L"Antwort des Steuergerätes: REFUSE_MSG: 7F 2E 31 ", kBadNumber}},
+        ResetCase{"MCM02T", "MCM02T", kNone, L"FN_HardReset", L"", Save::Answered, 1, {kSaveMCM, "11 01"}, "02 00", 1,
+                  {kStarting}, {6000, 7000}, {kSaving, kStarting}},
+        ResetCase{"NGT21T", "NGT21T", kEpa10 | kEngineNumber, L"FN_HardReset", L"", Save::Answered, 1,
+                  {kSaveMCM, "11 01"}, "02 00", 1, {kStarting}, {15000, 140000}, {kSaving, kStarting}},
+        ResetCase{"NGT21TFailedResetIsShown", "NGT21T", kNone, L"FN_ResetRefused", L"", Save::Answered, 0,
+                  {kSaveMCM, "11 05"}, "02 00", 0, {kStarting, kFailed}, {15000}, {kSaving, kStarting, kFailed}},
         // The ECU saved, but its answer is a byte too long: the reset is not run.
         ResetCase{"SaveOfFiveBytesRunsNoReset", "MCM02T", kNone, L"FN_HardReset", L"", Save::FiveBytes, 0,
                   {kSaveMCM}, "02 00", 0, {kStarting}, {},
@@ -155,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, 0, {}, {}, {kStarting + L"..", kFailed}},
         ResetCase{"BMS01BGoesOnAfterAFailedReset", "BMS01B", kNone, L"FN_ResetRefused", L"", Save::Answered, 1,
                   {"11 05"}, nullptr, 0, {}, {9000}, {kStarting + L"..", kFailed, kBms}},
+        ResetCase{"HTCU01BGoesOnAfterAFailedReset", "HTCU01B", kNone, L"FN_ResetRefused", L"", Save::Answered, 1,
+                  {"11 05"}, nullptr, 0, {}, {9000}, {kStarting + L"..", kFailed, kHtcu}},
+        ResetCase{"SHB202BIsNotTolerant", "SHB202B", kNone, L"FN_ResetRefused", L"", Save::Answered, 0, {"11 05"},
+                  nullptr, 0, {}, {}, {kStarting + L"..", kFailed}},
         ResetCase{"SHB102BWaitsFirst", "SHB102B", kNone, L"FN_HardReset", L"", Save::Answered, 1, {"11 01"}, nullptr,
                   1, {}, {5000, 9000}, {kStarting + L".."}}),
     [](const ::testing::TestParamInfo<ResetCase>& param) { return std::string(param.param.name); });

@@ -124,7 +124,7 @@ TEST_P(SupplierReloadTest, RunsTheVariantsSequence) {
 }
 
 const std::wstring kAccessFailed = L"Der Security Access konnte nicht durchgeführt werden.";
-// The test's thesaurus holds none of the reload's thesaurus texts: they show by their ids.
+// Texts without arguments show by their ids.
 const std::wstring kReopening = L"[Text 64443]";
 const std::wstring kResetting = L"[Text 66364]";
 
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReloadCase{"CPC301TUnlocksWithItsReloadValueAndIsOpenedAgain", "CPC301T", nullptr, "27315", 1,
                    {kSession, "27 05 6A B3", kReload, kReset}, {3000, 1000},
-                   {L"Reload Supplier Configuration.", kResetting, kReopening, L"[Text 11095]"},
+                   {L"Reload Supplier Configuration.", kResetting, kReopening, L"Verbindung zu CPC301T"},
                    {}},
         ReloadCase{"CPC301TWithAnotherValueStaysLocked", "CPC301T", nullptr, "27316", 0,
                    {kSession, "27 05 6A B4"}, {}, {kAccessFailed}, {L"Reload Supplier Configuration."}},
@@ -204,6 +204,53 @@ TEST_F(SupplierReloadTest, TheEcuKeepsItsSupplierCodingWithTheFragmentsSet) {
     }
 }
 
+TEST_F(SupplierReloadTest, AChannelThatDoesNotCloseForTheReopenEndsTheReloadNamingTheEcu) {
+    Start(ReloadCase{"", "CPC301T", nullptr, "27315", 0, {}, {}, {}, {}});
+    InjectFault("CMCloseChannel", dorvex::sim::FaultKind::GlobalError);
+    EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 0);
+    EXPECT_EQ(Messages().back(), L"Verbindung zu CPC301T nicht beendet");
+    ASSERT_FALSE(m_status.Texts().empty());
+    EXPECT_EQ(m_status.Texts().back().text, L"Verbindung zu CPC301T nicht beendet");
+    EXPECT_EQ(m_waits.Waits(), std::vector<DWORD>{3000}) << "no wait for the open";
+}
+
+// The waits after the reload routine and after the reset, by variant (none of these is
+// opened again).
+struct WaitCase {
+    const char* variant;
+    std::vector<DWORD> waits;
+};
+
+TEST_F(SupplierReloadTest, EachVariantWaitsItsTimesAfterTheRoutineAndAfterTheReset) {
+    const WaitCase cases[] = {
+        {"TCM05T", {1000, 3000}},   {"DCM101B", {1000, 3000}}, {"DCM201B", {1000, 3000}}, {"DCM301B", {1000, 3000}},
+        {"DCM401B", {1000, 3000}},  {"DCM501B", {1000, 3000}}, {"RKM01B", {3000, 3000}},  {"VRDU01T", {3000, 9000}},
+        {"VRDU02T", {3000, 9000}},  {"ATS01T", {3000, 11000}}, {"CGW01T", {3000, 2000}},  {"CGW04T", {3000, 2000}},
+        {"ICUC01T", {3000, 2000}},  {"EDCU01B", {3000, 2000}}, {"TPM01T", {3000, 2000}},  {"ATC01B", {3000, 10000}},
+        {"API102B", {3000, 8000}},  {"API202B", {3000, 8000}}, {"API302B", {3000, 8000}}, {"API402B", {3000, 8000}},
+        {"DCL102B", {3000, 8000}},  {"DCL202B", {3000, 8000}}, {"SAM01B", {3000}},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.variant);
+        Start(ReloadCase{"", c.variant, nullptr, nullptr, 1, {}, {}, {}, {}});
+        EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 1);
+        EXPECT_EQ(m_waits.Waits(), c.waits);
+        EXPECT_EQ(Requests(), (std::vector<std::string>{kSession, "27 05 6A B3", kReload, kReset}));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SupplierReloadTest, AnEmptyPreServiceTextIsAJobThatFails) {
+    Start(ReloadCase{"", "TPM01T", nullptr, nullptr, 0, {}, {}, {}, {}});
+    theApp.m_sPreService = L"";
+    EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 0);
+    EXPECT_EQ(Requests(), std::vector<std::string>{kSession});
+    EXPECT_EQ(Messages().back(), kAccessFailed);
+    ASSERT_FALSE(m_status.Texts().empty());
+    EXPECT_EQ(m_status.Texts().back().text, kAccessFailed);
+}
+
 struct ReopenCase {
     const char* name;
     std::uint16_t error;
@@ -240,13 +287,57 @@ TEST_F(SupplierReopenTest, CPC501TOpensAgainOnlyAfterTheErrorsOfARebootingEcu) {
                              std::wstring(L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_BAUDRATE', Wert = '500000'")),
                   1)
             << "the array is built once for all opens";
-        EXPECT_EQ(messages.back(), L"[Text 64372]");
+        EXPECT_EQ(messages.back(), L"Keine Verbindung zu CPC501T");
         EXPECT_TRUE(Engine().m_ComParameterArray.IsEmpty());
         theApp.DestroyComParameters();
         dorvex::sim::ClearFaults();
         EngineFixture::TearDown();
         EngineFixture::SetUp();
     }
+}
+
+// CPC501T whose ECU is still rebooting at the first open: opened at the second, on the array
+// built once.
+TEST_F(SupplierReopenTest, CPC501TOpensAtTheRetryAfterARebootingEcu) {
+    Start(ReloadCase{"", "CPC501T",
+                     [](EcuDescription& ecu) { ecu.Ecu()["uds"]["security"][0]["accessValue"] = 52937; }, nullptr, 1,
+                     {}, {}, {}, {}});
+    dorvex::sim::Fault fault;
+    fault.function = "CMInitChannel";
+    fault.kind = dorvex::sim::FaultKind::ChannelError;
+    fault.number = 2142;
+    fault.text = "no answer";
+    const unsigned before = dorvex::sim::CallCount("CMInitChannel");
+    dorvex::sim::InjectFault(fault);
+    EXPECT_EQ(Engine().ReloadOriginalSupplierConfiguration(Session(), 1), 1);
+    EXPECT_EQ(dorvex::sim::CallCount("CMInitChannel") - before, 2u);
+    EXPECT_EQ(m_waits.Waits(), (std::vector<DWORD>{3000, 1000, 1000}));
+    const auto messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::wstring(L"Service wird wiederholt.")), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::wstring(L"Keine Verbindung zu CPC501T")), 1);
+    EXPECT_FALSE(Engine().m_ComParameterArray.IsEmpty());
+    EXPECT_EQ(BroskGetComParameter(Session(), CString(L"CP_CS_SUG"), 1, Log()), 21) << "the channel is open";
+}
+
+// The reload is given the session to work on; the reopen opens the channel of that session,
+// even when the application's session is another one by then.
+TEST_F(SupplierReopenTest, TheChannelIsOpenedAgainOnTheSessionTheReloadWasGiven) {
+    Start(ReloadCase{"", "CPC501T",
+                     [](EcuDescription& ecu) { ecu.Ecu()["uds"]["security"][0]["accessValue"] = 52937; }, nullptr, 1,
+                     {}, {}, {}, {}});
+    CSgCom25* const given = Session();
+    CSgCom25* const other = NewSession();
+    ASSERT_NE(other, nullptr);
+    m_status.OnText([&](const std::wstring& text) {
+        if (text.starts_with(L"Verbindung zu ")) theApp.m_pSession = other;   // the open comes next
+    });
+    const int result = Engine().ReloadOriginalSupplierConfiguration(given, 1);
+    theApp.m_pSession = given;
+    m_status.OnText({});
+    BroskDestroySgCom(other);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(BroskGetComParameter(given, CString(L"CP_CS_SUG"), 1, Log()), 21) << "the given session's channel is open";
+    EXPECT_EQ(dorvex::sim::OpenChannelCount(), 1u);
 }
 
 struct NumericCase {

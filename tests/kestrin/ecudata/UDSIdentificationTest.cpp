@@ -313,13 +313,13 @@ TEST_F(UDSIdentificationTest, TheKwpBlockFillsItsTextsAndMissingFieldsKeepTheirP
         {"Full", R"({"diagVersion": 3, "swVersion": 412, "manufacturingYear": 35, "manufacturingWeek": 7,
                       "qzNumber": "0044462301", "shortIdCan": "EB5"})",
          {L"A0044462301", L"003", L"EB5", L"0723", L"412"},
-         {L"[Text 64529]...", L"[Text 64499]", L"[Text 31026]: 003", L"[Text 5682] EB5", L"[Text 12107]: 0723",
+         {L"[Text 64529]...", L"Sachnummer A0044462301", L"[Text 31026]: 003", L"[Text 5682] EB5", L"[Text 12107]: 0723",
           L"[Text 64531]"}},
         {"OnlyAPartNumber", R"({"qzNumber": "0044462301"})",
          {L"A0044462301", L"---", L"---", L"----", L"----"},
          // The library's "@22406" for each field the block does not carry.
          {L"[Text 64529]...", L"[Text 22406]", L"[Text 22406]", L"[Text 22406]", L"[Text 22406]",
-          L"[Text 64499]", L"[Text 31026]: ---", L"[Text 5682] ---", L"[Text 12107]: ----", L"[Text 64531]"}},
+          L"Sachnummer A0044462301", L"[Text 31026]: ---", L"[Text 5682] ---", L"[Text 12107]: ----", L"[Text 64531]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,7 +192,7 @@ TEST_F(EmissionDocumentTest, EveryFailureFreesTheRecordAndClosesAnOpenedChannel)
     };
     const Case cases[] = {
         {"OpenFails", "MCM21T", 1, {},
-         [] { InjectFault("CMInitChannel", dorvex::sim::FaultKind::ChannelError); }, {L"[Text 64372]"}, 0},
+         [] { InjectFault("CMInitChannel", dorvex::sim::FaultKind::ChannelError); }, {L"Keine Verbindung zu MCM21T"}, 0},
         {"IdentificationFails", "MCM21T", 1, [](EcuDescription& e) { e.Refuse("22 CB 01", 0x31); }, {},
          {L"Die Motornummer konnte nicht gelesen werden.",
           L"Die Identifikations-Daten konnten nicht gelesen werden."},

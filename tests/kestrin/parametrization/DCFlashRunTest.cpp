@@ -164,14 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"ParameterListMissing", nullptr,
                     [] { std::filesystem::remove(std::filesystem::path(theApp.m_sParaListFile.str())); }, "020000011",
-                    0, 0, 0, L"[Text 5611]."},
+                    0, 0, 0, L"Parameterliste von Morvik nicht gelesen."},
         FailureCase{"RuntimeNeverStarted", nullptr, [] { Fault("DorvexConstruct"); }, "030000014", 0, 0, 0,
-                    L"[Text 66193]"},
+                    L"DORVEX nicht gestartet"},
         FailureCase{"DescriptionFileMissing", nullptr, [] { theApp.m_sCbfFile += L".missing"; }, "020000012", 0, 0,
                     1, L"Interner Fehler: CBF-Datei konnte nicht eingebunden werden."},
         // The failed open closes its channel itself; the tail does not.
         FailureCase{"EcuAbsent", [](EcuDescription& ecu) { ecu.Set("present", false); }, nullptr, "020000017", 1,
-                    1, 1, L"[Text 64372]"},
+                    1, 1, L"Keine Verbindung zu 'MCM21T' (0014464502)"},
         FailureCase{"HardwareMismatch", nullptr, [] { theApp.m_asSubstitution[1] = L"0014464503"; }, "020000020",
                     1, 1, 1, L"bNoHWCheck: 0 --> [Text 17209] "},
         FailureCase{"EngineNumberOfAnEpa10Run", [](EcuDescription& ecu) { ecu.Refuse("22 CB 01", 0x31); },
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     nullptr, "020000013", 1, 1, 1, kAborted},
         FailureCase{"ChannelCloseFails", nullptr, [] { Fault("CMCloseChannel"); }, "020000023", 1, 1, 1,
-                    L"[Text 66253]"},
+                    L"Verbindung zu MCM21T nicht beendet"},
         FailureCase{"ResetRefused", [](EcuDescription& ecu) { ecu.Refuse("11 01", 0x22); }, nullptr, "020000034",
                     1, 1, 1, L""},
         // The unlock job runs before the coding and again before the reset, where it fails.

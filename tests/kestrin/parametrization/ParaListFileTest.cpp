@@ -3,6 +3,7 @@
 // found them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -29,7 +30,7 @@ std::string Line(const std::string& fin, const std::string& partNumber, const st
     return fin + ":" + partNumber + ":" + zgs;
 }
 
-enum class Change { None, SumUp, SumDown, Renamed, NoLastLineEnd, InTempFolder };
+enum class Change { None, SumUp, SumDown, Renamed, NoLastLineEnd, InTempFolder, Empty, Missing };
 
 struct ListCase {
     const char* name = "";
@@ -103,6 +104,8 @@ TEST_P(ParaListFileTest, TheLinesOfTheFinAreReadAndNothingIsLeftChanged) {
     const fs::path written = c.change == Change::Renamed ? list.parent_path() / "pl_other.txt" : list;
     ASSERT_TRUE(WriteParaList(written, c.lines, c.digit));
     if (c.change == Change::Renamed) fs::rename(written, list);
+    if (c.change == Change::Empty) WriteFile(list, "");
+    if (c.change == Change::Missing) fs::remove(list);
     if (c.change == Change::SumUp) ShiftChecksum(list, 1);
     if (c.change == Change::SumDown) ShiftChecksum(list, -1);
     if (c.change == Change::NoLastLineEnd) DropLastLineEnd(list);
@@ -133,6 +136,7 @@ TEST_P(ParaListFileTest, TheLinesOfTheFinAreReadAndNothingIsLeftChanged) {
     expected.insert(expected.end(), c.messages.begin(), c.messages.end());
     EXPECT_EQ(Messages(), expected);
 
+    EXPECT_EQ(fs::exists(list), c.change != Change::Missing);
     EXPECT_EQ(ReadFile(list), original);
     EXPECT_EQ(Listing(m_dir / "temp"), tempBefore);
 }
@@ -171,7 +175,15 @@ const ListCase kListCases[] = {
      .firstDataBytes = "\x7E\x13\x86"},
     {.name = "NoLineOfTheFin",
      .lines = {Line(kOtherFin, "A0004460001", "002")},
-     .messages = {kNoEntries, kCancelled}},
+     .messages = {L"Die Parameterliste enthält keine Zeile der FIN 'WDB9630321L000001'.", kCancelled}},
+    {.name = "EmptyFileHasNoHeader",
+     .lines = {Line(kFin, "A0004461234", "001")},
+     .change = Change::Empty,
+     .messages = {L"[Text 54891] " + kCancelled, kNoEntries + L" " + kCancelled}},
+    {.name = "MissingFileCannotBeOpened",
+     .lines = {Line(kFin, "A0004461234", "001")},
+     .change = Change::Missing,
+     .messages = {L"[Text 54902] <dir>/data/pl_data.txt"}},
     {.name = "TwoLinesOfOneFinInOrder",
      .lines = {Line(kFin, "A0004460002", "002"), Line(kOtherFin, "A0004460009", "009"), Line(kFin, "A0004460001", "001")},
      .result = 2,
@@ -206,6 +218,26 @@ const ListCase kListCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParaListFileTest, ::testing::ValuesIn(kListCases),
                          [](const auto& tested) { return std::string(tested.param.name); });
+
+// The list is read to its end before the reader finds that no line is the FIN's: it says so,
+// and not that the file could not be read.
+TEST_F(ParaListFileTest, AListWithoutALineOfTheFinIsReadWholeAndSaysWhatIsMissing) {
+    const fs::path list = m_dir / "data" / "pl_data.txt";
+    fs::create_directories(list.parent_path());
+    ASSERT_TRUE(WriteParaList(list, {Line(kOtherFin, "A0004460001", "002")}));
+    theApp.m_nDebugLevel = 3;
+    theApp.m_sVin = CString(win32::Utf8ToWide(kFin));
+    theApp.m_sParaListFile = Wide(list);
+    CPtrArray entries;
+    EXPECT_EQ(Engine().ReadParaListFile(&entries), 0);
+    EXPECT_TRUE(entries.IsEmpty());
+    const auto messages = Messages();
+    const auto read = std::find(messages.begin(), messages.end(), L"ReadParaListFile():[Text 54934]");
+    ASSERT_NE(read, messages.end());
+    ASSERT_NE(read + 1, messages.end());
+    EXPECT_EQ(*(read + 1), L"ReadParaListFile():Die Parameterliste enthält keine Zeile der FIN 'WDB9630321L000001'.");
+    for (const auto& message : messages) EXPECT_EQ(message.find(kNoEntries), std::wstring::npos) << win32::WideToUtf8(message);
+}
 
 class ParaListFillTest : public EngineFixture {};
 

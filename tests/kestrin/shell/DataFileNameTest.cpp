@@ -77,7 +77,7 @@ TEST_F(BestBeforeTest, DataOlderThanThirtyDaysAreRefusedWhileTheCheckIsOn) {
         EXPECT_EQ(theApp.IsEffectiveDateValid(&path), c.result);
         EXPECT_EQ(path, Wide(m_dir / "data" / "XQW1_V003.cod"));
         const std::wstring log = LogText();
-        EXPECT_EQ(log.find(L"[Text 152069]") != std::wstring::npos, c.result == 0 || c.check == 0);
+        EXPECT_EQ(log.find(L"Daten älter als 30 Tage") != std::wstring::npos, c.result == 0 || c.check == 0);
         EXPECT_EQ(log.find(L"MHD-Prüfung über INI-File deaktiviert") != std::wstring::npos, c.check == 0);
         EXPECT_EQ(log.find(L">>>OK-BUTTON") != std::wstring::npos, c.result == 0);
         EXPECT_EQ(SentReturnCode(), "(none)");

@@ -225,6 +225,8 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
     const fs::path usb = m_dir / "usb";
     const fs::path hd = m_dir / "hd";
     const std::string fin = kFin;
+    // "@64367" as the test thesaurus words it, with the file or pattern that was not found.
+    const auto missing = [](const fs::path& path) { return L"Datei " + Wide(path).str() + L" fehlt"; };
     const std::vector<Failure> failures = {
         {"no data on the hard disk", [&] { ProgramSetting(L"FILES", L"HD_Path", hd); }, "020000010",
          Wide(hd / (fin + "*.flw")).str()},
@@ -234,24 +236,24 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
              GivenFile(fin + "_V003.cod");
              TransferFolder(m_dir / "transfer");
          },
-         "020000010", L"[Text 64367]"},
+         "020000010", missing(m_dir / "transfer" / (fin + "_V003.cod"))},
         // A -t: folder that is not there is a missing data file; its name is never searched,
         // so a pattern that names an existing folder finds nothing either.
         {"-t: folder that is not there", [&] { TransferFolder(m_dir / "no-such-folder"); }, "020000010",
-         L"[Text 64367]"},
+         missing(m_dir / "no-such-folder" / (fin + "*.cod"))},
         {"-t: folder given as a pattern",
          [&] {
              Lay(m_dir / "transfer", {{fin + "_V003.cod", {}}});
              TransferFolder(m_dir / "trans*");
          },
-         "020000010", L"[Text 64367]"},
+         "020000010", missing(m_dir / "trans*" / (fin + "*.cod"))},
         {"-t: folder that is a file, with a given file",
          [&] {
              Lay(m_dir.path(), {{"not-a-folder", {}}});
              GivenFile(fin + "_V003.cod");
              TransferFolder(m_dir / "not-a-folder");
          },
-         "020000010", L"[Text 64367]"},
+         "020000010", missing(m_dir / "not-a-folder" / (fin + "_V003.cod"))},
         {"a drive that is not there",
          [&] {
              Drives("fixed " + c.string() + "\ncdrom " + (m_dir / "absent").string() + "\n");
@@ -284,7 +286,7 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
              ProgramSetting(L"FILES", L"HD_Path", hd);
              Archive(hd / (fin + ".flw"), {{"Morvik/#FXQW00000000000000.cod", {}}});
          },
-         "020000010", L"[Text 64367]"},
+         "020000010", missing(m_dir / "temp" / "morvik" / ("#F" + fin + "*.cod"))},
         {"a CD-ROM archive without the job's data file",
          [&] {
              Drives("fixed " + c.string() + "\ncdrom " + cd.string() + "\n");
@@ -305,7 +307,7 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
              Lay(usb, {{"pro/#FXQW00000000000000#E1#DX#.pro", {}}});
              Usb();
          },
-         "020000042", L"[Text 64367]"},
+         "020000042", missing(usb / (fin + "*.flw"))},
         {"no CD path in the program ini",
          [&] {
              Drives("fixed " + c.string() + "\ncdrom " + cd.string() + "\n");
@@ -319,7 +321,8 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
              Archive(hd / (fin + ".flw"), {{kCodingFile, {}}});
              fs::remove_all(m_dir / "temp");
          },
-         "020000010", L"[Text 64546]"},
+         "020000010", L"Kopie von " + Wide(hd / (fin + ".flw")).str() + L" nach " + Wide(m_dir / "temp" / "Unzip.exe").str() +
+             L" misslungen"},
     };
 
     ExpectFailures(failures, [] { return theApp.IsHDSource(); },
@@ -365,7 +368,7 @@ TEST_F(DataLocationTest, ExpiredDataEndTheJobWithoutAReport) {
     Archive(m_dir / "hd" / (std::string(kFin) + ".flw"), {{kCodingFile, {"", kNow - 31 * kDay}}});
     EXPECT_EQ(theApp.IsHDSource(), 0);
     EXPECT_EQ(SentReturnCode(), "(none)");
-    EXPECT_NE(LogText().find(L"[Text 152069]"), std::wstring::npos);
+    EXPECT_NE(LogText().find(L"Daten älter als 30 Tage"), std::wstring::npos);
 }
 
 TEST_F(DataLocationTest, ValuesThatWouldLeaveTheSearchedFolderAreRefused) {

@@ -12,6 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFin = "XQW66660123456789";
+// "@148215" as the test thesaurus words it, with the program's default portal address.
+const std::wstring kPortal = L"Datenportal fahrzeugdaten.kestrin.example";
 
 // A DC-flash job whose ".pro" data file was found; it is itself an archive.
 class ExtractProFileTest : public DataJobFixture {
@@ -72,10 +74,11 @@ TEST_F(ExtractProFileTest, AnUncodedParameterListIsUsedAsItStands) {
 
 TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
     const std::vector<Failure> failures = {
-        {"the data file cannot be copied", [] {}, "020000002", L"[Text 64546]"},
+        {"the data file cannot be copied", [] {}, "020000002",
+         L"Kopie von " + Wide(m_dir / "temp" / "pro" / "data.pro").str() + L" nach Unzip.exe misslungen"},
         {"no parameter list of the part number",
          [this] { ProFile({{"0000000001.cod", {}}, {"3.2.7/a.cbf", {}}, {"3.2.7/a.ccf", {}}}); }, "020000005",
-         L"[Text 64367]"},
+         L"Datei " + Wide(Temp("0014464502.cod")).str() + L" fehlt"},
         {"no data version of the runtime",
          [this] { ProFile({{"0014464502.cod", {}}, {"3.3.7/a.cbf", {}}, {"3.3.7/a.ccf", {}}}); }, "020000041",
          L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
@@ -162,9 +165,10 @@ TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
     const std::vector<Failure> failures = {
         // A missing folder also names the contact; the texts are the test thesaurus's stand-ins.
         {"no online folder for the FIN", [] { theApp.m_sVin = L""; }, "020000010",
-         L"[Text 98280]\r\n[Text 64367]\r\n[Text 148215]\r\n[Text 148214]\r\n[Text 137163]\r\n~~~"},
+         L"[Text 98280]\r\nDatei  fehlt\r\n" + kPortal + L"\r\n[Text 148214]\r\n[Text 137163]\r\n~~~"},
         {"no archive of the FIN", [this] { fs::create_directories(Folder()); }, "020000010",
-         L"~~~\r\n[Text 98280]\r\n[Text 64367]\r\n[Text 148215]\r\n[Text 137163]\r\n~~~"},
+         L"~~~\r\n[Text 98280]\r\nDatei " + Wide(Folder() / ("#F" + std::string(kFin) + "*.par")).str() +
+             L" fehlt\r\n" + kPortal + L"\r\n[Text 137163]\r\n~~~"},
         {"no data file of the DC-flash job",
          [this] {
              Lay(Folder(), {{std::string("#F") + kFin + "#E0000000001#DMCM21T#V009.pro", {}}});
@@ -176,7 +180,7 @@ TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
          L"Entpacken mit Fehlenr"},
         {"an archive that unpacks nothing",
          [this] { Lay(Folder(), {{std::string("#F") + kFin + ".par", {"#!/bin/sh\nexit 0\n"}}}); }, "020000010",
-         L"[Text 64367]"},
+         L"Datei " + Wide(Temp(std::string(kFin) + "*.cod")).str() + L" fehlt"},
         {"an archive that cannot be copied",
          [this] {
              Archive(Folder() / (std::string("#F") + kFin + ".par"), {{"x.cod", {}}});
