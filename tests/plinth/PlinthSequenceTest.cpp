@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "PlinthFixture.h"
+#include "ScopedWaitScale.h"
 #include "SocketRefusal.h"
 #include "seedkey/SeedKey.h"
 
@@ -25,8 +26,13 @@ bool Holds(const std::wstring& text, const std::wstring& part) { return text.fin
 class PlinthSequence : public PlinthTest {
 protected:
     // The time-out bounds a whole exchange: one of a megabyte each way needs more than the
-    // usual five seconds on a slow or sanitized build.
-    void UseTimeoutForLongExchanges() { m_shop.SetVeldSetting(L"HARVEL", L"DBLTimeoutPlinth", L"60"); }
+    // usual five seconds on a slow or sanitized build. At the tests' wait scale 0 every peer
+    // time-out shrinks to its floor of one second, so these exchanges run at scale 1.
+    void UseTimeoutForLongExchanges() {
+        m_scale.Use("1");
+        m_shop.SetVeldSetting(L"HARVEL", L"DBLTimeoutPlinth", L"60");
+    }
+    ScopedWaitScale m_scale;
     std::wstring ExpectedKey(KeyRecord& record) const {
         return win32::AnsiToWide(*seedkey::KeyTextForSeedText(win32::WideToAnsi(record.seed().str())));
     }
