@@ -1,8 +1,7 @@
 #pragma once
 // Stands in for the status dialog: for its life its window is g_hStatusDialog (or the window
 // variable it is given, such as the one a library copies its window from), and it records
-// the texts and display modes sent to it; after PressOkWhenShown an operator presses its OK
-// button as soon as it is shown. The window belongs to the thread that makes the
+// the texts and display modes sent to it. The window belongs to the thread that makes the
 // recorder, so a send from that thread is recorded at once; a send from another thread waits
 // until that thread runs its message loop. A test may act when a text arrives, as an operator
 // who reads it would.
@@ -50,7 +49,6 @@ public:
             }
             if (message == WM_STATUS_MODE) m_modes.push_back(static_cast<int>(wParam));
             if (m_operator) Operate(window, message, wParam, lParam);
-            if (message == WM_STATUS_SHOWOK && m_pressOk && m_confirmed) *m_confirmed = true;
             return 0;
         });
         m_previous = m_target.exchange(m_window);
@@ -63,7 +61,10 @@ public:
     StatusRecorder& operator=(const StatusRecorder&) = delete;
 
     const std::vector<StatusText>& Texts() const { return m_texts; }
-    void PressOkWhenShown() { m_pressOk = true; }
+    // From now on an operator answers the dialog (see above); the program's dialog only.
+    void PressOkWhenShown() {
+        if (m_confirmed) m_operator = Operator{};
+    }
     const std::vector<int>& Modes() const { return m_modes; }
     // Called with each text as it arrives, after it is recorded.
     void OnText(std::function<void(const std::wstring&)> action) { m_onText = std::move(action); }
@@ -100,6 +101,5 @@ private:
     HWND m_previous = 0;
     std::vector<StatusText> m_texts;
     std::vector<int> m_modes;
-    bool m_pressOk = false;
     std::function<void(const std::wstring&)> m_onText;
 };
