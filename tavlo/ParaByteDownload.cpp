@@ -49,15 +49,29 @@ int GroupEnd(CC25Com& com, int first) {
     return end;
 }
 
+// One past the last record of the MODE 0x2E or 0x3B message at first: the records of its
+// PID, which the ECU keeps under the PID's byte. -1, with the reason logged, when they do not
+// fit into one message: the next message would take a data record for its PID.
+int MessageEnd(CC25Com& com, int first) {
+    const int count = RecordCount(com);
+    const ParaByteRecord& pid = RecordAt(com, first);
+    int end = first + 1;
+    while (end < count && RecordAt(com, end).PID == pid.PID) ++end;
+    if (end - first > kMessageLength - 1) {
+        com.WriteLog(TavloRowText(940, {pid.GRP, pid.PID, FormatText(L"%d", end - first),
+                                        FormatText(L"%d", kMessageLength - 1)}),
+                     1);
+        return -1;
+    }
+    return end;
+}
+
 // One past the last record that the pass beginning at first takes; -1, with the reason logged,
 // when the records from there cannot go out as a pass.
-int PassEnd(CC25Com& com, int first, bool test) {
+int PassEnd(CC25Com& com, int first) {
     const BYTE mode = ByteOf(RecordAt(com, first).MODE);
     if (mode == kGroupMode) return GroupEnd(com, first);
-    // A message takes its first record and the five behind it; the test download passes
-    // over them unread, also beyond the last record.
-    const int messageEnd = first + kMessageLength - 1;
-    if (IsMessageMode(mode)) return test ? messageEnd : std::min(messageEnd, RecordCount(com));
+    if (IsMessageMode(mode)) return MessageEnd(com, first);
     // A pass that could send nothing would never end.
     com.WriteLog(TavloRowText(934, {FormatText(L"%d", first), FormatText(L"%02X", mode)}), 1);
     return -1;
@@ -133,7 +147,7 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
     const int count = RecordCount(com);
     int position = 1;
     while (count > 1 && position < count) {
-        const int end = PassEnd(com, position - 1, test);
+        const int end = PassEnd(com, position - 1);
         if (end < 0) return false;
         position = end + 1;
     }
@@ -227,7 +241,8 @@ bool CParaByte::SendGroup(CC25Com& com, int channel, int& position, const CStrin
 
 bool CParaByte::SendMessage(CC25Com& com, int channel, int& position, const CString& ecuName,
                             std::optional<BYTE> testValue) {
-    const int count = RecordCount(com);
+    const int end = MessageEnd(com, position);
+    if (end < 0) return false;
     int next = position;
     ParaByteRecord* first = &RecordAt(com, next++);
     BYTE message[kMessageLength] = {ByteOf(first->MODE), ByteOf(first->WERT), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -240,10 +255,10 @@ bool CParaByte::SendMessage(CC25Com& com, int channel, int& position, const CStr
     ParaByteRecord* last = first;
     if (testValue.has_value()) {
         std::fill(message + 2, message + kMessageLength, *testValue);
-        next += kMessageLength - 2;
+        next = end;
     } else {
         int filled = 2;
-        for (; filled < kMessageLength && next < count; ++filled) {
+        for (; next < end; ++filled) {
             last = &RecordAt(com, next++);
             message[filled] = ByteOf(last->WERT);
         }

@@ -1,22 +1,15 @@
 // Parameter lines to parameter-byte records.
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <optional>
 
 #include "tavlo/C25Com.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaByteRecords.h"
+#include "tavlo/ParaValueText.h"
 #include "tavlo/TavloRows.h"
 
 namespace {
-
-int DigitValue(wchar_t ch) {
-    if (ch >= L'0' && ch <= L'9') return ch - L'0';
-    if (ch >= L'A' && ch <= L'F') return ch - L'A' + 10;
-    if (ch >= L'a' && ch <= L'f') return ch - L'a' + 10;
-    return 99;
-}
 
 std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
     auto record = std::make_unique<ParaByteRecord>();
@@ -30,43 +23,103 @@ std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
     return record;
 }
 
-// The bits that the number of a value text needs, read as far as ParseDigits reads it but
-// without its 32-bit bound; more than 64 reads as 65.
-int BitsNeeded(const CString& text, unsigned base) {
-    unsigned long long value = 0;
-    int significant = 0;
-    int leading = 0;
-    bool overflow = false;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const int digit = DigitValue(text[i]);
-        if (digit >= static_cast<int>(base)) break;
-        if (significant == 0 && digit == 0) continue;
-        if (significant++ == 0) leading = digit;
-        if (value > (~0ull - static_cast<unsigned>(digit)) / base) overflow = true;
-        if (!overflow) value = value * base + static_cast<unsigned>(digit);
+// Bit fields share bytes with the bit fields behind them in their group, and with no other field.
+bool ContinuesBitRun(const ParaByteRecord& record, const ParaByteRecord& next) {
+    return record.TYPE == L"B" && next.TYPE == L"B" && next.GRP == record.GRP;
+}
+
+// A value text as a log line can show it: a control character would cut or break the line.
+CString Shown(const CString& text) {
+    std::wstring shown = text.str();
+    std::replace_if(shown.begin(), shown.end(), [](wchar_t ch) { return ch < L' ' || ch == 0x7F; }, L'?');
+    return CString(std::move(shown));
+}
+
+// Whether the value text of record j can reach the ECU as the number it reads as: digits of
+// its type only, no wider than its field. Logs the refusal.
+bool ValueFits(CC25Com& com, const ParaByteRecord& record, int j) {
+    const std::optional<unsigned> base = ValueBase(record);
+    if (!base) return true;
+    const CString index = FormatText(L"%d", j);
+    // A conversion stops at the first character that is no digit and reads the rest as nothing.
+    if (!IsNumberText(record.ORG, *base)) {
+        com.WriteLog(TavloRowText(938, {Shown(record.ORG), index, record.GRP, record.TYPE}), 1);
+        return false;
     }
-    if (significant == 0) return 0;
-    // Binary and hexadecimal digits carry whole bits, so their count is exact however long the text.
-    if (base == 2) return significant;
-    if (base == 16) return 4 * (significant - 1) + std::bit_width(static_cast<unsigned>(leading));
-    return overflow ? 65 : std::bit_width(value);
+    // A value wider than its field would reach the ECU cut down to the field: a wrong value
+    // that the download would report as sent.
+    const std::optional<int> valueBits = ValueBits(record);
+    if (valueBits && BitsNeeded(record.ORG, *base) > *valueBits) {
+        com.WriteLog(TavloRowText(937, {record.ORG, index, record.GRP, FormatText(L"%d", *valueBits)}), 1);
+        return false;
+    }
+    return true;
 }
 
-// The bits of a field that its value can reach the ECU in, as BuildByteList turns the value
-// into bytes: a decimal field as hexadecimal digits, a little-endian field as whole bytes of
-// a 32-bit value. None for a field without a number (a checksum place, an unknown type).
-std::optional<int> ValueBits(const ParaByteRecord& record) {
-    const int bits = record.BITS + 1;
-    if (record.TYPE == L"B" || record.TYPE == L"H") return bits;
-    if (record.TYPE == L"D") return bits / 4 > 0 ? std::min(4 * (bits / 4), 32) : bits;
-    if (record.TYPE == L"E" || record.TYPE == L"I") return 8 * std::clamp(bits / 8, 0, 4);
-    return std::nullopt;
+// Whether the run of bit fields from record first to record last fills whole bytes: the
+// bits of a byte that no bit field of the run reaches would take the field behind the run.
+// Logs the refusal.
+bool BitRunFillsBytes(CC25Com& com, int first, int last) {
+    const int bits = RecordAt(com, last).ENDE - RecordAt(com, first).STAR + 1;
+    if (bits % 8 == 0) return true;
+    if (last + 1 == RecordCount(com)) {
+        com.WriteLog(TavloRowText(931, {FormatText(L"%d", first)}), 1);
+    } else {
+        com.WriteLog(TavloRowText(939, {FormatText(L"%d", first), FormatText(L"%d", last), RecordAt(com, first).GRP,
+                                        FormatText(L"%d", bits)}),
+                     1);
+    }
+    return false;
 }
 
-unsigned BaseOf(const ParaByteRecord& record) {
-    if (record.TYPE == L"B") return 2;
-    if (record.TYPE == L"D" || record.TYPE == L"E") return 10;
-    return 16;
+// Replaces the run of bit fields from record first to one before end by byte records, each
+// field's value at the bits that its STAR and ENDE name, the first bit the highest. The
+// number of bytes; 0 when the run does not fill whole bytes.
+int MergeBitRun(CC25Com& com, int first, int end) {
+    CString bits;
+    for (int r = first; r < end; ++r) bits += DigitsOf(RecordAt(com, r).ORG, RecordAt(com, r).BITS + 1);
+    if (bits.GetLength() % 8 != 0) return 0;
+    const ParaByteRecord run = RecordAt(com, first);
+    for (int r = first; r < end; ++r) delete &RecordAt(com, r);
+    com.m_Records.RemoveAt(first, end - first);
+    const int bytes = bits.GetLength() / 8;
+    for (int b = 0; b < bytes; ++b) {
+        auto byte = std::make_unique<ParaByteRecord>(run);
+        byte->STAR = run.STAR + 8 * b;
+        byte->ENDE = byte->STAR + 7;
+        byte->BITS = 7;
+        byte->ORG = bits.Mid(8 * b, 8);
+        byte->WERT = static_cast<int>(ParseDigits(byte->ORG, 2));
+        com.m_Records.InsertAt(first + b, byte.release());
+    }
+    return bytes;
+}
+
+// Checks the records, field by field, for a bit layout and values that can reach the ECU as
+// written: every field starts where the one before it in its group ended, holds a value of its
+// type that fits it, and bit fields fill whole bytes. Logs the first fault.
+bool LayoutIsSound(CC25Com& com) {
+    const int count = RecordCount(com);
+    int expected = 1;
+    int bitRunStart = 0;
+    for (int j = 0; j < count; ++j) {
+        const ParaByteRecord& record = RecordAt(com, j);
+        if (j > 0 && RecordAt(com, j - 1).GRP != record.GRP) expected = 1;
+        if (record.ORG.IsEmpty() && record.TYPE != L"C") {
+            com.WriteLog(com.LabelOf(54910) + FormatText(L"%d", j), 1);
+            return false;
+        }
+        if (record.STAR != expected) {
+            com.WriteLog(com.LabelOf(54898) + com.Thesaurus(54942) + FormatText(L"%d", j), 1);
+            return false;
+        }
+        if (!ValueFits(com, record, j)) return false;
+        if (j == 0 || !ContinuesBitRun(RecordAt(com, j - 1), record)) bitRunStart = j;
+        const bool bitRunEnds = record.TYPE == L"B" && (j + 1 == count || !ContinuesBitRun(record, RecordAt(com, j + 1)));
+        if (bitRunEnds && !BitRunFillsBytes(com, bitRunStart, j)) return false;
+        expected = record.ENDE + 1;
+    }
+    return true;
 }
 
 void ClearRecords(CC25Com& com) {
@@ -75,18 +128,6 @@ void ClearRecords(CC25Com& com) {
 }
 
 }  // namespace
-
-unsigned ParseDigits(const CString& text, unsigned base) {
-    unsigned long long value = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const int digit = DigitValue(text[i]);
-        if (digit >= static_cast<int>(base)) break;
-        const unsigned long long next = value * base + static_cast<unsigned>(digit);
-        if (next > 0xFFFFFFFFull) break;
-        value = next;
-    }
-    return static_cast<unsigned>(value);
-}
 
 int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
     com.WriteLog(com.Thesaurus(54933), 3);
@@ -123,29 +164,7 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
     if (RecordCount(com) == 0) return 0;
     if (com.m_nDebugLevel >= 4) LogTable(com, true);
 
-    int expected = 1;
-    for (int j = 0; j < RecordCount(com); ++j) {
-        const ParaByteRecord& record = RecordAt(com, j);
-        if (j > 0 && RecordAt(com, j - 1).GRP != record.GRP) expected = 1;
-        if (record.ORG.IsEmpty() && record.TYPE != L"C") {
-            com.WriteLog(com.LabelOf(54910) + FormatText(L"%d", j), 1);
-            return 0;
-        }
-        if (record.STAR != expected) {
-            com.WriteLog(com.LabelOf(54898) + com.Thesaurus(54942) + FormatText(L"%d", j), 1);
-            return 0;
-        }
-        // A value wider than its field would reach the ECU cut down to the field: a wrong value
-        // that the download would report as sent.
-        const std::optional<int> valueBits = ValueBits(record);
-        if (valueBits && BitsNeeded(record.ORG, BaseOf(record)) > *valueBits) {
-            com.WriteLog(TavloRowText(937, {record.ORG, FormatText(L"%d", j), record.GRP, FormatText(L"%d", *valueBits)}),
-                         1);
-            return 0;
-        }
-        expected = record.ENDE + 1;
-    }
-    return RecordCount(com);
+    return LayoutIsSound(com) ? RecordCount(com) : 0;
 }
 
 void CParaByte::LogTable(CC25Com& com, bool withOrg) {
@@ -164,21 +183,18 @@ int CParaByte::BuildByteList(CC25Com& com) {
     for (int j = 0; j < RecordCount(com); ++j) {
         ParaByteRecord& record = RecordAt(com, j);
         if (record.TYPE == L"B") {
-            while (record.BITS < 7) {
-                if (j + 1 >= RecordCount(com)) {
-                    // A run of bit fields that ends before its byte is full.
-                    com.WriteLog(TavloRowText(931, {FormatText(L"%d", j)}), 1);
-                    return 0;
-                }
-                ParaByteRecord* next = &RecordAt(com, j + 1);
-                record.ORG += next->ORG;
-                record.ENDE = next->ENDE;
-                record.BITS = record.ENDE - record.STAR;
-                delete next;
-                com.m_Records.RemoveAt(j + 1);
+            int end = j + 1;
+            while (end < RecordCount(com) && ContinuesBitRun(RecordAt(com, end - 1), RecordAt(com, end))) ++end;
+            const int bytes = MergeBitRun(com, j, end);
+            if (bytes == 0) {
+                // A run of bit fields that ends before its byte is full.
+                com.WriteLog(TavloRowText(931, {FormatText(L"%d", j)}), 1);
+                return 0;
             }
-            record.WERT = static_cast<int>(ParseDigits(record.ORG, 2) & 0xFF);
-        } else if (record.TYPE == L"D") {
+            j += bytes - 1;
+            continue;
+        }
+        if (record.TYPE == L"D") {
             record.WERT = static_cast<int>(ParseDigits(record.ORG, 10));
             const int digits = (record.BITS + 1) / 4;
             // ParseLines refused a value with more digits than the field has.
@@ -188,6 +204,10 @@ int CParaByte::BuildByteList(CC25Com& com) {
             record.WERT = static_cast<int>(ParseDigits(record.ORG, record.TYPE == L"E" ? 10 : 16));
             record.TYPE = L"H";
             FormatValue(record);
+        } else if (record.TYPE == L"H") {
+            // The bytes are cut from the text by position: a text of more or fewer digits
+            // than its field would move every digit behind its first.
+            record.ORG = DigitsOf(record.ORG, (record.BITS + 4) / 4);
         }
         if (record.TYPE == L"H") {
             while (record.BITS > 7) {

@@ -10,7 +10,3 @@ inline int RecordCount(const CC25Com& com) {
 inline ParaByteRecord& RecordAt(CC25Com& com, int index) {
     return *static_cast<ParaByteRecord*>(com.m_Records[index]);
 }
-
-// Numbers of the value texts: read until the first unfit character, and never past
-// what 32 bits hold.
-unsigned ParseDigits(const CString& text, unsigned base);

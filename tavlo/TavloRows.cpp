@@ -14,6 +14,9 @@ constexpr CatalogueRow kRows[] = {
     {936, L"Die Gruppe %1% (PID %2%) hat %3% Datenbytes, angegeben sind %4%: der Download wird mit "
           L"dem Fehler 020000013 abgebrochen."},
     {937, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) passt nicht in sein Feld von %4% Bits."},
+    {938, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) enthält ein Zeichen, das der Typ %4% nicht zulässt."},
+    {939, L"Die Bitfelder der Datensätze %1% bis %2% (GRP %3%) füllen mit %4% Bits keine ganzen Bytes."},
+    {940, L"Die Gruppe %1% (PID %2%) hat %3% Datensätze, eine Nachricht fasst nur %4%."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

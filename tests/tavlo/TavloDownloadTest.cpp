@@ -122,7 +122,8 @@ protected:
             EXPECT_TRUE(Run(c.variant, c.records, testValue)) << Dump();
             EXPECT_EQ(Sent(), c.sent);
             EXPECT_EQ(dorvex::sim::CallCount("CMOpenChannel"), c.channelsOpened);
-            EXPECT_EQ(Services().back(), L"FN_Post");
+            const auto services = Services();
+            EXPECT_EQ(services.empty() ? std::wstring() : services.back(), L"FN_Post");
             const auto lines = Lines();
             const bool groupLogged = std::any_of(lines.begin(), lines.end(), [](const std::wstring& line) {
                 return line.rfind(Lbl(L"PART NUMBER"), 0) == 0;
@@ -135,24 +136,25 @@ protected:
 TEST_F(TavloDownload, EcuSpecificForms) {
     std::vector<ParaByteRecord> withChecksum = Messages(L"60", 0x2E, {9, 1, 2, 3, 4, 0});
     withChecksum.back().TYPE = L"C";
-    std::vector<ParaByteRecord> twoPasses = Messages(L"20", 0x2E, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    std::vector<ParaByteRecord> twoPasses = Messages(L"20", 0x2E, {1, 2, 3});
+    for (const ParaByteRecord& r : Messages(L"4A", 0x2E, {7, 8, 9, 10})) twoPasses.push_back(r);
     ExpectForms({
         {"a group: header with its checksum, data, end", "HRVXX01", Group(L"50", {1, 2, 3}),
          {L"34 50 03 00 00 07 00 ", L"34 01 02 03 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
-        {"HRVDM01 starts at PID 50", "HRVDM01",
+        {"HRVDM01 starts at PID 50, a message per PID", "HRVDM01",
          [] {
              auto r = Messages(L"10", 0x2E, {1, 2});
              for (auto x : Messages(L"50", 0x2E, {3, 4})) r.push_back(x);
              r.push_back(Rec(L"60", 0x2E, 5));
              return r;
          }(),
-         {L"2E 03 04 05 01 02 FF "}, 1},
+         {L"2E 03 04 FF FF FF FF ", L"2E 05 FF FF FF FF FF ", L"2E 01 02 FF FF FF FF "}, 1},
         {"HRVKWS21 sends group 0004471230 last", "HRVKWS21",
          Messages(L"10", 0x2E, {1, 2, 3, 4}, {L"A", L"0004471230", L"B", L"0004471230"}), {L"2E 01 03 02 04 FF FF "}, 1},
         {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"10", 0x3B, {0x12, 1}), {L"29 92 01 FF FF FF FF "}, 1},
         {"checksum of a message", "HRVXX02", withChecksum, {L"2E 09 01 02 03 04 0B "}, 1},
-        {"HRVABSEU12: four bytes for PID 20, a connection per pass", "HRVABSEU12", twoPasses,
-         {L"2E 01 02 03 ", L"2E 07 08 09 "}, 2},
+        {"HRVABSEU12: four bytes for PID 20, five for 4A, a connection per pass", "HRVABSEU12", twoPasses,
+         {L"2E 01 02 03 ", L"2E 07 08 09 0A "}, 2},
     }, std::nullopt);
     EXPECT_TRUE(Run("HRVXX01", Group(L"50", {1, 2, 3})));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"7 =>> 07 00"));
@@ -213,9 +215,11 @@ TEST_F(TavloDownload, RefusedMessageFailsTheDownload) {
 TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
     std::vector<ParaByteRecord> firstIsChecksum = Messages(L"60", 0x2E, {9, 1, 2, 3, 4, 5});
     firstIsChecksum.front().TYPE = L"C";
-    // The first record's PID decides the length, the last one's does not.
-    std::vector<ParaByteRecord> twoPasses = Messages(L"4A", 0x2E, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    twoPasses[0].PID = twoPasses[6].PID = L"20";
+    std::vector<ParaByteRecord> twoPasses = Messages(L"20", 0x2E, {1, 2, 3});
+    for (const ParaByteRecord& r : Messages(L"4A", 0x2E, {7, 8, 9, 10})) twoPasses.push_back(r);
+    // A PID of fewer records than a message holds leaves the next PID its own message.
+    std::vector<ParaByteRecord> twoPids = Messages(L"60", 0x2E, {0x60, 1, 2});
+    for (const ParaByteRecord& r : Messages(L"61", 0x3B, {0x61, 5})) twoPids.push_back(r);
     ExpectForms({
         {"a group: the checksum counts the test value, each message takes the group's records only", "HRVXX01",
          Group(L"50", {1, 2, 3, 4, 5, 6, 7, 8}),
@@ -227,8 +231,9 @@ TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
         {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"10", 0x3B, {0x12, 1}), {L"29 92 AA AA AA AA AA "}, 1},
         {"a first record of TYPE C ends its message with the checksum", "HRVXX02", firstIsChecksum,
          {L"2E 09 AA AA AA AA A9 "}, 1},
-        {"HRVABSEU12: four bytes for a first PID 20, a connection per pass", "HRVABSEU12", twoPasses,
-         {L"2E 01 AA AA ", L"2E 07 AA AA "}, 2},
+        {"HRVABSEU12: four bytes for PID 20, five for 4A, a connection per pass", "HRVABSEU12", twoPasses,
+         {L"2E 01 AA AA ", L"2E 07 AA AA AA "}, 2},
+        {"a message per PID", "HRVXX01", twoPids, {L"2E 60 AA AA AA AA AA ", L"3B 61 AA AA AA AA AA "}, 1},
     }, 0xAA);
     EXPECT_TRUE(Run("HRVXX02", firstIsChecksum, 0xAA));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"681 =>> A9 02"));
@@ -286,6 +291,21 @@ std::vector<std::string> Message60() {
                                        {'H', 8, "04"}, {'C', 8, ""}});
 }
 
+// The records of a message group of the given PID: the PID's record and data records 01, 02, ...
+std::vector<std::string> MessageGroup(const std::string& grp, int mode, const std::string& pid, int records) {
+    std::vector<Field> fields = {{'H', 8, pid}};
+    for (int k = 1; k < records; ++k) fields.push_back({'H', 8, "0" + std::to_string(k)});
+    return Fields(grp, mode, fields);
+}
+
+// The bytes that a message keeps for the data records 01, 02, ... of a group of that many
+// records: the ECU's places behind them hold the filler FF.
+std::string MessageBytes(int records) {
+    std::string bytes;
+    for (int k = 1; k < 6; ++k) bytes += (k > 1 ? " " : "") + (k < records ? "0" + std::to_string(k) : std::string("FF"));
+    return bytes;
+}
+
 // The part number's line followed by the given lines.
 std::vector<std::string> Block(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> lines = {"0004461402"};
@@ -297,16 +317,18 @@ const std::vector<Field> kThreeBytes = {{'H', 8, "11"}, {'H', 8, "22"}, {'H', 8,
 
 }  // namespace
 
-// Generated source files: each downloads exactly its bytes, or fails with its row before the
-// ECU took anything; none reports success with bytes missing or moved to another PID.
+// Generated source files (fields of every type and width, bit runs, download groups and
+// messages): each downloads exactly its bytes, or fails with its row before the ECU took
+// anything; none reports success with bytes missing, changed or moved to another PID.
 TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
     const std::map<std::string, std::string> none;
     struct Case {
-        const char* what;
+        std::string what;
         std::vector<std::string> texts;
         std::map<std::string, std::string> kept;   // what the ECU keeps after success
         std::wstring failure;                      // else the row that the job fails with
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a group that leaves its last message part empty, then a message", Block({Group50(3, kThreeBytes), Message60()}),
          {{"50", "11 22 33"}, {"60", "01 02 03 04 0B"}}, L""},
         {"a group of two messages, every type",
@@ -333,7 +355,66 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
          L"Der Wert '70000' des Datensatzes 6 (GRP 0004471002) passt nicht in sein Feld von 16 Bits."},
         {"fifteen hexadecimal digits", Block({Group50(4, {{'I', 32, "123456789ABCDEF"}})}), none,
          L"Der Wert '123456789ABCDEF' des Datensatzes 6 (GRP 0004471002) passt nicht in sein Feld von 32 Bits."},
+        // value texts go out as the values they are, whatever their leading zeros
+        {"hexadecimal values with more or fewer digits than their fields",
+         Block({Group50(9, {{'H', 16, "001234"}, {'H', 16, "0FFFF"}, {'H', 16, "12"}, {'H', 24, "0000ABCDEF"}})}),
+         {{"50", "12 34 FF FF 00 12 AB CD EF"}}, L""},
+        {"a hexadecimal field wider than 32 bits",
+         Block({Group50(16, {{'H', 64, "0123456789ABCDEF"}, {'H', 64, "00123456789ABCDEF"}})}),
+         {{"50", "01 23 45 67 89 AB CD EF 01 23 45 67 89 AB CD EF"}}, L""},
+        {"decimal and little-endian values with leading zeros, lower-case digits",
+         Block({Group50(9, {{'D', 16, "004660"}, {'E', 8, "0200"}, {'I', 32, "0000BEEF"}, {'I', 16, "beef"}})}),
+         {{"50", "12 34 C8 EF BE 00 00 EF BE"}}, L""},
+        // characters that the field's type does not allow
+        {"letters in a hexadecimal field", Block({Group50(2, {{'I', 16, "BEZZ"}})}), none,
+         L"Der Wert 'BEZZ' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ I nicht zulässt."},
+        {"a letter in a decimal field", Block({Group50(2, {{'D', 16, "46x60"}})}), none,
+         L"Der Wert '46x60' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ D nicht zulässt."},
+        {"a hexadecimal digit in a decimal field", Block({Group50(1, {{'E', 8, "1F"}})}), none,
+         L"Der Wert '1F' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ E nicht zulässt."},
+        {"a C prefix", Block({Group50(1, {{'H', 8, "0x1F"}})}), none,
+         L"Der Wert '0x1F' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
+        {"a sign", Block({Group50(1, {{'E', 8, "+12"}})}), none,
+         L"Der Wert '+12' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ E nicht zulässt."},
+        {"a two in a bit field", Block({Group50(1, {{'B', 3, "102"}, {'B', 5, "00000"}})}), none,
+         L"Der Wert '102' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ B nicht zulässt."},
+        {"a NUL inside a value", Block({Group50(1, {{'H', 8, std::string("1\0" "2", 3)}})}), none,
+         L"Der Wert '1?2' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
+        {"a character beyond ASCII", Block({Group50(1, {{'H', 8, "1\xE4"}})}), none,
+         L"Der Wert '1\u00E4' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
+        // bit fields land at their own bits
+        {"a bit text shorter than its field", Block({Group50(1, {{'B', 3, "101"}, {'B', 5, "1"}})}), {{"50", "A1"}}, L""},
+        {"a bit text longer than its field", Block({Group50(1, {{'B', 3, "101"}, {'B', 5, "001010"}})}),
+         {{"50", "AA"}}, L""},
+        {"bit fields across a byte boundary",
+         Block({Group50(2, {{'B', 4, "1111"}, {'B', 8, "00000001"}, {'B', 4, "1010"}})}), {{"50", "F0 1A"}}, L""},
+        {"a bit field of two bytes", Block({Group50(2, {{'B', 16, "1010101111001101"}})}), {{"50", "AB CD"}}, L""},
+        {"bit fields that end inside a byte before another type",
+         Block({Group50(3, {{'H', 8, "01"}, {'B', 3, "101"}, {'H', 16, "1234"}})}), none,
+         L"Die Bitfelder der Datensätze 7 bis 7 (GRP 0004471002) füllen mit 3 Bits keine ganzen Bytes."},
+        {"bit fields that end inside a byte at the end of their group",
+         Block({Group50(2, {{'H', 8, "01"}, {'B', 2, "10"}, {'B', 2, "01"}}), Message60()}), none,
+         L"Die Bitfelder der Datensätze 7 bis 8 (GRP 0004471002) füllen mit 4 Bits keine ganzen Bytes."},
+        {"bit fields that end inside a byte at the end of the records", Block({Group50(1, {{'B', 3, "101"}})}), none,
+         L"Die Parameterdaten sind unvollständig (Datensatz 6)."},
+        // messages take their own PID's records
+        {"a message group, then a download group", Block({MessageGroup("0004472002", 0x2E, "60", 3), Group50(3, kThreeBytes)}),
+         {{"60", "01 02 FF FF FF"}, {"50", "11 22 33"}}, L""},
+        {"a lone PID at the end of the records", Block({Group50(3, kThreeBytes), MessageGroup("0004472002", 0x2E, "60", 1)}),
+         none, L"Der letzte Datensatz (9) wurde von keinem Durchlauf gesendet."},
     };
+    // message groups of PID 60 of one to seven records, each followed by a group of PID 61
+    for (int records = 1; records <= 7; ++records) {
+        const int mode = records % 2 == 0 ? 0x2E : 0x3B;
+        Case c{"a message group of " + std::to_string(records) + " record(s), then another PID",
+               Block({MessageGroup("0004472002", mode, "60", records), MessageGroup("0004473002", 0x2E, "61", 3)}),
+               {{"60", MessageBytes(records)}, {"61", MessageBytes(3)}}, L""};
+        if (records == 7) {
+            c.kept = none;
+            c.failure = L"Die Gruppe 0004472002 (PID 60) hat 7 Datensätze, eine Nachricht fasst nur 6.";
+        }
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RunSource(c.texts), c.failure.empty()) << Dump();
