@@ -115,7 +115,8 @@ bool LayoutIsSound(CC25Com& com) {
         }
         if (!ValueFits(com, record, j)) return false;
         if (j == 0 || !ContinuesBitRun(RecordAt(com, j - 1), record)) bitRunStart = j;
-        const bool bitRunEnds = record.TYPE == L"B" && (j + 1 == count || !ContinuesBitRun(record, RecordAt(com, j + 1)));
+        const bool bitRunEnds =
+            record.TYPE == L"B" && (j + 1 == count || !ContinuesBitRun(record, RecordAt(com, j + 1)));
         if (bitRunEnds && !BitRunFillsBytes(com, bitRunStart, j)) return false;
         expected = record.ENDE + 1;
     }

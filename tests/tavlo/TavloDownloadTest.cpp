@@ -302,7 +302,9 @@ std::vector<std::string> MessageGroup(const std::string& grp, int mode, const st
 // records: the ECU's places behind them hold the filler FF.
 std::string MessageBytes(int records) {
     std::string bytes;
-    for (int k = 1; k < 6; ++k) bytes += (k > 1 ? " " : "") + (k < records ? "0" + std::to_string(k) : std::string("FF"));
+    for (int k = 1; k < 6; ++k) {
+        bytes += (k > 1 ? " " : "") + (k < records ? "0" + std::to_string(k) : std::string("FF"));
+    }
     return bytes;
 }
 
@@ -383,7 +385,8 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
         {"a character beyond ASCII", Block({Group50(1, {{'H', 8, "1\xE4"}})}), none,
          L"Der Wert '1\u00E4' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
         // bit fields land at their own bits
-        {"a bit text shorter than its field", Block({Group50(1, {{'B', 3, "101"}, {'B', 5, "1"}})}), {{"50", "A1"}}, L""},
+        {"a bit text shorter than its field", Block({Group50(1, {{'B', 3, "101"}, {'B', 5, "1"}})}), {{"50", "A1"}},
+         L""},
         {"a bit text longer than its field", Block({Group50(1, {{'B', 3, "101"}, {'B', 5, "001010"}})}),
          {{"50", "AA"}}, L""},
         {"bit fields across a byte boundary",
@@ -398,9 +401,11 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
         {"bit fields that end inside a byte at the end of the records", Block({Group50(1, {{'B', 3, "101"}})}), none,
          L"Die Parameterdaten sind unvollständig (Datensatz 6)."},
         // messages take their own PID's records
-        {"a message group, then a download group", Block({MessageGroup("0004472002", 0x2E, "60", 3), Group50(3, kThreeBytes)}),
+        {"a message group, then a download group",
+         Block({MessageGroup("0004472002", 0x2E, "60", 3), Group50(3, kThreeBytes)}),
          {{"60", "01 02 FF FF FF"}, {"50", "11 22 33"}}, L""},
-        {"a lone PID at the end of the records", Block({Group50(3, kThreeBytes), MessageGroup("0004472002", 0x2E, "60", 1)}),
+        {"a lone PID at the end of the records",
+         Block({Group50(3, kThreeBytes), MessageGroup("0004472002", 0x2E, "60", 1)}),
          none, L"Der letzte Datensatz (9) wurde von keinem Durchlauf gesendet."},
     };
     // message groups of PID 60 of one to seven records, each followed by a group of PID 61

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ParamSourceFiles.h"
 #include "ProgramRunFixture.h"
 
 namespace {
@@ -117,6 +118,58 @@ TEST_F(LegacyRoad, FailureEnds) {
         EXPECT_EQ(Field(reports[1], "Failed"), "true");
         EXPECT_TRUE(Has(c.text)) << c.text;
         EXPECT_TRUE(Has(L">>>OK-BUTTON"));
+    }
+}
+
+// A source file that the download refuses ends the job with its code and a line that names
+// the record or group, and the ECU keeps nothing of it.
+TEST_F(LegacyRoad, ARefusedSourceFileLeavesTheEcuUntouched) {
+    const std::string fin = "XQW77770123456789";
+    const auto record = [&](const char* grp, int mode, int first, int last, char type, const std::string& value) {
+        return paramsource::DataLine(fin, paramsource::RecordLine(grp, mode, first, last, type, value));
+    };
+    const std::vector<std::string> group = {
+        paramsource::DataLine(fin, "0004461402"),        record("0004471002", 0x34, 1, 8, 'H', "50"),
+        record("0004471002", 0x34, 9, 16, 'H', "02"),    record("0004471002", 0x34, 17, 24, 'H', "01"),
+        record("0004471002", 0x34, 25, 32, 'H', "00"),   record("0004471002", 0x34, 33, 40, 'C', ""),
+        record("0004471002", 0x34, 41, 48, 'C', "")};
+    std::vector<std::string> badValue = group;
+    badValue.push_back(record("0004471002", 0x34, 49, 64, 'I', "BEZZ"));
+    std::vector<std::string> longMessage = group;
+    longMessage.push_back(record("0004471002", 0x34, 49, 64, 'I', "BEEF"));
+    for (int k = 0; k < 7; ++k) {
+        longMessage.push_back(record("0004472002", 0x2E, 1 + 8 * k, 8 + 8 * k, 'H', k ? "0" + std::to_string(k) : "60"));
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* code;
+        const wchar_t* text;
+    } cases[] = {
+        {"a letter in a value", badValue, "020000024",
+         L"Der Wert 'BEZZ' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ I nicht zulässt."},
+        {"a message of seven records", longMessage, "020000013",
+         L"Die Gruppe 0004472002 (PID 60) hat 7 Datensätze, eine Nachricht fasst nur 6."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir / "ws");
+        ProgramRun::SetUp();
+        const fs::path content = m_dir / "content";
+        fs::remove_all(content);
+        fs::create_directories(content / "morvik");
+        WriteParamSource(content / "morvik", "#F" + fin + "_042.cod", '3', c.lines);
+        const fs::path archive = m_dir / "ws" / "Data" / "Fahrzeugdaten" / (fin + "_1.flw");
+        const fs::path tool = fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh";
+        const auto made = win32::RunHidden({Native(tool), Native(archive), Native(content)}, L"");
+        ASSERT_TRUE(made.started && made.exitCode == 0);
+        EXPECT_EQ(Run(Job()), 0);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), c.code);
+        EXPECT_TRUE(Has(c.text)) << c.text;
+        EXPECT_EQ(Log().find(L"SendCollectionMessage"), std::wstring::npos) << "nothing is sent";
+        EXPECT_FALSE(fs::exists(m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state"));
     }
 }
 
