@@ -2,11 +2,14 @@
 // release fallback, the configuration, and every way the key request can fail.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <optional>
 
 #include "KeyAnswerForms.h"
 #include "PlinthFixture.h"
+#include "plinth/PlinthApp.h"
 #include "ScopedWaitScale.h"
 #include "SocketRefusal.h"
 #include "seedkey/SeedKey.h"
@@ -302,6 +305,29 @@ TEST_F(PlinthSequence, AnAnswerOf999999BytesFitsAndOneMoreDoesNot) {
         }
     }
     EXPECT_TRUE(Holds(Log(), L"Die empfangenen Daten konnten nicht gepuffert werden."));
+}
+
+// The heap in use, small blocks and mapped ones.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(PlinthSequence, TheClientTakesItsExchangeMemoryOnlyForItsExchangesAndGivesItBack) {
+    constexpr std::size_t kSlack = 256 * 1024;
+    KeyRecord record;
+    // A first calculation, so that what the log and the formatter keep for good is taken.
+    ASSERT_EQ(FetchKey(record).sent, 1);
+    const std::size_t before = HeapInUse();
+    {
+        // As the library is loaded: a client that may never reach the back-end.
+        CPlinthApp loaded;
+        EXPECT_LT(HeapInUse(), before + kSlack);
+        ASSERT_TRUE(loaded.AppendReceived("<response/>", 11));
+        EXPECT_EQ(loaded.ReceivedBytes(), "<response/>");
+    }
+    ASSERT_EQ(FetchKey(record).sent, 1);
+    EXPECT_LT(HeapInUse(), before + kSlack) << "the exchange buffers stay after the client was destroyed";
 }
 
 TEST_F(PlinthSequence, AServerThatIsGoneIsAFailedConnect) {
