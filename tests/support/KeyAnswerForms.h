@@ -13,6 +13,7 @@ struct KeyAnswerForm {
     std::string (*response)(const std::string& key);   // what stands between <response> and its end
     bool taken;                                         // the client takes the key
     bool cut = false;                                   // the answer ends with the response, unclosed
+    bool outside = false;                               // the key stands outside its element too
 };
 
 inline void PrintTo(const KeyAnswerForm& form, std::ostream* out) { *out << form.name; }
@@ -41,7 +42,7 @@ inline const std::vector<KeyAnswerForm>& KeyAnswerForms() {
              return "<status>0</status><message>" + k + "</message><data type=\"string\" id=\"key\">" + k +
                     "</data><info code=\"" + k + "\"/>" + k;
          },
-         true},
+         true, false, true},
         {"WithBlanksInItsEndTag", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data >"; }, true},
         {"SingleQuotes", [](K k) { return "<status>0</status><data type='string' id='key'>" + k + "</data>"; }, false},
         {"BlanksAroundTheEquals", [](K k) { return "<status>0</status><data type=\"string\" id = \"key\">" + k + "</data>"; }, false},
