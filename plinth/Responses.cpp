@@ -1,5 +1,7 @@
 // The answers of the back-end, read by plain text search: each search runs in what is behind
-// the previous find, and none runs past the end of the answer.
+// the previous find, and none runs past the end of the answer. The key alone is taken only
+// from a whole key element of a whole answer, for a piece of a key sent to the ECU costs it an
+// attempt.
 #include <cwchar>
 #include <cwctype>
 #include <optional>

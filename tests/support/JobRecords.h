@@ -49,17 +49,17 @@ inline std::string ReportWithoutAttachments(std::string report) {
     return report;
 }
 
-// The log copy that a report carries, decoded from standard base64; empty without one.
-inline std::string ReportLogCopy(const std::string& report) {
+// Standard base64 with padding back to bytes; an empty result for anything else.
+inline std::string DecodeBase64(const std::string& text) {
     static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) return {};
     std::string bytes;
     unsigned bits = 0;
     int count = 0;
-    const std::string text = ReportField(report, "LogBase64");
-    if (text == "(absent)") return bytes;
     for (const char c : text) {
+        if (c == '=') break;
         const auto digit = kDigits.find(c);
-        if (digit == std::string::npos) break;
+        if (digit == std::string::npos) return {};
         bits = (bits << 6) | static_cast<unsigned>(digit);
         count += 6;
         if (count >= 8) {
@@ -69,3 +69,6 @@ inline std::string ReportLogCopy(const std::string& report) {
     }
     return bytes;
 }
+
+// The log copy that a report carries; empty without one.
+inline std::string ReportLogCopy(const std::string& report) { return DecodeBase64(ReportField(report, "LogBase64")); }
