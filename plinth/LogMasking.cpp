@@ -57,8 +57,8 @@ std::size_t SecretIdBehind(std::string_view text, std::size_t at) {
 }
 
 // Which characters of a text the log must not show. A secret element shows its name, its id
-// attribute, the attribute type="string" and its end tag; its other attributes and its whole
-// content, whatever markup it holds, are hidden. An element without an end is hidden to the end of the text.
+// attribute, the attribute type="string" and its end tag "</name>"; its other attributes and
+// its whole content, whatever markup it holds, are hidden. An element without an end is hidden to the end of the text.
 class SecretElements {
 public:
     explicit SecretElements(std::string_view text) : m_text(text), m_hidden(text.size(), false) {}
@@ -134,7 +134,12 @@ private:
             if (empty) {
                 m_end = tagEnd + 1;
             } else if (const auto endTag = markup::ElementEnd(m_text, tagEnd + 1, name)) {
-                shown.emplace_back(endTag->start, endTag->end);
+                // Of its end tag only "</", the name and ">" show; an element found without
+                // a name hides its end tag whole.
+                if (inTag) {
+                    shown.emplace_back(endTag->start, endTag->start + 2 + name.size());
+                    shown.emplace_back(endTag->end - 1, endTag->end);
+                }
                 m_end = endTag->end;
             }
         }

@@ -59,7 +59,8 @@ TEST(MaskSecretsForLog, HidesTheKeyAndThePersonalDataButKeepsTheLine) {
         {"<data id = \"key\">1A2B</data>", "<data id = \"key\">****</data>"},
         {"<data\tid=key>1A2B</data>", "<data\tid=key>****</data>"},
         {"<data note='id=\"key\"'>1A2B</data>", "<data ****id=\"key\"****>****</data>"},
-        {"<a>id=\"key\">1A2B</a>", "<a>id=\"key\">****</a>"},
+        {"<a>id=\"key\">1A2B</a>x", "<a>id=\"key\">****x"},
+        {"<data id=\"key\">x</data 1A2B>", "<data id=\"key\">****</data ****>"},
         {"<data id=\"email\"><![CDATA[a@b]]></data>", "<data id=\"email\">****</data>"},
         {"<data id=\"key\"></data>", "<data id=\"key\"></data>"},
         {"<data id=\"userId\">U1</data><data id=\"userName\">Muster</data><data id=\"email\">a@b</data>",
@@ -85,7 +86,7 @@ TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
          "<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data></response>"},
         // A payload that holds the marker itself.
         {"<x type=\"base64Binary\">id=\"key\">QUJDREVGR0hJSktMTU5P</data>",
-         "<x type=\"base64Binary\">id=\"ke.../data>"},
+         "<x type=\"base64Binary\">id=\"key\">****"},
         {"<data id=\"email\">a@b</data><x type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</data>",
          "<data id=\"email\">****</data><x type=\"base64Binary\">QUJDRE.../data>"},
         {std::string("<data id=\"key\">1A2B</data>\0<data id=\"key\">9F9F", 46), "<data id=\"key\">****</data>"},
