@@ -37,11 +37,7 @@ CString ReadPathSetting(LPCWSTR section, LPCWSTR key, const CString& iniPath) {
 
 }  // namespace
 
-CPlinthApp::CPlinthApp()
-    : CWinApp(L"Plinth"),
-      m_SendBuffer(new char[kBufferBytes]()),
-      m_ReceiveBuffer(new char[kBufferBytes]()),
-      m_WorkBuffer(new char[kBufferBytes]()) {}
+CPlinthApp::CPlinthApp() : CWinApp(L"Plinth") {}
 
 CPlinthApp::~CPlinthApp() = default;
 
@@ -75,10 +71,7 @@ int CPlinthApp::Create(const CString& workshopFolder, const CString& callerIniPa
     }
     if (!GetDBLProperties() || !GetDBLPropertiesPlinth()) return 0;
 
-    m_nRequestLength = 0;
-    m_nReceivedLength = 0;
-    m_SendBuffer[0] = '\0';
-    m_ReceiveBuffer[0] = '\0';
+    ReleaseBuffers();
     for (CString* field : {&m_UserData.userName, &m_UserData.firstName, &m_UserData.phone, &m_UserData.fax,
                            &m_UserData.email}) {
         *field = kUnknownUserField;
@@ -117,18 +110,43 @@ int CPlinthApp::Clear() {
     m_Request = DblRequestFields{};
     m_Request.key = key;
     m_Releases.clear();
+    ReleaseBuffers();
     return 1;
 }
 
 int CPlinthApp::ResetExchange() {
-    // The received length counts the closing zero byte, so it can reach the buffer's size.
-    std::memset(m_SendBuffer.get(), 0, std::min<std::size_t>(static_cast<std::size_t>(m_nRequestLength) + 1, kBufferBytes));
-    std::memset(m_ReceiveBuffer.get(), 0, std::min<std::size_t>(static_cast<std::size_t>(m_nReceivedLength) + 1, kBufferBytes));
-    m_nRequestLength = 0;
-    m_nReceivedLength = 0;
+    EmptyBuffers();
     m_Request.lines.clear();
     m_Releases.clear();
     return 1;
+}
+
+void CPlinthApp::TakeBuffers() {
+    // Only what an exchange writes is ever read: the buffers need not start zeroed, and the
+    // pages of a large one are taken only as far as a request or an answer reaches.
+    for (std::unique_ptr<char[]>* buffer : {&m_SendBuffer, &m_ReceiveBuffer, &m_WorkBuffer}) {
+        if (!*buffer) *buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    }
+}
+
+void CPlinthApp::EmptyBuffers() {
+    // The received length counts the closing zero byte, so it can reach the buffer's size. What
+    // was sent and received is overwritten: the answer may hold the key.
+    if (m_SendBuffer) {
+        std::memset(m_SendBuffer.get(), 0, std::min<std::size_t>(static_cast<std::size_t>(m_nRequestLength) + 1, kBufferBytes));
+    }
+    if (m_ReceiveBuffer) {
+        std::memset(m_ReceiveBuffer.get(), 0, std::min<std::size_t>(static_cast<std::size_t>(m_nReceivedLength) + 1, kBufferBytes));
+    }
+    m_nRequestLength = 0;
+    m_nReceivedLength = 0;
+}
+
+void CPlinthApp::ReleaseBuffers() {
+    EmptyBuffers();
+    m_SendBuffer.reset();
+    m_ReceiveBuffer.reset();
+    m_WorkBuffer.reset();
 }
 
 int CPlinthApp::WriteLog(int level, const CString& method, const CString& text) {
@@ -172,10 +190,12 @@ int CPlinthApp::LogRow(const CString& method, int row, std::initializer_list<CSt
 }
 
 CString CPlinthApp::SentText() const {
+    if (!m_SendBuffer) return CString();
     return CString(win32::AnsiToWide(std::string_view(m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength))));
 }
 
 std::string_view CPlinthApp::ReceivedBytes() const {
+    if (!m_ReceiveBuffer) return {};
     const std::string_view bytes(m_ReceiveBuffer.get(), static_cast<std::size_t>(m_nReceivedLength));
     return bytes.substr(0, bytes.find('\0'));
 }

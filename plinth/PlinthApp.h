@@ -65,7 +65,8 @@ struct KeyRequestFields {
 
 class CPlinthApp : public CWinApp {
 public:
-    // Both exchange buffers hold at most this many bytes and a closing zero.
+    // Both exchange buffers hold at most this many bytes and a closing zero. The buffers are
+    // taken when an exchange needs them and given back when the client is created or destroyed.
     static constexpr int kBufferBytes = 1000000;
 
     CPlinthApp();
@@ -127,9 +128,9 @@ public:
     DblRequestFields m_Request;
     int m_nRequestLength = 0;
     int m_nReceivedLength = 0;
-    std::unique_ptr<char[]> m_SendBuffer;
+    std::unique_ptr<char[]> m_SendBuffer;      // null until an exchange needs them
     std::unique_ptr<char[]> m_ReceiveBuffer;
-    std::unique_ptr<char[]> m_WorkBuffer;   // the received chunks
+    std::unique_ptr<char[]> m_WorkBuffer;      // the received chunks
     int m_nFallbackAllowed = 0;
     DblUserData m_UserData;
     std::vector<ReleaseMetaData> m_Releases;
@@ -138,6 +139,10 @@ public:
     int m_nLogAsText = 1;
 
 private:
+    void TakeBuffers();
+    // Overwrites what the buffers hold and sets both lengths to 0.
+    void EmptyBuffers();
+    void ReleaseBuffers();
     int GetDBLProperties();
     int GetDBLPropertiesPlinth();
     int ReadDblSettings(DblSettings& settings, std::wstring_view suffix);

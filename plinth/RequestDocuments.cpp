@@ -163,6 +163,7 @@ int CPlinthApp::FillSendBuffer(const CString& prefix) {
         }
         bytes += win32::WideToAnsi(text);
     }
+    TakeBuffers();
     std::memset(m_SendBuffer.get(), 0, static_cast<std::size_t>(m_nRequestLength) + 1);
     m_nRequestLength = 0;
     if (bytes.size() > kMaxRequestBytes) return 0;

@@ -1,17 +1,21 @@
 // The answers of the back-end, read by plain text search: each search runs in what is behind
-// the previous find, and none runs past the end of the answer.
+// the previous find, and none runs past the end of the answer. The key alone is taken only
+// from a whole key element of a whole answer, for a piece of a key sent to the ECU costs it an
+// attempt.
 #include <cwchar>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "afx/MessageBox.h"
+#include "plinth/AnswerKey.h"
 #include "plinth/PlinthApp.h"
+#include "win32/CodePage.h"
 
 namespace {
 
 constexpr std::size_t kNotFound = std::wstring::npos;
-constexpr std::size_t kKeyChars = 4;
 
 // The position behind the first `what` at or after `from`; kNotFound when there is none.
 std::size_t After(std::wstring_view text, std::wstring_view what, std::size_t from) {
@@ -54,17 +58,8 @@ unsigned long long ReleaseNumber(CString version) {
 
 int CPlinthApp::CheckResponse_KeyCalculation() {
     static constexpr LPCWSTR kMethod = L"CheckResponse_KeyCalculation()";
-    const CString answer = Answer();
-    const std::wstring_view text = answer.str();
-    std::size_t at = After(text, L"<response>", 0);
-    at = After(text, L"<status>0</status>", at);
-    at = After(text, L"id=\"key\"", at);
-    at = After(text, L">", at);
-    CString key;
-    if (at != kNotFound) {
-        const std::size_t end = text.find(L'<', at);
-        key = CString(text.substr(at, std::min(kKeyChars, (end == kNotFound ? text.size() : end) - at)));
-    }
+    const std::optional<std::string_view> taken = KeyOfAnswer(ReceivedBytes());
+    const CString key = taken ? CString(win32::AnsiToWide(*taken)) : CString();
     if (key.IsEmpty()) {
         LogRow(kMethod, 123, {AnswerForLog()});
         LogRow(kMethod, 113);

@@ -90,6 +90,7 @@ Wait SendAll(int fd, const char* bytes, std::size_t count, Deadline deadline) {
 bool CPlinthApp::AppendReceived(const char* bytes, int count, bool closingZero) {
     const long long limit = closingZero ? kBufferBytes : kBufferBytes - 1;
     if (count < 0 || static_cast<long long>(m_nReceivedLength) + count > limit) return false;
+    TakeBuffers();
     std::memcpy(m_ReceiveBuffer.get() + m_nReceivedLength, bytes, static_cast<std::size_t>(count));
     m_nReceivedLength += count;
     return true;
@@ -114,6 +115,7 @@ void CPlinthApp::LogAnswer() {
 }
 
 int CPlinthApp::SendData() {
+    TakeBuffers();
     const int seconds = m_Dbl.timeout > 0 ? m_Dbl.timeout : kDefaultTimeoutSeconds;
     Deadline deadline = std::chrono::steady_clock::now() + win32::PeerTimeout(std::chrono::seconds(seconds));
     const CString timeoutText = FormatText(L"%d", seconds);

@@ -1,6 +1,7 @@
 // What of a request or an answer reaches the log.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "plinth/LogMasking.h"
@@ -44,6 +45,23 @@ TEST(MaskSecretsForLog, HidesTheKeyAndThePersonalDataButKeepsTheLine) {
     };
     const Case cases[] = {
         {"<data type=\"string\" id=\"key\">1A2B</data>", "<data type=\"string\" id=\"key\">****</data>"},
+        // Every attribute but the id and the data type, and the whole content, whatever markup it holds.
+        {"<data type=\"string\" id=\"key\" note=\"1A2B\">1A2B</data>", "<data type=\"string\" id=\"key\" ****>****</data>"},
+        {"<data note=\"1A2B\" id=\"key\">x</data>", "<data **** id=\"key\">****</data>"},
+        {"<data id=\"key\"><![CDATA[1A2B]]></data>", "<data id=\"key\">****</data>"},
+        {"<data id=\"key\"><!--x-->1A2B</data>", "<data id=\"key\">****</data>"},
+        {"<data id=\"key\"><!--</data>-->1A2B<![CDATA[</data>]]></data>x", "<data id=\"key\">****</data>x"},
+        {"<data id=\"key\"><data>1A</data>2B</data>x", "<data id=\"key\">****</data>x"},
+        {"<data id=\"key\" note=\"a>b\">1A2B</data>", "<data id=\"key\" ****>****</data>"},
+        {"<data id=\"key\" note=\"1A2B\"/>x", "<data id=\"key\" ****/>x"},
+        // Any quotes, blanks around the "=", the attribute inside another value or in text.
+        {"<data id='key'>1A2B</data>", "<data id='key'>****</data>"},
+        {"<data id = \"key\">1A2B</data>", "<data id = \"key\">****</data>"},
+        {"<data\tid=key>1A2B</data>", "<data\tid=key>****</data>"},
+        {"<data note='id=\"key\"'>1A2B</data>", "<data ****id=\"key\"****>****</data>"},
+        {"<a>id=\"key\">1A2B</a>x", "<a>id=\"key\">****x"},
+        {"<data id=\"key\">x</data 1A2B>", "<data id=\"key\">****</data ****>"},
+        {"<data id=\"email\"><![CDATA[a@b]]></data>", "<data id=\"email\">****</data>"},
         {"<data id=\"key\"></data>", "<data id=\"key\"></data>"},
         {"<data id=\"userId\">U1</data><data id=\"userName\">Muster</data><data id=\"email\">a@b</data>",
          "<data id=\"userId\">U1</data><data id=\"userName\">****</data><data id=\"email\">****</data>"},
@@ -65,15 +83,45 @@ TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
         // The cut of the payload reaches past the marker that names the key secret.
         {"<response><status>0</status><x type=\"base64Binary\">QUJDRA==</x>"
          "<data type=\"string\" id=\"key\" ref=\"/data\">1A2B</data></response>",
-         "<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data\">****</data></response>"},
+         "<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data></response>"},
         // A payload that holds the marker itself.
         {"<x type=\"base64Binary\">id=\"key\">QUJDREVGR0hJSktMTU5P</data>",
-         "<x type=\"base64Binary\">id=\"ke.../data>"},
+         "<x type=\"base64Binary\">id=\"key\">****"},
         {"<data id=\"email\">a@b</data><x type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</data>",
          "<data id=\"email\">****</data><x type=\"base64Binary\">QUJDRE.../data>"},
         {std::string("<data id=\"key\">1A2B</data>\0<data id=\"key\">9F9F", 46), "<data id=\"key\">****</data>"},
     };
     for (const Case& c : cases) EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.answer;
+}
+
+TEST(AnswerLogCopy, HidesEveryOccurrenceOfTheKeyTheClientTakes) {
+    struct Case {
+        std::string answer;
+        std::string copy;
+    };
+    const Case cases[] = {
+        {"<response><status>0</status><m>1A2B</m><data id=\"key\">1A2B</data><i c=\"x1A2Bx\"/></response>",
+         "<response><status>0</status><m>****</m><data id=\"key\">****</data><i c=\"x****x\"/></response>"},
+        // A shorter key is hidden by as many characters, wherever it stands.
+        {"<response><status>0</status><data id=\"key\">7</data>v17</response>",
+         "<response><status>0</status><data id=\"key\">****</data>v1*</response>"},
+        // A key the client does not take is hidden where its element stands.
+        {"<response><status>1</status><m>1A2B</m><data id=\"key\">1A2B</data></response>",
+         "<response><status>1</status><m>1A2B</m><data id=\"key\">****</data></response>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.answer;
+        EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.answer;
+    }
+}
+
+TEST(MaskSecretsForLog, AnAnswerOfEndlessSecretElementsIsHiddenFromTheFirstOnInLinearTime) {
+    std::string answer = "<response>";
+    while (answer.size() < 999000) answer += "<data id=\"key\"><a x='";
+    const auto started = std::chrono::steady_clock::now();
+    const std::string copy = MaskSecretsForLog(answer);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(copy, "<response>****");
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // release fallback, the configuration, and every way the key request can fail.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <optional>
 
+#include "KeyAnswerForms.h"
 #include "PlinthFixture.h"
+#include "plinth/PlinthApp.h"
 #include "ScopedWaitScale.h"
 #include "SocketRefusal.h"
 #include "seedkey/SeedKey.h"
@@ -139,6 +143,8 @@ struct KeyFailure {
     std::optional<socketrefusal::Call> refused = std::nullopt;   // the system refuses this call of the key request
 };
 
+void PrintTo(const KeyFailure& c, std::ostream* out) { *out << c.name; }
+
 class PlinthKeyFailures : public PlinthSequence, public ::testing::WithParamInterface<KeyFailure> {
 protected:
     void TearDown() override {
@@ -220,9 +226,32 @@ TEST_F(PlinthSequence, AKeyBehindACutBase64PayloadStaysOutOfTheLog) {
     EXPECT_EQ(outcome.key, L"1A2B");
     const std::wstring log = Log();
     EXPECT_FALSE(Holds(log, L"1A2B")) << "key in the log";
-    EXPECT_TRUE(Holds(log, L"<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data\">****</data></response>"))
+    EXPECT_TRUE(Holds(log, L"<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data></response>"))
         << win32::WideToUtf8(log);
 }
+
+class PlinthKeyAnswerForms : public PlinthSequence, public ::testing::WithParamInterface<KeyAnswerForm> {};
+
+TEST_P(PlinthKeyAnswerForms, GiveTheKeyOnlyWhenWholeWithTheirOwnStatusZeroAndNeverLogIt) {
+    const KeyAnswerForm& form = GetParam();
+    const std::string key = "QXZ7";
+    KeyRecord earlier;
+    ASSERT_EQ(FetchKey(earlier).sent, 1);
+    const CString earlierKey = PlinthGetZKBKey();
+
+    m_backend.server().SetAnswer(RequestKind::KeyCalculation, KeyAnswer(form, key));
+    KeyRecord record;
+    const Outcome outcome = FetchKey(record);
+    EXPECT_EQ(outcome.sent, form.taken ? 1 : -8);
+    EXPECT_EQ(PlinthGetZKBKey(), form.taken ? CString(L"QXZ7") : earlierKey);
+    const std::wstring log = Log();
+    EXPECT_EQ(Holds(log, L"Die Antwort konnte nicht ausgewertet werden."), !form.taken);
+    // Not even the part of a key that an answer cut short holds.
+    for (const wchar_t* secret : {L"QXZ7", L"QX"}) EXPECT_FALSE(Holds(log, secret)) << win32::WideToUtf8(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyRequest, PlinthKeyAnswerForms, ::testing::ValuesIn(KeyAnswerForms()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PlinthSequence, AKeyRequestThatDoesNotFitIsNotSentAndTakesNoKey) {
     // A schema name that leaves the user-data request just inside the send buffer and puts
@@ -276,6 +305,29 @@ TEST_F(PlinthSequence, AnAnswerOf999999BytesFitsAndOneMoreDoesNot) {
         }
     }
     EXPECT_TRUE(Holds(Log(), L"Die empfangenen Daten konnten nicht gepuffert werden."));
+}
+
+// The heap in use, small blocks and mapped ones.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(PlinthSequence, TheClientTakesItsExchangeMemoryOnlyForItsExchangesAndGivesItBack) {
+    constexpr std::size_t kSlack = 256 * 1024;
+    KeyRecord record;
+    // A first calculation, so that what the log and the formatter keep for good is taken.
+    ASSERT_EQ(FetchKey(record).sent, 1);
+    const std::size_t before = HeapInUse();
+    {
+        // As the library is loaded: a client that may never reach the back-end.
+        CPlinthApp loaded;
+        EXPECT_LT(HeapInUse(), before + kSlack);
+        ASSERT_TRUE(loaded.AppendReceived("<response/>", 11));
+        EXPECT_EQ(loaded.ReceivedBytes(), "<response/>");
+    }
+    ASSERT_EQ(FetchKey(record).sent, 1);
+    EXPECT_LT(HeapInUse(), before + kSlack) << "the exchange buffers stay after the client was destroyed";
 }
 
 TEST_F(PlinthSequence, AServerThatIsGoneIsAFailedConnect) {

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "KeyAnswerForms.h"
 #include "LoopbackBackend.h"
 #include "RunFixture.h"
 #include "ScopedOperator.h"
 #include "Watchdog.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
 #include "kestrin/ecudata/EngineMethod.h"
+#include "seedkey/SeedKey.h"
 #include "win32/Profile.h"
 
 namespace {
@@ -587,6 +589,57 @@ INSTANTIATE_TEST_SUITE_P(
                       // The fatal error takes the call before it sends.
                       ZkbCase{"FatalErrorInTheKeyJob", ZkbFault::FatalInTheKeyJob, "020000045", false}),
     [](const ::testing::TestParamInfo<ZkbCase>& param) { return std::string(param.param.name); });
+
+// The back-end answers the key request in one of the forms a broken or hostile back-end may
+// send: the key unlocks the coding only from a whole answer with its own status 0; otherwise
+// the operator is asked, and cancels. The key stands neither in the log nor in a report.
+class ZkbAnswerFormRun : public ZkbRun, public ::testing::WithParamInterface<KeyAnswerForm> {
+protected:
+    // The key of the seed that the ECU hands out first in every run, learnt from a good run.
+    std::string KeyOfTheRunsSeed() {
+        static std::string key;
+        if (key.empty()) {
+            PrepareZkbJob();
+            EXPECT_EQ(Run(), 1);
+            const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
+            const std::string marker = "id=\"seed\">";
+            const std::string& request = requests.at(0);
+            const std::size_t at = request.find(marker) + marker.size();
+            key = seedkey::KeyTextForSeedText(request.substr(at, request.find('<', at) - at)).value_or("");
+            NextRun();
+        }
+        return key;
+    }
+};
+
+TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAndTheReports) {
+    Watchdog watchdog(std::chrono::seconds(60));
+    const KeyAnswerForm& form = GetParam();
+    const std::string key = KeyOfTheRunsSeed();
+    ASSERT_EQ(key.size(), 4u);
+    PrepareZkbJob();
+    m_backend.server().SetAnswer(backend::RequestKind::KeyCalculation, KeyAnswer(form, key));
+
+    EXPECT_EQ(Run(), form.taken ? 1 : 0);
+    EXPECT_EQ(FirstReportCode(), form.taken ? "" : "020000045");
+    const std::vector<std::string> requests = Requests();
+    EXPECT_EQ(std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.rfind("27 02", 0) == 0; }),
+              form.taken)
+        << "the key job runs only with the key of a whole answer";
+
+    EXPECT_EQ(LogText().find(win32::AnsiToWide(key)), std::wstring::npos) << "key in the log";
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const std::string& report : reports) {
+        EXPECT_EQ(ReportWithoutAttachments(report).find(key), std::string::npos) << "key in a report";
+    }
+    const std::string copy = ReportLogCopy(reports[1]);
+    EXPECT_NE(copy.find("<response>"), std::string::npos) << "the log copy holds the answer";
+    EXPECT_EQ(copy.find(key), std::string::npos) << "key in the report's log copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(KeyAnswerForms()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Each runtime call of the unlock fails in turn, with a global error and with the fatal
 // error: a run that fails ends with the setup's code up to the seed and with the key's code

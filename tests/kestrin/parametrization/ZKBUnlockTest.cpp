@@ -4,11 +4,13 @@
 //
 // The program's calls of the back-end client's shutdown are linked to a wrapper that can
 // report the shutdown as failed after it ran (see CMakeLists.txt): the client itself never
-// fails it.
+// fails it. Likewise its calls that make the key record, which the coding library never
+// refuses on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,21 @@
 #include "seedkey/SeedKey.h"
 
 std::atomic<bool> g_shutdownFails{false};
+std::atomic<bool> g_noKeyRecord{false};
 
 extern "C" int __real__Z16PlinthDestroyDLLv();
 extern "C" int __wrap__Z16PlinthDestroyDLLv() {
     const int result = __real__Z16PlinthDestroyDLLv();
     return g_shutdownFails ? 0 : result;
+}
+
+extern "C" ConfigZKBData* __real_BroskCreateConfigZKBData(CSgCom25*, CString*, CString*, CString*, CString*, CString*,
+                                                          int, CStdioFile*);
+extern "C" ConfigZKBData* __wrap_BroskCreateConfigZKBData(CSgCom25* session, CString* fin, CString* unused,
+                                                          CString* seedService, CString* keyService, CString* ecuName,
+                                                          int channel, CStdioFile* log) {
+    if (g_noKeyRecord) return nullptr;
+    return __real_BroskCreateConfigZKBData(session, fin, unused, seedService, keyService, ecuName, channel, log);
 }
 
 namespace {
@@ -35,7 +47,8 @@ constexpr const char* kConfigRequest = "31 01 02 10";
 constexpr const char* kRightKey = "key=<right>";   // stands for the key of the ECU's first seed
 
 // ShutdownFails: the back-end delivers its key, and then its client's shutdown fails.
-enum class Backend { Up, Down, ShutdownFails };
+// NoWorkshopIni: the back-end client cannot start, for the workshop system's ini is missing.
+enum class Backend { Up, Down, ShutdownFails, NoWorkshopIni };
 
 constexpr const wchar_t* kCancelled = L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen.";
 constexpr const wchar_t* kNoKey = L"Es wurde kein Entriegelungscode eingegeben.";
@@ -75,6 +88,7 @@ protected:
     }
     void TearDown() override {
         g_shutdownFails = false;
+        g_noKeyRecord = false;
         CDCFlashData& engine = theApp.m_FlashData;
         if (engine.m_pConfigZKBData) BroskDestroyConfigZKBData(Session(), engine.m_pConfigZKBData, 1, Log());
         engine.m_pConfigZKBData = nullptr;
@@ -144,6 +158,7 @@ TEST_P(ZKBUnlockTest, UnlocksWithTheKeyOfTheBackEndOrOfTheOperator) {
         m_operator.Use(m_dir.write("no-answers.txt", "\n").c_str());
     }
     if (c.backend == Backend::Down) m_backend.server().Stop();
+    if (c.backend == Backend::NoWorkshopIni) std::filesystem::remove(m_dir / "Veld" / "VELD.INF");
     g_shutdownFails = c.backend == Backend::ShutdownFails;
     StartEcu(Acm());
     theApp.m_sEcuName = Wide(c.ecuName);
@@ -164,7 +179,7 @@ TEST_P(ZKBUnlockTest, UnlocksWithTheKeyOfTheBackEndOrOfTheOperator) {
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.front(), L"\n\rEntriegelung");
     const bool backendFailed = c.backend != Backend::Up && c.result != CDCFlashData::kZKBSetupFailed;
-    const bool dialogShown = c.backend == Backend::Down && backendFailed;
+    const bool dialogShown = (c.backend == Backend::Down || c.backend == Backend::NoWorkshopIni) && backendFailed;
     EXPECT_EQ(Holds(status, L"\n\rKein Schlüssel vom Backend"), backendFailed);
     EXPECT_EQ(Holds(status, L"\n\rSchlüssel eingeben"), dialogShown) << "the dialog is shown only without the back-end's key";
     // The key typed is shown and logged hidden; an entry that gave no key says why.
@@ -178,6 +193,10 @@ TEST_P(ZKBUnlockTest, UnlocksWithTheKeyOfTheBackEndOrOfTheOperator) {
     }
     const std::vector<DWORD> waits = m_waits.Waits();
     EXPECT_EQ(std::count(waits.begin(), waits.end(), 3000u), backendFailed ? 1 : 0);
+    if (c.backend == Backend::NoWorkshopIni) {
+        EXPECT_TRUE(m_backend.server().Received().empty()) << "a client that cannot start asks nothing";
+        EXPECT_NE(LogText().find(L"VELD.INF' konnte nicht gefunden werden."), std::wstring::npos);
+    }
 
     const ConfigZKBData* record = theApp.m_FlashData.m_pConfigZKBData;
     ASSERT_NE(record, nullptr) << "the record stays for the run to destroy";
@@ -195,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The operator would cancel: the key of the back-end is taken without the dialog.
         UnlockCase{"BackEndKeyDeliveredBeforeItsShutdownFailed", Backend::ShutdownFails, "cancel", 1, true, true},
         UnlockCase{"OperatorKeyAfterTheBackEndFailed", Backend::Down, kRightKey, 1, true, true},
+        UnlockCase{"OperatorKeyAfterTheBackEndClientCouldNotStart", Backend::NoWorkshopIni, kRightKey, 1, true, true},
         UnlockCase{"OtherEcuNameRunsNoConfigurationJob", Backend::Up, "cancel", 1, true, false, nullptr, kSeedJob,
                    "DJ_ExtendedSession", "acm301t"},
         UnlockCase{"Cancelled", Backend::Down, "cancel", Z::kZKBKeyFailed, false, false, kCancelled},
@@ -205,6 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
         UnlockCase{"InitJobFails", Backend::Up, "cancel", Z::kZKBSetupFailed, false, false, nullptr, kSeedJob,
                    "DJ_Missing"}),
     [](const ::testing::TestParamInfo<UnlockCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ZKBUnlockTest, WithoutAKeyRecordTheUnlockEndsBeforeItsFirstJob) {
+    StartEcu(Acm());
+    g_noKeyRecord = true;
+    EXPECT_EQ(theApp.m_FlashData.UnlockWithZKBKey(Session()), CDCFlashData::kZKBSetupFailed);
+    EXPECT_EQ(theApp.m_FlashData.m_pConfigZKBData, nullptr);
+    constexpr const wchar_t* kNoRecord = L"Die ZKB-Daten konnten nicht angelegt werden.";
+    EXPECT_TRUE(Holds(StatusTexts(), kNoRecord));
+    EXPECT_NE(LogText().find(kNoRecord), std::wstring::npos);
+    EXPECT_TRUE(Requests().empty()) << "no job reached the ECU";
+    EXPECT_TRUE(m_backend.server().Received().empty());
+    EXPECT_TRUE(m_waits.Waits().empty());
+}
 
 TEST_F(ZKBUnlockTest, TheConfigurationJobIsRefusedUntilTheEcuIsUnlocked) {
     StartEcu(Acm());

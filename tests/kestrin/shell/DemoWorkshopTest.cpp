@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DataJobFixture.h"
+#include "JobRecords.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
 #include "win32/CodePage.h"
@@ -138,27 +139,6 @@ const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6
                                             L"-ConfigurationCRC", L"-ZKB"};
 
 bool Holds(const std::wstring& log, const std::wstring& line) { return log.find(line) != std::wstring::npos; }
-
-// Standard base64 with padding; an empty result for anything else.
-std::string DecodeBase64(const std::string& text) {
-    static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    if (text.size() % 4 != 0) return {};
-    std::string bytes;
-    unsigned bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        if (c == '=') break;
-        const auto digit = kDigits.find(c);
-        if (digit == std::string::npos) return {};
-        bits = (bits << 6) | static_cast<unsigned>(digit);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
-        }
-    }
-    return bytes;
-}
 
 TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
