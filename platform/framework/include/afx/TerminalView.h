@@ -5,6 +5,9 @@
 // control sequences, and only when something the operator must see has changed: texts,
 // buttons, a progress bar appearing or reaching its end, never an animation frame. The edit
 // field that has the focus is marked "> "; a disabled one shows its text as any other.
+// Every view of a stream shares it with the operator's questions: a view never draws over
+// another's line, and draws nothing while the operator is asked (a later drawing shows what
+// changed meanwhile).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,11 +20,18 @@ struct DialogPicture {
     std::vector<WindowState> controls;
 };
 
+namespace afx {
+class TerminalScreen;
+}
+
 class CTerminalView {
 public:
     // stderr, drawn as a terminal when it is one.
     CTerminalView();
     CTerminalView(std::FILE* out, bool terminal);
+    ~CTerminalView();
+    CTerminalView(const CTerminalView&) = delete;
+    CTerminalView& operator=(const CTerminalView&) = delete;
 
     void Draw(const DialogPicture& picture);
     // Something else is about to print (the operator's question): the live line is ended,
@@ -29,12 +39,9 @@ public:
     void Interrupt();
 
 private:
-    void Write(const std::wstring& text);
-
-    std::FILE* m_out;
+    afx::TerminalScreen& m_screen;
     bool m_terminal;
     bool m_drawn = false;
-    bool m_liveOpen = false;
     CString m_caption;
     std::vector<std::wstring> m_texts;
     std::wstring m_live;
