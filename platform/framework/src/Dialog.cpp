@@ -123,6 +123,8 @@ DialogPicture CDialog::Picture() const {
 
 BOOL CDialog::MakeWindow() {
     if (!CreateThreadWindow()) return FALSE;
+    const HWND window = m_hWnd;
+    m_view.SetRedrawRequest([window] { ::InvalidateRect(window, nullptr, FALSE); });
     m_nModalResult = -1;
     m_bEnded = false;
     if (OnInitDialog()) FocusFirstControl();

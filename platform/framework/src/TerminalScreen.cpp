@@ -1,6 +1,5 @@
 #include "TerminalScreen.h"
 
-#include <map>
 #include <memory>
 
 #include "win32/CodePage.h"
@@ -28,9 +27,12 @@ void TerminalScreen::EndOpenLine() {
     m_openLineOwner = nullptr;
 }
 
-bool TerminalScreen::Paint(const void* writer, const TextMaker& make) {
+bool TerminalScreen::Paint(const void* writer, const TextMaker& make, const std::function<void()>& wake) {
     std::lock_guard guard(m_lock);
-    if (m_questionOpen) return false;
+    if (m_questionOpen) {
+        if (wake) m_toWake[writer] = wake;
+        return false;
+    }
     const bool owns = writer && m_openLineOwner == writer;
     Text text = make(owns);
     if (text.text.empty()) return true;
@@ -52,13 +54,20 @@ void TerminalScreen::BeginQuestion() {
 }
 
 void TerminalScreen::EndQuestion() {
-    std::lock_guard guard(m_lock);
-    m_questionOpen = false;
+    std::map<const void*, std::function<void()>> toWake;
+    {
+        std::lock_guard guard(m_lock);
+        m_questionOpen = false;
+        toWake.swap(m_toWake);
+    }
+    // Outside the lock: a wake may lead straight to a drawing.
+    for (const auto& entry : toWake) entry.second();
 }
 
 void TerminalScreen::Forget(const void* writer) {
     std::lock_guard guard(m_lock);
     if (m_openLineOwner == writer) EndOpenLine();
+    m_toWake.erase(writer);
 }
 
 }  // namespace afx

@@ -6,6 +6,7 @@
 // answer typed behind it stay as they are.
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -26,14 +27,16 @@ public:
     static TerminalScreen& Of(std::FILE* out);
 
     // Writes what the maker makes for the writer; false, without calling the maker, while the
-    // operator is asked.
-    bool Paint(const void* writer, const TextMaker& make);
+    // operator is asked. A refused writer is woken when the question has ended, so that it
+    // draws what it could not.
+    bool Paint(const void* writer, const TextMaker& make, const std::function<void()>& wake = {});
     // The question's own writing; only between BeginQuestion and EndQuestion.
     void WriteQuestion(const std::wstring& text);
     // Ends a line that a writer left open and keeps every other writer away until EndQuestion.
     void BeginQuestion();
     void EndQuestion();
-    // The writer goes away, or lets others write below it: a line it left open is ended.
+    // The writer goes away, or lets others write below it: a line it left open is ended. Forget
+    // also drops a wake that is still waiting for the writer.
     void Forget(const void* writer);
 
 private:
@@ -45,6 +48,7 @@ private:
     std::mutex m_lock;
     const void* m_openLineOwner = nullptr;
     bool m_questionOpen = false;
+    std::map<const void*, std::function<void()>> m_toWake;
 };
 
 }  // namespace afx

@@ -130,9 +130,9 @@ void CTerminalView::Draw(const DialogPicture& picture) {
             if (plainKey != m_plainKey && !plainLive.empty()) block += L"| " + plainLive + L"\n";
         }
         return out;
-    });
-    // While the operator is asked nothing is drawn: what changed meanwhile is drawn by a
-    // later call.
+    }, m_redrawRequest);
+    // While the operator is asked nothing is drawn: what changed meanwhile is drawn when the
+    // redraw request comes through, or by a later call.
     if (!painted) return;
     m_live = liveShown;
     m_plainKey = plainKey;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogThread.h"
@@ -167,6 +168,8 @@ public:
                                  false}) {}
 
     void ShowOk() { GetDlgItem(IDOK)->ShowWindow(SW_SHOW); }
+    void Stop() { KillTimer(kFrameTimer); }
+    void Say(const wchar_t* text) { GetDlgItem(kStatusText)->SetWindowText(text); }
 
 protected:
     BOOL OnInitDialog() override {
@@ -248,6 +251,33 @@ TEST(Terminal, APromptStaysIntactWhileTheAnimationTurnsAndEachDialogIsDrawnOnce)
     ASSERT_NE(question, screen.begin());
     EXPECT_EQ(*(question - 1), "| [ OK ] <Enter>") << shown;
     EXPECT_EQ(Count(screen, std::string(kConfirmPrompt)), 1u) << shown;
+}
+
+// A text that the status dialog takes while the operator is asked, its animation stopped:
+// nothing else would draw the dialog again.
+int StatusTextDuringAQuestion() {
+    DialogThread<TurningDialog> status;
+    status.Run([](TurningDialog& dialog) { dialog.Stop(); });
+    std::thread job([&status] {
+        std::this_thread::sleep_for(100ms);
+        status.Run([](TurningDialog& dialog) { dialog.Say(L"Fertig."); });
+    });
+    const auto answer = AskOperator(L"Weiter?", OperatorQuestion::Confirm);
+    job.join();
+    // The dialog ends once its new text is on the screen.
+    std::this_thread::sleep_for(200ms);
+    return answer ? 0 : 1;
+}
+
+TEST(Terminal, WhatChangedWhileTheOperatorWasAskedIsDrawnAfterTheAnswer) {
+    PseudoTerminal terminal(StatusTextDuringAQuestion);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitFor("[operator: ok (terminal)]")) << terminal.Drawn();
+    EXPECT_TRUE(terminal.WaitFor("| Fertig.", 2s)) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
 }
 
 struct PromptCase {

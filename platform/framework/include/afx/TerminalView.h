@@ -9,6 +9,7 @@
 // another's line, and draws nothing while the operator is asked (a later drawing shows what
 // changed meanwhile).
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,16 @@ public:
     CTerminalView& operator=(const CTerminalView&) = delete;
 
     void Draw(const DialogPicture& picture);
+    // How the view asks to be drawn again when a drawing had to wait for the operator's
+    // answer; called on the question's thread.
+    void SetRedrawRequest(std::function<void()> request) { m_redrawRequest = std::move(request); }
     // Something else is about to print (the operator's question): the live line is ended,
     // so the next drawing starts on a line of its own.
     void Interrupt();
 
 private:
     afx::TerminalScreen& m_screen;
+    std::function<void()> m_redrawRequest;
     bool m_terminal;
     bool m_drawn = false;
     CString m_caption;
