@@ -233,7 +233,7 @@ void CDialog::AskOperatorNow() {
     const HWND window = m_hWnd;
     const OperatorQuestion kind = QuestionKind();
     const std::wstring question =
-        L"[" + m_pState->text.str() + (kind == OperatorQuestion::Key ? L"] key?" : L"] OK?");
+        L"[" + m_pState->text.str() + (kind == OperatorQuestion::Key ? L"] Eingabe?" : L"] OK?");
     auto answerSlot = std::make_shared<std::wstring>();
     m_pOperatorAnswer = answerSlot;
     try {

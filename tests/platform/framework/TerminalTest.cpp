@@ -241,7 +241,10 @@ TEST(Terminal, APromptStaysIntactWhileTheAnimationTurnsAndEachDialogIsDrawnOnce)
     const std::vector<std::string> screen = ScreenLines(terminal.Drawn());
     std::string shown;
     for (const auto& line : screen) shown += line + "\n";
-    EXPECT_EQ(Count(screen, std::string(kKeyPrompt) + "1A2B"), 1u) << shown;
+    const auto keyPrompt = std::find(screen.begin(), screen.end(), std::string(kKeyPrompt) + "1A2B");
+    ASSERT_NE(keyPrompt, screen.end()) << "the prompt with the key typed behind it\n" << shown;
+    ASSERT_NE(keyPrompt, screen.begin());
+    EXPECT_EQ(*(keyPrompt - 1), "[Schlüssel] Eingabe?") << shown;
     EXPECT_EQ(Count(screen, "+-- Schlüssel --"), 1u) << shown;
     EXPECT_EQ(Count(screen, "| Bitte den Code eingeben."), 1u) << shown;
     EXPECT_EQ(Count(screen, "| > "), 1u) << "the key field, focused, drawn once\n" << shown;
