@@ -19,7 +19,8 @@ int GetPath(CString base, CString* path) {
         folder = std::filesystem::is_directory(status) ? named : named.parent_path();
     }
     if (ec) return 0;
-    if (path->GetAt(0) == L'.') *path = CString(win32::WidePath(folder)) + L"/" + *path;
+    // Every relative path counts from the base, whatever folder the program was started from.
+    if (win32::IsRelativePath(path->str())) *path = CString(win32::WidePath(folder)) + L"/" + *path;
     return FindExistingPath(path);
 }
 

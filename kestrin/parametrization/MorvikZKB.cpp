@@ -160,4 +160,4 @@ void CMorvikZKB::OnChangeKeyEdit() {}
 
 OperatorQuestion CMorvikZKB::QuestionKind() const { return OperatorQuestion::Key; }
 
-void CMorvikZKB::OnNoOperator() { SendMessage(WM_COMMAND, IDCANCEL, 0); }
+void CMorvikZKB::OnNoOperator() { EndDialog(kNobodyAnswered); }

@@ -4,7 +4,8 @@
 // engine) with a check digit over its values in fields that cannot be edited; after OK,
 // m_strKey holds the typed key. Run modally (DoModal) or modeless (Create, then ShowWindow).
 // Once shown the key field has the focus: headless, the operator's "key=<key>" types the key
-// into it and presses OK, "cancel" cancels, and a dialog nobody can answer is cancelled.
+// into it and presses OK, "cancel" cancels, and a dialog nobody can answer ends with
+// kNobodyAnswered, neither OK nor Cancel: no operator was there to cancel it.
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
         IDC_CHECK_DIGIT2_LABEL = 1016,
     };
     static constexpr UINT kKeyLength = 4;
+    // What DoModal returns when nobody could answer.
+    static constexpr int kNobodyAnswered = IDABORT;
 
     // What the dialog shows for a record once initialised: its caption and the text of each
     // control it sets, by control id.

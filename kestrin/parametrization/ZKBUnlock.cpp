@@ -20,6 +20,13 @@ constexpr DWORD kWaitAfterBackendMs = 3000;
 constexpr const wchar_t* kHiddenKey = L"****";
 constexpr int kOperatorCancelledRow = 2040;
 constexpr int kNoKeyEnteredRow = 2041;
+constexpr int kNobodyAnsweredRow = 2042;
+
+// Why the key entry gave no key.
+int NoKeyRow(INT_PTR result) {
+    if (result == IDCANCEL) return kOperatorCancelledRow;
+    return result == CMorvikZKB::kNobodyAnswered ? kNobodyAnsweredRow : kNoKeyEnteredRow;
+}
 
 CString Thesaurus(const wchar_t* id, const CString& argument = CString()) {
     CString text;
@@ -35,7 +42,8 @@ void ShowAndWrite(const EngineMethod& method, const CString& text) {
 }
 
 // The key-entry dialog; the key typed goes into the record after OK. False when the
-// operator cancelled or entered no key: an empty key is never sent to the ECU.
+// operator cancelled or entered no key, or nobody could answer: an empty key is never sent
+// to the ECU.
 bool KeyFromOperator(const EngineMethod& method, ConfigZKBData* record) {
     auto dialog = std::make_unique<CMorvikZKB>(nullptr);
     method.Show(OnNewLine(Thesaurus(L"@153464")));
@@ -45,7 +53,7 @@ bool KeyFromOperator(const EngineMethod& method, ConfigZKBData* record) {
     std::fill(dialog->m_strKey.str().begin(), dialog->m_strKey.str().end(), L'\0');
     dialog.reset();
     if (!entered) {
-        ShowAndWrite(method, EngineMethod::Message(result == IDCANCEL ? kOperatorCancelledRow : kNoKeyEnteredRow));
+        ShowAndWrite(method, EngineMethod::Message(NoKeyRow(result)));
         return false;
     }
     ShowAndWrite(method, Thesaurus(L"@153465", kHiddenKey));

@@ -237,6 +237,7 @@ constexpr CatalogueRow kRows[] = {
     // The key entry of the unlock that gave no key.
     {2040, L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen."},
     {2041, L"Es wurde kein Entriegelungscode eingegeben."},
+    {2042, L"Niemand konnte den Entriegelungscode eingeben: kein Bediener am Terminal und keine vorgegebene Antwort."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},

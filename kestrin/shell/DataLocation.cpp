@@ -117,7 +117,8 @@ private:
 
     int HardDisk() {
         WriteSourceLine(60626);
-        const CString hdPath = PathSetting(L"HD_Path");
+        // Counted from the program folder, which the search makes current again after each unpacking.
+        const CString hdPath = SettingPath(m_app.m_sProgramFolder, PathSetting(L"HD_Path"));
         m_app.m_sDataPath = JoinPath(hdPath, m_app.m_sVin);
         const CString& fin = m_app.m_sVin;
         // A FIN text that is a part number ("A" and ten characters) names its file directly.

@@ -51,12 +51,17 @@ CString WithExtension(const CString& path, LPCWSTR extension) {
 // Like every box of the shell, logged with its answer once the log is open.
 void ErrorBox(const CString& text) { ShellMessageBox(text, MB_ICONERROR); }
 
+// A file or folder of the program ini's [FILES]: relative ones count from the program folder.
+CString ProgramFileSetting(const CKestrinApp& app, LPCWSTR key, DWORD size) {
+    return SettingPath(app.m_sProgramFolder, ReadPathSetting(L"FILES", key, L"", size, app.m_sAppIniPath));
+}
+
 // The ECU description folders: below the program folder as the ini names them, or the
 // default folder beside the program folder.
 CString DescriptionFolder(const CKestrinApp& app, LPCWSTR key, LPCWSTR defaultName) {
-    const CString value = ReadPathSetting(L"FILES", key, L"", kSettingChars, app.m_sAppIniPath);
-    if (value.IsEmpty()) return FolderOf(app.m_sProgramFolder) + L"/Data/" + defaultName;
-    return app.m_sProgramFolder + L"/" + value;
+    const CString folder = ProgramFileSetting(app, key, kSettingChars);
+    if (folder.IsEmpty()) return FolderOf(app.m_sProgramFolder) + L"/Data/" + defaultName;
+    return folder;
 }
 
 int ReadDebugLevel(const CString& iniPath) {
@@ -84,7 +89,7 @@ int LogNameFailure(CKestrinApp& app) {
 int SetUpLogFileLocation(CKestrinApp& app) {
     app.m_bLogByVeldIni = app.m_Properties.GetValue(L"LOG", L"LoggingByHarvelInf") == L"1" ? 1 : 0;
     if (!app.m_bLogByVeldIni) {
-        app.m_sLogFilePath = ReadPathSetting(L"FILES", L"LogFile", L"", kSettingChars, app.m_sAppIniPath);
+        app.m_sLogFilePath = ProgramFileSetting(app, L"LogFile", kSettingChars);
         if (app.m_sLogFilePath.IsEmpty()) app.m_sLogFilePath = WithExtension(app.m_sExePath, L".log");
         return 1;
     }
@@ -143,7 +148,7 @@ int OpenJobLog(CKestrinApp& app) {
 
 // The .mod file may be missing; the operator decides whether the job goes on without it.
 int CheckModFile(CKestrinApp& app) {
-    app.m_sModFilePath = ReadPathSetting(L"FILES", L"ModFile", L"", kSettingChars, app.m_sAppIniPath);
+    app.m_sModFilePath = ProgramFileSetting(app, L"ModFile", kSettingChars);
     if (app.m_sModFilePath.IsEmpty()) app.m_sModFilePath = WithExtension(app.m_sExePath, L".mod");
     if (app.FindeDatei(&app.m_sModFilePath)) return 1;
 
@@ -178,7 +183,7 @@ int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& valu
 // A folder or file that the ini names and the job cannot do without.
 int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading) {
     const CString value = ReadPathSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
-    CString found = value;
+    CString found = SettingPath(app.m_sProgramFolder, value);
     if (!app.FindeDatei(&found)) return ConfiguredFileMissing(app, heading, value);
     if (app.m_nDebugLevel > 2) WriteLogStraight(CString(L"--- ") + key + L": " + found + L"\r\n");
     return 1;
@@ -189,12 +194,13 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading) {
 int CheckGbfFiles(CKestrinApp& app) {
     constexpr LPCWSTR kHeading = L"\r\n\r\ngbfFile:\r\n";
     const CString pattern = ReadPathSetting(L"FILES", L"gbfFile", L"", kFileSettingChars, app.m_sAppIniPath);
-    CString first = pattern;
+    const CString gbfFiles = SettingPath(app.m_sProgramFolder, pattern);
+    CString first = gbfFiles;
     if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, kHeading, pattern);
 
     int files = 0;
     CFileFind finder;
-    BOOL more = finder.FindFile(pattern);
+    BOOL more = finder.FindFile(gbfFiles);
     while (more) {
         more = finder.FindNextFile();
         if (finder.IsDirectory()) continue;

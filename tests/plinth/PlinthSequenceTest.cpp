@@ -349,7 +349,8 @@ TEST_F(PlinthSequence, MissingConfigurationFailsTheCreationWithItsRows) {
         std::wstring row;
     };
     const Case cases[] = {
-        {L"Setting", L"PathToVeldHarvelInf", nullptr, true, L"Die Datei 'ERROR' konnte nicht gefunden werden."},
+        // The missing setting's default, looked for beside the caller's ini.
+        {L"Setting", L"PathToVeldHarvelInf", nullptr, true, L"/Kestrin/ERROR' konnte nicht gefunden werden."},
         {L"Setting", L"VELDinfName", L"NOWHERE.INF", true, L"NOWHERE.INF' konnte nicht gefunden werden."},
         {L"HARVEL", L"DBLAdress", nullptr, false, L"Section: HARVEL; Key: DBLAdress"},
         {L"HARVEL", L"DBLAdressPlinth", L"ERROR", false, L"Section: HARVEL; Key: DBLAdressPlinth"},

@@ -12,6 +12,9 @@ namespace {
 // wParam 1 answered, 0 nobody can answer. A framework message below WM_USER, where the
 // system's own messages never go.
 constexpr UINT kOperatorAnswered = 0x0370;
+// The question itself, posted by AskOperatorForOk: by the time it is handled the dialog has
+// done what showing it brings (focus, texts), so it is drawn whole once before the question.
+constexpr UINT kAskOperatorNow = 0x0371;
 
 std::unique_ptr<CWnd> controlObject(ControlKind kind) {
     switch (kind) {
@@ -120,7 +123,10 @@ DialogPicture CDialog::Picture() const {
 
 BOOL CDialog::MakeWindow() {
     if (!CreateThreadWindow()) return FALSE;
+    const HWND window = m_hWnd;
+    m_view.SetRedrawRequest([window] { ::InvalidateRect(window, nullptr, FALSE); });
     m_nModalResult = -1;
+    m_bEnded = false;
     if (OnInitDialog()) FocusFirstControl();
     return TRUE;
 }
@@ -159,6 +165,8 @@ void CDialog::EndDialog(int result) {
         return;
     }
     m_bModal = false;
+    // Its answer is on the screen: the dialog that goes is not drawn again.
+    m_bEnded = true;
     // The loop may be waiting inside GetMessage (a sent message ended the dialog).
     PostMessage(WM_NULL);
 }
@@ -210,13 +218,22 @@ void CDialog::ControlShown(int id) {
 void CDialog::AskOperatorForOk() {
     if (m_bOperatorAsked || !m_hWnd || !m_pState->visible) return;
     m_bOperatorAsked = true;
+    PostMessage(kAskOperatorNow);
+}
+
+void CDialog::AskOperatorNow() {
+    CWnd* ok = GetDlgItem(IDOK);
+    if (!ok || !ok->IsWindowVisible() || !m_pState->visible || m_bEnded) {
+        m_bOperatorAsked = false;
+        return;
+    }
     // The question goes below what the dialog shows now.
     RedrawWindow();
     m_view.Interrupt();
     const HWND window = m_hWnd;
     const OperatorQuestion kind = QuestionKind();
     const std::wstring question =
-        L"[" + m_pState->text.str() + (kind == OperatorQuestion::Key ? L"] key?" : L"] OK?");
+        L"[" + m_pState->text.str() + (kind == OperatorQuestion::Key ? L"] Eingabe?" : L"] OK?");
     auto answerSlot = std::make_shared<std::wstring>();
     m_pOperatorAnswer = answerSlot;
     try {
@@ -239,6 +256,10 @@ BOOL CDialog::IsDialogMessage(MSG* msg) {
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kAskOperatorNow) {
+        AskOperatorNow();
+        return 0;
+    }
     if (message != kOperatorAnswered) return CWnd::WindowProc(message, wParam, lParam);
     m_bOperatorAsked = false;
     // An answer that comes after the button or the dialog was hidden again presses nothing.
@@ -249,13 +270,15 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     } else {
         OnNoOperator();
     }
+    // Nothing was drawn while the operator was asked: what changed meanwhile shows now.
+    if (m_hWnd && m_pState->visible && !m_bEnded) RedrawWindow();
     return 0;
 }
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        if (m_pState->visible) m_view.Draw(Picture());
+        if (m_pState->visible && !m_bEnded) m_view.Draw(Picture());
         ::ValidateRect(m_hWnd, nullptr);
         return 0;
     case WM_CLOSE:

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "TerminalScreen.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 
@@ -34,16 +35,37 @@ std::wstring normalised(const std::wstring& answer) {
     return lower;
 }
 
-// The trace goes to the terminal and into captured output: a key is never repeated there.
+// The trace goes to the terminal and into captured output: a key is never repeated there,
+// and an empty answer is named rather than left blank.
 std::wstring traced(const std::wstring& answer) {
+    if (answer.empty()) return L"leere Eingabe";
     return answer.rfind(L"key=", 0) == 0 ? std::wstring(L"key=****") : answer;
 }
 
+afx::TerminalScreen& screen() { return afx::TerminalScreen::Of(stderr); }
+
 void printErr(const std::wstring& text) {
-    const std::string bytes = win32::WideToUtf8(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-    std::fflush(stderr);
+    screen().Paint(nullptr, [&text](bool) { return afx::TerminalScreen::Text{text, false}; });
 }
+
+// What the operator at the terminal is asked to type, in the interface's language.
+const wchar_t* prompt(OperatorQuestion kind) {
+    switch (kind) {
+    case OperatorQuestion::Key: return L"Entriegelungscode (leere Zeile: OK, \"cancel\": Abbrechen)> ";
+    case OperatorQuestion::Choice: return L"Antwort (leere Zeile: vorgewählte Schaltfläche)> ";
+    default: return L"Mit Enter bestätigen> ";
+    }
+}
+
+// The question from its first line to its answer's trace: no dialog draws in between.
+class QuestionOnScreen {
+public:
+    QuestionOnScreen() { screen().BeginQuestion(); }
+    ~QuestionOnScreen() { screen().EndQuestion(); }
+    QuestionOnScreen(const QuestionOnScreen&) = delete;
+    QuestionOnScreen& operator=(const QuestionOnScreen&) = delete;
+    void Print(const std::wstring& text) { screen().WriteQuestion(text); }
+};
 
 class Operator {
 public:
@@ -75,7 +97,8 @@ public:
 
     std::optional<std::wstring> Ask(const std::wstring& question, OperatorQuestion kind) {
         std::lock_guard lock(m_lock);
-        printErr(question + (question.empty() || question.back() == L'\n' ? L"" : L"\n"));
+        QuestionOnScreen onScreen;
+        onScreen.Print(question + (question.empty() || question.back() == L'\n' ? L"" : L"\n"));
         std::optional<std::wstring> answer;
         const wchar_t* source = L"script";
         if (m_fixed) {
@@ -87,17 +110,15 @@ public:
             }
         } else if (::isatty(STDIN_FILENO)) {
             source = L"terminal";
-            answer = FromTerminal(kind);
+            answer = FromTerminal(kind, onScreen);
         }
-        printErr(answer ? L"[operator: " + traced(*answer) + L" (" + source + L")]\n" : L"[operator: nobody answers]\n");
+        onScreen.Print(answer ? L"[operator: " + traced(*answer) + L" (" + source + L")]\n" : L"[operator: nobody answers]\n");
         return answer;
     }
 
 private:
-    static std::optional<std::wstring> FromTerminal(OperatorQuestion kind) {
-        printErr(kind == OperatorQuestion::Key      ? L"key (empty line: OK, \"cancel\": Cancel)> "
-                 : kind == OperatorQuestion::Choice ? L"answer (empty line: default button)> "
-                                                    : L"press Enter to confirm> ");
+    static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, QuestionOnScreen& onScreen) {
+        onScreen.Print(prompt(kind));
         std::string line;
         if (!std::getline(std::cin, line)) return std::nullopt;
         const std::wstring typed = trimmed(win32::Utf8ToWide(line));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "afx/MessageBox.h"
+#include "TerminalScreen.h"
 #include "TerminalText.h"
 #include "win32/CodePage.h"
 
@@ -41,21 +42,23 @@ void append(std::wstring& line, const std::wstring& part) {
 
 CTerminalView::CTerminalView() : CTerminalView(stderr, ::isatty(STDERR_FILENO) != 0) {}
 
-CTerminalView::CTerminalView(std::FILE* out, bool terminal) : m_out(out), m_terminal(terminal) {}
+CTerminalView::CTerminalView(std::FILE* out, bool terminal)
+    : m_screen(afx::TerminalScreen::Of(out)), m_terminal(terminal) {}
 
-void CTerminalView::Write(const std::wstring& text) {
-    const std::string bytes = win32::WideToUtf8(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), m_out);
-    std::fflush(m_out);
-}
+CTerminalView::~CTerminalView() { m_screen.Forget(this); }
 
 void CTerminalView::Interrupt() {
     // The live line stays as it is on the screen; only a change draws it again, below.
-    if (m_liveOpen) Write(L"\n");
-    m_liveOpen = false;
+    m_screen.Forget(this);
 }
 
 void CTerminalView::Draw(const DialogPicture& picture) {
+    // A dialog that waits for its OK shows no animation beside it: nothing turns while the
+    // operator is to answer.
+    bool waitsForOk = false;
+    for (const WindowState& control : picture.controls) {
+        if (control.visible && control.kind == ControlKind::Button && control.id == IDOK) waitsForOk = true;
+    }
     std::vector<std::wstring> texts;
     std::wstring live;       // everything, for the terminal
     std::wstring plainKey;   // what is worth a plain line
@@ -73,7 +76,7 @@ void CTerminalView::Draw(const DialogPicture& picture) {
             }
             break;
         case ControlKind::Picture:
-            if (control.bitmap != 0) append(live, spinner(control));
+            if (control.bitmap != 0 && !waitsForOk) append(live, spinner(control));
             break;
         case ControlKind::Progress: {
             const std::wstring drawn = bar(control);
@@ -94,36 +97,45 @@ void CTerminalView::Draw(const DialogPicture& picture) {
 
     const bool captionChanged = !m_drawn || picture.caption != m_caption;
     const bool textsChanged = !m_drawn || texts != m_texts;
-    if (m_terminal) {
-        if (captionChanged || textsChanged) {
-            // The live line gives way to the new lines and is drawn again below them.
-            std::wstring block = m_liveOpen ? L"\r\x1b[2K" : L"";
-            if (captionChanged) block += L"+-- " + afx::PrintableText(picture.caption.str()) + L" --\n";
+    std::wstring liveShown = m_live;
+    const bool painted = m_screen.Paint(this, [&](bool ownsOpenLine) {
+        afx::TerminalScreen::Text out;
+        std::wstring& block = out.text;
+        if (m_terminal) {
+            bool liveOpen = ownsOpenLine;
+            if (captionChanged || textsChanged) {
+                // The live line gives way to the new lines and is drawn again below them.
+                if (liveOpen) block = L"\r\x1b[2K";
+                if (captionChanged) block += L"+-- " + afx::PrintableText(picture.caption.str()) + L" --\n";
+                if (textsChanged) {
+                    for (const auto& line : texts) block += L"| " + line + L"\n";
+                }
+                liveOpen = false;
+                liveShown.clear();
+            }
+            if (live != liveShown && !live.empty()) {
+                block += L"\r\x1b[2K| " + live;
+                liveOpen = true;
+            } else if (live != liveShown && liveOpen) {
+                block += L"\r\x1b[2K";   // the cursor stays on the emptied line
+                liveOpen = false;
+            }
+            liveShown = live;
+            out.leavesLineOpen = liveOpen;
+        } else {
+            if (captionChanged) block += L"== " + afx::PrintableText(picture.caption.str()) + L" ==\n";
             if (textsChanged) {
                 for (const auto& line : texts) block += L"| " + line + L"\n";
             }
-            Write(block);
-            m_liveOpen = false;
-            m_live.clear();
+            if (plainKey != m_plainKey && !plainLive.empty()) block += L"| " + plainLive + L"\n";
         }
-        if (live != m_live && !live.empty()) {
-            Write(L"\r\x1b[2K| " + live);
-            m_liveOpen = true;
-        } else if (live != m_live && m_liveOpen) {
-            Write(L"\r\x1b[2K");   // the cursor stays on the emptied line
-            m_liveOpen = false;
-        }
-        m_live = live;
-    } else {
-        std::wstring lines;
-        if (captionChanged) lines += L"== " + afx::PrintableText(picture.caption.str()) + L" ==\n";
-        if (textsChanged) {
-            for (const auto& line : texts) lines += L"| " + line + L"\n";
-        }
-        if (plainKey != m_plainKey && !plainLive.empty()) lines += L"| " + plainLive + L"\n";
-        if (!lines.empty()) Write(lines);
-        m_plainKey = plainKey;
-    }
+        return out;
+    }, m_redrawRequest);
+    // While the operator is asked nothing is drawn: what changed meanwhile is drawn when the
+    // redraw request comes through, or by a later call.
+    if (!painted) return;
+    m_live = liveShown;
+    m_plainKey = plainKey;
     m_drawn = true;
     m_caption = picture.caption;
     m_texts = std::move(texts);

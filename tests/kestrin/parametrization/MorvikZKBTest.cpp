@@ -113,7 +113,7 @@ TEST_F(KeyDialogTest, EndsAsTheOperatorAnswersWithTheKeyCutToFourCharacters) {
         {"key=1a2B3c", IDOK, L"1a2B"},
         {"ok", IDOK, L""},
         {"cancel", IDCANCEL, L""},
-        {nullptr, IDCANCEL, L""},
+        {nullptr, CMorvikZKB::kNobodyAnswered, L""},   // nobody was there to cancel
     };
     for (const auto& c : cases) {
         const std::string name = c.script ? c.script : "nobody answers";

@@ -52,6 +52,8 @@ enum class Backend { Up, Down, ShutdownFails, NoWorkshopIni };
 
 constexpr const wchar_t* kCancelled = L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen.";
 constexpr const wchar_t* kNoKey = L"Es wurde kein Entriegelungscode eingegeben.";
+constexpr const wchar_t* kNobody =
+    L"Niemand konnte den Entriegelungscode eingeben: kein Bediener am Terminal und keine vorgegebene Antwort.";
 
 struct UnlockCase {
     const char* name;
@@ -186,7 +188,7 @@ TEST_P(ZKBUnlockTest, UnlocksWithTheKeyOfTheBackEndOrOfTheOperator) {
     const bool keyEntered = dialogShown && c.keyJobRuns;
     EXPECT_EQ(Holds(status, L"\n\rSchlüssel: ****"), keyEntered);
     EXPECT_EQ(LogText().find(L"Schlüssel: ****") != std::wstring::npos, keyEntered);
-    for (const wchar_t* end : {kCancelled, kNoKey}) {
+    for (const wchar_t* end : {kCancelled, kNoKey, kNobody}) {
         const bool expected = c.entryEnd && std::wstring(c.entryEnd) == end;
         EXPECT_EQ(Holds(status, std::wstring(L"\n\r") + end), expected) << "status: " << testing::PrintToString(end);
         EXPECT_EQ(LogText().find(end) != std::wstring::npos, expected) << "log: " << testing::PrintToString(end);
@@ -218,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnlockCase{"OtherEcuNameRunsNoConfigurationJob", Backend::Up, "cancel", 1, true, false, nullptr, kSeedJob,
                    "DJ_ExtendedSession", "acm301t"},
         UnlockCase{"Cancelled", Backend::Down, "cancel", Z::kZKBKeyFailed, false, false, kCancelled},
-        UnlockCase{"NobodyToEnterAKey", Backend::Down, nullptr, Z::kZKBKeyFailed, false, false, kCancelled},
+        UnlockCase{"NobodyToEnterAKey", Backend::Down, nullptr, Z::kZKBKeyFailed, false, false, kNobody},
         UnlockCase{"WrongKey", Backend::Down, "key=0000", Z::kZKBKeyFailed, true, false},
         UnlockCase{"AnEmptyKeyIsNotSent", Backend::Down, "ok", Z::kZKBKeyFailed, false, false, kNoKey},
         UnlockCase{"SeedJobFails", Backend::Up, "cancel", Z::kZKBSetupFailed, false, false, nullptr, "DJ_Missing"},

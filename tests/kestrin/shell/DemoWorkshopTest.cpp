@@ -194,6 +194,19 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     EXPECT_EQ(DecodeBase64(ReportField(reports[1], "XmlBase64")), ansi);
 }
 
+// Started from another folder than its own, the job finds what its settings name (the ECU
+// descriptions, the vehicle data on the hard disk) below its program folder and runs through.
+TEST_F(DemoJob, StartedFromAnotherFolderRunsAsFromItsOwn) {
+    m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+    EXPECT_EQ(Run(kDemoJob, m_dir.path()), 0);
+    const std::wstring log = Log();
+    EXPECT_FALSE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden")) << log;
+    EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << log;
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "");
+}
+
 // A fault of the demo ECU that the configuration check must see fails the job after its coding.
 TEST_F(DemoJob, FailsTheConfigurationCheckOfAFaultyEcu) {
     struct Fault {

@@ -46,8 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         GetPathCase{"missing_base", L"@/Nirgends/Kestrin.ini", L"./Log", 0, L"./Log"},
         GetPathCase{"empty_base_is_the_current_folder", L"", L"./Kestrin.mod", 1, L"@/Kestrin/Kestrin.mod"},
         GetPathCase{"absolute_path", L"@/Veld/VELD.INF", L"@/Data/CBF", 1, L"@/Data/Cbf"},
-        GetPathCase{"relative_path_counts_from_the_current_folder", L"@/Veld/VELD.INF", L"Kestrin.ini", 1,
-                    L"@/Kestrin/Kestrin.ini"}),
+        GetPathCase{"relative_path_without_a_dot_is_put_below_the_base_too", L"@/Veld/VELD.INF", L"Log", 1,
+                    L"@/Veld/Log"},
+        GetPathCase{"relative_path_does_not_count_from_the_current_folder", L"@/Veld/VELD.INF", L"Kestrin.ini", 0,
+                    L"@/Veld/Kestrin.ini"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct CreateCase {

@@ -308,17 +308,23 @@ class MissingConfiguredPath : public EnvironmentFixture, public ::testing::WithP
 
 TEST_P(MissingConfiguredPath, EndsWithTheSettingAndItsValue) {
     const MissingPathCase& c = GetParam();
-    m_shop.SetProgramSetting(L"FILES", c.key, c.value);
-    EXPECT_EQ(RunEnvironment(), 0);
-    std::wstring native = c.value;
-    std::replace(native.begin(), native.end(), L'\\', L'/');
-    const std::wstring text = L"\r\nDer Pfad aus der Programmeinstellung wurde nicht gefunden!\r\n" +
-                              std::wstring(c.heading) + Wide(m_shop.programFolder()) + L"/" + native;
-    const std::wstring log = OwnLog();
-    EXPECT_TRUE(Holds(log, text + L"\r\n\r\n")) << log;
-    EXPECT_TRUE(Holds(log, L"--- MessageBox:\r\n" + text + L"\r\n--- MessageBox -> OK\r\n")) << log;
-    EXPECT_TRUE(BoxesShow(L"| " + Wide(m_shop.programFolder()) + L"/" + native + L"\n")) << m_boxes;
-    EXPECT_FALSE(Holds(log, L"--> Aufruf: "));
+    // From its own folder and from another one: the same path is missing.
+    for (const fs::path& start : {m_shop.programFolder(), m_shop.root() / "Veld"}) {
+        SCOPED_TRACE(start.string());
+        ResetApp();
+        fs::current_path(start);
+        m_shop.SetProgramSetting(L"FILES", c.key, c.value);
+        EXPECT_EQ(RunEnvironment(), 0);
+        std::wstring native = c.value;
+        std::replace(native.begin(), native.end(), L'\\', L'/');
+        const std::wstring text = L"\r\nDer Pfad aus der Programmeinstellung wurde nicht gefunden!\r\n" +
+                                  std::wstring(c.heading) + Wide(m_shop.programFolder()) + L"/" + native;
+        const std::wstring log = OwnLog();
+        EXPECT_TRUE(Holds(log, text + L"\r\n\r\n")) << log;
+        EXPECT_TRUE(Holds(log, L"--- MessageBox:\r\n" + text + L"\r\n--- MessageBox -> OK\r\n")) << log;
+        EXPECT_TRUE(BoxesShow(L"| " + Wide(m_shop.programFolder()) + L"/" + native + L"\n")) << m_boxes;
+        EXPECT_FALSE(Holds(log, L"--> Aufruf: "));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,6 +332,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MissingPathCase{"cbf", L"cbfPath", L"..\\Data\\KeineCbf", L"\r\ncbfPath:\r\n"},
                       MissingPathCase{"gbf", L"gbfFile", L"..\\Data\\Gbf\\*.xyz", L"\r\n\r\ngbfFile:\r\n"},
                       MissingPathCase{"driver", L"DriverPath", L"..\\Data\\KeinTreiber", L"\r\nDriverPath:\r\n"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct StartedElsewhereCase {
+    const char* name;
+    const wchar_t* section;   // of the program ini
+    const wchar_t* key;
+    const wchar_t* value;
+    CString CKestrinApp::*member;   // the path the setting gives; null: only checked to be there
+    const char* expected;            // below the workshop's root
+    friend void PrintTo(const StartedElsewhereCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class StartedElsewhere : public EnvironmentFixture, public ::testing::WithParamInterface<StartedElsewhereCase> {};
+
+// Wherever the program is started from, the relative paths of its settings count from the
+// folders they belong to: the program folder, or the base of the workshop system's ini.
+TEST_P(StartedElsewhere, RelativeSettingsCountFromTheirOwnFolders) {
+    const StartedElsewhereCase& c = GetParam();
+    m_shop.SetProgramSetting(c.section, c.key, c.value);
+    for (const fs::path& start : {m_shop.root(), m_shop.root() / "Veld", m_shop.dataFolder() / "Cbf", fs::path("/")}) {
+        SCOPED_TRACE(start.string());
+        ResetApp();
+        fs::current_path(start);
+        ASSERT_EQ(RunEnvironment(), 1) << m_boxes;
+        EXPECT_FALSE(BoxesShow(L"+---")) << m_boxes;
+        if (c.member) {
+            EXPECT_EQ(theApp.*c.member, Wide(m_shop.root() / c.expected));
+        }
+        const std::wstring log = LogText(fs::path(theApp.m_sLogFilePath.str()));
+        EXPECT_TRUE(Holds(log, L"--> Aufruf: ")) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StartedElsewhere,
+    ::testing::Values(
+        StartedElsewhereCase{"cbf", L"FILES", L"cbfPath", L"..\\Data\\Cbf", &CKestrinApp::m_sCbfPath, "Kestrin/../Data/Cbf"},
+        StartedElsewhereCase{"ccf_forward", L"FILES", L"ccfPath", L"../Data/Ccf", &CKestrinApp::m_sCcfPath,
+                             "Kestrin/../Data/Ccf"},
+        StartedElsewhereCase{"gbf", L"FILES", L"gbfFile", L"..\\Data\\Gbf\\*.gbf", nullptr, ""},
+        StartedElsewhereCase{"driver", L"FILES", L"DriverPath", L"..\\Data\\Driver", nullptr, ""},
+        StartedElsewhereCase{"log", L"FILES", L"LogFile", L"Auftrag.log", &CKestrinApp::m_sLogFilePath,
+                             "Kestrin/Auftrag.log"},
+        StartedElsewhereCase{"mod", L"FILES", L"ModFile", L"Kestrin.mod", &CKestrinApp::m_sModFilePath,
+                             "Kestrin/Kestrin.mod"},
+        StartedElsewhereCase{"veld", L"Setting", L"PathToVeldHarvelInf", L"..\\Veld", &CKestrinApp::m_sVeldIniPath,
+                             "Veld/VELD.INF"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(EnvironmentTest, GbfPatternThatMatchesFoldersOnlyIsAsGoodAsMissing) {

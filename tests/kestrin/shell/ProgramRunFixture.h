@@ -36,10 +36,11 @@ protected:
         WritePrivateProfileString(section, key, value, Native(ProgramFolder() / "Kestrin.ini").c_str());
     }
 
-    int Run(const std::vector<std::wstring>& arguments) const {
+    // Started from the program folder, or from the folder given.
+    int Run(const std::vector<std::wstring>& arguments, const fs::path& from = {}) const {
         std::vector<std::wstring> command = {Native(ProgramFolder() / "Kestrin")};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        const auto result = win32::RunHidden(command, Native(ProgramFolder()));
+        const auto result = win32::RunHidden(command, Native(from.empty() ? ProgramFolder() : from));
         EXPECT_TRUE(result.started);
         return result.exitCode;
     }

@@ -85,7 +85,8 @@ protected:
     virtual void OnOperatorAnswer(const std::wstring& answer);
     // What the operator is asked for: by default a confirmation.
     virtual OperatorQuestion QuestionKind() const;
-    // Asks the operator for OK unless a question is still open.
+    // Asks the operator for OK unless a question is still open; the question follows once the
+    // dialog has handled what is already waiting for it.
     void AskOperatorForOk();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -105,6 +106,7 @@ private:
     // disabled or hidden.
     CWnd* FocusControl(WindowState* state);
     void FocusFirstControl();
+    void AskOperatorNow();
     // Makes the window and initialises the dialog; FALSE when the window cannot be made.
     BOOL MakeWindow();
 
@@ -114,6 +116,7 @@ private:
     bool m_bModal = false;
     int m_nModalResult = -1;
     bool m_bOperatorAsked = false;
+    bool m_bEnded = false;   // a modal dialog after EndDialog
     // Written by the question's thread before it posts the answer, read after the post arrived.
     std::shared_ptr<std::wstring> m_pOperatorAnswer;
     CTerminalView m_view;

@@ -5,7 +5,11 @@
 // control sequences, and only when something the operator must see has changed: texts,
 // buttons, a progress bar appearing or reaching its end, never an animation frame. The edit
 // field that has the focus is marked "> "; a disabled one shows its text as any other.
+// Every view of a stream shares it with the operator's questions: a view never draws over
+// another's line, and draws nothing while the operator is asked (a later drawing shows what
+// changed meanwhile).
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,24 +21,32 @@ struct DialogPicture {
     std::vector<WindowState> controls;
 };
 
+namespace afx {
+class TerminalScreen;
+}
+
 class CTerminalView {
 public:
     // stderr, drawn as a terminal when it is one.
     CTerminalView();
     CTerminalView(std::FILE* out, bool terminal);
+    ~CTerminalView();
+    CTerminalView(const CTerminalView&) = delete;
+    CTerminalView& operator=(const CTerminalView&) = delete;
 
     void Draw(const DialogPicture& picture);
+    // How the view asks to be drawn again when a drawing had to wait for the operator's
+    // answer; called on the question's thread.
+    void SetRedrawRequest(std::function<void()> request) { m_redrawRequest = std::move(request); }
     // Something else is about to print (the operator's question): the live line is ended,
     // so the next drawing starts on a line of its own.
     void Interrupt();
 
 private:
-    void Write(const std::wstring& text);
-
-    std::FILE* m_out;
+    afx::TerminalScreen& m_screen;
+    std::function<void()> m_redrawRequest;
     bool m_terminal;
     bool m_drawn = false;
-    bool m_liveOpen = false;
     CString m_caption;
     std::vector<std::wstring> m_texts;
     std::wstring m_live;

@@ -1,0 +1,313 @@
+// The dialogs and the operator's questions on a real terminal: each scene runs in a child
+// process whose terminal is a pseudo-terminal, and the test is the operator at its other end,
+// reading what is drawn and typing the answers.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DialogThread.h"
+#include "afx/Dialog.h"
+#include "afx/Operator.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class PseudoTerminal {
+public:
+    // The scene's result is the child's exit code.
+    explicit PseudoTerminal(const std::function<int()>& scene) {
+        m_pid = forkpty(&m_master, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            // Nobody but the terminal answers.
+            unsetenv("KESTRIN_OPERATOR");
+            ResetOperatorForTesting();
+            std::_Exit(scene());
+        }
+    }
+    ~PseudoTerminal() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0) close(m_master);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+
+    // Reads until the text has been drawn after what was read before; false after the limit.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = 10s) {
+        const std::size_t from = m_seen;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto at = m_drawn.find(text, from);
+            if (at != std::string::npos) {
+                m_seen = at + text.size();
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left <= 0ms || !ReadSome(left)) return false;
+        }
+    }
+
+    // What is drawn within the time, from now on.
+    std::string DrawnWithin(std::chrono::milliseconds time) {
+        const std::size_t from = m_drawn.size();
+        const auto end = std::chrono::steady_clock::now() + time;
+        for (auto left = time; left > 0ms;
+             left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())) {
+            if (!ReadSome(left)) break;
+        }
+        m_seen = m_drawn.size();
+        return m_drawn.substr(from);
+    }
+
+    void Type(const std::string& keys) { ASSERT_EQ(write(m_master, keys.data(), keys.size()), ssize_t(keys.size())); }
+
+    // Reads to the end of the scene; its exit code, -1 when it did not end normally in time.
+    int Finish() {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end && ReadSome(100ms)) {
+        }
+        int status = 0;
+        for (;;) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) break;
+            if (std::chrono::steady_clock::now() >= end) return -1;
+            ReadSome(10ms);
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    const std::string& Drawn() const { return m_drawn; }
+
+private:
+    // False at the end of the output.
+    bool ReadSome(std::chrono::milliseconds limit) {
+        pollfd fd{m_master, POLLIN, 0};
+        const int ready = poll(&fd, 1, static_cast<int>(limit.count()));
+        if (ready <= 0) return ready == 0;
+        char buffer[4096];
+        const ssize_t got = read(m_master, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        m_drawn.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_master = -1;
+    std::string m_drawn;
+    std::size_t m_seen = 0;
+};
+
+// The lines of the screen after the output, as a terminal shows them: "\r" returns to the
+// start of the line, ESC [2K empties it, other characters overwrite one cell each.
+std::vector<std::string> ScreenLines(const std::string& drawn) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::size_t row = 0;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < drawn.size();) {
+        const unsigned char ch = static_cast<unsigned char>(drawn[i]);
+        if (drawn.compare(i, 4, "\x1b[2K") == 0) {
+            rows[row].clear();
+            i += 4;
+        } else if (ch == '\r') {
+            column = 0;
+            ++i;
+        } else if (ch == '\n') {
+            if (++row == rows.size()) rows.emplace_back();
+            ++i;
+        } else {
+            const std::size_t length = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC0 ? 2 : 1;
+            auto& cells = rows[row];
+            if (cells.size() <= column) cells.resize(column + 1, " ");
+            cells[column++] = drawn.substr(i, length);
+            i += length;
+        }
+    }
+    std::vector<std::string> lines;
+    for (const auto& cells : rows) {
+        std::string line;
+        for (const auto& cell : cells) line += cell;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::size_t Count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+constexpr int kStatusText = 100;
+constexpr int kPicture = 101;
+constexpr UINT_PTR kFrameTimer = 1;
+
+// A status dialog as the job shows it: a text and an animation that turns on its own
+// timer, and an OK button shown when the job waits for the operator.
+class TurningDialog : public CDialog {
+public:
+    TurningDialog()
+        : CDialog(DialogTemplate{L"Status",
+                                 CRect{0, 0, 200, 100},
+                                 {{IDOK, ControlKind::Button, L"OK", CRect{}, false, 0},
+                                  {kStatusText, ControlKind::Static, L"Bitte warten.", CRect{}, true, 0},
+                                  {kPicture, ControlKind::Picture, L"", CRect{}, true, 147}},
+                                 false}) {}
+
+    void ShowOk() { GetDlgItem(IDOK)->ShowWindow(SW_SHOW); }
+    void Stop() { KillTimer(kFrameTimer); }
+    void Say(const wchar_t* text) { GetDlgItem(kStatusText)->SetWindowText(text); }
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetTimer(kFrameTimer, 10);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id) override {
+        CStatic* picture = static_cast<CStatic*>(GetDlgItem(kPicture));
+        picture->SetBitmap(147 + (picture->GetBitmap() - 146) % 6);
+        CDialog::OnTimer(id);
+    }
+};
+
+constexpr int kKeyField = 200;
+
+// A key-entry dialog as the unlock shows it: the key field takes the focus when the dialog
+// shows, after the framework gave it to the first control.
+class KeyDialog : public CDialog {
+public:
+    KeyDialog()
+        : CDialog(DialogTemplate{L"Schlüssel",
+                                 CRect{0, 0, 200, 100},
+                                 {{IDOK, ControlKind::Button, L"OK", CRect{}, true, 0},
+                                  {IDCANCEL, ControlKind::Button, L"Cancel", CRect{}, true, 0},
+                                  {IDC_STATIC, ControlKind::Static, L"Bitte den Code eingeben.", CRect{}, true, 0},
+                                  {kKeyField, ControlKind::Edit, L"", CRect{}, true, 0}},
+                                 false}) {}
+
+    CString m_key;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, kKeyField, m_key); }
+    void OnShowWindow(BOOL show, UINT status) override {
+        CDialog::OnShowWindow(show, status);
+        GetDlgItem(kKeyField)->SetFocus();
+    }
+    OperatorQuestion QuestionKind() const override { return OperatorQuestion::Key; }
+};
+
+constexpr const char* kKeyPrompt = "Entriegelungscode (leere Zeile: OK, \"cancel\": Abbrechen)> ";
+constexpr const char* kConfirmPrompt = "Mit Enter bestätigen> ";
+
+// The job's key entry while the status dialog turns on its own thread, then the job's final OK.
+int KeyEntryBesideTheTurningStatus() {
+    DialogThread<TurningDialog> status;
+    KeyDialog key;
+    const INT_PTR keyResult = key.DoModal();
+    status.Run([](TurningDialog& dialog) { dialog.ShowOk(); });
+    const auto statusResult = status.Result();
+    if (keyResult != IDOK || key.m_key != L"1A2B") return 1;
+    return statusResult == std::optional<INT_PTR>(IDOK) ? 0 : 2;
+}
+
+TEST(Terminal, APromptStaysIntactWhileTheAnimationTurnsAndEachDialogIsDrawnOnce) {
+    PseudoTerminal terminal(KeyEntryBesideTheTurningStatus);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("(/) #147")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    // The animation's timer keeps running all along: nothing may be drawn over or behind the prompt.
+    EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor("[operator: key=**** (terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    EXPECT_EQ(terminal.DrawnWithin(100ms), "") << "drawn while the operator was asked";
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+
+    const std::vector<std::string> screen = ScreenLines(terminal.Drawn());
+    std::string shown;
+    for (const auto& line : screen) shown += line + "\n";
+    const auto keyPrompt = std::find(screen.begin(), screen.end(), std::string(kKeyPrompt) + "1A2B");
+    ASSERT_NE(keyPrompt, screen.end()) << "the prompt with the key typed behind it\n" << shown;
+    ASSERT_NE(keyPrompt, screen.begin());
+    EXPECT_EQ(*(keyPrompt - 1), "[Schlüssel] Eingabe?") << shown;
+    EXPECT_EQ(Count(screen, "+-- Schlüssel --"), 1u) << shown;
+    EXPECT_EQ(Count(screen, "| Bitte den Code eingeben."), 1u) << shown;
+    EXPECT_EQ(Count(screen, "| > "), 1u) << "the key field, focused, drawn once\n" << shown;
+    // The final OK stands alone: the animation does not go on beside it.
+    const auto question = std::find(screen.begin(), screen.end(), "[Status] OK?");
+    ASSERT_NE(question, screen.end()) << shown;
+    ASSERT_NE(question, screen.begin());
+    EXPECT_EQ(*(question - 1), "| [ OK ] <Enter>") << shown;
+    EXPECT_EQ(Count(screen, std::string(kConfirmPrompt)), 1u) << shown;
+}
+
+// A text that the status dialog takes while the operator is asked, its animation stopped:
+// nothing else would draw the dialog again.
+int StatusTextDuringAQuestion() {
+    DialogThread<TurningDialog> status;
+    status.Run([](TurningDialog& dialog) { dialog.Stop(); });
+    std::thread job([&status] {
+        std::this_thread::sleep_for(100ms);
+        status.Run([](TurningDialog& dialog) { dialog.Say(L"Fertig."); });
+    });
+    const auto answer = AskOperator(L"Weiter?", OperatorQuestion::Confirm);
+    job.join();
+    // The dialog ends once its new text is on the screen.
+    std::this_thread::sleep_for(200ms);
+    return answer ? 0 : 1;
+}
+
+TEST(Terminal, WhatChangedWhileTheOperatorWasAskedIsDrawnAfterTheAnswer) {
+    PseudoTerminal terminal(StatusTextDuringAQuestion);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitFor("[operator: ok (terminal)]")) << terminal.Drawn();
+    EXPECT_TRUE(terminal.WaitFor("| Fertig.", 2s)) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+}
+
+struct PromptCase {
+    const char* name;
+    OperatorQuestion kind;
+    const char* typed;
+    const char* prompt;
+    const char* trace;
+};
+
+TEST(Terminal, PromptsSpeakTheInterfacesLanguageAndTheTraceNamesAnEmptyAnswer) {
+    const PromptCase cases[] = {
+        {"confirm", OperatorQuestion::Confirm, "\r", kConfirmPrompt, "[operator: ok (terminal)]"},
+        {"box_default", OperatorQuestion::Choice, "\r", "Antwort (leere Zeile: vorgewählte Schaltfläche)> ",
+         "[operator: leere Eingabe (terminal)]"},
+        {"key_empty", OperatorQuestion::Key, "\r", kKeyPrompt, "[operator: ok (terminal)]"},
+        {"key_cancel", OperatorQuestion::Key, "cancel\r", kKeyPrompt, "[operator: cancel (terminal)]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal terminal([&c] { return AskOperator(L"Frage?", c.kind) ? 0 : 1; });
+        ASSERT_TRUE(terminal.Started());
+        ASSERT_TRUE(terminal.WaitFor(std::string("Frage?\r\n") + c.prompt)) << terminal.Drawn();
+        terminal.Type(c.typed);
+        EXPECT_TRUE(terminal.WaitFor(c.trace)) << terminal.Drawn();
+        EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    }
+}
+
+}  // namespace
