@@ -49,11 +49,17 @@ server_log="$workshop/backend-requests.log"
 server_log_start=0
 [ -f "$server_log" ] && server_log_start=$(wc -c < "$server_log")
 server_pid=
+# The server is start-backend.sh's child, not ours: once it has ended it may stay a zombie
+# until somebody else reaps it.
+server_running() {
+  local state
+  state=$(cut -d' ' -f3 "/proc/$server_pid/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ]
+}
 stop_server() {
   [ -n "$server_pid" ] || return 0
   kill -TERM "$server_pid" 2>/dev/null || return 0
   for _ in $(seq 1 100); do
-    kill -0 "$server_pid" 2>/dev/null || return 0
+    server_running || return 0
     sleep 0.05
   done
 }
