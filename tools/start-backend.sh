@@ -4,7 +4,8 @@
 # DBLPortPlinth of the workshop system's ini (Veld/VELD.INF), where the program looks for the
 # back-end. It prints the server's process id (also kept in <folder>/backend.pid); the server
 # appends every request it receives to <folder>/backend-requests.log and runs until it is
-# stopped: kill "$(cat <folder>/backend.pid)".
+# stopped: kill "$(cat <folder>/backend.pid)". A back-end that an earlier start left running for
+# the same workshop is stopped first.
 #
 #   tools/start-backend.sh <folder> [<build bin folder>]   (default: build/default/bin)
 set -euo pipefail
@@ -14,7 +15,7 @@ if [ "$#" -lt 1 ] || [ "$#" -gt 2 ]; then
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-workshop=$1
+workshop=$(cd "$1" 2>/dev/null && pwd) || { echo "$0: no folder $1" >&2; exit 1; }
 server=${2:-$(dirname "$here")/build/default/bin}/kestrin-backend-server
 ini="$workshop/Veld/VELD.INF"
 if ! grep -q '^DBLPortPlinth=' "$ini" 2>/dev/null; then
@@ -27,7 +28,15 @@ if [ ! -x "$server" ]; then
 fi
 
 port_file="$workshop/backend.port"
-rm -f "$port_file"
+# One back-end a workshop: one that an earlier start left running for it is stopped first. Its
+# pid counts only while it names this workshop's server, never a process that took the number.
+if [ -s "$workshop/backend.pid" ]; then
+  earlier=$(cat "$workshop/backend.pid")
+  if [[ $earlier =~ ^[0-9]+$ ]] && tr '\0' '\n' < "/proc/$earlier/cmdline" 2>/dev/null | grep -qxF -- "$port_file"; then
+    kill -TERM "$earlier" 2>/dev/null || true
+  fi
+fi
+rm -f "$port_file" "$workshop/backend.pid"
 "$server" --port 0 --port-file "$port_file" --log "$workshop/backend-requests.log" >/dev/null &
 pid=$!
 for _ in $(seq 1 100); do

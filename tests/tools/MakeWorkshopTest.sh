@@ -33,6 +33,13 @@ check "the back-end took a port of its own" grep -q $'^DBLPortPlinth=[1-9][0-9]*
 check "the back-end was stopped" ended "$workshop/backend.pid"
 check "the commands run the waits at a twentieth" grep -qx '    export KESTRIN_WAIT_SCALE=0.05' "$scratch/printed"
 
+# A second start in the workshop stops the back-end of the first.
+first=$("$source_dir/tools/start-backend.sh" "$workshop" "$bin")
+echo "$first" > "$scratch/first.pid"
+"$source_dir/tools/start-backend.sh" "$workshop" "$bin" > /dev/null
+check "a second start stops the first back-end" ended "$scratch/first.pid"
+kill -TERM "$(cat "$workshop/backend.pid")"
+
 # Without a build's programs the output says how to lay them in.
 "$source_dir/tools/make-workshop.sh" "$scratch/bare" > "$scratch/bare-printed" 2>/dev/null
 check "a workshop without programs says so" grep -q 'hold no program yet' "$scratch/bare-printed"
