@@ -251,10 +251,12 @@ Run the jobs in one shell, in this order:
     export KESTRIN_DRIVES=$(q "$root/drives.txt")
     export KESTRIN_WAIT_SCALE=0.05
     $(q "$here/start-backend.sh") $(q "$root") $(q "$server_bin")
+    # the DC-flash job, its data from the hard disk, its key from the back-end
     (cd $(q "$root/Kestrin") && KESTRIN_ECU_STATE_FOLDER=$(q "$root/Data/Cbf") ./Kestrin $fin $ecu 6 \\
        DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey NONE 1 -d:DC_Flash \\
        -s:$part -DriverType:DRIVER_TYPE_CANHS -Baudrate:500000 -i:FN_ExtendedSession -r:FN_HardReset \\
        -EUROVIRUECKDOKU -ConfigurationCRC -ZKB)
+    # the legacy download job, its data from the hard disk
     (cd $(q "$root/KestrinLegacy") && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
     kill "\$(cat $(q "$root/backend.pid"))"
   The drive table names the workshop's drives; KESTRIN_WAIT_SCALE=0.05 runs every wait at a

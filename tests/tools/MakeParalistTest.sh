@@ -2,6 +2,7 @@
 # tools/make-paralist.sh: the lines it takes and the lines it refuses, and the generator found
 # where the default build puts it.
 #   MakeParalistTest.sh <source folder> <make-paramsource>
+# shellcheck source=tests/tools/ScriptTest.sh
 source "$(dirname "$0")/ScriptTest.sh"
 source_dir=$1
 generator=$2

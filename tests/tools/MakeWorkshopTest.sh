@@ -3,6 +3,7 @@
 # DC-flash job with its key from the loopback back-end that they start, in a folder whose
 # name holds a blank.
 #   MakeWorkshopTest.sh <source folder> <build bin folder>
+# shellcheck source=tests/tools/ScriptTest.sh
 source "$(dirname "$0")/ScriptTest.sh"
 source_dir=$1
 bin=$2

@@ -2,6 +2,7 @@
 # tools/run-demo.sh run twice in one folder: the second run shows its own reports, back-end
 # requests and files, and says that the earlier run's reports are left out.
 #   RunDemoTest.sh <source folder> <build bin folder>
+# shellcheck source=tests/tools/ScriptTest.sh
 source "$(dirname "$0")/ScriptTest.sh"
 source_dir=$1
 bin=$2

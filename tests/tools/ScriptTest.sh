@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the tool tests share: a temporary folder removed at the end, and a check that names
 # what it found. Sourced by the tests of tools/.
 set -euo pipefail
