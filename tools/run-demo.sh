@@ -63,15 +63,21 @@ stop_server() {
     sleep 0.05
   done
 }
-# What a job wrote is told from what earlier runs left in the same folder by its time: a file
-# is the job's when it is newer than this mark, set a second before the job starts (the
-# file system may count time in steps; an earlier run ended well before the build and the
-# layout of this one).
-job_start=$(mktemp "${TMPDIR:-/tmp}/kestrin-demo-job-XXXXXX")
+# What a job wrote is told from what earlier runs left in the same folder: a file is the job's
+# when it was not there before the job, or is another file (inode) or was written since.
+shopt -s nullglob
+stamp() { stat -c '%i %y' "$1" 2>/dev/null; }
+# The stamps of the files before the job.
+#   note_files <file>...
+before=
+note_files() {
+  local file
+  before=$(for file in "$@"; do printf '%s %s\n' "$file" "$(stamp "$file")"; done)
+}
+written() { ! grep -qxF -- "$1 $(stamp "$1")" <<<"$before"; }
 # At the end, whatever happened: the back-end stops and a temporary workshop goes.
 finish() {
   stop_server
-  rm -f "$job_start"
   if [ "$temporary" = 1 ]; then
     rm -rf "$workshop"
     echo "=== The temporary workshop $workshop was removed; name a folder to keep it: tools/run-demo.sh <folder>"
@@ -88,7 +94,7 @@ this_run() {
   shift
   if [ ! -e "$file" ]; then
     echo "(none)"
-  elif [ ! "$file" -nt "$job_start" ]; then
+  elif ! written "$file"; then
     echo "(none from this run; the file there is an earlier run's)"
   else
     "$@" "$file"
@@ -103,7 +109,7 @@ run_job() {
   local title=$1 folder=$2
   shift 2
   echo "=== $title: Kestrin $*"
-  touch -d '1 second ago' "$job_start"
+  note_files "$workshop/$folder"/Outbox/*.xml "$workshop/$folder/Kestrin.log" "$workshop/$folder"/*.xml
   (
     cd "$workshop/$folder"
     KESTRIN_DRIVES="$workshop/drives.txt" KESTRIN_OPERATOR="${KESTRIN_OPERATOR:-ok}" ./Kestrin "$@"
@@ -114,9 +120,8 @@ run_job() {
   echo
   echo "=== Return documentation (the reports in $workshop/$folder/Outbox):"
   local reports=() earlier=0 report
-  shopt -s nullglob
   for report in "$workshop/$folder"/Outbox/*.xml; do
-    if [ "$report" -nt "$job_start" ]; then reports+=("$report"); else earlier=$((earlier + 1)); fi
+    if written "$report"; then reports+=("$report"); else earlier=$((earlier + 1)); fi
   done
   if [ ${#reports[@]} -eq 0 ]; then
     echo "(none)"
