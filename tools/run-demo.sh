@@ -3,10 +3,11 @@
 # back-end on a free port (tools/start-backend.sh), runs one DC-flash job in it unattended and
 # shows what the job left: the log, the return documentation, the requests the back-end
 # received, the state file in which the simulated ECU keeps its coding and FIN, and the emission
-# documentation. In a folder of an earlier run only what this run wrote is shown as its own. The job's waits (the reset alone waits
-# 146 s) run at KESTRIN_WAIT_SCALE=0.05 unless the variable is set. Then it runs the
-# legacy job (an older ECU parametrized by parameter-byte download) from its own program
-# folder and shows its log and reports. The back-end is stopped at the end, whatever happened.
+# documentation. The job's waits (the reset alone waits 146 s) run at KESTRIN_WAIT_SCALE=0.05
+# unless the variable is set. Then it runs the legacy job (an older ECU parametrized by
+# parameter-byte download) from its own program folder and shows its log and reports. The
+# back-end is stopped at the end, whatever happened. In the folder of an earlier run only what
+# this run wrote is shown as its own.
 #
 #   tools/run-demo.sh [<folder> [<build bin folder>]]
 #
