@@ -8,14 +8,17 @@
 #
 # <line> is FIN:PARTNUMBER:ZGS (the FIN, four filler digits, the 11-character parameter
 # part number, a blank and the 3-character ZGS) or =TEXT (the plain line as it stands).
+# The reader takes each field from its column, so a FIN of other than 17 letters and digits,
+# or a part number or ZGS of another width, is refused before anything is written.
 # Without -d the first start digit whose scrambled lines hold no LF or NUL byte is taken,
 # so that any reader of text lines reads the file; -d fixes the digit. -g names the
-# make-paramsource program (default: $MAKE_PARAMSOURCE, else the default build's).
+# make-paramsource program (default: $MAKE_PARAMSOURCE, else the default build's,
+# build/default/bin/make-paramsource).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 digit=
-generator=${MAKE_PARAMSOURCE:-$here/../build/bin/make-paramsource}
+generator=${MAKE_PARAMSOURCE:-$(dirname "$here")/build/default/bin/make-paramsource}
 while getopts "d:g:" option; do
   case $option in
     d) digit=$OPTARG ;;
@@ -28,10 +31,35 @@ if [ "$#" -lt 1 ] || { [ -n "$digit" ] && ! [[ $digit =~ ^[0-9]$ ]]; }; then
   echo "usage: $0 [-d <digit 0-9>] [-g <make-paramsource>] <file> FIN:PARTNUMBER:ZGS|=TEXT ..." >&2
   exit 2
 fi
-[ -x "$generator" ] || { echo "$0: make-paramsource not found at $generator (build it, or pass -g)" >&2; exit 1; }
 
 file=$1
 shift
+
+# A line of the fields: the FIN, the parameter part number and the ZGS at their widths.
+malformed() {
+  if [[ ! $1 =~ ^([^:]*):([^:]*):(.*)$ ]]; then
+    echo "it does not have the three fields"
+    return
+  fi
+  local fin=${BASH_REMATCH[1]} part=${BASH_REMATCH[2]} zgs=${BASH_REMATCH[3]}
+  if [[ ! $fin =~ ^[A-Z0-9]{17}$ ]]; then
+    echo "the FIN '$fin' is not 17 capital letters and digits"
+  elif [[ ! $part =~ ^[A-Z0-9]{11}$ ]]; then
+    echo "the parameter part number '$part' is not 11 capital letters and digits"
+  elif [[ ! $zgs =~ ^[A-Z0-9]{3}$ ]]; then
+    echo "the ZGS '$zgs' is not 3 capital letters and digits"
+  fi
+}
+for line in "$@"; do
+  [ "${line:0:1}" = "=" ] && continue
+  problem=$(malformed "$line")
+  if [ -n "$problem" ]; then
+    echo "$0: line '$line' refused: $problem (FIN:PARTNUMBER:ZGS, or =TEXT for a plain line)" >&2
+    exit 2
+  fi
+done
+[ -x "$generator" ] || { echo "$0: make-paramsource not found at $generator (build it: cmake --build --preset default --target make-paramsource, or pass -g)" >&2; exit 1; }
+
 plain_lines() {
   local line fin part zgs
   for line in "$@"; do

@@ -7,8 +7,9 @@
 #   tools/make-workshop.sh <folder> [<build bin folder>]
 #
 # With a build's bin folder (build/default/bin) the program and its libraries are copied into
-# the program folder, so that the program finds its ini beside itself. Run the job with the
-# drive table the script prints (KESTRIN_DRIVES).
+# the program folder, so that the program finds its ini beside itself. The script prints the
+# commands that run both jobs: the drive table (KESTRIN_DRIVES), the wait scale, the loopback
+# back-end started by tools/start-backend.sh, the jobs, and the back-end stopped.
 #
 #   <folder>/Kestrin/          Kestrin, Kestrin.ini, Kestrin.thes, Kestrin.mod
 #   <folder>/Veld/VELD.INF     [HARVEL] LOGPATH .\Log, TMPPATH .\Temp, the back-end keys (127.0.0.1)
@@ -92,8 +93,8 @@ EOF
 cp "$source_dir/data/Kestrin.thes" "$root/Kestrin/Kestrin.thes"
 : > "$root/Kestrin/Kestrin.mod"
 
-# The back-end keys point at the loopback back-end; tools/run-demo.sh writes the port of the
-# server it starts into DBLPortPlinth.
+# The back-end keys point at the loopback back-end; tools/start-backend.sh writes the port of
+# the server it starts into DBLPortPlinth.
 crlf > "$root/Veld/VELD.INF" <<'EOF'
 [HARVEL]
 LOGPATH=.\Log
@@ -237,15 +238,34 @@ if [ -n "$bin" ]; then
   fi
 fi
 
+# The commands, in the order a shell runs them: the drive table, the waits (the reset after the
+# coding alone waits 146 s, a twentieth of it here), the loopback back-end that -ZKB asks for
+# the key, both jobs and the back-end stopped.
+server_bin=${bin:-$source_dir/build/default/bin}
+server_bin=$(cd "$server_bin" 2>/dev/null && pwd || echo "$server_bin")
+# Each path quoted for the shell that runs the commands.
+q() { printf '%q' "$1"; }
 cat <<EOF
 Workshop laid out in $root
-  drive table:   export KESTRIN_DRIVES=$root/drives.txt
-  job (hard disk, DC-flash):
-    (cd "$root/Kestrin" && KESTRIN_ECU_STATE_FOLDER="$root/Data/Cbf" ./Kestrin $fin $ecu 6 \
-       DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey NONE 1 -d:DC_Flash \
-       -s:$part -DriverType:DRIVER_TYPE_CANHS -Baudrate:500000 -i:FN_ExtendedSession -r:FN_HardReset \
+Run the jobs in one shell, in this order:
+    export KESTRIN_DRIVES=$(q "$root/drives.txt")
+    export KESTRIN_WAIT_SCALE=0.05
+    $(q "$here/start-backend.sh") $(q "$root") $(q "$server_bin")
+    # the DC-flash job, its data from the hard disk, its key from the back-end
+    (cd $(q "$root/Kestrin") && KESTRIN_ECU_STATE_FOLDER=$(q "$root/Data/Cbf") ./Kestrin $fin $ecu 6 \\
+       DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey NONE 1 -d:DC_Flash \\
+       -s:$part -DriverType:DRIVER_TYPE_CANHS -Baudrate:500000 -i:FN_ExtendedSession -r:FN_HardReset \\
        -EUROVIRUECKDOKU -ConfigurationCRC -ZKB)
-    (-ZKB asks the back-end of [HARVEL] in Veld/VELD.INF for the key, as tools/run-demo.sh sets it up)
-  job (hard disk, legacy download):
-    (cd "$root/KestrinLegacy" && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
+    # the legacy download job, its data from the hard disk
+    (cd $(q "$root/KestrinLegacy") && ./Kestrin $legacy_fin $legacy_ecu 7 FN_Open FN_Post 1)
+    kill "\$(cat $(q "$root/backend.pid"))"
+  The drive table names the workshop's drives; KESTRIN_WAIT_SCALE=0.05 runs every wait at a
+  twentieth (1 for real time). start-backend.sh starts the loopback back-end on a free port and
+  writes the port into DBLPortPlinth of Veld/VELD.INF, where -ZKB asks it for the key; it prints
+  the server's process id, kept in backend.pid, and the server logs each request it receives
+  in backend-requests.log. A job's log is Kestrin.log in its program folder (the previous one
+  kept as Kestrin.old), its reports are in the program folder's Outbox.
 EOF
+if [ ! -x "$root/Kestrin/Kestrin" ]; then
+  echo "  The program folders hold no program yet: name the build's bin folder, $0 $(q "$1") build/default/bin"
+fi

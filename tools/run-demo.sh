@@ -1,44 +1,81 @@
 #!/usr/bin/env bash
 # Builds the program, lays out a demo workshop in a temporary folder, starts the loopback
-# back-end on a free port, runs one DC-flash job in it unattended and shows what it left: the
-# log, the return documentation, the requests the back-end received, the state file in
-# which the simulated ECU keeps its coding and FIN, and the emission documentation. The job's waits (the reset alone waits
-# 146 s) run at KESTRIN_WAIT_SCALE=0.05 unless the variable is set. Then it runs the
-# legacy job (an older ECU parametrized by parameter-byte download) from its own program
-# folder and shows its log and reports. The back-end is stopped at the end, whatever happened.
+# back-end on a free port (tools/start-backend.sh), runs one DC-flash job in it unattended and
+# shows what the job left: the log, the return documentation, the requests the back-end
+# received, the state file in which the simulated ECU keeps its coding and FIN, and the emission
+# documentation. The job's waits (the reset alone waits 146 s) run at KESTRIN_WAIT_SCALE=0.05
+# unless the variable is set. Then it runs the legacy job (an older ECU parametrized by
+# parameter-byte download) from its own program folder and shows its log and reports. The
+# back-end is stopped at the end, whatever happened. In the folder of an earlier run only what
+# this run wrote is shown as its own.
 #
-#   tools/run-demo.sh [<folder>]     (default: a new temporary folder, removed at the end)
+#   tools/run-demo.sh [<folder> [<build bin folder>]]
+#
+# Without a folder the workshop is a new temporary folder, removed at the end. Without a bin
+# folder the missing packages are installed and the default build made (build/default/bin);
+# with one, that build's programs run as they are.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
+if [ $# -gt 2 ]; then
+  echo "usage: $0 [<folder> [<build bin folder>]]" >&2
+  exit 2
+fi
+if [ $# -ge 2 ]; then
+  bin=$(cd "$2" && pwd)
+fi
+if [ $# -ge 1 ]; then
+  mkdir -p "$1"
+  workshop=$(cd "$1" && pwd)
+  temporary=0
+fi
 cd "$source_dir"
 
-bash tools/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target Kestrin kestrin-backend-server make-paramsource
+if [ -z "${bin:-}" ]; then
+  bash tools/install-deps.sh
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target Kestrin kestrin-backend-server make-paramsource
+  bin=$source_dir/build/default/bin
+fi
 
-if [ $# -ge 1 ]; then
-  workshop=$1
-  temporary=0
-else
+if [ -z "${workshop:-}" ]; then
   workshop=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-demo-XXXXXX")
   temporary=1
 fi
-tools/make-workshop.sh "$workshop" build/default/bin >/dev/null
+tools/make-workshop.sh "$workshop" "$bin" >/dev/null
 
-# The back-end: on 127.0.0.1 and a port the system hands out; its port goes into the
-# workshop system's ini.
+# The back-end: on 127.0.0.1 and a port the system hands out, written into the workshop
+# system's ini. Its request log grows from run to run: this run shows what was added to it.
 server_log="$workshop/backend-requests.log"
-port_file="$workshop/backend.port"
-rm -f "$port_file"
-build/default/bin/kestrin-backend-server --port 0 --port-file "$port_file" --log "$server_log" >/dev/null &
-server_pid=$!
-stop_server() {
-  if kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+server_log_start=0
+[ -f "$server_log" ] && server_log_start=$(wc -c < "$server_log")
+server_pid=
+# The server is start-backend.sh's child, not ours: once it has ended it may stay a zombie
+# until somebody else reaps it.
+server_running() {
+  local state
+  state=$(cut -d' ' -f3 "/proc/$server_pid/stat" 2>/dev/null) && [ -n "$state" ] && [ "$state" != Z ]
 }
+stop_server() {
+  [ -n "$server_pid" ] || return 0
+  kill -TERM "$server_pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    server_running || return 0
+    sleep 0.05
+  done
+}
+# What a job wrote is told from what earlier runs left in the same folder: a file is the job's
+# when it was not there before the job, or is another file (inode) or was written since.
+shopt -s nullglob
+stamp() { stat -c '%i %y' "$1" 2>/dev/null; }
+# The stamps of the files before the job.
+#   note_files <file>...
+before=
+note_files() {
+  local file
+  before=$(for file in "$@"; do printf '%s %s\n' "$file" "$(stamp "$file")"; done)
+}
+written() { ! grep -qxF -- "$1 $(stamp "$1")" <<<"$before"; }
 # At the end, whatever happened: the back-end stops and a temporary workshop goes.
 finish() {
   stop_server
@@ -48,14 +85,24 @@ finish() {
   fi
 }
 trap finish EXIT
-for _ in $(seq 1 100); do
-  [ -s "$port_file" ] && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "run-demo: the back-end did not start" >&2; exit 1; }
-  sleep 0.05
-done
-[ -s "$port_file" ] || { echo "run-demo: the back-end did not report its port" >&2; exit 1; }
-port=$(tr -d '\r\n' < "$port_file")
-sed -i "s/^DBLPortPlinth=.*\$/DBLPortPlinth=$port\r/" "$workshop/Veld/VELD.INF"
+server_pid=$(tools/start-backend.sh "$workshop" "$bin")
+port=$(tr -d '\r\n' < "$workshop/backend.port")
+
+# A file that the last job wrote: the file, or what stands in its place.
+#   this_run <file> <command that shows it...>
+this_run() {
+  local file=$1
+  shift
+  if [ ! -e "$file" ]; then
+    echo "(none)"
+  elif ! written "$file"; then
+    echo "(none from this run; the file there is an earlier run's)"
+  else
+    "$@" "$file"
+  fi
+}
+show_utf16() { iconv -f UTF-16LE -t UTF-8 "$1" | tr -d '\r'; }
+show_xml_utf16() { iconv -f UTF-16LE -t UTF-8 "$1" | sed '1s/^\xEF\xBB\xBF//'; }
 
 # Runs one job unattended from its program folder and shows its log and its reports.
 #   run_job <title> <program folder> <arguments...>
@@ -63,17 +110,20 @@ run_job() {
   local title=$1 folder=$2
   shift 2
   echo "=== $title: Kestrin $*"
+  note_files "$workshop/$folder"/Outbox/*.xml "$workshop/$folder/Kestrin.log" "$workshop/$folder"/*.xml
   (
     cd "$workshop/$folder"
     KESTRIN_DRIVES="$workshop/drives.txt" KESTRIN_OPERATOR="${KESTRIN_OPERATOR:-ok}" ./Kestrin "$@"
   )
   echo
   echo "=== Log ($workshop/$folder/Kestrin.log, UTF-16LE):"
-  iconv -f UTF-16LE -t UTF-8 "$workshop/$folder/Kestrin.log" | tr -d '\r'
+  this_run "$workshop/$folder/Kestrin.log" show_utf16
   echo
   echo "=== Return documentation (the reports in $workshop/$folder/Outbox):"
-  shopt -s nullglob
-  local reports=("$workshop/$folder"/Outbox/*.xml)
+  local reports=() earlier=0 report
+  for report in "$workshop/$folder"/Outbox/*.xml; do
+    if written "$report"; then reports+=("$report"); else earlier=$((earlier + 1)); fi
+  done
   if [ ${#reports[@]} -eq 0 ]; then
     echo "(none)"
   fi
@@ -82,6 +132,9 @@ run_job() {
     # The base64 copies are long; the report shows them, the demo leaves them out.
     sed -E 's#<(LogBase64|XmlBase64)>[^<]*</(LogBase64|XmlBase64)>#<\1>(base64 copy left out here)</\1>#' "$report"
   done
+  if [ "$earlier" -gt 0 ]; then
+    echo "($earlier reports of earlier runs in the outbox are not shown)"
+  fi
   echo
 }
 
@@ -92,7 +145,11 @@ KESTRIN_ECU_STATE_FOLDER="$workshop/Data/Cbf" KESTRIN_WAIT_SCALE=${KESTRIN_WAIT_
   -d:DC_Flash -s:0014464502 -DriverType:DRIVER_TYPE_CANHS -Baudrate:500000 -i:FN_ExtendedSession -r:FN_HardReset -EUROVIRUECKDOKU -ConfigurationCRC \
   -ZKB
 echo "=== Requests the back-end received ($server_log):"
-if [ -s "$server_log" ]; then cat "$server_log"; else echo "(none)"; fi
+if [ -f "$server_log" ] && [ "$(wc -c < "$server_log")" -gt "$server_log_start" ]; then
+  tail -c +"$((server_log_start + 1))" "$server_log"
+else
+  echo "(none)"
+fi
 echo
 echo "=== What the ECU keeps ($workshop/Data/Cbf/MCM21T.state):"
 if [ -s "$workshop/Data/Cbf/MCM21T.state" ]; then cat "$workshop/Data/Cbf/MCM21T.state"; echo; else echo "(none)"; fi
@@ -101,6 +158,6 @@ echo
 # in the job's log folder.
 emission_file="$workshop/Kestrin/XQW66660123456789_A0014464502.xml"
 echo "=== Emission documentation ($emission_file, UTF-16LE):"
-if [ -s "$emission_file" ]; then iconv -f UTF-16LE -t UTF-8 "$emission_file" | sed '1s/^\xEF\xBB\xBF//'; else echo "(none)"; fi
+this_run "$emission_file" show_xml_utf16
 echo
 run_job "Legacy job" KestrinLegacy XQW77770123456789 HRVDM01 7 FN_Open FN_Post 1
