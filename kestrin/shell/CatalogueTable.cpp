@@ -65,6 +65,7 @@ constexpr CatalogueRow kRows[] = {
     {1268, L"Die Verknüpfung '%1%' aus dem Archiv wurde entfernt."},
     {1269, L"Das Archiv '%1%' enthält Verknüpfungen und kann nicht entpackt werden."},
     {1270, L"Die Logdatei '%1%' konnte nicht geschrieben werden: %2%"},
+    {1271, L"Das Archiv '%1%' wurde nicht in der vorgesehenen Zeit entpackt und kann nicht verwendet werden."},
     {1274, L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
     {1275, L"Fehlerhafter Übergabeparameter 'Initialisierung'."},
     {1276, L"Der Übergabeparameter '%1%' ist nicht korrekt."},

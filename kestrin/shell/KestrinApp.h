@@ -82,9 +82,10 @@ public:
                       CString* xmlBase64, CString* logBase64);
     // The second report with the base64 copy of this job's log.
     void FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant);
-    // A report that could not be written: its row, naming the outbox, goes into the status
-    // dialog, the log and stderr, and stays in m_sReportFailure.
-    void ReportNotWritten();
+    // A report that could not be written: its row, naming which report was lost and the FIN
+    // and part number it was for, goes into the status dialog, the log and stderr, and stays
+    // in m_sReportFailure.
+    void ReportNotWritten(bool firstReport, const CString& fin, const CString& partNumber);
     // A failed job's end: the return code, the first report, the operator's OK when the
     // status dialog is up, the second report.
     void EndJobOnFailure(const CString& returnCode, const CString& partNumberText, const CString& version,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "TempDir.h"
@@ -37,6 +39,21 @@ TEST(ExecuteModuleWait, AProgramThatCannotStartFailsAtOnceWithoutThePause) {
     EXPECT_EQ(CTools::ExecuteModuleWait(arguments, L""), -1);
     EXPECT_LT(GetTickCount() - before, 5000u);
     EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(ENOENT));
+}
+
+// A program that waits for something that never comes (an unpacker asking for a password)
+// is stopped at its time limit, scaled like every wait, and its end is not waited for again.
+TEST(ExecuteModuleWait, AProgramThatDoesNotEndIsStopped) {
+    Watchdog watchdog;
+    TempDir dir;
+    const auto script = dir.write("tool", "#!/bin/sh\nexec sleep 60\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    CStringArray arguments;
+    arguments.Add(CString(win32::Utf8ToWide(script.string())));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CTools::ExecuteModuleWait(arguments, L""), CTools::kStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(ETIMEDOUT));
 }
 
 }  // namespace
