@@ -66,6 +66,8 @@ constexpr CatalogueRow kRows[] = {
     {1269, L"Das Archiv '%1%' enthält Verknüpfungen und kann nicht entpackt werden."},
     {1270, L"Die Logdatei '%1%' konnte nicht geschrieben werden: %2%"},
     {1271, L"Das Archiv '%1%' wurde nicht in der vorgesehenen Zeit entpackt und kann nicht verwendet werden."},
+    {1272, L"Der temporäre Ordner '%1%' kann nicht verwendet werden: %2%."},
+    {1273, L"Der temporäre Ordner '%1%' konnte nicht geleert werden."},
     {1274, L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
     {1275, L"Fehlerhafter Übergabeparameter 'Initialisierung'."},
     {1276, L"Der Übergabeparameter '%1%' ist nicht korrekt."},

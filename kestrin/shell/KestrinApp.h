@@ -141,7 +141,9 @@ public:
     int FindeDatei(CString* path);
     // FindeDatei's message about a file that is not there: left in m_sMessage and logged.
     void ReportMissingFile(const CString& path);
-    // Empties the job's temporary folder; nothing outside it is touched. Always 1 (TempFiles.cpp).
+    // Empties the job's temporary folder whole; nothing outside it is touched. 1 when it is
+    // empty; 0, with the reasons in the log, when it may not be used or something in it could
+    // not be deleted (TempFiles.cpp).
     int DelTempFiles();
 
     // The key for the record's seed from the back-end server through Plinth, set in the
@@ -255,7 +257,7 @@ public:
     CString m_sReportFailure;
     int m_bWordalCreated = 0;
     // The root of the temporary folders that the workshop system's ini names; the job's own
-    // temporary folder lies below it (Environment.cpp, TempFiles.cpp).
+    // temporary folder lies below it (Environment.cpp, TempFolderCheck.cpp).
     CString m_sTempRoot;
 };
 
