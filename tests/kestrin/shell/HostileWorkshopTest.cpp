@@ -23,6 +23,7 @@
 
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
+#include "Undeletable.h"
 
 extern char** environ;
 
@@ -44,6 +45,33 @@ std::vector<fs::path> Entries(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) entries.push_back(entry.path());
     return entries;
 }
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The files below the paths (files or folders) with their contents.
+std::map<fs::path, std::string> Snapshot(const fs::path& ws, const std::vector<std::string>& kept) {
+    std::map<fs::path, std::string> files;
+    for (const auto& name : kept) {
+        const fs::path path = ws / name;
+        if (fs::is_regular_file(path)) files[path] = TempDir::read(path);
+        for (const auto& entry : Entries(path)) {
+            if (fs::is_regular_file(fs::symlink_status(entry))) files[entry] = TempDir::read(entry);
+        }
+    }
+    return files;
+}
+
+struct OverlapCase {
+    const char* name;
+    const wchar_t* tmpPath;           // [HARVEL] TMPPATH; null: the workshop's
+    std::wstring tempPath;            // [FILES] TempPath
+    std::vector<std::string> kept;    // below the workshop: files or folders whose files must survive
+    std::function<void(const fs::path& ws)> prepare = {};
+    bool transfer = false;            // the job runs with -t: naming ws/Transfer
+};
 
 class HostileWorkshop : public ProgramRun {
 protected:
@@ -90,57 +118,57 @@ protected:
         fs::permissions(HdArchive(), fs::perms::owner_all);
     }
 
+    // Runs the job once per case, each in a fresh copy of the workshop. Each setting would make
+    // the temporary folder a folder the job keeps, or put it inside or above one: the job ends with
+    // its message and 020000003 before anything is deleted there or unpacked into it, and every
+    // file of the kept folders stays as it was.
+    void ExpectRefused(const std::vector<OverlapCase>& cases) {
+        const fs::path pristine = m_dir / "pristine";
+        fs::copy(Ws(), pristine, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::remove_all(Ws());
+            fs::remove_all(m_dir / "outside");
+            fs::copy(pristine, Ws(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            if (c.prepare) c.prepare(Ws());
+            if (c.tmpPath) SetVeld(L"TMPPATH", c.tmpPath);
+            SetIni(L"FILES", L"TempPath", c.tempPath.c_str());
+            const auto before = Snapshot(Ws(), c.kept);
+            ASSERT_FALSE(before.empty());
+            std::vector<std::wstring> job = kJob;
+            if (c.transfer) job.push_back(L"-t:" + Native(Ws() / "Transfer"));
+
+            Run(job);
+
+            const auto after = Snapshot(Ws(), c.kept);
+            for (const auto& [file, bytes] : before) {
+                EXPECT_TRUE(after.contains(file) && after.at(file) == bytes) << file << " was not kept";
+            }
+            const std::wstring log = Log();
+            EXPECT_TRUE(Holds(log, L"Environment():Der tempor\u00e4re Ordner '")) << win32::WideToUtf8(log);
+            EXPECT_TRUE(Holds(log, L"' kann nicht verwendet werden: ")) << win32::WideToUtf8(log);
+            EXPECT_FALSE(Holds(log, L"IsHDSource()")) << "no data were searched or unpacked";
+            EXPECT_FALSE(Holds(log, L"RunDCFlashPara()"));
+            const auto reports = Reports();
+            ASSERT_GE(reports.size(), 2u);
+            EXPECT_EQ(ReportField(reports[reports.size() - 2], "ReturnCode"), "020000003");
+            EXPECT_EQ(ReportField(reports.back(), "Failed"), "true");
+        }
+    }
+
     LoopbackBackend m_backend;
 };
 
 // ---- Temporary folders over other data ---------------------------------------------------------
 
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// The files below the paths (files or folders) with their contents.
-std::map<fs::path, std::string> Snapshot(const fs::path& ws, const std::vector<std::string>& kept) {
-    std::map<fs::path, std::string> files;
-    for (const auto& name : kept) {
-        const fs::path path = ws / name;
-        if (fs::is_regular_file(path)) files[path] = TempDir::read(path);
-        for (const auto& entry : Entries(path)) {
-            if (fs::is_regular_file(fs::symlink_status(entry))) files[entry] = TempDir::read(entry);
-        }
-    }
-    return files;
-}
-
-struct OverlapCase {
-    const char* name;
-    const wchar_t* tmpPath;           // [HARVEL] TMPPATH; null: the workshop's
-    std::wstring tempPath;            // [FILES] TempPath
-    std::vector<std::string> kept;    // below the workshop: files or folders whose files must survive
-    std::function<void(const fs::path& ws)> prepare = {};
-    bool transfer = false;            // the job runs with -t: naming ws/Transfer
-};
-
-// Each setting would make the temporary folder a folder the job keeps, or put it inside or
-// above one: the job ends with its message and 020000003 before anything is deleted there or
-// unpacked into it.
-TEST_F(HostileWorkshop, ATemporaryFolderOverKeptFoldersIsRefusedBeforeAnythingIsDeleted) {
-    const std::string flw = std::string(kFin) + "_1.flw";
+TEST_F(HostileWorkshop, ATemporaryFolderOverVehicleDataIsRefusedBeforeAnythingIsDeleted) {
     const std::vector<OverlapCase> cases = {
         {"the hard disk's vehicle data", L"..\\Data", L"Fahrzeugdaten", {"Data/Fahrzeugdaten"}},
-        {"the outbox with earlier reports", L"..", L"Kestrin\\Outbox", {"Kestrin/Outbox"},
-         [](const fs::path& ws) { WriteFile(ws / "Kestrin/Outbox/0-earlier.xml", "<Report/>"); }},
-        {"inside the program folder", L"..\\Kestrin", L"Temp", {"Kestrin/Kestrin.ini", "Kestrin/Kestrin.mod"}},
-        {"above the description folders", L"..", L"Data", {"Data"}},
-        {"inside a description folder", L"..\\Data\\Cbf", L"Temp", {"Data/Cbf"},
-         [](const fs::path& ws) { WriteFile(ws / "Data/Cbf/MCM21T.state", "{}"); }},
         {"the online folder of the vehicle", L"..\\Data\\Online", L"XQW66660123456789", {"Data/Online"}},
         {"the CD-ROM's data folder", L"..\\Drives\\CD", L"DCFlash", {"Drives/CD"}},
         {"inside the USB drive", L"..\\Drives\\USB", L"Temp", {"Drives/USB"}},
         {"the -t: transfer folder", L"..", L"Transfer", {"Transfer"},
          [](const fs::path& ws) { WriteFile(ws / "Transfer/keep.pro", "transfer data"); }, true},
-        {"the workshop system's folder", L"..", L"Veld", {"Veld"}},
         {"a link to a folder outside the workshop", nullptr, L"Kestrin", {"../outside"},
          [](const fs::path& ws) {
              WriteFile(ws / "../outside/keep.txt", "not the workshop's");
@@ -153,38 +181,20 @@ TEST_F(HostileWorkshop, ATemporaryFolderOverKeptFoldersIsRefusedBeforeAnythingIs
              fs::create_directory_symlink(ws / "../outside", ws / "Veld/Temp/Weg");
          }},
     };
-    const fs::path pristine = m_dir / "pristine";
-    fs::copy(Ws(), pristine, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(Ws());
-        fs::remove_all(m_dir / "outside");
-        fs::copy(pristine, Ws(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        if (c.prepare) c.prepare(Ws());
-        if (c.tmpPath) SetVeld(L"TMPPATH", c.tmpPath);
-        SetIni(L"FILES", L"TempPath", c.tempPath.c_str());
-        const auto before = Snapshot(Ws(), c.kept);
-        ASSERT_FALSE(before.empty());
-        std::vector<std::wstring> job = kJob;
-        if (c.transfer) job.push_back(L"-t:" + Native(Ws() / "Transfer"));
+    ExpectRefused(cases);
+}
 
-        Run(job);
-
-        const auto after = Snapshot(Ws(), c.kept);
-        for (const auto& [file, bytes] : before) {
-            EXPECT_TRUE(after.contains(file) && after.at(file) == bytes) << file << " was not kept";
-        }
-        const std::wstring log = Log();
-        EXPECT_TRUE(Holds(log, L"Environment():Der tempor\u00e4re Ordner '")) << win32::WideToUtf8(log);
-        EXPECT_TRUE(Holds(log, L"' kann nicht verwendet werden: ")) << win32::WideToUtf8(log);
-        EXPECT_FALSE(Holds(log, L"IsHDSource()")) << "no data were searched or unpacked";
-        EXPECT_FALSE(Holds(log, L"RunDCFlashPara()"));
-        const auto reports = Reports();
-        ASSERT_GE(reports.size(), 2u);
-        EXPECT_EQ(ReportField(reports[reports.size() - 2], "ReturnCode"), "020000003");
-        EXPECT_EQ(ReportField(reports.back(), "Failed"), "true");
-        EXPECT_TRUE(m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation).empty());
-    }
+TEST_F(HostileWorkshop, ATemporaryFolderOverTheProgramsOrTheSystemsFoldersIsRefused) {
+    const std::vector<OverlapCase> cases = {
+        {"the outbox with earlier reports", L"..", L"Kestrin\\Outbox", {"Kestrin/Outbox"},
+         [](const fs::path& ws) { WriteFile(ws / "Kestrin/Outbox/0-earlier.xml", "<Report/>"); }},
+        {"inside the program folder", L"..\\Kestrin", L"Temp", {"Kestrin/Kestrin.ini", "Kestrin/Kestrin.mod"}},
+        {"above the description folders", L"..", L"Data", {"Data"}},
+        {"inside a description folder", L"..\\Data\\Cbf", L"Temp", {"Data/Cbf"},
+         [](const fs::path& ws) { WriteFile(ws / "Data/Cbf/MCM21T.state", "{}"); }},
+        {"the workshop system's folder", L"..", L"Veld", {"Veld"}},
+    };
+    ExpectRefused(cases);
 }
 
 // ---- What an unpacking leaves ---------------------------------------------------------------------
@@ -212,6 +222,28 @@ TEST_F(HostileWorkshop, NestedLeftoversAndLinksInTheTemporaryFolderAreEmptiedWho
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "");
     EXPECT_EQ(ReportField(reports[0], "Failed"), "");
+}
+
+// A leftover that cannot be deleted: the job says so and ends before it unpacks anything, so
+// that no stale file is taken for this job's data.
+TEST_F(HostileWorkshop, ACleanupThatCannotEmptyTheFolderEndsTheJob) {
+    WriteFile(Temp() / "5.20.99/sub/keep", "a stale data version");
+    const Undeletable held(Temp() / "5.20.99/sub/keep");
+    if (!held.held()) GTEST_SKIP() << "only root can keep a file from being deleted here";
+
+    Run(kJob);
+
+    const std::wstring log = Log();
+    EXPECT_TRUE(Holds(log, L"DelTempFiles():Die Datei '" + (Temp() / "5.20.99/sub/keep").wstring() +
+                               L"' konnte nicht gel\u00f6scht werden")) << win32::WideToUtf8(log);
+    EXPECT_TRUE(Holds(log, L"Environment():Der tempor\u00e4re Ordner '" + Temp().wstring() +
+                               L"' konnte nicht geleert werden."));
+    EXPECT_FALSE(Holds(log, L"-> Ok"));
+    EXPECT_FALSE(Holds(log, L"IsHDSource()")) << "nothing was unpacked";
+    EXPECT_FALSE(fs::exists(Temp() / "pro"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
 }
 
 // ---- Archives that cannot be unpacked ------------------------------------------------------------

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -12,6 +7,7 @@
 
 #include "EnvironmentFixture.h"
 #include "ScopedEnv.h"
+#include "Undeletable.h"
 #include "kestrin/shell/TempFolderCheck.h"
 
 namespace {
@@ -56,46 +52,6 @@ TEST_F(TempFilesTest, EmptiesTheFolderWholeAndFollowsNoLink) {
     EXPECT_TRUE(Holds(OwnLog(), L":DelTempFiles(): -> Ok\r\n")) << OwnLog();
 }
 
-// Keeps a file from being deleted for the life of the object: the folder made read-only for an
-// ordinary user, the file made immutable for root, whom no permission stops.
-class Undeletable {
-public:
-    explicit Undeletable(fs::path file) : m_file(std::move(file)) {
-        if (::geteuid() != 0) {
-            fs::permissions(m_file.parent_path(), fs::perms::owner_write, fs::perm_options::remove);
-            m_held = true;
-            return;
-        }
-        m_held = SetImmutable(true);
-    }
-    ~Undeletable() {
-        if (!m_held) return;
-        if (::geteuid() != 0) {
-            fs::permissions(m_file.parent_path(), fs::perms::owner_write, fs::perm_options::add);
-        } else {
-            SetImmutable(false);
-        }
-    }
-    Undeletable(const Undeletable&) = delete;
-    Undeletable& operator=(const Undeletable&) = delete;
-    bool held() const { return m_held; }
-
-private:
-    bool SetImmutable(bool on) const {
-        const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
-    fs::path m_file;
-    bool m_held = false;
-};
-
 // What cannot be deleted, also deep inside, is named in the log, and the cleanup fails instead
 // of reporting the folder emptied.
 TEST_F(TempFilesTest, WhatCannotBeDeletedIsLoggedAndTheCleanupFails) {
@@ -103,7 +59,7 @@ TEST_F(TempFilesTest, WhatCannotBeDeletedIsLoggedAndTheCleanupFails) {
     m_shop.Write("Veld/Temp/Kestrin/5.20.99/sub/frei.txt", "goes");
     m_shop.Write("Veld/Temp/Kestrin/frei.txt", "goes");
     const Undeletable held(m_temp / "5.20.99/sub/keep");
-    if (!held.held()) GTEST_SKIP() << "this file system cannot keep a file from root";
+    if (!held.held()) GTEST_SKIP() << "only root can keep a file from being deleted here";
 
     const std::size_t before = OwnLog().size();
     EXPECT_EQ(theApp.DelTempFiles(), 0);
