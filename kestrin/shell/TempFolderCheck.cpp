@@ -74,13 +74,15 @@ private:
     }
 
     void Program() {
+        // The program's own files lie in these folders themselves, never in a folder below them:
+        // a temporary folder there mixes with none of them.
         constexpr LPCWSTR kProgram = L"Programm";
-        Add(m_app.m_sProgramFolder, kProgram);
-        AddFolderOf(m_app.m_sAppIniPath, kProgram);
-        AddFolderOf(m_app.m_sModFilePath, kProgram);
-        AddFolderOf(CString(glossik::ThesaurusFileName(m_app.m_sAppIniPath.GetString()).c_str()), kProgram);
-        AddFolderOf(m_app.m_sLogFilePath, L"Log");
-        Add(m_app.m_sLogFolder, L"Log");
+        Add(m_app.m_sProgramFolder, kProgram, false);
+        AddFolderOf(m_app.m_sAppIniPath, kProgram, false);
+        AddFolderOf(m_app.m_sModFilePath, kProgram, false);
+        AddFolderOf(CString(glossik::ThesaurusFileName(m_app.m_sAppIniPath.GetString()).c_str()), kProgram, false);
+        AddFolderOf(m_app.m_sLogFilePath, L"Log", false);
+        Add(m_app.m_sLogFolder, L"Log", false);
         AddFolderOf(ProgramPath(L"FILES", L"gbfFile"), L"DORVEX");
         AddFolderOf(ProgramPath(L"FILES", L"DriverPath"), L"DORVEX");
         // Where the reports go: the library's outbox as the program ini or the log's folder names it.

@@ -188,7 +188,7 @@ TEST_F(HostileWorkshop, ATemporaryFolderOverTheProgramsOrTheSystemsFoldersIsRefu
     const std::vector<OverlapCase> cases = {
         {"the outbox with earlier reports", L"..", L"Kestrin\\Outbox", {"Kestrin/Outbox"},
          [](const fs::path& ws) { WriteFile(ws / "Kestrin/Outbox/0-earlier.xml", "<Report/>"); }},
-        {"inside the program folder", L"..\\Kestrin", L"Temp", {"Kestrin/Kestrin.ini", "Kestrin/Kestrin.mod"}},
+        {"the program folder", L"..", L"Kestrin", {"Kestrin/Kestrin.ini", "Kestrin/Kestrin.mod", "Kestrin/Kestrin.thes"}},
         {"above the description folders", L"..", L"Data", {"Data"}},
         {"inside a description folder", L"..\\Data\\Cbf", L"Temp", {"Data/Cbf"},
          [](const fs::path& ws) { WriteFile(ws / "Data/Cbf/MCM21T.state", "{}"); }},
