@@ -302,6 +302,9 @@ std::optional<int> RunWithTerminal(const std::vector<std::wstring>& arguments, c
 // An encrypted vehicle archive, run with a controlling terminal: the unpacker never asks the
 // operator's terminal for a password, the job ends at once as for a damaged archive.
 TEST_F(HostileWorkshop, AnArchiveThatAsksForAPasswordEndsAsADamagedArchive) {
+    const int probe = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (probe < 0) GTEST_SKIP() << "no pseudo-terminal here";
+    ::close(probe);
     RepackHdArchive({}, {L"-P", L"geheim"});
     std::vector<std::wstring> command = {Native(ProgramFolder() / "Kestrin")};
     command.insert(command.end(), kJob.begin(), kJob.end());
