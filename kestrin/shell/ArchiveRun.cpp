@@ -32,6 +32,7 @@ bool AddPermissions(const CString& path, fs::perms permissions) {
 
 constexpr int kLinkRemovedRow = 1268;
 constexpr int kArchiveWithLinksRow = 1269;
+constexpr int kArchiveStoppedRow = 1271;
 
 }  // namespace
 
@@ -71,6 +72,9 @@ void DeleteArchiveCopy(const CString& path) {
     fs::remove(win32::NativePath(path.str()), ignored);
 }
 
+namespace {
+
+// Removes every link below the folder, each logged; true when there was none.
 bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder) {
     std::vector<fs::path> links;
     std::error_code ec;
@@ -89,9 +93,16 @@ bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder
     return links.empty();
 }
 
-int ArchiveLinksExit(CKestrinApp& app, LPCWSTR method, const CString& archive) {
-    const CString text = MessageText(LoadCatalogueRow(kArchiveWithLinksRow), archive);
+}  // namespace
+
+bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder) {
+    const bool linksLeft = !RemoveUnpackedLinks(app, method, folder);
+    if (runResult != CTools::kStopped && !linksLeft) return true;
+    const CString text =
+        MessageText(LoadCatalogueRow(runResult == CTools::kStopped ? kArchiveStoppedRow : kArchiveWithLinksRow), archive);
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
     ShellMessageBox(text, MB_OK | MB_ICONERROR);
-    return app.DataFailureExit(L"020000003");
+    // For the workshop system the archive holds bad data, as a damaged one does.
+    app.DataFailureExit(L"020000010");
+    return false;
 }

@@ -23,10 +23,10 @@ bool MakeRunnable(const CString& path);
 int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& folder);
 // Deletes the copy; a copy that cannot be deleted is left.
 void DeleteArchiveCopy(const CString& path);
-// Removes every link below the folder that an unpacking left, each logged under the method
-// name (row 1268). A link there would let the next archive unpack outside the folder, or lead
-// the job to files outside it. True when there was none.
-bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder);
-// The end of a job whose archive held links: the message (row 1269) in the log and a box,
-// "020000003" and both reports. Always 0.
-int ArchiveLinksExit(CKestrinApp& app, LPCWSTR method, const CString& archive);
+// Whether what the archive (run with RunArchive's result) left in the folder may be used. It
+// may not when the unpacking was stopped at its time limit, or when it left links: a link
+// would let the next archive unpack outside the folder, or lead the job to files outside it.
+// Every link below the folder is removed and logged under the method name (row 1268). The
+// job then ends as for a damaged archive: the message (row 1271 or 1269) in the log and a box,
+// "020000010" and both reports; false.
+bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder);

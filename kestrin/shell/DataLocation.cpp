@@ -176,14 +176,10 @@ private:
             return false;
         }
         SetCurrentFolder(m_app.m_sTempPath);
-        RunArchive(m_app, kMethod, target, m_app.m_sTempPath);
+        const int result = RunArchive(m_app, kMethod, target, m_app.m_sTempPath);
         DeleteArchiveCopy(target);
         SetCurrentFolder(m_app.m_sProgramFolder);
-        if (!RemoveUnpackedLinks(m_app, kMethod, m_app.m_sTempPath)) {
-            ArchiveLinksExit(m_app, kMethod, archive);
-            return false;
-        }
-        return true;
+        return UnpackingUsable(m_app, kMethod, result, archive, m_app.m_sTempPath);
     }
 
     // Walks the drives to the first of the kind; its number, or nothing when there is none.

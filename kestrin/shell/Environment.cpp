@@ -17,6 +17,7 @@
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
+#include "kestrin/shell/TempFolderCheck.h"
 #include "textlib/Glossik.h"
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
@@ -32,6 +33,11 @@ constexpr DWORD kFileSettingChars = 260;
 constexpr int kLogNameRow = 1445;
 constexpr LPCWSTR kMethod = L"Environment()";
 constexpr LPCWSTR kLogNameFailureCode = L"020000003";
+// A temporary folder that is no folder of the job's own is a faulty setting of the
+// environment, as a log that cannot be named is.
+constexpr LPCWSTR kTempFolderFailureCode = L"020000003";
+constexpr int kTempFolderRefusedRow = 1272;
+constexpr int kTempFolderNotEmptiedRow = 1273;
 
 CString PathValue(const CString& value) { return CString(win32::NormalizePathValue(value.str())); }
 
@@ -159,6 +165,15 @@ int CheckModFile(CKestrinApp& app) {
     return 0;
 }
 
+// A temporary folder the job cannot use as its own ends the job before anything in it is
+// deleted or anything is unpacked into it.
+int TempFolderFailure(CKestrinApp& app, const CString& text) {
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, text);
+    ErrorBox(text);
+    app.EndJobOnFailure(kTempFolderFailureCode, CString(), CString(), CString(), CString());
+    return 0;
+}
+
 int SetUpTempFolder(CKestrinApp& app) {
     CString root = ReadPathSetting(L"HARVEL", L"TMPPATH", L"ERROR", kVeldSettingChars, app.m_sVeldIniPath);
     if (IsRelative(root)) root = FolderOf(app.m_sVeldIniPath) + L"/" + root;
@@ -167,7 +182,13 @@ int SetUpTempFolder(CKestrinApp& app) {
     if (!app.CreateDirectories(&app.m_sTempPath, 0)) return 0;
     TestingBox(app, L"CKestrinApp::Environment(): tempPath nach Verzeichnisanlage(....)\n\r>>> tempPath: %s\n\r",
                app.m_sTempPath);
-    app.DelTempFiles();
+    if (const auto refusal = TempFolderRefusal(app)) {
+        return TempFolderFailure(app, MessageText(LoadCatalogueRow(kTempFolderRefusedRow), app.m_sTempPath, *refusal));
+    }
+    // What an earlier job left must not be taken for this job's data.
+    if (!app.DelTempFiles()) {
+        return TempFolderFailure(app, MessageText(LoadCatalogueRow(kTempFolderNotEmptiedRow), app.m_sTempPath));
+    }
     return 1;
 }
 

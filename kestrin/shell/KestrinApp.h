@@ -82,9 +82,10 @@ public:
                       CString* xmlBase64, CString* logBase64);
     // The second report with the base64 copy of this job's log.
     void FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant);
-    // A report that could not be written: its row, naming the outbox, goes into the status
-    // dialog, the log and stderr, and stays in m_sReportFailure.
-    void ReportNotWritten();
+    // A report that could not be written: its row, naming which report was lost and the FIN
+    // and part number it was for, goes into the status dialog, the log and stderr, and stays
+    // in m_sReportFailure.
+    void ReportNotWritten(bool firstReport, const CString& fin, const CString& partNumber);
     // A failed job's end: the return code, the first report, the operator's OK when the
     // status dialog is up, the second report.
     void EndJobOnFailure(const CString& returnCode, const CString& partNumberText, const CString& version,
@@ -140,7 +141,9 @@ public:
     int FindeDatei(CString* path);
     // FindeDatei's message about a file that is not there: left in m_sMessage and logged.
     void ReportMissingFile(const CString& path);
-    // Empties the job's temporary folder; nothing outside it is touched. Always 1 (TempFiles.cpp).
+    // Empties the job's temporary folder whole; nothing outside it is touched. 1 when it is
+    // empty; 0, with the reasons in the log, when it may not be used or something in it could
+    // not be deleted (TempFiles.cpp).
     int DelTempFiles();
 
     // The key for the record's seed from the back-end server through Plinth, set in the
@@ -254,7 +257,7 @@ public:
     CString m_sReportFailure;
     int m_bWordalCreated = 0;
     // The root of the temporary folders that the workshop system's ini names; the job's own
-    // temporary folder lies below it (Environment.cpp, TempFiles.cpp).
+    // temporary folder lies below it (Environment.cpp, TempFolderCheck.cpp).
     CString m_sTempRoot;
 };
 

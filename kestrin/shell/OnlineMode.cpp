@@ -100,10 +100,7 @@ private:
                                            result));
         DeleteArchiveCopy(target);
         SetCurrentFolder(app.m_sProgramFolder);
-        if (!RemoveUnpackedLinks(app, kMethod, app.m_sTempPath)) {
-            ArchiveLinksExit(app, kMethod, archive);
-            return false;
-        }
+        if (!UnpackingUsable(app, kMethod, result, archive, app.m_sTempPath)) return false;
         app.m_sDataFileName = JoinPath(app.m_sTempPath, app.m_sVin + L"*.cod");
         return true;
     }

@@ -71,13 +71,13 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
     // written is lost, which the operator must learn; one written before the library failed
     // to end is not.
     enum class Step { Lost, Written };
-    auto fail = [&app, first](std::initializer_list<int> rows, bool destroy, Step step) {
+    auto fail = [&app, first, &fin, &partNumber](std::initializer_list<int> rows, bool destroy, Step step) {
         if (first) {
             for (int row : rows) LogRow(app, row);
         }
         if (destroy) FENNIKHARVELDestroyDLL();
         app.m_sReturnCode.Empty();
-        if (step == Step::Lost) app.ReportNotWritten();
+        if (step == Step::Lost) app.ReportNotWritten(first, fin, partNumber);
         return 0;
     };
 
@@ -129,10 +129,11 @@ void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CSt
     m_psLogBase64 = nullptr;
 }
 
-void CKestrinApp::ReportNotWritten() {
-    CString outbox;
-    FENNIKHARVELGetOutboxFolder(&m_sProgramFolder, &m_sAppIniPath, &m_LogFile, &outbox);
-    FormatMessageText(&m_sReportFailure, LoadCatalogueRow(kReportNotWrittenRow), outbox);
+void CKestrinApp::ReportNotWritten(bool firstReport, const CString& fin, const CString& partNumber) {
+    // The workshop system has to send that report again: which one, and for which vehicle and ECU.
+    CString lost = FormatText(L"%s Bericht, FIN %s", firstReport ? L"erster" : L"zweiter", fin.GetString());
+    if (!partNumber.IsEmpty()) lost += L", Sachnummer " + partNumber;
+    FormatMessageText(&m_sReportFailure, LoadCatalogueRow(kReportNotWrittenRow), lost);
     Log(*this, m_sReportFailure);
     const std::string line = win32::WideToUtf8(m_sReportFailure.str()) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -1,5 +1,7 @@
 #include "kestrin/shell/Tools.h"
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -7,13 +9,25 @@
 #include "win32/LastError.h"
 #include "win32/Process.h"
 
+namespace {
+
+// Long enough for the largest vehicle data archive from a slow network share; a program that
+// takes longer waits for something that will not come.
+constexpr std::chrono::minutes kProgramTimeLimit{10};
+
+}  // namespace
+
 int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& folder) {
     std::vector<std::wstring> argv;
     for (const CString& argument : arguments) argv.push_back(argument.str());
-    const win32::ProcessResult result = win32::RunHidden(argv, folder.str());
+    const win32::ProcessResult result = win32::RunHidden(argv, folder.str(), win32::PeerTimeout(kProgramTimeLimit));
     if (!result.started) {
         win32::SetLastError(static_cast<DWORD>(result.error));
         return -1;
+    }
+    if (result.stopped) {
+        win32::SetLastError(static_cast<DWORD>(ETIMEDOUT));
+        return kStopped;
     }
     if (result.error != 0) win32::SetLastError(static_cast<DWORD>(result.error));
     // What the program wrote is given time to settle before the caller looks for it.

@@ -5,6 +5,9 @@
 
 class CTools {
 public:
+    // The result of a program that did not end within its time and was stopped.
+    static constexpr int kStopped = -2;
+
     CTools() = default;
     virtual ~CTools() = default;
 
@@ -12,6 +15,8 @@ public:
     // waits until it ends; then gives it 5 s more before the caller looks at what it left.
     // Its exit code, or -1 at once (without the pause) when it cannot be started; the reason
     // is then in win32::GetLastError. The program is started directly: no shell reads the
-    // arguments.
+    // arguments. It never gets the operator's terminal, and a program that has not ended
+    // after ten minutes (scaled like every wait, at least a second) is stopped: kStopped,
+    // without the pause.
     static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder);
 };

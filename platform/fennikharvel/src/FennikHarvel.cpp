@@ -267,10 +267,4 @@ int FENNIKHARVELDestroyDLL() {
     return destroyed ? 1 : 0;
 }
 
-int FENNIKHARVELGetOutboxFolder(const CString* programFolder, const CString* appIniPath, const CStdioFile* logFile,
-                                CString* folder) {
-    if (folder) *folder = CString(win32::WidePath(outboxFolder(programFolder, appIniPath, logFile)).c_str());
-    return 1;
-}
-
 }

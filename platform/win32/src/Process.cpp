@@ -1,9 +1,12 @@
 #include "win32/Process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "win32/CodePage.h"
@@ -44,8 +47,10 @@ public:
         sigfillset(&all);
         sigset_t none;
         sigemptyset(&none);
+        // A session of its own: no controlling terminal to read from, and one process group
+        // that a time limit can end whole.
         if (posix_spawnattr_setsigdefault(&m_attributes, &all) != 0 || posix_spawnattr_setsigmask(&m_attributes, &none) != 0 ||
-            posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) != 0) {
+            posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID) != 0) {
             return EINVAL;
         }
         return 0;
@@ -61,9 +66,39 @@ private:
     bool m_attributesReady = false;
 };
 
+// Waits for the child without a limit; the waitpid result.
+pid_t WaitForEnd(pid_t child, int* status) {
+    pid_t waited = 0;
+    do {
+        waited = waitpid(child, status, 0);
+    } while (waited < 0 && errno == EINTR);
+    return waited;
+}
+
+// Waits for the child at most the limit; a child still running then is killed with its
+// process group (it leads a session of its own) and reaped.
+pid_t WaitForEndWithin(pid_t child, int* status, std::chrono::milliseconds limit, bool* stopped) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const pid_t waited = waitpid(child, status, WNOHANG);
+        if (waited != 0 && !(waited < 0 && errno == EINTR)) return waited;
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
+    *stopped = true;
+    return WaitForEnd(child, status);
+}
+
 }  // namespace
 
-ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder) {
+ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder,
+                        std::optional<std::chrono::milliseconds> timeLimit) {
     ProcessResult result;
     if (arguments.empty() || arguments.front().empty()) {
         result.error = ENOENT;
@@ -92,10 +127,8 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
     result.started = true;
 
     int status = 0;
-    pid_t waited = 0;
-    do {
-        waited = waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    const pid_t waited =
+        timeLimit ? WaitForEndWithin(child, &status, *timeLimit, &result.stopped) : WaitForEnd(child, &status);
     if (waited < 0) {
         result.error = errno;
         return result;

@@ -15,6 +15,7 @@
 #include "LoopbackBackend.h"
 #include "RunFixture.h"
 #include "ScopedOperator.h"
+#include "Undeletable.h"
 #include "Watchdog.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
 #include "kestrin/ecudata/EngineMethod.h"
@@ -97,14 +98,38 @@ TEST_F(DCFlashRunTest, AGoodRunWhoseReportsAreLostDoesNotEndOnItsSuccessText) {
 
     m_status.PressOkWhenShown();
     theApp.WaitForOperatorOk();
-    const StatusText lost{L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: " + full.wstring(), 0};
+    const std::wstring row = L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: ";
+    const std::wstring job = L", FIN XQW66660123456789, Sachnummer A0014464502";
+    const StatusText firstLost{row + L"erster Bericht" + job, 0};
+    const StatusText secondLost{row + L"zweiter Bericht" + job, 0};
     const auto& texts = m_status.Texts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), lost);
+    EXPECT_EQ(texts.back(), secondLost);
     const auto done = std::find(texts.begin(), texts.end(), StatusText{L"[Text 52064]", 0});
     ASSERT_NE(done, texts.end()) << "the run showed its success text";
-    EXPECT_NE(std::find(texts.begin(), done, lost), done) << "the first report was lost before it";
-    EXPECT_TRUE(Logged(L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: <dir>/full-outbox"));
+    EXPECT_NE(std::find(texts.begin(), done, firstLost), done) << "the first report was lost before it";
+    EXPECT_TRUE(Logged(firstLost.text));
+}
+
+// A run that cannot empty its temporary folder at its end is no success: the ECU is coded, but
+// the job's data stay behind, so the run ends with 020000003 and both reports say it failed.
+TEST_F(DCFlashRunTest, ARunThatCannotEmptyItsTemporaryFolderFails) {
+    Watchdog watchdog;
+    PrepareJob();
+    m_dir.write("temp/5.20.7/sub/MCM21T.cbf", "unpacked");
+    const Undeletable held(m_dir / "temp/5.20.7/sub/MCM21T.cbf");
+    if (!held.held()) GTEST_SKIP() << "only root can keep a file from being deleted here";
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(json::parse(State())["dids"]["010A"], "20 00 5A 01") << "the ECU is coded all the same";
+    EXPECT_EQ(FirstReportCode(), "020000003");
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "Failed"), "true");
+    EXPECT_EQ(Field(reports[0], "PartNumber"), "A0014464502");
+    EXPECT_EQ(Field(reports[1], "Failed"), "true");
+    EXPECT_TRUE(Logged(L"Der tempor\u00e4re Ordner '<dir>/temp' konnte nicht geleert werden."));
+    EXPECT_FALSE(Logged(L"ReturnCode:0"));
+    EXPECT_FALSE(Logged(L" -> Ok"));
 }
 
 struct FailureCase {

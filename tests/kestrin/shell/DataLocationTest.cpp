@@ -357,7 +357,7 @@ TEST_F(DataLocationTest, ALinkInTheVehicleArchiveNeverLetsTheDataArchiveWriteOut
     EXPECT_NE(log.find(L"enth\u00e4lt Verkn\u00fcpfungen und kann nicht entpackt werden."), std::wstring::npos);
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
-    ExpectFields(reports[0], {{"ReturnCode", "020000003"}, {"Failed", "true"}});
+    ExpectFields(reports[0], {{"ReturnCode", "020000010"}, {"Failed", "true"}});
     EXPECT_EQ(Field(reports[1], "Failed"), "true");
     EXPECT_EQ(fs::current_path(), m_dir.path());
 }

@@ -208,28 +208,31 @@ TEST_F(ReturnDocumentationTest, AReportThatCannotStartIsLoggedAndUsesUpTheCode) 
 }
 
 // A report that is not written is lost: each one is shown in the status dialog, logged and
-// told on stderr with the outbox it should have gone to, and kept for the operator's last
-// look. A report written before the library failed to end is not lost.
+// told on stderr with which report it was and the FIN and part number it was for, so that the
+// workshop system can send it again, and kept for the operator's last look. A report written
+// before the library failed to end is not lost.
 TEST_F(ReturnDocumentationTest, AReportThatIsNotWrittenIsShownLoggedAndToldOnStderr) {
     const std::filesystem::path full = m_dir / "full-outbox";
     std::filesystem::create_symlink("/dev/full", full);
     struct Case {
         const char* name;
         std::function<void()> outbox;
-        std::filesystem::path folder;
         bool lost;
     };
     const Case cases[] = {
         {"an outbox on the full device",
-         [&] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nOutboxFolder=" + full.string() + "\r\n"); }, full, true},
-        {"a file in the outbox's place", [this] { m_dir.write("Outbox", "a file in the way"); }, m_dir / "Outbox", true},
+         [&] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nOutboxFolder=" + full.string() + "\r\n"); }, true},
+        {"a file in the outbox's place", [this] { m_dir.write("Outbox", "a file in the way"); }, true},
         {"the data are not taken", [this] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nFailAt=CreateXMLData\r\n"); },
-         m_dir / "Outbox", true},
+         true},
         {"the report cannot be written",
-         [this] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nFailAt=SendXMLDataToDBL\r\n"); }, m_dir / "Outbox", true},
+         [this] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nFailAt=SendXMLDataToDBL\r\n"); }, true},
         {"the library does not end", [this] { m_dir.write("Kestrin.ini", "[FennikHarvel]\r\nFailAt=DestroyDLL\r\n"); },
-         m_dir / "Outbox", false},
+         false},
     };
+    const std::wstring row = L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: ";
+    const std::wstring firstRow = row + L"erster Bericht, FIN XQW66660123456789, Sachnummer A0014464502";
+    const std::wstring secondRow = row + L"zweiter Bericht, FIN XQW1";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(m_dir / "Outbox");
@@ -241,26 +244,25 @@ TEST_F(ReturnDocumentationTest, AReportThatIsNotWrittenIsShownLoggedAndToldOnStd
         StatusRecorder status;
         ::testing::internal::CaptureStderr();
         theApp.m_sReturnCode = L"020000013";
-        theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L"");
+        theApp.MakeRueckDoku(1, L"A0014464502", L"", L"XQW66660123456789 ", L"");
         CString log64(L"TE9H");
         theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L"", nullptr, &log64);
         const std::string told = ::testing::internal::GetCapturedStderr();
 
-        const std::wstring row = L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: " + c.folder.wstring();
         const std::wstring log = LogText();
-        const auto first = log.find(row);
         if (!c.lost) {
-            EXPECT_EQ(first, std::wstring::npos);
+            EXPECT_EQ(log.find(row), std::wstring::npos);
             EXPECT_TRUE(status.Texts().empty());
             EXPECT_EQ(told, "");
             EXPECT_EQ(theApp.m_sReportFailure, L"");
             continue;
         }
+        const auto first = log.find(firstRow + L"\r\n");
         ASSERT_NE(first, std::wstring::npos) << win32::WideToUtf8(log);
-        EXPECT_NE(log.find(row, first + 1), std::wstring::npos) << "each report";
-        EXPECT_EQ(status.Texts(), (std::vector<StatusText>{{row, 0}, {row, 0}}));
-        EXPECT_EQ(told, win32::WideToUtf8(row) + "\n" + win32::WideToUtf8(row) + "\n");
-        EXPECT_EQ(theApp.m_sReportFailure, CString(row));
+        EXPECT_NE(log.find(secondRow + L"\r\n", first + 1), std::wstring::npos) << win32::WideToUtf8(log);
+        EXPECT_EQ(status.Texts(), (std::vector<StatusText>{{firstRow, 0}, {secondRow, 0}}));
+        EXPECT_EQ(told, win32::WideToUtf8(firstRow) + "\n" + win32::WideToUtf8(secondRow) + "\n");
+        EXPECT_EQ(theApp.m_sReportFailure, CString(secondRow));
         EXPECT_TRUE(Reports().empty());
     }
 }

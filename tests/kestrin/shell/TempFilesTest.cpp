@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
 #include "EnvironmentFixture.h"
 #include "ScopedEnv.h"
-#include "kestrin/shell/TempFiles.h"
+#include "Undeletable.h"
+#include "kestrin/shell/TempFolderCheck.h"
 
 namespace {
 
@@ -28,84 +25,53 @@ protected:
     fs::path m_temp;
 };
 
-TEST_F(TempFilesTest, DeletesFilesOnTheTwoLevelsItReachesAndFollowsNoLink) {
+// Whatever an archive left, at any depth and in folders it made read-only, goes; a link goes
+// as the link it is, and what it points to stays.
+TEST_F(TempFilesTest, EmptiesTheFolderWholeAndFollowsNoLink) {
     m_shop.Write("Veld/Temp/Kestrin/Unzip.exe", "archive");
     m_shop.Write("Veld/Temp/Kestrin/-zuerst.txt", "sorts before the dots");
-    m_shop.Write("Veld/Temp/Kestrin/Daten/WDB.pro", "unpacked");
-    m_shop.Write("Veld/Temp/Kestrin/Daten/Inner/MCM21T.cbf", "one level too deep");
+    m_shop.Write("Veld/Temp/Kestrin/5.20.99/sub/keep", "a stale data version");
+    m_shop.Write("Veld/Temp/Kestrin/Daten/Inner/MCM21T.cbf", "two levels deep");
     m_shop.Write("Veld/Temp/Kestrin/Leer/x.txt", "");
+    fs::path deep = m_temp / "tief";
+    for (int level = 0; level < 300; ++level) deep /= "d";
+    fs::create_directories(deep);
+    std::ofstream(deep / "last.txt") << "at the bottom";
+    fs::permissions(m_temp / "Daten/Inner", fs::perms::owner_read | fs::perms::owner_exec);
     m_shop.Write("Outside/keep.txt", "not the job's");
     fs::create_directory_symlink(m_shop / "Outside", m_temp / "LinkFolder");
     fs::create_symlink(m_shop / "Outside/keep.txt", m_temp / "LinkFile");
-    fs::create_directory_symlink(m_shop / "Outside", m_temp / "Daten/LinkFolder");
+    fs::create_directory_symlink(m_shop / "Outside", m_temp / "Daten/Inner/LinkFolder");
+    fs::create_symlink(m_shop / "nowhere", m_temp / "5.20.99/dangling");
 
     EXPECT_EQ(theApp.DelTempFiles(), 1);
 
-    for (const char* gone : {"Unzip.exe", "-zuerst.txt", "Daten/WDB.pro", "Leer", "LinkFolder", "LinkFile",
-                             "Daten/LinkFolder"}) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(m_temp / gone))) << gone;
-    }
-    // The folder inside a folder stays, and so does the folder that holds it.
-    EXPECT_TRUE(fs::exists(m_temp / "Daten/Inner/MCM21T.cbf"));
-    EXPECT_TRUE(fs::is_directory(m_temp / "Daten"));
+    EXPECT_TRUE(fs::is_directory(m_temp));
+    EXPECT_TRUE(fs::is_empty(m_temp)) << fs::directory_iterator(m_temp)->path();
     EXPECT_EQ(TempDir::read(m_shop / "Outside/keep.txt"), "not the job's");
     EXPECT_TRUE(Holds(OwnLog(), L":DelTempFiles(): -> Ok\r\n")) << OwnLog();
 }
 
-// Keeps a file from being deleted for the life of the object: the folder made read-only for an
-// ordinary user, the file made immutable for root, whom no permission stops.
-class Undeletable {
-public:
-    explicit Undeletable(fs::path file) : m_file(std::move(file)) {
-        if (::geteuid() != 0) {
-            fs::permissions(m_file.parent_path(), fs::perms::owner_write, fs::perm_options::remove);
-            m_held = true;
-            return;
-        }
-        m_held = SetImmutable(true);
-    }
-    ~Undeletable() {
-        if (!m_held) return;
-        if (::geteuid() != 0) {
-            fs::permissions(m_file.parent_path(), fs::perms::owner_write, fs::perm_options::add);
-        } else {
-            SetImmutable(false);
-        }
-    }
-    Undeletable(const Undeletable&) = delete;
-    Undeletable& operator=(const Undeletable&) = delete;
-    bool held() const { return m_held; }
-
-private:
-    bool SetImmutable(bool on) const {
-        const int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
-    }
-
-    fs::path m_file;
-    bool m_held = false;
-};
-
-TEST_F(TempFilesTest, EachFileThatCannotBeDeletedIsLoggedAndTheFolderIsNotReportedOk) {
-    m_shop.Write("Veld/Temp/Kestrin/Unzip.exe", "archive");
+// What cannot be deleted, also deep inside, is named in the log, and the cleanup fails instead
+// of reporting the folder emptied.
+TEST_F(TempFilesTest, WhatCannotBeDeletedIsLoggedAndTheCleanupFails) {
+    m_shop.Write("Veld/Temp/Kestrin/5.20.99/sub/keep", "held");
+    m_shop.Write("Veld/Temp/Kestrin/5.20.99/sub/frei.txt", "goes");
     m_shop.Write("Veld/Temp/Kestrin/frei.txt", "goes");
-    const Undeletable held(m_temp / "Unzip.exe");
-    if (!held.held()) GTEST_SKIP() << "this file system cannot keep a file from root";
+    const Undeletable held(m_temp / "5.20.99/sub/keep");
+    if (!held.held()) GTEST_SKIP() << "only root can keep a file from being deleted here";
 
     const std::size_t before = OwnLog().size();
-    EXPECT_EQ(theApp.DelTempFiles(), 1);
+    EXPECT_EQ(theApp.DelTempFiles(), 0);
     EXPECT_FALSE(fs::exists(m_temp / "frei.txt"));
-    EXPECT_TRUE(fs::exists(m_temp / "Unzip.exe"));
+    EXPECT_FALSE(fs::exists(m_temp / "5.20.99/sub/frei.txt"));
+    EXPECT_TRUE(fs::exists(m_temp / "5.20.99/sub/keep"));
     const std::wstring log = OwnLog().substr(before);
-    EXPECT_TRUE(Holds(log, L":DelTempFiles():Die Datei '" + Wide(m_temp / "Unzip.exe") +
+    EXPECT_TRUE(Holds(log, L":DelTempFiles():Die Datei '" + Wide(m_temp / "5.20.99/sub/keep") +
                                L"' konnte nicht gelöscht werden: ")) << log;
-    EXPECT_FALSE(Holds(log, L":DelTempFiles(): -> Ok\r\n")) << log;
+    EXPECT_TRUE(Holds(log, L":DelTempFiles():Der temporäre Ordner '" + Wide(m_temp) +
+                               L"' konnte nicht geleert werden.\r\n")) << log;
+    EXPECT_FALSE(Holds(log, L"-> Ok")) << log;
 }
 
 TEST_F(TempFilesTest, FolderThatCannotBeListedIsLeftAlone) {
@@ -127,9 +93,9 @@ struct RefusedCase {
 
 class RefusedTempFolder : public EnvironmentFixture, public ::testing::WithParamInterface<RefusedCase> {};
 
-// The environment empties the temporary folder itself: a folder that is not the job's own
-// keeps every file, and the log says why.
-TEST_P(RefusedTempFolder, KeepsEveryFileAndSaysWhy) {
+// A folder that is not the job's own ends the job in the environment, with its message and
+// "020000003" in the first report, before anything in it is deleted.
+TEST_P(RefusedTempFolder, EndsTheJobAndKeepsEveryFile) {
     const RefusedCase& c = GetParam();
     if (c.tmpPath) m_shop.SetVeldSetting(L"HARVEL", L"TMPPATH", c.tmpPath);
     m_shop.SetProgramSetting(L"FILES", L"TempPath", c.tempPath);
@@ -140,13 +106,18 @@ TEST_P(RefusedTempFolder, KeepsEveryFileAndSaysWhy) {
     ScopedEnv home("HOME");
     if (c.homeFolder) home.Set((m_shop / c.homeFolder).c_str());
 
-    ASSERT_EQ(RunEnvironment(), 1) << m_boxes;
+    EXPECT_EQ(RunEnvironment(), 0);
     EXPECT_EQ(TempDir::read(sentinel), "keep");
     EXPECT_TRUE(fs::exists(m_shop / "Veld/Temp/Shared/Kestrin-Jobs/other.txt"));
     EXPECT_TRUE(fs::exists(m_shop.programIni()));
-    EXPECT_TRUE(Holds(OwnLog(), L":DelTempFiles():Der temporäre Ordner '" + theApp.m_sTempPath.str() +
-                                    L"' ist nicht der eigene des Auftrags")) << OwnLog();
+    const std::wstring refused = L"Der temporäre Ordner '" + theApp.m_sTempPath.str() + L"' kann nicht verwendet werden: ";
+    EXPECT_TRUE(Holds(OwnLog(), L":Environment():" + refused)) << OwnLog();
+    EXPECT_TRUE(BoxesShow(refused)) << m_boxes;
     EXPECT_FALSE(Holds(OwnLog(), L"DelTempFiles(): -> Ok"));
+    const auto reports = ReadReports(m_shop.programFolder() / "Outbox");
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+    EXPECT_EQ(ReportField(reports[1], "Failed"), "true");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "TempDir.h"
 #include "Watchdog.h"
@@ -11,14 +14,20 @@
 
 namespace {
 
+// A runnable shell script of the body in the folder, as the first of the arguments.
+CStringArray Script(const TempDir& dir, const std::string& body) {
+    const auto script = dir.write("tool", "#!/bin/sh\n" + body);
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    CStringArray arguments;
+    arguments.Add(CString(win32::Utf8ToWide(script.string())));
+    return arguments;
+}
+
 // The tick count also counts the waits that the wait scale skipped.
 TEST(ExecuteModuleWait, AProgramThatStartsReturnsItsExitCodeAfterThePause) {
     Watchdog watchdog;
     TempDir dir;
-    const auto script = dir.write("tool", "#!/bin/sh\necho unpacked > \"$2\"\nexit 3\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    CStringArray arguments;
-    arguments.Add(CString(win32::Utf8ToWide(script.string())));
+    CStringArray arguments = Script(dir, "echo unpacked > \"$2\"\nexit 3\n");
     arguments.Add(L"-Directories");
     arguments.Add(L"result.txt");
 
@@ -37,6 +46,18 @@ TEST(ExecuteModuleWait, AProgramThatCannotStartFailsAtOnceWithoutThePause) {
     EXPECT_EQ(CTools::ExecuteModuleWait(arguments, L""), -1);
     EXPECT_LT(GetTickCount() - before, 5000u);
     EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(ENOENT));
+}
+
+// A program that waits for something that never comes (an unpacker asking for a password)
+// is stopped at its time limit, scaled like every wait, and its end is not waited for again.
+TEST(ExecuteModuleWait, AProgramThatDoesNotEndIsStopped) {
+    Watchdog watchdog;
+    TempDir dir;
+    const CStringArray arguments = Script(dir, "exec sleep 60\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CTools::ExecuteModuleWait(arguments, L""), CTools::kStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(ETIMEDOUT));
 }
 
 }  // namespace

@@ -95,7 +95,13 @@ TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
              Lay(m_dir / "outside", {{"MCM21T.cbf", {}}, {"MCM21T.ccf", {}}});
              ProFile({{"0014464502.cod", {}}, {"3.2.7/a.cbf", {}}, {"3.2.7/a.ccf", {}}}, {{"3.2.9", "../outside"}});
          },
-         "020000003", L"Die Verkn\u00fcpfung '" + Temp("3.2.9").wstring() + L"' aus dem Archiv wurde entfernt."},
+         "020000010", L"Die Verkn\u00fcpfung '" + Temp("3.2.9").wstring() + L"' aus dem Archiv wurde entfernt."},
+        // An unpacker that waits for what never comes (a password) is stopped, and what it may
+        // have unpacked is not used.
+        {"a data archive that does not end",
+         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nexec sleep 60\n"}}}); }, "020000010",
+         L"Das Archiv '" + Wide(m_dir / "temp" / "pro" / "data.pro").str() +
+             L"' wurde nicht in der vorgesehenen Zeit entpackt und kann nicht verwendet werden."},
         {"a part number that would widen the search",
          [this] {
              ProFile({{"0014464502.cod", {}}, {"3.2.7/a.cbf", {}}, {"3.2.7/a.ccf", {}}});
@@ -192,7 +198,7 @@ TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
              Archive(Folder() / (std::string("#F") + kFin + ".par"),
                      {{std::string(kFin) + "_V003.cod", {}}}, {{"data", "/"}});
          },
-         "020000003", L"Die Verkn\u00fcpfung '" + Temp("data").wstring() + L"' aus dem Archiv wurde entfernt."},
+         "020000010", L"Die Verkn\u00fcpfung '" + Temp("data").wstring() + L"' aus dem Archiv wurde entfernt."},
         {"an ECU name that would widen the search", [] { theApp.m_sEcuName = L"MCM*"; }, "020000009",
          L"Parameter wrong: <MCM*>"},
     };

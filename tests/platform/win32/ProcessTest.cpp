@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <unistd.h>
 
@@ -101,6 +104,35 @@ TEST(RunHidden, AProgramEndedByASignalReportsItAsTheShellDoes) {
     const auto result = win32::RunHidden({Wide(script)}, L"");
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 128 + 9);
+}
+
+// A program that outlives its time limit is killed with what it started, and said to be
+// stopped; one that ends in time is not.
+TEST(RunHidden, AProgramPastItsTimeLimitIsStoppedWithItsChildren) {
+    Watchdog watchdog;
+    TempDir dir;
+    const auto pidFile = dir / "child.pid";
+    const auto script = Script(dir, "tool", "sleep 60 &\necho $! > '" + pidFile.string() + "'\nwait\n");
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = win32::RunHidden({Wide(script)}, L"", std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.exitCode, 128 + 9);
+    const pid_t grandchild = std::stoi(TempDir::read(pidFile));
+    // The killed grandchild is a zombie until init reaps it; it no longer runs either way.
+    bool running = ::kill(grandchild, 0) == 0;
+    for (int i = 0; running && i < 200; ++i) {
+        std::string state;
+        std::ifstream(std::filesystem::path("/proc") / std::to_string(grandchild) / "stat") >> state >> state >> state;
+        running = !state.empty() && state != "Z";
+        if (running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(running) << "the program's own child still runs";
+
+    const auto quick = win32::RunHidden({Wide(Script(dir, "quick", "exit 4\n"))}, L"", std::chrono::seconds(30));
+    EXPECT_FALSE(quick.stopped);
+    EXPECT_EQ(quick.exitCode, 4);
 }
 
 TEST(LastError, KeepsTheCodeAndHasTheSystemsText) {

@@ -34,9 +34,4 @@ int FENNIKHARVELSendXMLDataToDBL();
 // Ends the report; 0 when no report was started.
 int FENNIKHARVELDestroyDLL();
 
-// The folder into which a report started with these arguments goes, so that a caller can
-// name it when the report could not be written there. Always 1.
-int FENNIKHARVELGetOutboxFolder(const CString* programFolder, const CString* appIniPath, const CStdioFile* logFile,
-                                CString* folder);
-
 }

@@ -2,8 +2,12 @@
 // Starting another program and waiting for it. The program is started directly from an
 // argument vector: no shell reads the arguments, so nothing in them is ever taken for a
 // command. "Hidden" means that the program gets no terminal: its standard input, output
-// and error are the null device. The caller's environment is passed on; no open file of
+// and error are the null device, and it starts a session of its own, so that it cannot open
+// the caller's controlling terminal either (an unpacker that asks for a password gets no
+// answer instead of waiting for one). The caller's environment is passed on; no open file of
 // the caller is handed down.
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +17,15 @@ struct ProcessResult {
     bool started = false;   // false: the program could not be started (error says why)
     int exitCode = -1;      // the program's exit code; 128 + n when signal n ended it
     int error = 0;          // errno of a failed start or wait; 0 otherwise
+    bool stopped = false;   // the time limit ran out: the program and its process group were killed
 };
 
 // Runs arguments[0] (a path, not looked up on PATH) with the arguments in the folder
-// (the caller's current directory when it is empty) and waits without a time limit until
-// it ends. A program that cannot be started (missing, not executable, a folder that is
-// not there) is reported at once.
-ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder);
+// (the caller's current directory when it is empty) and waits until it ends, or at most the
+// time limit when one is given: a program still running then is killed with every process it
+// started in its group, and reported as stopped. A program that cannot be started (missing,
+// not executable, a folder that is not there) is reported at once.
+ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder,
+                        std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 
 }  // namespace win32

@@ -1,0 +1,213 @@
+#include "kestrin/shell/TempFolderCheck.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "kestrin/shell/CommandLineTokens.h"
+#include "kestrin/shell/DataLocation.h"
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "textlib/Glossik.h"
+#include "win32/CodePage.h"
+#include "win32/Drives.h"
+#include "win32/FileName.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kSettingChars = 1024;
+
+// The folder as it lies on disk, links and "." and ".." resolved, without a trailing separator.
+fs::path Comparable(const fs::path& folder) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(win32::ResolveNoCase(folder), ec);
+    if (ec) resolved = folder.lexically_normal();
+    if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+    return resolved;
+}
+
+// True when `outer` is `inner` or a folder above it.
+bool Holds(const fs::path& outer, const fs::path& inner) {
+    auto at = inner.begin();
+    for (const auto& part : outer) {
+        if (at == inner.end() || *at != part) return false;
+        ++at;
+    }
+    return true;
+}
+
+// A folder the temporary folder must not be nor hold; with `whole`, not lie inside either.
+struct KeptFolder {
+    fs::path path;
+    LPCWSTR kind;
+    bool whole;
+};
+
+class KeptFolders {
+public:
+    explicit KeptFolders(const CKestrinApp& app) : m_app(app) {
+        Program();
+        Descriptions();
+        VehicleData();
+        Shared();
+    }
+
+    const std::vector<KeptFolder>& List() const { return m_folders; }
+
+private:
+    void Add(const CString& folder, LPCWSTR kind, bool whole = true) {
+        if (!folder.IsEmpty()) m_folders.push_back({win32::NativePath(folder.str()), kind, whole});
+    }
+    void AddFolderOf(const CString& file, LPCWSTR kind, bool whole = true) {
+        const int slash = file.ReverseFind(L'/');
+        if (slash > 0) Add(file.Left(slash), kind, whole);
+        if (slash == 0) Add(L"/", kind, whole);
+    }
+    // A path of the program ini, relative to the program folder where it is relative.
+    CString ProgramPath(LPCWSTR section, LPCWSTR key) const {
+        const CString value = ReadPathSetting(section, key, L"", kSettingChars, m_app.m_sAppIniPath);
+        if (value.IsEmpty() || !win32::IsRelativePath(value.str())) return value;
+        return JoinPath(m_app.m_sProgramFolder, value);
+    }
+
+    void Program() {
+        // The program's own files lie in these folders themselves, never in a folder below them:
+        // a temporary folder there mixes with none of them.
+        constexpr LPCWSTR kProgram = L"Programm";
+        Add(m_app.m_sProgramFolder, kProgram, false);
+        AddFolderOf(m_app.m_sAppIniPath, kProgram, false);
+        AddFolderOf(m_app.m_sModFilePath, kProgram, false);
+        AddFolderOf(CString(glossik::ThesaurusFileName(m_app.m_sAppIniPath.GetString()).c_str()), kProgram, false);
+        AddFolderOf(m_app.m_sLogFilePath, L"Log", false);
+        Add(m_app.m_sLogFolder, L"Log", false);
+        AddFolderOf(ProgramPath(L"FILES", L"gbfFile"), L"DORVEX");
+        AddFolderOf(ProgramPath(L"FILES", L"DriverPath"), L"DORVEX");
+        // Where the reports go: the library's outbox as the program ini or the log's folder names it.
+        const CString outbox = ProgramPath(L"FennikHarvel", L"OutboxFolder");
+        const CString logFolder = FolderOf(m_app.m_sLogFilePath);
+        Add(!outbox.IsEmpty() ? outbox : JoinPath(logFolder.IsEmpty() ? m_app.m_sProgramFolder : logFolder, L"Outbox"),
+            L"Outbox");
+    }
+
+    void Descriptions() {
+        Add(m_app.m_sCbfPath, L"Steuergerätebeschreibungen");
+        Add(m_app.m_sCbfVariantPath, L"Steuergerätebeschreibungen");
+        Add(m_app.m_sCcfPath, L"Steuergerätebeschreibungen");
+    }
+
+    // Where every data source keeps the vehicles' data, whichever the command line chooses.
+    void VehicleData() {
+        constexpr LPCWSTR kData = L"Fahrzeugdaten";
+        Add(ProgramPath(L"FILES", L"HD_Path"), kData);
+        Add(ProgramPath(L"Online", L"FlashRoot"), kData);
+        std::vector<CString> cdPaths;
+        for (LPCWSTR key : {L"CD_Path", L"CD_Path_DC_Flash"}) {
+            const CString value = ReadPathSetting(L"FILES", key, L"", kSettingChars, m_app.m_sAppIniPath);
+            if (!value.IsEmpty()) cdPaths.push_back(value);
+        }
+        std::vector<win32::Drive> drives;
+        win32::ListDrives(&drives);
+        bool cdrom = false;
+        for (const win32::Drive& drive : drives) {
+            if (drive.type == DRIVE_REMOVABLE) Add(CString(drive.root.c_str()), kData);
+            if (drive.type != DRIVE_CDROM) continue;
+            cdrom = true;
+            for (const CString& cdPath : cdPaths) Add(CString(drive.root.c_str()) + cdPath, kData);
+        }
+        // Without a CD-ROM drive the search looks on the root's fixed drive.
+        if (!cdrom) {
+            for (const CString& cdPath : cdPaths) Add(CString(win32::SystemDriveRoot().c_str()) + cdPath, kData);
+        }
+        CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", 80, m_app.m_sAppIniPath);
+        if (driver.CompareNoCase(L"PART_V") == 0) {
+            const CString share = SearchNetworkResources(L"FLW");
+            if (!win32::IsRelativePath(share.str())) Add(share, kData);
+        }
+        CString transfer;
+        if (CCommandLineTokens(m_app.m_lpCmdLine).FindOption(L"-t", &transfer)) {
+            Add(CString(win32::NormalizePathValue(transfer.str()).c_str()), L"-t:");
+        }
+    }
+
+    // Folders of the workshop system and of everyone on the machine: the temporary folder may
+    // lie in them, but must not hold them.
+    void Shared() {
+        constexpr LPCWSTR kSystem = L"Werkstattsystem";
+        AddFolderOf(m_app.m_sVeldIniPath, kSystem, false);
+        CString logRoot = ReadPathSetting(L"HARVEL", L"LOGPATH", L"", kSettingChars, m_app.m_sVeldIniPath);
+        if (!logRoot.IsEmpty() && win32::IsRelativePath(logRoot.str())) logRoot = JoinPath(FolderOf(m_app.m_sVeldIniPath), logRoot);
+        Add(logRoot, kSystem, false);
+        Add(m_app.m_sWorkingDir, kSystem, false);
+        constexpr LPCWSTR kShared = L"System";
+        std::error_code ec;
+        const fs::path systemTemp = fs::temp_directory_path(ec);
+        if (!ec) m_folders.push_back({systemTemp, kShared, false});
+        m_folders.push_back({"/tmp", kShared, false});
+        m_folders.push_back({"/var/tmp", kShared, false});
+        if (const char* home = std::getenv("HOME"); home && *home) m_folders.push_back({home, kShared, false});
+    }
+
+    static CString FolderOf(const CString& path) {
+        const int slash = path.ReverseFind(L'/');
+        return slash > 0 ? path.Left(slash) : CString(slash == 0 ? L"/" : L"");
+    }
+
+    const CKestrinApp& m_app;
+    std::vector<KeptFolder> m_folders;
+};
+
+bool IsLink(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+// True when the folder, or a folder between it and the root, is a link: the folder would then
+// be another one than the settings name.
+bool ReachedThroughLink(const fs::path& folder, const CString& root) {
+    if (IsLink(folder)) return true;
+    if (root.IsEmpty()) return false;
+    const fs::path top = win32::ResolveNoCase(win32::NativePath(root.str()).lexically_normal());
+    const fs::path below = folder.lexically_normal();
+    if (!Holds(top, below)) return false;
+    fs::path step = top;
+    auto part = below.begin();
+    for (auto skip = top.begin(); skip != top.end(); ++skip) ++part;
+    for (; part != below.end(); ++part) {
+        step /= *part;
+        if (IsLink(step)) return true;
+    }
+    return false;
+}
+
+CString Named(const fs::path& folder, LPCWSTR kind) {
+    return FormatText(L"'%s' (%s)", win32::WidePath(folder).c_str(), kind);
+}
+
+}  // namespace
+
+std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
+    const CString& temp = app.m_sTempPath;
+    if (temp.IsEmpty()) return CString(L"es ist kein Ordner angegeben");
+    if (win32::IsRelativePath(temp.str())) return CString(L"der Pfad ist relativ");
+    const fs::path given = win32::ResolveNoCase(win32::NativePath(temp.str()));
+    if (ReachedThroughLink(given, app.m_sTempRoot)) return CString(L"er ist eine Verknüpfung");
+    const fs::path folder = Comparable(given);
+    if (!app.m_sTempRoot.IsEmpty()) {
+        const fs::path root = Comparable(win32::NativePath(app.m_sTempRoot.str()));
+        if (!Holds(root, folder) || folder == root) {
+            return FormatText(L"er liegt nicht unterhalb von '%s'", win32::WidePath(root).c_str());
+        }
+    }
+    const KeptFolders keptFolders(app);
+    for (const KeptFolder& kept : keptFolders.List()) {
+        const fs::path other = Comparable(kept.path);
+        if (!other.is_absolute()) continue;
+        if (folder == other) return L"er ist der Ordner " + Named(other, kept.kind);
+        if (Holds(folder, other)) return L"er enthält den Ordner " + Named(other, kept.kind);
+        if (kept.whole && Holds(other, folder)) return L"er liegt im Ordner " + Named(other, kept.kind);
+    }
+    return std::nullopt;
+}

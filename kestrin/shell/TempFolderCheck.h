@@ -1,0 +1,23 @@
+#pragma once
+// The check that keeps the job's temporary folder a folder of its own. The job empties that
+// folder and unpacks archives into it, so it must hold nothing that the job or anyone else
+// keeps, and it must not lie in a folder whose files the job reads as data or keeps at any
+// depth: an archive unpacked there would mix with them, and the emptying would delete them.
+#include <optional>
+
+#include "afx/CString.h"
+
+class CKestrinApp;
+
+// Why m_sTempPath may not be the job's temporary folder, or nothing when it may. It may not
+// when it is empty or relative; when it, or a folder between it and the workshop system's
+// temporary root, is a link; when it is not strictly below that root (when the root is
+// known); when it is, holds or lies inside a folder whose files the job reads as data or
+// keeps: the vehicle data folders of every data source (the hard disk's, the CD-ROM's and USB
+// drives', the workshop tablet's network resource, the online folder), the -t: transfer folder
+// of the command line, the outbox, the ECU description folders and the runtime's gbf and driver
+// folders; or when it is or holds a folder whose own files the job or others keep: the
+// program's folders (the program, its ini, log, .mod and thesaurus files), the workshop
+// system's folders (its ini's, its log root), the working folder, the system's temporary
+// folders and the home folder.
+std::optional<CString> TempFolderRefusal(const CKestrinApp& app);
