@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +104,25 @@ protected:
         EXPECT_EQ(dialog.find("erfolgreich"), std::string::npos) << dialog;
     }
 
+    // The job once whole, whose log shows where each case's line stands (whole looks at the
+    // ECU it changed), then once per case with its files limited to that place; check gets
+    // the case and what the ECU then kept under the key.
+    template <typename Case, std::size_t N, typename Whole, typename Check>
+    void FillUpAtEachLine(const std::string& ecu, const std::vector<std::wstring>& job, const Case (&cases)[N],
+                          const char* key, const Whole& whole, const Check& check) {
+        ASSERT_EQ(Run(job), 0);
+        whole(Kept(ecu, key));
+        std::vector<std::size_t> limits;
+        for (const Case& c : cases) limits.push_back(LineStart(c.refused, c.nth));
+        for (std::size_t i = 0; i < N; ++i) {
+            SCOPED_TRACE(win32::WideToUtf8(cases[i].refused) + " #" + std::to_string(cases[i].nth));
+            Clear(ecu);
+            RunLimited(limits[i], job);
+            check(cases[i], Kept(ecu, key));
+            ExpectTheLogFailureEnd();
+        }
+    }
+
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
 };
 
@@ -124,6 +142,7 @@ TEST_F(DcFlashLogFailure, TheEcuIsChangedNoMoreOnceTheLogLostALine) {
     struct Case {
         const wchar_t* refused;   // the first line that the log does not take
         bool coded, finWritten;
+        int nth = 1;              // the occurrence of the text whose line it is
     };
     const Case cases[] = {
         // during the unlock
@@ -136,21 +155,15 @@ TEST_F(DcFlashLogFailure, TheEcuIsChangedNoMoreOnceTheLogLostALine) {
         // after the last change, during the emission documentation: the job still fails
         {L"RunDCFlashPara():XML EURO 6 ...", true, true},
     };
-    ASSERT_EQ(Run(kDemoJob), 0);
-    ASSERT_EQ(Kept("MCM21T", "dids").value("F1A0", ""), "58 51 57 36 36 36 36 30 31 32 33 34 35 36 37 38 39");
-    std::vector<std::size_t> limits;
-    for (const Case& c : cases) limits.push_back(LineStart(c.refused, 1));
-
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(win32::WideToUtf8(c.refused));
-        Clear("MCM21T");
-        RunLimited(limits[i], kDemoJob);
-        const nlohmann::json dids = Kept("MCM21T", "dids");
-        EXPECT_EQ(dids.contains("010A"), c.coded) << dids.dump();
-        EXPECT_EQ(dids.contains("F1A0"), c.finWritten) << dids.dump();
-        ExpectTheLogFailureEnd();
-    }
+    FillUpAtEachLine(
+        "MCM21T", kDemoJob, cases, "dids",
+        [](const nlohmann::json& dids) {
+            ASSERT_EQ(dids.value("F1A0", ""), "58 51 57 36 36 36 36 30 31 32 33 34 35 36 37 38 39");
+        },
+        [](const Case& c, const nlohmann::json& dids) {
+            EXPECT_EQ(dids.contains("010A"), c.coded) << dids.dump();
+            EXPECT_EQ(dids.contains("F1A0"), c.finWritten) << dids.dump();
+        });
 }
 
 class LegacyLogFailure : public LogFailureRun {
@@ -167,29 +180,21 @@ TEST_F(LegacyLogFailure, TheEcuIsChangedNoMoreOnceTheLogLostALine) {
     const std::vector<std::wstring> job = {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"};
     struct Case {
         const wchar_t* refused;
-        int nth;   // the occurrence of the text whose line is refused
         bool pid50, pid60;
+        int nth = 1;
     };
     const Case cases[] = {
-        {L"ModeByte", 1, false, false},   // the first pass
-        {L"ModeByte", 2, true, false},    // the second pass
-        {L"SendCollectionMessage                : 11 81", 1, true, true},
+        {L"ModeByte", false, false, 1},   // the first pass
+        {L"ModeByte", true, false, 2},    // the second pass
+        {L"SendCollectionMessage                : 11 81", true, true},
     };
-    ASSERT_EQ(Run(job), 0);
-    ASSERT_TRUE(Kept("HRVDM01", "parameters").contains("60"));
-    std::vector<std::size_t> limits;
-    for (const Case& c : cases) limits.push_back(LineStart(c.refused, c.nth));
-
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(win32::WideToUtf8(c.refused) + " #" + std::to_string(c.nth));
-        Clear("HRVDM01");
-        RunLimited(limits[i], job);
-        const nlohmann::json parameters = Kept("HRVDM01", "parameters");
-        EXPECT_EQ(parameters.contains("50"), c.pid50) << parameters.dump();
-        EXPECT_EQ(parameters.contains("60"), c.pid60) << parameters.dump();
-        ExpectTheLogFailureEnd();
-    }
+    FillUpAtEachLine(
+        "HRVDM01", job, cases, "parameters",
+        [](const nlohmann::json& parameters) { ASSERT_TRUE(parameters.contains("60")); },
+        [](const Case& c, const nlohmann::json& parameters) {
+            EXPECT_EQ(parameters.contains("50"), c.pid50) << parameters.dump();
+            EXPECT_EQ(parameters.contains("60"), c.pid60) << parameters.dump();
+        });
 }
 
 }  // namespace
