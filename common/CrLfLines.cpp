@@ -8,8 +8,8 @@ std::vector<std::string_view> SplitCrLfLines(std::string_view bytes) {
     while (start < bytes.size()) {
         const std::size_t end = bytes.find("\r\n", start);
         if (end == std::string_view::npos) {
-            const std::string_view last = bytes.substr(start);
-            lines.push_back(last.substr(0, last.size() < 2 ? 0 : last.size() - 2));
+            // A file whose last line lacks its line end still holds that line whole.
+            lines.push_back(bytes.substr(start));
             break;
         }
         lines.push_back(bytes.substr(start, end - start));

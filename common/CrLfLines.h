@@ -7,9 +7,8 @@
 namespace paramfile {
 
 // The lines of the file's bytes without their CR LF. A last line that ends the file
-// without CR LF is taken too, and - as the files were always read - loses its last two
-// bytes as if they were its line end (a shorter one becomes empty). Nothing behind a
-// final CR LF is a line.
+// without CR LF is taken whole, a lone CR at its end included. Nothing behind a final
+// CR LF is a line.
 std::vector<std::string_view> SplitCrLfLines(std::string_view bytes);
 
 }  // namespace paramfile

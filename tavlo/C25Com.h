@@ -105,6 +105,8 @@ public:
     int m_nDebugLevel = 3;
     CStdioFile* m_pLogFile = nullptr;
     int m_nLogLine = 0;
+    // Set once the lent log refused a line: the download then sends no further pass.
+    bool m_bLogLineLost = false;
     const CPtrArray* m_pComParameters = nullptr;   // the caller's ComParameterArray
 
 private:

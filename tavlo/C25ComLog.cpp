@@ -27,12 +27,14 @@ void CC25Com::WriteLog(const CString& text, int level) {
 }
 
 // A line that the lent log refuses is dropped: the program, which owns the log, tells the
-// operator about it; the download does not depend on its lines.
+// operator about it. What goes to the ECU after it would be missing from the log, so the
+// download sends no further pass.
 void CC25Com::WriteLogText(const CString& text) {
     try {
         m_pLogFile->WriteString(text);
         m_pLogFile->Flush();
     } catch (const CFileException&) {
+        m_bLogLineLost = true;
     }
 }
 

@@ -166,6 +166,8 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
         com.WriteLog(com.Label(L"PID") + first.PID, 1);
         com.WriteLog(com.Label(L"ModeByte") + FormatText(L"%d", first.MODE), 1);
 
+        // What the ECU takes must stand in the log: a log that lost a line gets no further pass.
+        if (com.m_bLogLineLost) return false;
         if (channel == 0) channel = com.StartConnection(ecuName, com.m_nPin, firmware, driverType, baudRate);
         const bool initialisationFirst = !test && (ecuName == L"SKRABS" || ecuName == L"PSM3V6");
         if (!OpenForPass(com, channel, first, ecuName, initJob, preService, initialisationFirst)) return false;

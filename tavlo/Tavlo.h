@@ -44,6 +44,8 @@ TAVLO_API const CString* QZSachnummerlesen(TavloHandle handle, const int* channe
 TAVLO_API int FindData(TavloHandle handle, CString* pattern, const CString* vin);
 // The number of parameter-byte records of the ECU's part number, 0 = no valid data.
 TAVLO_API int PrepareData(TavloHandle handle);
+// Sends the prepared records pass by pass; false at the first pass that fails, and before the
+// next pass once the lent log refused a line.
 TAVLO_API bool Download(TavloHandle handle, const int* channel, const CString* initJob, const CString* preService,
                         const CString* postService, int firmware, int driverType, int baudRate);
 // The download's test twin: the same passes, sending the test value in place of the

@@ -2,6 +2,8 @@
 // The library's one application object: built when the library is loaded, before any
 // export can be called, and destroyed when the process ends. Its members own every
 // operation of the library.
+#include <atomic>
+
 #include "afx/WinApp.h"
 #include "brosk/jobs/ComParameter.h"
 #include "brosk/jobs/ComParameterSets.h"
@@ -22,6 +24,9 @@ public:
     CVarcoding m_Varcoding;             // the variant-coding engine and its records
     int m_nCreationValue = 0;           // kept from the last session creation, not used
     int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key
+    // Set when the lent log refused a line since the session was made: the coding then
+    // writes nothing more to the ECU, whose changes must all stand in the log.
+    std::atomic<bool> m_bLentLogLineLost{false};
 
     // Asks the back-end for the key of the record's seed and sets it as the record's key;
     // 1 when the key was set. The back-end client logs into the log lent to the library.

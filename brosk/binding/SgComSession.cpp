@@ -52,6 +52,7 @@ CSgCom25::~CSgCom25() = default;
 CSgCom25* CSgCom25::CreateSgCom(CString* propertyFile, CString* dataDirectory, CString* fileSection,
                                 CString* runtimeSection, CStdioFile* log, int creationValue) {
     m_pLogFile = log;
+    BroskApp().m_bLentLogLineLost = false;
     m_sPropertyFile = *propertyFile;
     m_sDataDirectory = *dataDirectory;
 

@@ -15,12 +15,13 @@ namespace {
 constexpr std::size_t kDebugTextChars = 1024;
 
 // A line that the lent log refuses is dropped: the program, which owns the log, tells the
-// operator about it; the library's work does not depend on its lines.
+// operator about it. The coding notes it, so that it changes the ECU no more.
 void WriteLent(CStdioFile* log, LPCWSTR text) {
     try {
         log->WriteString(text);
         log->Flush();
     } catch (const CFileException&) {
+        BroskApp().m_bLentLogLineLost = true;
     }
 }
 }  // namespace

@@ -1,10 +1,12 @@
 // The coding of the domains: the default strings and meanings that the part numbers
 // select are set in the runtime's varcoding mode and written to the ECU, between the job
 // groups; what was coded goes into the configuration-CRC record and the ECU data XML tree.
-// And the upload, which reads the coding strings of the selected domains back.
+// And the upload, which reads the coding strings of the selected domains back. A lent log
+// that refused a line keeps the coding from writing to the ECU.
 #include <algorithm>
 
 #include "brosk/jobs/Varcoding.h"
+#include "brosk/binding/BroskApp.h"
 #include "brosk/binding/ResString.h"
 #include "brosk/binding/RuntimeText.h"
 #include "brosk/binding/SgCom25.h"
@@ -197,6 +199,7 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
             if (domain->m_bSelected) {
                 if (perDomain) {
                     line(ResText(53));
+                    if (BroskApp().m_bLentLogLineLost) return exitAndFail({});
                     if (!m.DVXAPIVCDoCoding(session, channel, log)) return exitAndFail({ResText(96, domain->m_sName)});
                     open = false;
                     if (!m.DVXAPIVCExit(session, channel, log)) return fail(ResText(191));
@@ -208,6 +211,7 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
         }
         if (!perDomain) {
             line(ResText(53));
+            if (BroskApp().m_bLentLogLineLost) return exitAndFail({});
             if (!m.DVXAPIVCDoCoding(session, channel, log)) {
                 const CString last = m_Domains.IsEmpty() ? CString() : static_cast<CodingDomain*>(m_Domains[m_Domains.GetSize() - 1])->m_sName;
                 return exitAndFail({ResText(96, last)});

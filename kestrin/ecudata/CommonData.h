@@ -4,6 +4,7 @@
 // ECU and the UDS services. The methods follow the conventions of EngineMethod.h; the ECU
 // reads are added by their own files.
 #include <atomic>
+#include <mutex>
 
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
@@ -32,10 +33,13 @@ public:
     // takes nothing. A write that the file refuses (a full disk) is noted, and the job goes
     // on. Always 1.
     int WriteLogText(CStdioFile* logFile, const CString& text);
-    // A write of the job's log that failed: the first is told on stderr with the file's name
-    // and the cause, later ones only count. LogWriteFailed: some write of the job's log failed.
+    // A write of the job's log that failed, or a reopening of it: the first is told on stderr
+    // with the file's name and the cause, later ones only count. LogWriteFailed: some write
+    // of the job's log failed (the job's own or a library's). LogWriteFailureText: what stderr
+    // was told, for the status dialog; empty while no write failed.
     void NoteLogWriteFailure(const CFileException& error);
     bool LogWriteFailed() const { return m_bLogWriteFailed; }
+    CString LogWriteFailureText() const;
 
     // Moves an existing log at m_strLogFilePath to its backup ("...old"), replacing an
     // older backup; a failed move is not reported (opening then truncates the old log).
@@ -136,6 +140,8 @@ public:
     CString m_strLogBackupPath;
     // Set by the first failed write of the log; the status dialog's OK button writes too.
     std::atomic<bool> m_bLogWriteFailed{false};
+    mutable std::mutex m_LogWriteFailureLock;
+    CString m_strLogWriteFailure;
     CString m_strProtocol;   // "UDS" selects the UDS paths; empty until read
     CString m_strClassName;
     CString m_strCBFVersion;

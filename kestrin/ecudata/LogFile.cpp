@@ -37,9 +37,9 @@ void ShowLogFileError() {
     AfxMessageBox(text, MB_ICONERROR);
 }
 
-bool OpenForAppend(CStdioFile* logFile, const CString& path) {
+bool OpenForAppend(CStdioFile* logFile, const CString& path, CFileException* error) {
     if (!logFile->Open(path, CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite |
-                                 CStdioFile::shareDenyNone | CStdioFile::typeBinary)) {
+                                 CStdioFile::shareDenyNone | CStdioFile::typeBinary, error)) {
         return false;
     }
     logFile->SeekToEnd();
@@ -73,13 +73,18 @@ int CCommonData::WriteLogText(CStdioFile* logFile, const CString& text) {
 // The log is where a job's lines go: when it refuses them, stderr is the only place left to
 // say so, once, with the file and the cause.
 void CCommonData::NoteLogWriteFailure(const CFileException& error) {
+    std::lock_guard lock(m_LogWriteFailureLock);
     if (m_bLogWriteFailed.exchange(true)) return;
-    CString text;
-    FormatMessageText(&text, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName,
+    FormatMessageText(&m_strLogWriteFailure, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName,
                       CString(win32::AnsiToWide(std::strerror(error.m_cause))));
-    const std::string line = win32::WideToUtf8(text.str()) + "\n";
+    const std::string line = win32::WideToUtf8(m_strLogWriteFailure.str()) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+}
+
+CString CCommonData::LogWriteFailureText() const {
+    std::lock_guard lock(m_LogWriteFailureLock);
+    return m_bLogWriteFailed ? m_strLogWriteFailure : CString();
 }
 
 void CCommonData::BackupLogFile() {
@@ -143,7 +148,11 @@ void CCommonData::ReadProgramVersionInfo(CString& fileVersion, CString& companyN
 }
 
 int CCommonData::ReopenLogFile(CStdioFile* logFile) {
-    if (!OpenForAppend(logFile, m_strLogFilePath)) {
+    CFileException error;
+    if (!OpenForAppend(logFile, m_strLogFilePath, &error)) {
+        // The lines meant for it are lost as a refused write's are.
+        error.m_strFileName = m_strLogFilePath;
+        NoteLogWriteFailure(error);
         ShowLogFileError();
         return 0;
     }

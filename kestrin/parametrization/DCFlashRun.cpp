@@ -10,6 +10,9 @@
 
 namespace {
 
+// The number of the success end, after the last step of the table.
+constexpr int kSuccessEndStep = 32;
+
 // Which of the tail's actions a failing step takes.
 bool ClosesTheChannel(int step) { return (step >= 11 && step <= 20) || (step >= 22 && step <= 24); }
 bool RemovesTheDescriptionFile(int step) { return step >= 8 && step <= 28; }
@@ -79,7 +82,15 @@ int ParametrizationRun::Run() {
         }
         if (!code.IsEmpty()) return Fail(row.number, code);
     }
+    // A log that lost a line once the ECU was being changed never ends the job as a success.
+    if (const CString code = UnloggedChange(); !code.IsEmpty()) return Fail(kSuccessEndStep, code);
     return SuccessEnd();
+}
+
+CString ParametrizationRun::UnloggedChange() const {
+    if (!m_engine.LogWriteFailed()) return {};
+    ShowAndWrite(EngineMethod::Text(L"%1%\r\n%2%", m_engine.LogWriteFailureText(), EngineMethod::Text(L"@50311")));
+    return L"020000003";
 }
 
 template <typename Call>

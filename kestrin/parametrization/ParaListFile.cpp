@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A line belongs to the vehicle whose whole FIN begins it: a shorter text would begin the
+// lines of other vehicles as well.
+constexpr int kFinLength = 17;
 constexpr int kPartNumberColumn = 21;
 constexpr int kPartNumberLength = 11;
 constexpr int kZgsColumn = 33;
@@ -177,8 +180,9 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     method.Write(ThesaurusText(54930) + L" " + ThesaurusText(5658), 3);
 
     const std::vector<std::string_view> lines = paramfile::SplitCrLfLines(*bytes);
+    const bool wholeFin = app.m_sVin.GetLength() == kFinLength;
     int added = 0;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 1; wholeFin && i < lines.size(); ++i) {
         std::string plain;
         DescrambleLine(lines[i], &plain);
         const CString line(win32::AnsiToWide(plain));

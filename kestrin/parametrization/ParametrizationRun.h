@@ -87,6 +87,10 @@ private:
     // The three identification texts of the hardware check.
     void TakeIdentificationTexts();
 
+    // Before a step changes the ECU: the empty text while the log has kept every line, else
+    // the code that stops the run, after the operator was shown why. What the job did to the
+    // ECU must stand in its log.
+    CString UnloggedChange() const;
     // The failure tail of the step with its code. Always 0.
     int Fail(int step, const CString& code);
     // Runs a runtime call of the tail; an exception is logged and the tail goes on.

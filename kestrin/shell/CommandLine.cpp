@@ -393,8 +393,10 @@ int CKestrinApp::IsFileNameSet() {
                        &value)) {
         m_sCodFileName = value;
         m_bCodFileSet = 1;
-        // The coding file is named after the FIN.
-        m_sVin = value.Left(value.Find(L'_'));
+        // The coding file is named after the FIN, which its name carries before its first "_";
+        // a name that carries none leaves the FIN of the command line.
+        const int underscore = value.Find(L'_');
+        if (underscore > 0) m_sVin = value.Left(underscore);
     } else {
         m_sCodFileName = m_sVin + L"*.cod";
         m_bCodFileSet = 0;

@@ -9,6 +9,7 @@
 #include "afx/StdioFile.h"
 #include "afx/WinApp.h"
 #include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/JobLogFile.h"
 #include "kestrin/ecudata/SGIdBlock.h"
 #include "kestrin/emission/EngineIdentData.h"
 #include "kestrin/shell/Tools.h"
@@ -236,7 +237,8 @@ public:
     int m_nDriverType = 0;
     int m_nFinWormValue = 0;
     CSgCom25* m_pSession = nullptr;
-    CStdioFile m_LogFile;
+    // Lent to every library; it tells m_FlashData of each write that it refuses.
+    CJobLogFile m_LogFile{m_FlashData};
     CString m_sCatalogueRow;
     int m_nBaudrate = 0;
     CString m_sVeldIniPath;

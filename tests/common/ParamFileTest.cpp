@@ -65,9 +65,13 @@ TEST(CrLfLines, OnlyCrLfEndsALine) {
         {"a\nb\r\nc\rd\r\n", {"a\nb", "c\rd"}},
         {std::string("a\0b\r\n", 5), {std::string_view("a\0b", 3)}},
         {"ab\r\n\r\ncd\r\n", {"ab", "", "cd"}},
-        // a last line without CR LF loses its last two bytes as its line end
-        {"ab\r\ncdef", {"ab", "cd"}},
-        {"ab\r\nc", {"ab", ""}},
+        // a last line without CR LF is read whole, whatever its length
+        {"ab\r\ncdef", {"ab", "cdef"}},
+        {"ab\r\nc", {"ab", "c"}},
+        {"ab\r\ncd\r", {"ab", "cd\r"}},
+        {"ab\r\ncd\n", {"ab", "cd\n"}},
+        {"abcdef", {"abcdef"}},
+        {"\r", {"\r"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitCrLfLines(c.bytes), c.lines) << c.bytes;
 }

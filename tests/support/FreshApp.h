@@ -20,6 +20,7 @@ inline void ResetApplication(CKestrinApp& app) {
     }
     app.m_sClassName = L"CKestrinApp";
     app.m_FlashData.m_bLogWriteFailed = false;
+    app.m_FlashData.m_strLogWriteFailure.Empty();
     app.m_nDebugLevel = 3;
     app.m_bSourceCd = 0;
     app.m_bSourceUsb = 1;

@@ -13,8 +13,10 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 inline std::filesystem::path WriteParamSource(const std::filesystem::path& folder, const std::string& name,
-                                              char startDigit, const std::vector<std::string>& plainLines) {
+                                              char startDigit, const std::vector<std::string>& plainLines,
+                                              paramsource::LastLineEnd lastLineEnd = paramsource::LastLineEnd::CrLf) {
     const std::filesystem::path path = folder / name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << paramsource::BuildFile(name, startDigit, plainLines);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << paramsource::BuildFile(name, startDigit, plainLines, lastLineEnd);
     return path;
 }

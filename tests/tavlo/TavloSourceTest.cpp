@@ -213,3 +213,33 @@ TEST_F(TavloSource, LinesToByteRecords) {
         }
     }
 }
+
+// A file that stops right after its last value gives that value whole, as the file whose
+// last line ends with CR LF does.
+TEST_F(TavloSource, TheLastLineIsReadWholeWithOrWithoutItsLineEnd) {
+    using paramsource::LastLineEnd;
+    struct Byte {
+        int star, ende, wert;
+        bool operator==(const Byte&) const = default;
+    };
+    const std::vector<std::string> lines = {
+        paramsource::DataLine(kFin, kPart),
+        paramsource::DataLine(kFin, paramsource::RecordLine(Grp('1'), 0x34, 1, 16, 'I', "BEEF")),
+    };
+    for (const LastLineEnd end : {LastLineEnd::CrLf, LastLineEnd::None}) {
+        SCOPED_TRACE(end == LastLineEnd::CrLf ? "CR LF" : "no line end");
+        WriteParamSource(dir / "Para", kFin + "_001.par", '3', lines, end);
+        Find(Para("*.par"));
+        ASSERT_EQ(Com().m_SourceLines.GetSize(), 2) << Dump();
+        EXPECT_EQ(Com().m_SourceLines[1], CString(win32::AnsiToWide(lines[1].substr(22))));
+        Com().m_sPartNumber = CString(win32::AnsiToWide(kPart));
+        const int count = PrepareData(handle);
+        std::vector<Byte> bytes;
+        for (int i = 0; i < count; ++i) {
+            const auto& r = *static_cast<ParaByteRecord*>(Com().m_Records[i]);
+            bytes.push_back({r.STAR, r.ENDE, r.WERT});
+        }
+        EXPECT_EQ(bytes, (std::vector<Byte>{{1, 8, 0xEF}, {9, 16, 0xBE}}));
+        Com().m_SourceLines.RemoveAll();
+    }
+}

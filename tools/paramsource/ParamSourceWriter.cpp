@@ -25,7 +25,8 @@ std::string RecordLine(std::string_view group, int mode, int firstBit, int lastB
     return line + fields + std::string(value);
 }
 
-std::string BuildFile(std::string_view fileName, char startDigit, const std::vector<std::string>& plainLines) {
+std::string BuildFile(std::string_view fileName, char startDigit, const std::vector<std::string>& plainLines,
+                      LastLineEnd lastLineEnd) {
     std::wstring upper = win32::AnsiToWide(fileName);
     for (wchar_t& ch : upper) ch = win32::UpperChar(ch);
     std::string file(1, startDigit);
@@ -33,6 +34,7 @@ std::string BuildFile(std::string_view fileName, char startDigit, const std::vec
     file += paramfile::Scramble(win32::WideToAnsi(upper), startDigit);
     file += "\r\n";
     for (const std::string& line : plainLines) file += paramfile::Scramble(line, startDigit) + "\r\n";
+    if (lastLineEnd == LastLineEnd::None) file.resize(file.size() - 2);
 
     char checksum[8];
     std::snprintf(checksum, sizeof checksum, "%05u", static_cast<unsigned>(paramfile::SumWithBlankHeader(file)));

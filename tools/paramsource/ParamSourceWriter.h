@@ -17,8 +17,13 @@ std::string DataLine(std::string_view fin, std::string_view parameterText);
 std::string RecordLine(std::string_view group, int mode, int firstBit, int lastBit, char type,
                        std::string_view value);
 
+// Whether the file's last line ends with CR LF, as every written file's does, or the file
+// stops right after the last line's text.
+enum class LastLineEnd { CrLf, None };
+
 // The whole file: header for fileName (its name without folder) with the checksum
 // written, then every plain data line scrambled.
-std::string BuildFile(std::string_view fileName, char startDigit, const std::vector<std::string>& plainLines);
+std::string BuildFile(std::string_view fileName, char startDigit, const std::vector<std::string>& plainLines,
+                      LastLineEnd lastLineEnd = LastLineEnd::CrLf);
 
 }  // namespace paramsource

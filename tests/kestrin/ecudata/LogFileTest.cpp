@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -206,6 +207,63 @@ TEST_F(LogFileTest, AWriteTheDiskRefusesIsToldOnceOnStderrAndTheJobGoesOn) {
     ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);
     m_engine.WriteLog(&m_file, 1, L"C", L"M()", L"eins");
     EXPECT_FALSE(m_engine.LogWriteFailed());
+}
+
+}  // namespace
+
+namespace {
+
+// The job's log tells the engine of every write it refuses, also of one whose writer drops
+// the line and goes on, as the libraries do; a log that cannot be opened again for the next
+// lines has lost them as well.
+TEST_F(LogFileTest, TheJobsLogTellsTheEngineOfEveryLostLine) {
+    struct Case {
+        const char* name;
+        std::function<void(CDCFlashData&, CJobLogFile&)> lose;
+    };
+    const auto swallowed = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const CFileException&) {
+        }
+    };
+    const Case cases[] = {
+        {"a line that its writer drops",
+         [&](CDCFlashData&, CJobLogFile& log) { swallowed([&] { log.WriteString(L"eine Zeile der Bibliothek\r\n"); }); }},
+        {"bytes that their writer drops",
+         [&](CDCFlashData&, CJobLogFile& log) { swallowed([&] { log.Write("ab", 2); log.Flush(); }); }},
+        {"the engine's own line", [](CDCFlashData& engine, CJobLogFile& log) { engine.WriteLog(&log, 1, L"C", L"M()", L"x"); }},
+        {"a log that cannot be opened again",
+         [this](CDCFlashData& engine, CJobLogFile& log) {
+             engine.CloseAndCopyLogFile(&log);
+             std::filesystem::remove(m_dir / "job.log");
+             std::filesystem::create_directory(m_dir / "job.log");
+             engine.ReopenLogFile(&log);
+         }},
+    };
+    theApp.m_nDebugLevel = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "job.log");
+        CDCFlashData engine;
+        engine.m_strLogFilePath = CString((m_dir / "job.log").wstring());
+        CJobLogFile log(engine);
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(engine.OpenLogFile(&log), 1);
+        EXPECT_FALSE(engine.LogWriteFailed());
+        EXPECT_TRUE(engine.LogWriteFailureText().IsEmpty());
+        {
+            const ScopedFileSizeLimit full(L"job.log", std::filesystem::file_size(m_dir / "job.log"));
+            c.lose(engine, log);
+        }
+        log.Close();
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(engine.LogWriteFailed());
+        const std::string text = win32::WideToUtf8(engine.LogWriteFailureText().str());
+        EXPECT_TRUE(text.starts_with("Die Logdatei '" + (m_dir / "job.log").string() + "' konnte nicht geschrieben werden: "))
+            << text;
+        EXPECT_TRUE(told.starts_with(text + "\n")) << told;   // then a failed reopening's message box
+    }
 }
 
 }  // namespace

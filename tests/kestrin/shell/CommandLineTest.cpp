@@ -143,7 +143,17 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
              EXPECT_EQ(a.m_bCodFileSet, 1);
              EXPECT_EQ(a.m_sVin, L"XQW62901113520389");
          }},
-        {job + L" -f:NoUnderscore.cod", [](const CKestrinApp& a) { EXPECT_EQ(a.m_sVin, L""); }},
+        // A name that carries no FIN before a "_" leaves the FIN of the command line.
+        {job + L" -f:XQW62901113520389.pro -t:" + transfer, [transfer](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sVin, L"XQW66660123456789");
+             EXPECT_EQ(a.m_sCodFileName, L"XQW62901113520389.pro");
+             EXPECT_EQ(a.m_sDataPath, CString(transfer + L"/XQW62901113520389.pro"));
+         }},
+        {job + L" -f:NoUnderscore.cod", [](const CKestrinApp& a) { EXPECT_EQ(a.m_sVin, L"XQW66660123456789"); }},
+        {job + L" -f:_V003.cod", [](const CKestrinApp& a) { EXPECT_EQ(a.m_sVin, L"XQW66660123456789"); }},
+        {job + L" -f:XQW62901113520389_V003_2.cod", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_sVin, L"XQW62901113520389");
+         }},
         {job + L" -f:XQW62901113520389_V003.cod -t:" + transfer, [transfer](const CKestrinApp& a) {
              EXPECT_EQ(a.m_sUnpackFolder, CString(transfer));
              EXPECT_EQ(a.m_sDataPath, CString(transfer + L"/XQW62901113520389_V003.cod"));

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DataJobFixture.h"
+#include "DemoJob.h"
 #include "JobRecords.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
@@ -130,13 +131,6 @@ protected:
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
     LoopbackBackend m_backend;
 };
-
-const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21T", L"6",
-                                            L"DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey", L"NONE", L"1",
-                                            L"-d:DC_Flash", L"-s:0014464502", L"-DriverType:DRIVER_TYPE_CANHS",
-                                            L"-Baudrate:500000",
-                                            L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-EUROVIRUECKDOKU",
-                                            L"-ConfigurationCRC", L"-ZKB"};
 
 bool Holds(const std::wstring& log, const std::wstring& line) { return log.find(line) != std::wstring::npos; }
 

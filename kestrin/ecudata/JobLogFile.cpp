@@ -1,0 +1,25 @@
+#include "kestrin/ecudata/JobLogFile.h"
+
+#include "kestrin/ecudata/CommonData.h"
+
+template <typename Call>
+void CJobLogFile::Noted(const Call& call) {
+    try {
+        call();
+    } catch (const CFileException& error) {
+        m_engine.NoteLogWriteFailure(error);
+        throw;
+    }
+}
+
+void CJobLogFile::WriteString(LPCWSTR text) {
+    Noted([this, text] { CStdioFile::WriteString(text); });
+}
+
+void CJobLogFile::Write(const void* data, UINT count) {
+    Noted([this, data, count] { CStdioFile::Write(data, count); });
+}
+
+void CJobLogFile::Flush() {
+    Noted([this] { CStdioFile::Flush(); });
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The job's log file as the program lends it to every library. A library drops a line that
+// the file refuses and goes on; through this file the engine still learns of every refused
+// write or flush, whoever wrote, so that the job changes nothing more on the ECU once its
+// log has lost a line.
+#include "afx/StdioFile.h"
+
+class CCommonData;
+
+class CJobLogFile : public CStdioFile {
+public:
+    explicit CJobLogFile(CCommonData& engine) : m_engine(engine) {}
+
+    void WriteString(LPCWSTR text) override;
+    void Write(const void* data, UINT count) override;
+    void Flush() override;
+
+private:
+    // Runs the write; a refusal is noted with the engine and goes on to the writer.
+    template <typename Call>
+    void Noted(const Call& call);
+
+    CCommonData& m_engine;
+};
