@@ -40,14 +40,21 @@ function(kestrin_add_test name)
   gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
   # The environment and the labels are set by a file of our own that ctest reads after the
   # discovered tests: gtest_discover_tests would split a list-valued ENVIRONMENT into
-  # separate arguments, losing the second variable and every label.
+  # separate arguments, losing the second variable and every label. Every test makes its
+  # folders in the run's own temporary folder, which the fixture of the whole run removes
+  # even when a test was killed at its time-out.
   set(settings "${CMAKE_CURRENT_BINARY_DIR}/${name}_settings.cmake")
   file(WRITE "${settings}"
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
-    "    ENVIRONMENT \"KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok\" LABELS \"${T_LABELS}\")\n"
+    "    ENVIRONMENT \"KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok;TMPDIR=${KESTRIN_TEST_TMPDIR}\"\n"
+    "    LABELS \"${T_LABELS}\" FIXTURES_REQUIRED kestrin_test_tmpdir)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${settings}")
+  # The thread sanitizer runs only the threads tests: its build builds only their programs.
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(kestrin_thread_tests ${name})
+  endif()
 endfunction()
 
 # kestrin_add_benchmark(name SOURCES a.cpp LIBS x y): built, never run as a test.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "RunFixture.h"
@@ -171,25 +172,33 @@ INSTANTIATE_TEST_SUITE_P(
                     L"Die ConfigurationCRC ist nicht korrekt."}),
     [](const ::testing::TestParamInfo<FailingCase>& param) { return std::string(param.param.name); });
 
-class HVACCheckFaultTest : public HVACRunTest, public ::testing::WithParamInterface<const char*> {};
+class HVACCheckFaultTest : public HVACRunTest,
+                           public ::testing::WithParamInterface<std::tuple<const char*, SweepPart>> {};
 
 // Every runtime call of the check, from its channel's opening to its closing, fails once with
 // an error and once with the runtime's fatal error: the run ends with the check's code and
 // both reports, or passes without a code.
 TEST_P(HVACCheckFaultTest, EveryRuntimeCallOfTheCheckMayFail) {
-    const EcuDescription ecu(GetParam());
+    const auto& [name, part] = GetParam();
+    const EcuDescription ecu(name);
     PrepareHvacJob(ecu);
     ASSERT_EQ(Run(), 1);
     const std::vector<RuntimeCall> calls = FallibleCalls();
     const auto open = std::find(calls.begin(), calls.end(), RuntimeCall{"CMOpenChannel", 2});
     const auto close = std::find(open, calls.end(), RuntimeCall{"CMCloseChannel", 2});
     ASSERT_NE(close, calls.end());
-    RunWithEachCallFailing({open, close + 1}, [&] { PrepareHvacJob(ecu); }, [this](int result) {
+    RunWithEachCallFailing({open, close + 1}, part, [&] { PrepareHvacJob(ecu); }, [this](int result) {
         ASSERT_EQ(Reports().size(), 2u);
         EXPECT_EQ(FirstReportCode(), result == 0 ? "020000023" : "");
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, HVACCheckFaultTest, ::testing::Values("HVAC301B", "HVAC501B"));
+INSTANTIATE_TEST_SUITE_P(Generations, HVACCheckFaultTest,
+                         ::testing::Combine(::testing::Values("HVAC301B", "HVAC501B"),
+                                            ::testing::ValuesIn(SweepParts(3))),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, SweepPart>>& param) {
+                             return std::string(std::get<0>(param.param)) + "_" +
+                                    SweepPartName(std::get<1>(param.param));
+                         });
 
 }  // namespace

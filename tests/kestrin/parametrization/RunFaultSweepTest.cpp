@@ -9,16 +9,19 @@
 
 namespace {
 
-class RunFaultSweepTest : public RunFixture {};
+// The sweeps' parts: enough that each runs about as long as the suite's other whole-run tests.
+constexpr unsigned kSweepParts = 6;
+
+class RunFaultSweepTest : public RunFixture, public ::testing::WithParamInterface<SweepPart> {};
 
 // Every runtime call of a good run fails once with a global error and once with the runtime's
 // fatal error: the run always ends, with both reports and, unless it succeeded, a code.
-TEST_F(RunFaultSweepTest, EveryRuntimeCallOfAGoodRunMayFail) {
+TEST_P(RunFaultSweepTest, EveryRuntimeCallOfAGoodRunMayFail) {
     PrepareJob();
     ASSERT_EQ(Run(), 1);
     const std::vector<RuntimeCall> calls = FallibleCalls();
     ASSERT_GT(calls.size(), 20u);
-    RunWithEachCallFailing(calls, [this] { PrepareJob(); }, [this](int result) {
+    RunWithEachCallFailing(calls, GetParam(), [this] { PrepareJob(); }, [this](int result) {
         ASSERT_EQ(Reports().size(), 2u);
         if (result == 0) {
             EXPECT_NE(FirstReportCode(), "");
@@ -28,13 +31,14 @@ TEST_F(RunFaultSweepTest, EveryRuntimeCallOfAGoodRunMayFail) {
     });
 }
 
+INSTANTIATE_TEST_SUITE_P(Parts, RunFaultSweepTest, ::testing::ValuesIn(SweepParts(kSweepParts)),
+                         [](const ::testing::TestParamInfo<SweepPart>& param) { return SweepPartName(param.param); });
+
 // A run with the configuration check and the emission documentation: the check and the
 // documentation open channels of their own, the tail has the CRC and XML records to destroy.
-// Each of its runtime calls fails in turn, with a global error in one case and the runtime's
-// fatal error in the other (the two halves of the sweep above); whatever fails, no record
-// outlives the run.
-class CheckedAndDocumentedRunSweep : public RunFaultSweepTest,
-                                     public ::testing::WithParamInterface<dorvex::sim::FaultKind> {};
+// Each of its runtime calls fails in turn, with a global error and with the runtime's fatal
+// error; whatever fails, no record outlives the run.
+class CheckedAndDocumentedRunSweep : public RunFaultSweepTest {};
 
 TEST_P(CheckedAndDocumentedRunSweep, EveryRuntimeCallMayFail) {
     const auto prepare = [this] {
@@ -50,21 +54,15 @@ TEST_P(CheckedAndDocumentedRunSweep, EveryRuntimeCallMayFail) {
     const std::vector<RuntimeCall> calls = FallibleCalls();
     ASSERT_EQ(std::count(calls.begin(), calls.end(), RuntimeCall{"CMOpenChannel", 3}), 1)
         << "the run's channel, the check's and the documentation's";
-    RunWithEachCallFailing(
-        calls, prepare,
-        [this](int result) {
-            ASSERT_EQ(Reports().size(), 2u);
-            EXPECT_EQ(FirstReportCode().empty(), result == 1);
-            EXPECT_EQ(Engine().m_pConfigCRC8Data, nullptr);
-            EXPECT_EQ(Engine().m_pDCFlashStruct, nullptr);
-        },
-        {GetParam()});
+    RunWithEachCallFailing(calls, GetParam(), prepare, [this](int result) {
+        ASSERT_EQ(Reports().size(), 2u);
+        EXPECT_EQ(FirstReportCode().empty(), result == 1);
+        EXPECT_EQ(Engine().m_pConfigCRC8Data, nullptr);
+        EXPECT_EQ(Engine().m_pDCFlashStruct, nullptr);
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CheckedAndDocumentedRunSweep,
-                         ::testing::Values(dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal),
-                         [](const ::testing::TestParamInfo<dorvex::sim::FaultKind>& param) {
-                             return param.param == dorvex::sim::FaultKind::Fatal ? "FatalError" : "GlobalError";
-                         });
+INSTANTIATE_TEST_SUITE_P(Parts, CheckedAndDocumentedRunSweep, ::testing::ValuesIn(SweepParts(kSweepParts)),
+                         [](const ::testing::TestParamInfo<SweepPart>& param) { return SweepPartName(param.param); });
 
 }  // namespace

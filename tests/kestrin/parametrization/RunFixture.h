@@ -23,6 +23,33 @@
 #include "dorvex/Simulation.h"
 #include "kestrin/shell/StatusGlobals.h"
 
+// One part of a fault sweep. A sweep over every runtime call of a whole run runs long, so its
+// calls are dealt out over parts, each a test of its own that runs beside the others: part
+// `index` of `count` takes every count-th call from the index-th on, so the parts together take
+// every call once.
+struct SweepPart {
+    dorvex::sim::FaultKind kind;
+    unsigned index;
+    unsigned count;
+};
+
+// The parts of a sweep in `count` parts for each kind of fault.
+inline std::vector<SweepPart> SweepParts(unsigned count,
+                                         const std::vector<dorvex::sim::FaultKind>& kinds = {
+                                             dorvex::sim::FaultKind::GlobalError, dorvex::sim::FaultKind::Fatal}) {
+    std::vector<SweepPart> parts;
+    for (const auto kind : kinds) {
+        for (unsigned index = 0; index < count; ++index) parts.push_back({kind, index, count});
+    }
+    return parts;
+}
+
+// "GlobalError_1of4": the name of the part in a test's name.
+inline std::string SweepPartName(const SweepPart& part) {
+    return std::string(part.kind == dorvex::sim::FaultKind::Fatal ? "FatalError" : "GlobalError") + "_" +
+           std::to_string(part.index + 1) + "of" + std::to_string(part.count);
+}
+
 class RunFixture : public EngineFixture {
 public:
     // The demo's ECU description without its access protection: a run codes it without -ZKB.
@@ -148,6 +175,15 @@ protected:
                 expect(Run());
             }
         }
+    }
+
+    // The part of a sweep's calls that fail in one test, each with the part's kind of fault.
+    template <typename Prepare, typename Expect>
+    void RunWithEachCallFailing(const std::vector<RuntimeCall>& calls, const SweepPart& part, Prepare prepare,
+                                Expect expect) {
+        std::vector<RuntimeCall> mine;
+        for (std::size_t call = part.index; call < calls.size(); call += part.count) mine.push_back(calls[call]);
+        RunWithEachCallFailing(mine, prepare, expect, {part.kind});
     }
 
     // The return code as the first report carried it ("" for none).
