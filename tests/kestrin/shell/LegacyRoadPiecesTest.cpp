@@ -5,9 +5,12 @@
 // confirmation decides each case of the cycle.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JobFixture.h"
@@ -126,6 +129,58 @@ TEST_F(LegacyRoadPieces, TheCycleFollowsTheIgnitionAndTheCountdown) {
         const auto off = log.find(L"Zündung: AUS");
         ASSERT_NE(off, std::wstring::npos) << log;
         EXPECT_LT(off, log.find(L"Zündung EIN"));
+    }
+}
+
+// While it lives, the process's tick count runs ten seconds ahead every millisecond (a sleep at
+// wait scale 0 counts the time it skips), so that a wait reaches its limit after a few looks.
+class FastTicks {
+public:
+    FastTicks()
+        : m_thread([this] {
+              while (!m_stop) {
+                  Sleep(10000);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~FastTicks() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A wait for the ignition gives up after its limit wherever the cycle stands, and the cycle
+// then ends saying so: it never logs that the ignition is on.
+TEST_F(LegacyRoadPieces, AWaitThatGivesUpSaysSoInsteadOfTheIgnitionBeingOn) {
+    const std::wstring gaveUp = L"Die Zündung wurde nicht innerhalb von 300 Sekunden geschaltet.";
+    struct Case {
+        const char* what;
+        const char* ignition;
+        bool countdownEnds;
+    } cases[] = {
+        {"the ignition is never switched off", R"(["on"])", true},
+        {"switched off, the countdown never ends", R"(["on", "off"])", false},
+        {"switched off, never on again after the countdown", R"(["on", "off"])", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Open(c.ignition);
+        StatusRecorder status(StatusRecorder::Operator{c.countdownEnds});
+        {
+            FastTicks ticks;
+            EXPECT_TRUE(theApp.LegacyIgnitionCycle(m_channel));
+        }
+        EXPECT_TRUE(Shown(status, gaveUp, 0));
+        const std::wstring log = Log();
+        EXPECT_NE(log.find(L"Zündung: AUS"), std::wstring::npos) << log;
+        EXPECT_NE(log.find(gaveUp), std::wstring::npos) << log;
+        EXPECT_EQ(log.find(L"Zündung EIN"), std::wstring::npos) << log;
     }
 }
 
