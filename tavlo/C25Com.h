@@ -24,6 +24,8 @@ public:
     void WriteLog(const CString& text, int level);
     void WriteLogText(const CString& text);
     void SendStatus(const CString& text) const;
+    // "Fatal-Error in: <method>", a line that nothing raised while writing it can stop.
+    void WriteFatalError(const wchar_t* method);
     CString Thesaurus(int id);            // the text of a thesaurus id; empty for none
     CString Label(const CString& text);   // the text laid out as a log label
     CString LabelOf(int id) { return Label(Thesaurus(id)); }
@@ -60,6 +62,7 @@ public:
                              BYTE* results, int resultCount);
     bool DoDiagServiceWait(int channel, const CString& name);
     bool DoRawService(int channel, const CString& key, const CString& section, const CString& fallback);
+    // Both catch whatever is raised inside them and log it as their fatal error.
     bool LogResponse(const BYTE* reply, int length);
     bool GetNRCCode(BYTE status);
 
@@ -116,4 +119,6 @@ private:
     CString IniValue(const wchar_t* section, const wchar_t* key, DWORD size = 80) const;
     CString IniPath(const CString& value) const;   // relative to the ini's folder
     bool InitWithRetry(DorvexHandle channel);
+    // The four lines of a parameter distribution's status byte.
+    void LogStatusBits(BYTE status);
 };

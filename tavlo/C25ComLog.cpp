@@ -38,6 +38,14 @@ void CC25Com::WriteLogText(const CString& text) {
     }
 }
 
+void CC25Com::WriteFatalError(const wchar_t* method) {
+    try {
+        WriteLog(CString(L"Fatal-Error in: ") + method, 1);
+    } catch (...) {
+        // The log that raised the error cannot take its line either; the caller goes on.
+    }
+}
+
 void CC25Com::SendStatus(const CString& text) const {
     if (m_hWnd == 0) return;
     SendMessage(m_hWnd, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(text.GetString()), 0);

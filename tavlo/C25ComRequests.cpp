@@ -76,9 +76,12 @@ bool CC25Com::SendCollectionMessage(int channel, const BYTE* request, int length
     RuntimeMessage message{};
     if (CCCollectMessage(handle, &message) == 0) {
         WriteLog(L"Die Message konnte nicht gesendet werden.", 1);
-        CCCollectMessageEnd(handle);
-        if (ReportChannelErrorIfSet(handle)) return false;
-        GetRuntimeError();
+        if (failed(CCCollectMessageEnd(handle))) return false;
+        // The collection's own refusal, kept in the global store, fails the request as well.
+        if (GetRuntimeError()) {
+            ReportRuntimeError();
+            return false;
+        }
         message = RuntimeMessage{};
     }
 
@@ -104,8 +107,7 @@ bool CC25Com::SendCollectionMessage(int channel, const BYTE* request, int length
         success = message.kind != 'R';
     }
     WriteLog(Label(m_sMessage) + response, 1);
-    CCCollectMessageEnd(handle);
-    if (ReportChannelErrorIfSet(handle)) return false;
+    if (failed(CCCollectMessageEnd(handle))) return false;
     return success;
 }
 
@@ -317,15 +319,28 @@ bool CC25Com::DoRawService(int channel, const CString& key, const CString& secti
 }
 
 bool CC25Com::LogResponse(const BYTE* reply, int length) {
-    if (length < 3) {
-        WriteLog(L"Die Antwort konnte nicht ausgewertet werden.", 1);
-        return true;
+    try {
+        if (length < 3) {
+            WriteLog(L"Die Antwort konnte nicht ausgewertet werden.", 1);
+            return true;
+        }
+        GetNRCCode(reply[0] == 0x7F ? reply[2] : 0);
+    } catch (...) {
+        WriteFatalError(L"CC25Com::LogResponse()");
     }
-    GetNRCCode(reply[0] == 0x7F ? reply[2] : 0);
     return true;
 }
 
 bool CC25Com::GetNRCCode(BYTE status) {
+    try {
+        LogStatusBits(status);
+    } catch (...) {
+        WriteFatalError(L"CC25Com::GetNRCCode()");
+    }
+    return true;
+}
+
+void CC25Com::LogStatusBits(BYTE status) {
     static const wchar_t* const kInterface[] = {
         L"InterfaceBord    : No error, parameterization well done [0x%02X]",
         L"InterfaceBord    : Device not available                 [0x%02X]",
@@ -348,5 +363,4 @@ bool CC25Com::GetNRCCode(BYTE status) {
                                                 : L"???                                                     [0x%02X]",
                         status & 0xC0),
              1);
-    return true;
 }

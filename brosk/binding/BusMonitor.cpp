@@ -1,6 +1,7 @@
 // The bus monitor of a session's channel 1 on a thread of its own: CAN frames of the
 // identifiers 0x4F0 and 0x4F1 go to the session's receiver window, K-line events are
 // read until the monitor is told to stop. The thread has no log: its lines are dropped.
+// A session destroyed while its monitor runs is freed by the monitor as it ends.
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -54,7 +55,8 @@ std::uint32_t CSgCom25::DoMonitoring(void* parameter) {
     CSgCom25& manager = BroskApp().m_Manager;
     CStdioFile* const log = nullptr;
     // Taken in one step, so that of two threads started at once only one runs.
-    if (session->m_bMonitoringRunning.exchange(1)) return 0;
+    int idle = 0;
+    if (!session->m_bMonitoringRunning.compare_exchange_strong(idle, kMonitorRunning)) return 0;
     std::uint32_t result = 0;
     try {
         int connector = 0, gateway = 0, member = 0;
@@ -74,7 +76,8 @@ std::uint32_t CSgCom25::DoMonitoring(void* parameter) {
         // Nothing on this thread could take the runtime's fatal error; it ends the monitor.
         result = 0;
     }
-    session->m_bMonitoringRunning = 0;
+    // The session's owner may have destroyed it meanwhile and left it to this thread.
+    if (session->m_bMonitoringRunning.exchange(0) == kMonitorOwnsSession) FreeSession(session);
     return result;
 }
 

@@ -60,6 +60,8 @@ public:
     // ---- Session and manager --------------------------------------------------------
     BROSK_API CSgCom25* CreateSgCom(CString* propertyFile, CString* dataDirectory, CString* fileSection,
                                     CString* runtimeSection, CStdioFile* log, int creationValue);
+    // A session whose bus monitor still runs is stopped and left to the monitor, which
+    // frees it as it ends: no monitor ever runs on a freed session.
     BROSK_API int DestroySgCom(CSgCom25* session);
     // These three run on the session itself and fill its file lists.
     int Get_DriverPath_Files(CString pattern, CStdioFile* log);
@@ -530,6 +532,10 @@ public:
     CString m_sLastDorvexErrorText;
     CString m_sFileSection;                              // property-file section of the file settings
     CString m_sDorvexSection;                            // property-file section of the runtime settings
+    // 0 no monitor; kMonitorRunning while one runs; kMonitorOwnsSession once the session
+    // was destroyed under it (the monitor then frees it as it ends).
+    static constexpr int kMonitorRunning = 1;
+    static constexpr int kMonitorOwnsSession = 2;
     std::atomic<int> m_bMonitoringRunning{0};
     HWND* m_pMonitorWindow = nullptr;                    // read when a bus frame is forwarded
     CProperties m_Properties;
@@ -548,6 +554,8 @@ public:
     std::atomic<int> m_bStopMonitoring{0};
 
 private:
+    // Frees what the session holds and the session itself.
+    static void FreeSession(CSgCom25* session);
     // Appends every match of the pattern to the list, each with its log line.
     void AddDescriptionFiles(const CString& pattern, bool skipFolders, std::vector<std::string>& list,
                              const wchar_t* method, const wchar_t* message, CStdioFile* log);

@@ -98,11 +98,21 @@ CSgCom25* CSgCom25::CreateSgCom(CString* propertyFile, CString* dataDirectory, C
 
 int CSgCom25::DestroySgCom(CSgCom25* session) {
     if (session != nullptr) {
-        session->m_Properties.Free();
-        delete session;
+        session->m_bStopMonitoring = 1;
+        // Handed over in one step: either the monitor has ended and the session goes now, or
+        // the monitor sees the hand-over when it ends and frees the session itself.
+        int running = kMonitorRunning;
+        if (!session->m_bMonitoringRunning.compare_exchange_strong(running, kMonitorOwnsSession)) {
+            FreeSession(session);
+        }
     }
     m_pLogFile = nullptr;
     return 0;
+}
+
+void CSgCom25::FreeSession(CSgCom25* session) {
+    session->m_Properties.Free();
+    delete session;
 }
 
 int CSgCom25::Get_DriverPath_Files(CString pattern, CStdioFile* log) {

@@ -1,5 +1,6 @@
 // Exports of flashing and of the bus monitor. None of them guards: the runtime's fatal
-// error reaches the caller (the monitor's thread catches nothing either).
+// error reaches the caller. The monitor's thread has no caller to reach: it catches every
+// error itself and ends the monitor.
 #include "afx/WinThread.h"
 #include "brosk/jobs/Brosk.h"
 #include "brosk/binding/BroskApp.h"

@@ -283,7 +283,8 @@ bool LegacyRoad::IgnitionCycle() {
 
     ReopenLog();
     Straight(L"--- InitInstance()-> Zündung EIN?... ---\r\n");
-    Log(Row(1209));
+    // A wait that gave up has said so; nobody switched the ignition on.
+    if (!m_gaveUp) Log(Row(1209));
     return true;
 }
 

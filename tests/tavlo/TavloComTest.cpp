@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
+#include <utility>
 
 #include "StatusRecorder.h"
 #include "dorvex/Channels.h"
@@ -228,6 +231,63 @@ TEST_F(TavloTest, StatusBytesAreDecodedInFourLines) {
     }
 }
 
+// A log that runs out of memory on the lines that hold a text: it takes every other line
+// into the test's log.
+class LogRunningOutOn : public CStdioFile {
+public:
+    LogRunningOutOn(CStdioFile& kept, std::wstring text) : m_kept(kept), m_text(std::move(text)) {}
+    void WriteString(LPCWSTR text) override {
+        if (std::wstring(text).find(m_text) != std::wstring::npos) throw std::bad_alloc();
+        m_kept.WriteString(text);
+    }
+    void Flush() override { m_kept.Flush(); }
+
+private:
+    CStdioFile& m_kept;
+    std::wstring m_text;
+};
+
+// Whatever is raised while a response is decoded stays in the method that decodes it, which
+// logs its fatal error and carries on.
+TEST_F(TavloTest, AnErrorWhileAResponseIsDecodedIsLoggedAsTheDecodersFatalError) {
+    ASSERT_NE(Create(), kTavloNoHandle);
+    struct Case {
+        const char* what;
+        std::vector<BYTE> reply;
+        const wchar_t* raising;   // the text of the line whose writing raises
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"the second status line", {0x7F, 0x34, 0xFF}, L"InstrumentCluster",
+         {L"InterfaceBord    : Parameter invalid                    [0x03]", L"Fatal-Error in: CC25Com::GetNRCCode()"}},
+        {"the first status line", {0x74, 0x00, 0x66}, L"InterfaceBord", {L"Fatal-Error in: CC25Com::GetNRCCode()"}},
+        {"the line of a short reply", {0x7F, 0x34}, L"Die Antwort konnte nicht",
+         {L"Fatal-Error in: CC25Com::LogResponse()"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = Lines().size();
+        LogRunningOutOn running(log, c.raising);
+        Com().m_pLogFile = &running;
+        bool result = false;
+        EXPECT_NO_THROW(result = Com().LogResponse(c.reply.data(), static_cast<int>(c.reply.size())));
+        Com().m_pLogFile = &log;
+        EXPECT_TRUE(result);
+        const auto lines = Lines();
+        EXPECT_EQ(std::vector<std::wstring>(lines.begin() + static_cast<long>(before), lines.end()), c.lines);
+    }
+    // A status byte decoded on its own.
+    const std::size_t before = Lines().size();
+    LogRunningOutOn running(log, L"ControlBoard");
+    Com().m_pLogFile = &running;
+    EXPECT_TRUE(Com().GetNRCCode(0x30));
+    Com().m_pLogFile = &log;
+    const auto lines = Lines();
+    EXPECT_EQ(std::vector<std::wstring>(lines.begin() + static_cast<long>(before), lines.end()),
+              (std::vector<std::wstring>{L"InterfaceBord    : No error, parameterization well done [0x00]",
+                                         L"InstrumentCluster: No error, parameterization well done [0x00]",
+                                         L"Fatal-Error in: CC25Com::GetNRCCode()"}));
+}
+
 TEST_F(TavloTest, ReplyIsCopiedOnlyAsFarAsTheBuffer) {
     WriteWorkshop(4, OlderEcuJson("HRVDM01").replace(OlderEcuJson("HRVDM01").find("\"51 81\""), 7,
                                                        "\"51 81 01 02 03 04 05 06 07 08 09\""));
@@ -351,6 +411,37 @@ TEST_F(TavloTest, MessageThatCannotBeCollectedFailsTheRequest) {
         EXPECT_EQ(Logged(Lbl(L"CHANNEL ERROR") + L"no answer"), c.channelError);
     }
     EXPECT_TRUE(Com().SendCollectionMessage(m_channel, request, 2)) << "the next request is answered again";
+}
+
+// An error that the runtime keeps in its global store while a message is collected or ended
+// fails the request with its text in the log.
+TEST_F(TavloTest, AGlobalErrorOfTheCollectionIsReported) {
+    Open();
+    struct Case {
+        const char* what;
+        std::vector<dorvex::sim::Fault> faults;
+        bool unsent;   // "Die Message konnte nicht gesendet werden."
+    } cases[] = {
+        {"the end of an answered message",
+         {{.function = "CCCollectMessageEnd", .kind = FaultKind::GlobalError, .number = 2011, .text = "not ended"}},
+         false},
+        {"the end after no message",
+         {{.function = "CCCollectMessage", .kind = FaultKind::Nothing},
+          {.function = "CCCollectMessageEnd", .kind = FaultKind::GlobalError, .number = 2011, .text = "not ended"}},
+         true},
+        {"no message, for a global error",
+         {{.function = "CCCollectMessage", .kind = FaultKind::GlobalError, .number = 2011, .text = "not ended"}}, true},
+    };
+    const BYTE request[] = {0x11, 0x81};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetLog();
+        for (const auto& fault : c.faults) dorvex::sim::InjectFault(fault);
+        EXPECT_FALSE(Com().SendCollectionMessage(m_channel, request, 2));
+        EXPECT_EQ(Logged(L"Die Message konnte nicht gesendet werden."), c.unsent) << Dump();
+        EXPECT_TRUE(Logged(Lbl(L"RUNTIME ERROR") + L"not ended")) << Dump();
+        EXPECT_TRUE(Com().SendCollectionMessage(m_channel, request, 2)) << "the next request is answered again";
+    }
 }
 
 // A logged service writes its dump results and the unit of its first result; a negative

@@ -56,6 +56,22 @@ inline const char* const kTavloThesaurus =
     "66249\tRESET FAILED\n"
     "66364\tRESET\n";
 
+// Rules that answer the writes of a parameter message (2E, 3B and the 29 of an HRVABSCI12) with
+// the echo of their identifier, as an older ECU answers them.
+inline std::string IdentifierEchoRules() {
+    std::string rules;
+    char rule[128];
+    for (const auto& [request, answer] : {std::pair{0x2E, 0x6E}, std::pair{0x3B, 0x7B}, std::pair{0x29, 0x69}}) {
+        for (int id = 0; id <= 0xFF; ++id) {
+            std::snprintf(rule, sizeof rule,
+                          R"(%s{"request": "%02X %02X", "prefix": true, "answer": [ {"kind": "complete", "data": "%02X %02X"} ]})",
+                          rules.empty() ? "" : ", ", request, id, answer, id);
+            rules += rule;
+        }
+    }
+    return rules;
+}
+
 // An older ECU on pin 14, high-speed CAN, whose download messages are answered positively.
 inline std::string OlderEcuJson(const std::string& name = "HRVDM01", const std::string& extra = "") {
     return R"({ "ecu": { "name": ")" + name + R"(",
@@ -77,11 +93,8 @@ inline std::string OlderEcuJson(const std::string& name = "HRVDM01", const std::
           {"request": "A5 01", "prefix": true, "override": true, "answer": [ {"kind": "complete", "data": "E5 01"} ]},
           {"request": "34", "prefix": true, "answer": [ {"kind": "complete", "data": "74"} ]},
           {"request": "37", "prefix": true, "answer": [ {"kind": "complete", "data": "77"} ]},
-          {"request": "2E", "prefix": true, "answer": [ {"kind": "complete", "data": "6E"} ]},
-          {"request": "3B", "prefix": true, "answer": [ {"kind": "complete", "data": "7B"} ]},
-          {"request": "29", "prefix": true, "answer": [ {"kind": "complete", "data": "69"} ]},
-          {"request": "11 81", "prefix": true, "answer": [ {"kind": "complete", "data": "51 81"} ]} ] } )" +
-           extra + R"( } })";
+          {"request": "11 81", "prefix": true, "answer": [ {"kind": "complete", "data": "51 81"} ]}, )" +
+           IdentifierEchoRules() + R"( ] } )" + extra + R"( } })";
 }
 
 // An older ECU on pin 14, high-speed CAN, that takes the parameter-byte download in the mode

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempDir.h"
@@ -44,11 +45,29 @@ TEST_F(TavloThesaurus, FormatToC1WReachesTheThesaurus) {
     EXPECT_EQ(std::wstring(ours.data()).substr(glossik::kLabelColumn), L": ");
 }
 
-// The two exports carry their plain names.
+// Every export of the library carries its plain name, and each name reaches its own function.
 TEST(TavloExports, PlainNamesAreExported) {
     void* library = dlopen("libTavlo.so", RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_NE(dlsym(library, "GetThesaurusString"), nullptr);
-    EXPECT_NE(dlsym(library, "FormatToC1W"), nullptr);
+    const std::pair<const char*, void*> exports[] = {
+        {"GetThesaurusString", reinterpret_cast<void*>(&GetThesaurusString)},
+        {"FormatToC1W", reinterpret_cast<void*>(&FormatToC1W)},
+        {"CreateCom", reinterpret_cast<void*>(&CreateCom)},
+        {"COMGetDORVEXLibVersion", reinterpret_cast<void*>(&COMGetDORVEXLibVersion)},
+        {"WriteLogFile", reinterpret_cast<void*>(&WriteLogFile)},
+        {"OpenChannel", reinterpret_cast<void*>(&OpenChannel)},
+        {"QZSachnummerlesen", reinterpret_cast<void*>(&QZSachnummerlesen)},
+        {"FindData", reinterpret_cast<void*>(&FindData)},
+        {"PrepareData", reinterpret_cast<void*>(&PrepareData)},
+        {"Download", reinterpret_cast<void*>(&Download)},
+        {"DownloadTest", reinterpret_cast<void*>(&DownloadTest)},
+        {"EcuReset", reinterpret_cast<void*>(&EcuReset)},
+        {"CheckIgnition", reinterpret_cast<void*>(&CheckIgnition)},
+        {"CloseChannel", reinterpret_cast<void*>(&CloseChannel)},
+        {"DeleteCom", reinterpret_cast<void*>(&DeleteCom)},
+    };
+    for (const auto& [name, function] : exports) {
+        EXPECT_EQ(dlsym(library, name), function) << name;
+    }
     dlclose(library);
 }

@@ -28,10 +28,14 @@ std::string MonitorEcuJson(int driverType) {
         "kline": [ {"value": 4660, "first": 0, "second": 1, "timeStamp": 5}, {"value": 1, "first": 128, "timeStamp": 9} ] } } })";
 }
 
-// A window on a thread of its own that keeps the identifiers of the frames sent to it.
+// A window on a thread of its own that keeps the identifiers of the frames sent to it. A held
+// receiver handles no message until it is released, as a window whose thread does not pump.
 class FrameReceiver {
 public:
-    FrameReceiver() {
+    enum class Start { Pumping, Held };
+
+    explicit FrameReceiver(Start start = Start::Pumping) {
+        if (start == Start::Pumping) Release();
         std::promise<HWND> made;
         m_thread = std::thread([this, &made] {
             made.set_value(win32::CreateThreadWindow([this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
@@ -41,6 +45,7 @@ public:
                 }
                 return 0;
             }));
+            m_released.get_future().wait();
             MSG msg;
             while (!m_stop) {
                 while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -50,8 +55,13 @@ public:
         m_window = made.get_future().get();
     }
     ~FrameReceiver() {
+        Release();
         m_stop = true;
         m_thread.join();
+    }
+
+    void Release() {
+        if (!m_releasedOnce.exchange(true)) m_released.set_value();
     }
 
     HWND* window() { return &m_window; }
@@ -62,6 +72,8 @@ public:
 
 private:
     HWND m_window = 0;
+    std::promise<void> m_released;
+    std::atomic<bool> m_releasedOnce{false};
     std::atomic<bool> m_stop{false};
     std::mutex m_lock;
     std::vector<std::uint32_t> m_identifiers;
@@ -182,6 +194,27 @@ TEST_F(BusMonitorTest, ClosingTheChannelStopsTheMonitorThatTheExportStarted) {
     EXPECT_EQ(session->m_bMonitoringRunning, 0);
     EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
     EXPECT_EQ(dorvex::sim::OpenChannelCount(), 0u);
+}
+
+// A monitor held up in a send to a window whose thread does not pump outlives the close's
+// wait; the session destroyed meanwhile stays until the monitor ends, which then frees it.
+TEST_F(BusMonitorTest, ASessionDestroyedUnderItsMonitorIsLeftToTheMonitor) {
+    scale.Use("0");
+    Start(4);
+    FrameReceiver receiver(FrameReceiver::Start::Held);
+    session->m_pMonitorWindow = receiver.window();
+    auto monitor = RunMonitor();
+    ASSERT_TRUE(WaitFor([] { return Calls("MONGetCANMonitoringData") > 0; }));
+    EXPECT_EQ(manager().CloseChannel(session, 1, &log), 1);
+    ASSERT_EQ(session->m_bMonitoringRunning, CSgCom25::kMonitorRunning) << "the monitor still waits in its send";
+    manager().DestroySgCom(session);
+    EXPECT_EQ(session->m_bMonitoringRunning, CSgCom25::kMonitorOwnsSession) << "the session is the monitor's now";
+    EXPECT_EQ(session->m_bStopMonitoring, 1);
+    receiver.Release();
+    ASSERT_EQ(monitor.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(monitor.get(), 0u);
+    session = nullptr;   // freed by the monitor
+    EXPECT_EQ(receiver.identifiers(), (std::vector<std::uint32_t>{0x4F0, 0x4F1}));
 }
 
 // At wait scale 0 (every test run) a monitor still pauses at least a millisecond between its

@@ -41,4 +41,5 @@ TEST_F(ChannelCloseThreadTest, AMonitorThatDoesNotStopIsNotWaitedForBeyondTheTim
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_EQ(dorvex::sim::OpenChannelCount(), 0u);
+    session->m_bMonitoringRunning = 0;   // the stand-in monitor ends before its session goes
 }

@@ -465,8 +465,8 @@ TEST_F(EmissionDocumentTest, TheEcuElementTakesWhatItsNameItsFlagsAndItsPartNumb
         std::vector<std::string> notRequested;   // requests the ECU must not receive
     };
     const Case cases[] = {
-        // An EPA10 run: engine number, CAL-ID, ID code and CVN (of an MCM whose CVN routine
-        // needs no unlock); no unlock, certification number or coding status.
+        // An EPA10 run: engine number, CAL-ID, ID code and CVN, read without an unlock; no
+        // unlock, certification number or coding status.
         {"McmWithoutEuroViOrEuroMot4", "MCM21T", nullptr, 0, L"A0014460102", nullptr,
          {"<MIN>47193012345678</MIN>", "<CAL-ID>0064470703CAL001</CAL-ID>", "<IDCODE>", "<CVN>4D432107</CVN>"},
          {"<CERTIFICATIONNUMBER>", "<CODINGSTATUS>"}, {"22 F8 0F", "27 "}},
@@ -491,7 +491,6 @@ TEST_F(EmissionDocumentTest, TheEcuElementTakesWhatItsNameItsFlagsAndItsPartNumb
                 if (did["id"] == "F18C") did["text"] = c.serialNumber;
             }
         }
-        for (auto& routine : ecu.Ecu()["uds"]["routines"]) routine.erase("securityLevel");
         Prepare(ecu, c.euroVi, 0);
         delete m_record->m_pCBFPartNumber;
         m_record->m_pCBFPartNumber = Entry(c.cbfPartNumber, L"007");

@@ -134,10 +134,11 @@ TEST_F(IdentReadsTest, TheReadsOfTheAftertreatmentAndCpcFamilies) {
          {cvnStart, started, L"Antwort des Steuergerätes: COMPLETE_MSG: 71 03 02 7C 03 0A 1B 2C ",
           L"Länge der Antwort enthält 8 Byte, muß aber 9 Byte haben.", cvnUnreadable},
          results, 1, {1000}},
-        {"RoutineLockedWithoutTheSecurityJob", "MCM21T", {}, 0, readCvn, 0, cvn, L"",
+        // An MCM whose CVN routine is locked: refused without the unlock, read after it.
+        {"RoutineLockedWithoutTheSecurityJob", "MCM21T", RoutineMember("securityLevel", 1), 0, readCvn, 0, cvn, L"",
          {cvnStart, L"Antwort des Steuergerätes: REFUSE_MSG: 7F 31 33 ", L"Die CVN konnte nicht berechnet werden."},
          results, 0, {}},
-        {"RoutineUnlockedByTheSecurityJob", "MCM21T", {}, 0,
+        {"RoutineUnlockedByTheSecurityJob", "MCM21T", RoutineMember("securityLevel", 1), 0,
          [](CDCFlashData& d, PartNumberEntry*) { return d.SecurityAccessRoutineACM(1) && d.ReadCVNACM(1); }, 1, cvn,
          L"4D432107 [0x4D 0x43 0x21 0x07]",
          {L"[Text 18587]", cvnStart, started, inProgress, L"Status: Calculation Finished [03]."}, "27 01", 1,

@@ -278,8 +278,12 @@ EcuDescription ListEcu(const std::string& name) {
     services.push_back({{"name", "none"}, {"request", "31 01 F0 07"}});
     services.push_back({{"name", "FN_startDiagnosticSession"}, {"request", "31 01 F0 08"},
                         {"preparations", json::array({choice})}});
-    ecu.Ecu()["raw"]["rules"].push_back(
-        {{"request", "31 01 F0"}, {"prefix", true}, {"override", true}, {"answer", {{{"data", "71 01 F0"}}}}});
+    // Each routine answers with the echo of its identifier, as the ECU's own routines do.
+    for (const char* routine : {"01", "02", "03", "04", "05", "06", "07", "08"}) {
+        const std::string id = std::string("01 F0 ") + routine;
+        ecu.Ecu()["raw"]["rules"].push_back(
+            {{"request", "31 " + id}, {"prefix", true}, {"override", true}, {"answer", {{{"data", "71 " + id}}}}});
+    }
     // The coding needs no session of its own here: the lists decide which jobs run.
     for (json& did : ecu.Ecu()["uds"]["dids"]) did.erase("session");
     return ecu;

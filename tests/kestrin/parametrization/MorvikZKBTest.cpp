@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "DialogThread.h"
 #include "FreshApp.h"
@@ -149,13 +150,18 @@ TEST_F(KeyDialogTest, ModelessItShowsTheRecordReadOnlyAndTakesTheKeyInItsKeyFiel
         m_operator.Use(c.script);
         CWnd parent;
         CMorvikZKB dialog;
+        // Placed away from where its template puts it, at a size of its own: the initialisation
+        // places it in the window order and keeps both.
+        const CRect placed{37, 41, 37 + 300, 41 + 320};
+        dialog.MoveWindow(placed.left, placed.top, placed.Width(), placed.Height());
         ASSERT_TRUE(dialog.Create(&parent)) << c.script;
         EXPECT_EQ(dialog.GetParent(), &parent);
         EXPECT_FALSE(dialog.IsWindowVisible()) << "its template does not show it when it is made";
         CRect rect;
         dialog.GetWindowRect(&rect);
-        EXPECT_EQ(std::make_pair(rect.Width(), rect.Height()), std::make_pair(279, 305))
-            << "the initialisation places it in the window order without moving or sizing it";
+        EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}),
+                  std::vector<LONG>({placed.left, placed.top, placed.right, placed.bottom}))
+            << "the initialisation neither moves nor sizes it";
 
         for (const int id : {Z::IDC_FIN, Z::IDC_ECU, Z::IDC_VARIANT, Z::IDC_SEED, Z::IDC_ACCESS_MODE, Z::IDC_CHECK_DIGIT1}) {
             const CString before = ControlOf(dialog, id).text;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,6 +168,10 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     EXPECT_EQ(state["dids"]["010A"], "20 00 5A 01");
     EXPECT_EQ(state["dids"]["010B"], "00 00 41 42 43 44");
     EXPECT_EQ(state["dids"]["F1A0"], "58 51 57 36 36 36 36 30 31 32 33 34 35 36 37 38 39") << "the job's FIN";
+    // The odometer value and limit that the FIN write sets, taken as a real MCM takes them.
+    EXPECT_EQ(state["dids"]["0103"], "00");
+    EXPECT_EQ(state["dids"]["0104"], "FA");
+    EXPECT_FALSE(Holds(log, L"konnte nicht gesetzt werden.")) << "every write of the job was taken";
     // The reset after the coding ran its job, and ran it well, before the channel was closed.
     const auto reset = log.find(L"RunDCFlashPara():Das Steuergerät wird zurückgesetzt.");
     const auto resetJob = log.find(L"DoJob():Pelgrindienst 'FN_HardReset'", reset);
@@ -199,6 +204,28 @@ TEST_F(DemoJob, StartedFromAnotherFolderRunsAsFromItsOwn) {
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
     for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "");
+}
+
+// The demo's job as an EPA10 run: the engine identification reads the CVN without an unlock,
+// and the emission documentation carries it.
+TEST_F(DemoJob, AnEpa10RunDocumentsTheCvnOfTheDemoEcu) {
+    m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+    std::vector<std::wstring> job = kDemoJob;
+    std::replace(job.begin(), job.end(), std::wstring(L"-EUROVIRUECKDOKU"), std::wstring(L"-EPA10RUECKDOKU"));
+    EXPECT_EQ(Run(job), 0);
+    const std::wstring log = Log();
+    EXPECT_TRUE(Holds(log, L"Status: Calculation Finished [03].")) << "the CVN routine ran to its end";
+    EXPECT_FALSE(Holds(log, L"Die CVN konnte nicht berechnet werden."));
+    EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0"));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) EXPECT_EQ(ReportField(report, "ReturnCode"), "");
+    const fs::path xml = ProgramFolder() / "XQW66660123456789_A0014464502.xml";
+    ASSERT_TRUE(fs::exists(xml)) << win32::WideToUtf8(log);
+    const std::string ansi = win32::WideToAnsi(win32::Utf16leToWide(TempDir::read(xml).substr(2)));
+    EXPECT_NE(ansi.find("<CVN>4D432107</CVN>"), std::string::npos) << ansi;
+    EXPECT_NE(ansi.find("<MIN>"), std::string::npos) << "an EPA10 run documents the engine number";
+    EXPECT_EQ(DecodeBase64(ReportField(reports[1], "XmlBase64")), ansi);
 }
 
 // A fault of the demo ECU that the configuration check must see fails the job after its coding.

@@ -5,9 +5,13 @@
 // confirmation decides each case of the cycle.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JobFixture.h"
@@ -92,24 +96,53 @@ protected:
     int m_channel = 0;
 };
 
-// Each step of the script answers one look; the road looks once in each pass of its waits.
+// While it lives, the process's tick count runs ten seconds ahead every millisecond (a sleep at
+// wait scale 0 counts the time it skips), so that a wait reaches its limit after a few looks.
+class FastTicks {
+public:
+    FastTicks()
+        : m_thread([this] {
+              while (!m_stop) {
+                  Sleep(10000);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~FastTicks() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Each step of the script answers one look; the road looks once in each pass of its waits. A
+// wait that nobody ends gives up after its limit, and the cycle then ends saying so: it never
+// logs that the ignition is on.
 TEST_F(LegacyRoadPieces, TheCycleFollowsTheIgnitionAndTheCountdown) {
+    const wchar_t* const tooEarly = L"Die Zündung wurde zu früh eingeschaltet, dies kann zu Problemen führen!";
+    const wchar_t* const gaveUp = L"Die Zündung wurde nicht innerhalb von 300 Sekunden geschaltet.";
     struct Case {
         const char* what;
         const char* ignition;
         bool countdownEnds;
         std::vector<int> modes;
-        const wchar_t* shown;   // the last text, lParam 1
+        StatusText shown;   // the last text
+        bool givesUp;       // a wait reaches its limit (the test's tick count runs fast)
     } cases[] = {
         {"off during the countdown, on after it", R"(["on", {"state": "off", "queries": 3}, "on"])", true,
-         {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS}, L"Zündung einschalten."},
+         {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS}, {L"Zündung einschalten.", 1}, false},
         {"on again during the countdown", R"(["on", {"state": "off", "queries": 1}, "on"])", false,
-         {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_SHOWOK},
-         L"Die Zündung wurde zu früh eingeschaltet, dies kann zu Problemen führen!"},
+         {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_SHOWOK}, {tooEarly, 1}, false},
         // the ignition comes on in the pass that also sees the countdown's end: still too early
         {"on again as the countdown ends", R"(["on", {"state": "off", "queries": 2}, "on"])", true,
-         {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_SHOWOK},
-         L"Die Zündung wurde zu früh eingeschaltet, dies kann zu Problemen führen!"},
+         {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_SHOWOK}, {tooEarly, 1}, false},
+        {"never switched off", R"(["on"])", true, {STATUS_MODE_PROGRESS}, {gaveUp, 0}, true},
+        {"off, the countdown never ends", R"(["on", "off"])", false, {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN},
+         {gaveUp, 0}, true},
+        {"off, never on again after the countdown", R"(["on", "off"])", true,
+         {STATUS_MODE_PROGRESS, STATUS_MODE_COUNTDOWN, STATUS_MODE_HIDEPROGRESS}, {gaveUp, 0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,15 +150,24 @@ TEST_F(LegacyRoadPieces, TheCycleFollowsTheIgnitionAndTheCountdown) {
         SetUp();
         Open(c.ignition);
         StatusRecorder status(StatusRecorder::Operator{c.countdownEnds});
-        EXPECT_TRUE(theApp.LegacyIgnitionCycle(m_channel));
+        {
+            std::optional<FastTicks> ticks;
+            if (c.givesUp) ticks.emplace();
+            EXPECT_TRUE(theApp.LegacyIgnitionCycle(m_channel));
+        }
         EXPECT_EQ(status.Modes(), c.modes);
         EXPECT_TRUE(Shown(status, L"Zündung ausschalten.", 0));
         ASSERT_FALSE(status.Texts().empty());
-        EXPECT_EQ(status.Texts().back(), (StatusText{c.shown, 1}));
+        EXPECT_EQ(status.Texts().back(), c.shown);
         const std::wstring log = Log();
         const auto off = log.find(L"Zündung: AUS");
         ASSERT_NE(off, std::wstring::npos) << log;
-        EXPECT_LT(off, log.find(L"Zündung EIN"));
+        EXPECT_EQ(log.find(gaveUp) != std::wstring::npos, c.givesUp) << log;
+        if (c.givesUp) {
+            EXPECT_EQ(log.find(L"Zündung EIN"), std::wstring::npos) << log;
+        } else {
+            EXPECT_LT(off, log.find(L"Zündung EIN"));
+        }
     }
 }
 

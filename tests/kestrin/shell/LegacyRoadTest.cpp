@@ -228,7 +228,7 @@ TEST_F(LegacyRoad, AnIgnitionNobodySwitchesIsGivenUpAfterItsLimit) {
         << R"({ "interface": { "driverCodes": [4], "cable": 1, "cards": [ {"id": 4712, "ignition": ["on"]} ] } })";
     EXPECT_EQ(Run(Job(L"HRVXX01")), 0);
     EXPECT_TRUE(Has(L"Die Zündung wurde nicht innerhalb von 300 Sekunden geschaltet."));
-    EXPECT_TRUE(Has(L"Zündung EIN"));
+    EXPECT_FALSE(Has(L"Zündung EIN")) << "nobody switched the ignition on";
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(Field(reports[0], "ReturnCode"), "");
