@@ -24,8 +24,9 @@ bool HasWildcard(const CString& path) {
 
 }  // namespace
 
+// Only a whole FIN selects: a longer or shorter text would match another vehicle's lines.
 bool CParaSource::BelongsToVin(const CString& text, const CString& vin) {
-    return vin.GetLength() >= kVinLength && text.Left(vin.GetLength()) == vin;
+    return vin.GetLength() == kVinLength && text.Left(vin.GetLength()) == vin;
 }
 
 bool CParaSource::FindSourceFile(CC25Com& com) {

@@ -20,8 +20,6 @@ bool StopsTheRuntime(int step) { return step >= 7 && step <= 29; }
 // From the record on, the reports carry the identification texts of the hardware check.
 bool ReportsTheIdentification(int step) { return step >= 18; }
 bool ResetsTheIdentification(int step) { return step >= 14; }
-// The step after the last one: the success end, which can still fail.
-constexpr int kSuccessEndStep = 32;
 // The engine-number step's row is its only line.
 bool LogsTheAbort(int step) { return step != 14; }
 
@@ -132,14 +130,13 @@ void ParametrizationRun::DestroyRecords() {
     }
 }
 
-int ParametrizationRun::Fail(int step, const CString& code) {
+int ParametrizationRun::Fail(int step, const CString& code, bool emptiesTemp) {
     CStdioFile* log = &m_app.m_LogFile;
     if (LogsTheAbort(step)) Write(EngineMethod::Text(L"@50311"));
     if (ClosesTheChannel(step)) Guarded([&] { BroskCloseCh(m_session, 1, log); });
     if (RemovesTheDescriptionFile(step)) Guarded([&] { BroskRemoveCBFFile(m_session, m_app.m_sCbfFile, log); });
     if (StopsTheRuntime(step)) Guarded([&] { BroskDestroyDorvex(m_session, log); });
-    // The success end has just tried and logged what it could not delete.
-    if (step != kSuccessEndStep) m_app.DelTempFiles();
+    if (emptiesTemp) m_app.DelTempFiles();
     FreeLists();
     DestroyRecords();
     // The channel's parameters go as at the success end, so that nothing the run made outlives it.
@@ -161,7 +158,8 @@ int ParametrizationRun::Fail(int step, const CString& code) {
 
 int ParametrizationRun::SuccessEnd() {
     // What the job unpacked must not outlive it: a job that leaves it behind is no success.
-    if (!m_app.DelTempFiles()) return Fail(kSuccessEndStep, L"020000003");
+    // It has then logged what it could not delete: the failure tail does not try again.
+    if (!m_app.DelTempFiles()) return Fail(kSuccessEndStep, L"020000003", false);
     m_app.m_sReturnCode.Empty();
     const CString documenting = EngineMethod::Text(L"%1% ...", EngineMethod::Text(L"@126509"));
     ShowAndWrite(documenting);

@@ -92,7 +92,8 @@ private:
     // ECU must stand in its log.
     CString UnloggedChange() const;
     // The failure tail of the step with its code. Always 0.
-    int Fail(int step, const CString& code);
+    // `emptiesTemp` is false where the caller has just tried to empty the temporary folder.
+    int Fail(int step, const CString& code, bool emptiesTemp = true);
     // Runs a runtime call of the tail; an exception is logged and the tail goes on.
     template <typename Call>
     void Guarded(Call&& call) const;

@@ -52,7 +52,11 @@ TEST_F(TavloSource, AnotherFinsFileIsNeitherUsedNorDeleted) {
     struct Case {
         const char* what;
         std::string vin;
-    } cases[] = {{"another FIN", kFin}, {"empty FIN", ""}, {"short FIN", "XQW"}};
+    } cases[] = {{"another FIN", kFin},
+                 {"empty FIN", ""},
+                 {"short FIN", "XQW"},
+                 // Its first 17 characters are the file's FIN, the 18th the name's own "_".
+                 {"FIN one character too long", kOtherFin + "_"}};
     const auto other = WriteParamSource(dir / "Para", kOtherFin + "_001.par", '3', Block(kOtherFin));
     const std::string otherBytes = ReadBytes(other);
     for (const Case& c : cases) {
