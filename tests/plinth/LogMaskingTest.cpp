@@ -120,7 +120,9 @@ TEST(MaskSecretsForLog, AnAnswerOfEndlessSecretElementsIsHiddenFromTheFirstOnInL
     while (answer.size() < 999000) answer += "<data id=\"key\"><a x='";
     const auto started = std::chrono::steady_clock::now();
     const std::string copy = MaskSecretsForLog(answer);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // A scan that starts again at every element takes hours here; a linear one a second at
+    // most, or a few under a sanitizer on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(copy, "<response>****");
 }
 
