@@ -30,13 +30,22 @@ if(KESTRIN_SANITIZE)
   add_link_options(-fsanitize=${KESTRIN_SANITIZE})
 endif()
 
-# kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l])
+# kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [NO_UNITY])
 function(kestrin_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_UNITY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   kestrin_target_defaults(${name})
+  # The units of a test program are compiled together, a few at a time, so that GoogleTest and
+  # the fixtures they share are parsed and generated once per batch rather than once per unit;
+  # a program whose units clash when joined says NO_UNITY.
+  if(NOT T_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # Joined, every unit but the first reads to g++ as a header, so a fixture in a unit's
+    # anonymous namespace would be taken for a header's type of internal linkage.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
   # The environment and the labels are set by a file of our own that ctest reads after the
   # discovered tests: gtest_discover_tests would split a list-valued ENVIRONMENT into
