@@ -216,6 +216,9 @@ constexpr const char* kConfirmPrompt = "Mit Enter bestätigen> ";
 // The job's key entry while the status dialog turns on its own thread, then the job's final OK.
 int KeyEntryBesideTheTurningStatus() {
     DialogThread<TurningDialog> status;
+    // Once its thread answers, the status dialog stands on the screen: the key dialog comes
+    // beside a status that was drawn, on a busy machine too.
+    status.Run([](TurningDialog&) {});
     KeyDialog key;
     const INT_PTR keyResult = key.DoModal();
     status.Run([](TurningDialog& dialog) { dialog.ShowOk(); });
