@@ -40,6 +40,9 @@ function(kestrin_add_test name)
   # The units of a test program are compiled together, a few at a time, so that GoogleTest and
   # the fixtures they share are parsed and generated once per batch rather than once per unit;
   # a program whose units clash when joined says NO_UNITY.
+  # A test program's own code is compiled without optimization, which halves its compile time
+  # and gains nothing in the run: the code under test keeps its build's optimization.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
   if(NOT T_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # Joined, every unit but the first reads to g++ as a header, so a fixture in a unit's
