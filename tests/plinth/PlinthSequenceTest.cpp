@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "KeyAnswerForms.h"
@@ -313,7 +314,16 @@ std::size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
+// Whether the heap in use can be read: a sanitizer's allocator reports none at all.
+bool HeapIsVisible() {
+    const std::size_t before = HeapInUse();
+    const auto block = std::make_unique<char[]>(4 * 1024 * 1024);
+    block[0] = 1;
+    return HeapInUse() >= before + 4 * 1024 * 1024;
+}
+
 TEST_F(PlinthSequence, TheClientTakesItsExchangeMemoryOnlyForItsExchangesAndGivesItBack) {
+    if (!HeapIsVisible()) GTEST_SKIP() << "this build's allocator does not report the heap in use";
     constexpr std::size_t kSlack = 256 * 1024;
     KeyRecord record;
     // A first calculation, so that what the log and the formatter keep for good is taken.
