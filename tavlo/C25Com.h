@@ -110,6 +110,11 @@ public:
     int m_nLogLine = 0;
     // Set once the lent log refused a line: the download then sends no further pass.
     bool m_bLogLineLost = false;
+    // Requests that belong together on the ECU (a download group from its header to its end);
+    // CEcuUnit opens and closes one. A stop asked for while a unit is open waits for its end.
+    void BeginEcuUnit() { ++m_nOpenEcuUnits; }
+    void EndEcuUnit() { --m_nOpenEcuUnits; }
+    int m_nOpenEcuUnits = 0;
     const CPtrArray* m_pComParameters = nullptr;   // the caller's ComParameterArray
 
 private:
