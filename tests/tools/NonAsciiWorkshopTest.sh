@@ -20,6 +20,8 @@ check "no report carries a return code" [ "$(grep -c '<ReturnCode></ReturnCode>'
 check "the DC-flash job ended as success" grep -q 'Die Parametrierung wurde erfolgreich beendet\.' "$output"
 check "the legacy job ended as success" grep -q 'Download erfolgreich beendet' "$output"
 check "the log shows the Latin-1 byte as its letter" grep -q 'Prüfstand/Halleä/Data/Cbf' "$output"
+check "the reports name the program folder as it is" \
+  [ "$(grep -c '<ProgramFolder>.*/Prüfstand/Halleä/Kestrin</ProgramFolder>' "$output")" -eq 2 ]
 check "every text shown was whole" bash -c '! grep -q "iconv:" "$1"' _ "$output"
 check "the back-end was stopped" ended "$workshop/backend.pid"
 
