@@ -20,15 +20,13 @@ namespace {
 
 constexpr const char* kFolderInUse = "läuft bereits ein Auftrag; dieser Auftrag wurde nicht gestartet.";
 
-// Starts in the demo workshop's program folder while its job runs there. The running job's
-// unpacker waits until the test lets it go, so the other starts come while the job holds its
-// log, its temporary folder and its unpacked data.
+// Starts in the demo workshop's program folder while its job runs there, and a job in its
+// other program folder. The running job's unpacker waits until the test lets it go, so the
+// other starts come while the job holds its log, its temporary folder and its unpacked data.
 class SecondStart : public ProgramRun {
 protected:
     void SetUp() override {
         ProgramRun::SetUp();
-        // Waits that are real enough for the unpacker's limit to outlast the other starts.
-        m_scale.Set("0.005");
         const fs::path archive = m_dir / "ws" / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw";
         fs::rename(archive, m_dir / "original.flw");
         // It waits at most ten seconds, so that none is left behind by a test that failed.
@@ -69,8 +67,12 @@ protected:
 TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
     LoopbackBackend backend;
     backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    // Waits real enough for the unpacker's time limit (six seconds) to outlast the other starts,
+    // which run without waits.
+    m_scale.Set("0.01");
     auto running = std::async(std::launch::async, [this] { return Run(kDemoJob); });
     ASSERT_TRUE(WaitFor(m_dir / "unpacking"));
+    m_scale.Set("0");
     const fs::path temp = m_dir / "ws" / "Veld" / "Temp" / "Kestrin";
     const auto tempBefore = std::distance(fs::directory_iterator(temp), fs::directory_iterator());
 
@@ -92,6 +94,14 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
             << "the running job's temporary folder is as it was";
         EXPECT_FALSE(fs::exists(ProgramFolder() / "Kestrin.old")) << "the running job's log stays where it is";
     }
+
+    // A job in another program folder runs beside it.
+    m_programFolder = "KestrinLegacy";
+    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}), 0);
+    const auto legacy = Reports();
+    ASSERT_EQ(legacy.size(), 2u);
+    EXPECT_EQ(ReportField(legacy[0], "ReturnCode"), "");
+    m_programFolder = "Kestrin";
 
     std::ofstream(m_dir / "go") << "";
     EXPECT_EQ(running.get(), 0);
@@ -142,8 +152,10 @@ TEST_F(SecondStart, AKilledJobLeavesTheFolderFreeForTheNext) {
     std::vector<std::wstring> command = {L"/bin/sh", L"-c", L"echo $$ > '" + Native(pidFile) + L"'; exec \"$0\" \"$@\"",
                                          Native(ProgramFolder() / "Kestrin")};
     command.insert(command.end(), kDemoJob.begin(), kDemoJob.end());
+    m_scale.Set("0.01");
     auto killed = std::async(std::launch::async, [&] { return win32::RunHidden(command, Native(ProgramFolder())); });
     ASSERT_TRUE(WaitFor(m_dir / "unpacking"));
+    m_scale.Set("0");
     ::kill(std::stoi(TempDir::read(pidFile)), SIGKILL);
     EXPECT_EQ(killed.get().exitCode, 128 + SIGKILL);
     const int unpacker = std::stoi(TempDir::read(m_dir / "unpacking"));
