@@ -99,10 +99,10 @@ std::string escaped(std::wstring_view value) {
         case L'\n': out += L"&#10;"; break;
         case L'\r': out += L"&#13;"; break;
         default:
-            // A file name's byte that is no UTF-8 (U+DC80..U+DCFF) is written as its code-page
-            // character by the encoder; any other surrogate has no character.
-            const bool nameByte = ch >= 0xDC80 && ch <= 0xDCFF;
-            if (ch < 0x20 || ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF && !nameByte)) {
+            // A file name's byte that is no UTF-8 is written as its code-page character.
+            if (const wchar_t shown = win32::TextChar(ch); shown != ch) {
+                out += shown;
+            } else if (ch < 0x20 || ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
                 out += L'?';
             } else {
                 out += ch;

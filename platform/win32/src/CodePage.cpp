@@ -30,12 +30,7 @@ wchar_t fromAnsi(unsigned char byte) {
     return static_cast<wchar_t>(byte);
 }
 
-// A name's byte that is no UTF-8 is a byte of the code page: in a text it reads as that
-// byte's character.
-std::uint32_t textCode(wchar_t ch) {
-    const auto code = static_cast<std::uint32_t>(ch);
-    return isEscapedByte(code) ? static_cast<std::uint32_t>(fromAnsi(static_cast<unsigned char>(code - 0xDC00))) : code;
-}
+std::uint32_t textCode(wchar_t ch) { return static_cast<std::uint32_t>(TextChar(ch)); }
 
 char toAnsi(wchar_t ch) {
     auto code = static_cast<std::uint32_t>(ch);
@@ -49,6 +44,13 @@ char toAnsi(wchar_t ch) {
 }
 
 }  // namespace
+
+// A name's byte that is no UTF-8 is a byte of the code page: in a text it reads as that
+// byte's character.
+wchar_t TextChar(wchar_t ch) {
+    const auto code = static_cast<std::uint32_t>(ch);
+    return isEscapedByte(code) ? fromAnsi(static_cast<unsigned char>(code - 0xDC00)) : ch;
+}
 
 wchar_t LowerChar(wchar_t ch) {
     auto code = static_cast<std::uint32_t>(ch);

@@ -10,10 +10,7 @@ namespace {
 
 // Names compare by their letters without regard to case; a byte of a name that is no UTF-8
 // is the code page's letter of that byte, as it is on the file system the names were made for.
-wchar_t NameChar(wchar_t ch) {
-    if (ch >= 0xDC80 && ch <= 0xDCFF) return LowerChar(AnsiToWide(std::string(1, static_cast<char>(ch - 0xDC00))).front());
-    return LowerChar(ch);
-}
+wchar_t NameChar(wchar_t ch) { return LowerChar(TextChar(ch)); }
 
 bool present(const std::filesystem::path& path) {
     std::error_code ec;

@@ -33,4 +33,8 @@ std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToNativeName(std::wstring_view name);
 std::wstring NativeNameToWide(std::string_view bytes);
 
+// The character that a text shows for ch: the Windows-1252 character of a name's byte that is
+// no UTF-8 (U+DC80..U+DCFF); every other character is itself.
+wchar_t TextChar(wchar_t ch);
+
 }  // namespace win32
