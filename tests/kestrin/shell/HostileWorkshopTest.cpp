@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "DamagedArchive.h"
+#include "DeepNest.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
 #include "Undeletable.h"
+#include "win32/FolderTree.h"
 
 extern char** environ;
 
@@ -350,26 +352,6 @@ TEST_F(HostileWorkshop, TheCleanupNeverDeletesThroughAMountInTheTemporaryFolder)
     }
 }
 
-// Makes a nest of folders below `at`, each named by `width` letters, with a file at the bottom,
-// from open folder to open folder; the nest's path relative to `at`.
-fs::path MakeNest(const fs::path& at, int depth, std::size_t width) {
-    fs::path relative;
-    int folder = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; level < depth && folder >= 0; ++level) {
-        const std::string name(width, static_cast<char>('a' + level % 26));
-        relative /= name;
-        const int inner = ::mkdirat(folder, name.c_str(), 0755) == 0 ? ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-        ::close(folder);
-        folder = inner;
-    }
-    if (folder < 0) return {};
-    const int file = ::openat(folder, "tief.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const bool written = file >= 0 && ::write(file, "unten", 5) == 5;
-    if (file >= 0) ::close(file);
-    ::close(folder);
-    return written ? relative / "tief.txt" : fs::path();
-}
-
 // An archive that unpacks a nest whose path is short enough to unpack and too long to name from
 // the root: the job codes the ECU and leaves nothing behind, and the next job starts clean.
 TEST_F(HostileWorkshop, ANestDeeperThanAPathCanNameIsEmptiedAndTheNextJobRuns) {
@@ -378,6 +360,8 @@ TEST_F(HostileWorkshop, ANestDeeperThanAPathCanNameIsEmptiedAndTheNextJobRuns) {
     ASSERT_FALSE(nest.empty());
     ASSERT_LT(nest.string().size(), static_cast<std::size_t>(PATH_MAX));
     ASSERT_GT((Temp() / nest).string().size(), static_cast<std::size_t>(PATH_MAX));
+    // The test folder's own removal goes by whole paths.
+    win32::EmptyFolderTree(m_dir / "staging");
 
     for (int job = 1; job <= 2; ++job) {
         SCOPED_TRACE(job);
