@@ -76,8 +76,8 @@ void DeleteArchiveCopy(const CString& path) {
 
 namespace {
 
-// Removes every link below the folder, each logged; true when there was none and the whole
-// folder could be looked into.
+// Removes every link below the folder at any depth, each logged; true when there was none and
+// the whole folder could be looked into (what could not is logged, and may hide a link).
 bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder) {
     const win32::LinksRemoved removed = win32::RemoveLinksBelow(win32::NativePath(folder.str()));
     for (const fs::path& link : removed.links) {
@@ -86,7 +86,9 @@ bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder
     }
     for (const win32::EntryLeft& entry : removed.unread) {
         app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
-                                 FormatText(L"'%s': %s", win32::WidePath(entry.path).c_str(),
+                                 FormatText(entry.folder ? L"Der Ordner '%s' konnte nicht durchsucht werden: %s"
+                                                         : L"Der Eintrag '%s' konnte nicht geprüft werden: %s",
+                                            win32::WidePath(entry.path).c_str(),
                                             win32::SystemErrorText(static_cast<DWORD>(entry.error)).c_str()));
     }
     return removed.links.empty() && removed.unread.empty();

@@ -87,15 +87,18 @@ struct Visitor {
 };
 
 // Opens the folder `name` in `at` for reading without following a link, with its owner's
-// permissions added where they lack; -1 with errno (EXDEV: another mount than `top`).
-int OpenFolder(int at, const char* name, const Identity* top, Identity* identity) {
+// permissions added where they lack; -1 with the reason in `error` (EXDEV: another mount than
+// `top`).
+int OpenFolder(int at, const char* name, const Identity* top, Identity* identity, int* error) {
     Descriptor place(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!place.Open()) return -1;
     struct statx st {};
-    if (::statx(place.Get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0) return -1;
+    if (!place.Open() || ::statx(place.Get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kWanted, &st) != 0) {
+        *error = errno;
+        return -1;
+    }
     *identity = IdentityOf(st);
     if (top && !SameMount(*top, *identity)) {
-        errno = EXDEV;
+        *error = EXDEV;
         return -1;
     }
     if ((st.stx_mode & S_IRWXU) != S_IRWXU) {
@@ -103,7 +106,9 @@ int OpenFolder(int at, const char* name, const Identity* top, Identity* identity
         const std::string self = "/proc/self/fd/" + std::to_string(place.Get());
         ::chmod(self.c_str(), static_cast<mode_t>((st.stx_mode & 07777) | S_IRWXU));
     }
-    return ::openat(place.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(place.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    *error = fd < 0 ? errno : 0;
+    return fd;
 }
 
 // The names in the open folder, "." and ".." left out; false with errno when it cannot be read.
@@ -138,9 +143,10 @@ struct Level {
 
 void Walk(const fs::path& top, const Visitor& visit) {
     Identity topIdentity;
-    Descriptor topFd(OpenFolder(AT_FDCWD, top.c_str(), nullptr, &topIdentity));
+    int error = 0;
+    Descriptor topFd(OpenFolder(AT_FDCWD, top.c_str(), nullptr, &topIdentity, &error));
     if (!topFd.Open()) {
-        if (errno != ENOENT) visit.failed(top, true, errno);
+        if (error != ENOENT) visit.failed(top, true, error);
         return;
     }
     std::vector<Level> levels;
@@ -151,7 +157,7 @@ void Walk(const fs::path& top, const Visitor& visit) {
         if (!listed) {
             listed = true;
             std::vector<std::string> names;
-            if (!ListNames(level.fd.Get(), &names)) visit.failed(level.path, true, errno);
+            if (!ListNames(level.fd.Get(), &names)) visit.failed(level.path, true, errno ? errno : EIO);
             for (const std::string& name : names) {
                 const fs::path path = level.path / name;
                 struct statx st {};
@@ -173,9 +179,9 @@ void Walk(const fs::path& top, const Visitor& visit) {
             const std::string name = std::move(level.folders.back());
             level.folders.pop_back();
             Identity identity;
-            Descriptor sub(OpenFolder(level.fd.Get(), name.c_str(), &topIdentity, &identity));
+            Descriptor sub(OpenFolder(level.fd.Get(), name.c_str(), &topIdentity, &identity, &error));
             if (!sub.Open()) {
-                visit.failed(level.path / name, true, errno);
+                visit.failed(level.path / name, true, error);
                 continue;
             }
             visit.enter();
