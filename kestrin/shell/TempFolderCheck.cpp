@@ -39,22 +39,24 @@ bool HoldsByName(const fs::path& outer, const fs::path& inner) {
     return true;
 }
 
-// True when both name one folder on disk (the same device and inode), whatever their names: a
-// bind mount is the folder it mounts.
+// True when both name one folder on disk, whatever their names: a bind mount is the folder it
+// mounts.
 bool SameFolder(const fs::path& a, const fs::path& b) {
     std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    const auto placeA = win32::PlaceOnDisk(a);
+    return placeA && placeA == win32::PlaceOnDisk(b);
 }
 
-// True when `outer` is `inner` or a folder above it, by name or by what the folders are. Both
-// are Comparable: the folders above `inner` are those its path names.
+// True when `outer` is `inner` or a folder above it, by name or where they lie on disk: a
+// folder mounted at another place holds what it holds at its own, and lies where it lies
+// there. Both are Comparable.
 bool Holds(const fs::path& outer, const fs::path& inner) {
     if (HoldsByName(outer, inner)) return true;
-    for (fs::path step = inner; !step.empty(); step = step.parent_path()) {
-        if (SameFolder(outer, step)) return true;
-        if (step == step.parent_path()) break;
-    }
-    return false;
+    const auto placeOuter = win32::PlaceOnDisk(outer);
+    const auto placeInner = win32::PlaceOnDisk(inner);
+    return placeOuter && placeInner && placeOuter->device == placeInner->device &&
+           HoldsByName(placeOuter->inside, placeInner->inside);
 }
 
 // A folder the temporary folder must not be nor hold; with `whole`, not lie inside either.

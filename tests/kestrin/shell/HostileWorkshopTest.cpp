@@ -289,25 +289,51 @@ TEST_F(HostileWorkshop, ACleanupThatCannotEmptyTheFolderEndsTheJob) {
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// A bind mount is the folder it mounts: a temporary folder that is the vehicle data folder
-// mounted again is refused before anything is deleted.
-TEST_F(HostileWorkshop, ATemporaryFolderThatIsAMountOfTheVehicleDataIsRefused) {
+// A bind mount shows a folder at another place as well: a temporary folder that is a kept
+// folder, lies in one or holds one only where the folders lie on disk is refused before
+// anything is deleted.
+TEST_F(HostileWorkshop, ATemporaryFolderThatMeetsVehicleDataThroughAMountIsRefused) {
     const fs::path data = Ws() / "Data" / "Fahrzeugdaten";
-    const auto before = Snapshot(Ws(), {"Data/Fahrzeugdaten"});
-    ASSERT_FALSE(before.empty());
-    fs::create_directories(Temp());
-    const auto status = RunWithMounts("mount --bind " + Quoted(data) + " " + Quoted(Temp()), "");
-    if (!status) GTEST_SKIP() << "no mount namespace or bind mount allowed here (needs root)";
+    const fs::path online = Ws() / "Data" / "Online";
+    struct Case {
+        const char* name;
+        std::string mount;   // the shell command that mounts
+        std::string kept;    // below the workshop: the folder whose files must survive
+        std::wstring refusal;
+    };
+    const Case cases[] = {
+        {"the vehicle data folder mounted as the temporary folder", "mount --bind " + Quoted(data) + " " + Quoted(Temp()),
+         "Data/Fahrzeugdaten", L"er ist der Ordner '" + data.wstring() + L"' (Fahrzeugdaten)."},
+        {"one vehicle's online folder mounted as the temporary folder",
+         "mount --bind " + Quoted(online / kFin) + " " + Quoted(Temp()), "Data/Online",
+         L"er liegt im Ordner '" + online.wstring() + L"' (Fahrzeugdaten)."},
+        {"the online folder mounted above a temporary folder that is not there yet",
+         "mount --bind " + Quoted(online) + " " + Quoted(Temp().parent_path()),
+         "Data/Online", L"er liegt im Ordner '" + online.wstring() + L"' (Fahrzeugdaten)."},
+        {"a folder of the temporary folder mounted as the vehicle data folder",
+         "mount --bind " + Quoted(Temp() / "Daten") + " " + Quoted(data), "Veld/Temp/Kestrin/Daten",
+         L"er enth\u00e4lt den Ordner '" + data.wstring() + L"' (Fahrzeugdaten)."},
+    };
+    fs::create_directories(Temp() / "Daten");
+    fs::copy(data, Temp() / "Daten", fs::copy_options::recursive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ProgramFolder() / "Kestrin.log");
+        fs::remove_all(ProgramFolder() / "Outbox");
+        const auto before = Snapshot(Ws(), {c.kept});
+        ASSERT_FALSE(before.empty());
+        const auto status = RunWithMounts(c.mount, "");
+        if (!status) GTEST_SKIP() << "no mount namespace or bind mount allowed here (needs root)";
 
-    EXPECT_EQ(Snapshot(Ws(), {"Data/Fahrzeugdaten"}), before);
-    const std::wstring log = Log();
-    EXPECT_TRUE(Holds(log, L"Environment():Der tempor\u00e4re Ordner '" + Temp().wstring() +
-                               L"' kann nicht verwendet werden: er ist der Ordner '" + data.wstring() +
-                               L"' (Fahrzeugdaten).")) << win32::WideToUtf8(log);
-    EXPECT_FALSE(Holds(log, L"DelTempFiles(): -> Ok"));
-    const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        EXPECT_EQ(Snapshot(Ws(), {c.kept}), before);
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, L"Environment():Der tempor\u00e4re Ordner '" + Temp().wstring() +
+                                   L"' kann nicht verwendet werden: " + c.refusal)) << win32::WideToUtf8(log);
+        EXPECT_FALSE(Holds(log, L"DelTempFiles(): -> Ok"));
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+    }
 }
 
 // A mount inside the temporary folder, of another folder of the same file system or of
@@ -506,3 +532,4 @@ TEST_F(HostileWorkshop, AnArchiveWithALinkEndsAsADamagedArchive) {
 }
 
 }  // namespace
+
