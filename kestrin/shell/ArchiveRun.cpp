@@ -98,10 +98,11 @@ bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder
 int UnusableRow(int runResult, bool linksLeft) {
     if (runResult == CTools::kStopped) return kArchiveStoppedRow;
     if (linksLeft) return kArchiveWithLinksRow;
-    // The unpacker's exit code says so when an entry failed its check or could not be written,
-    // or a signal ended it: what it left may be changed or cut, and nothing checks it after.
-    // An archive that could not start (-1) left nothing, which the search after it reports.
-    if (runResult > 0) return kArchiveDamagedRow;
+    // Only an unpacker known to have ended well (0) left what the archive holds. Any other end
+    // (an entry that failed its check or could not be written, a signal, an end that could not
+    // be learned) may have left changed or cut files, and nothing checks them after. An archive
+    // that could not start (-1) left nothing, which the search after it reports.
+    if (runResult != 0 && runResult != -1) return kArchiveDamagedRow;
     return 0;
 }
 

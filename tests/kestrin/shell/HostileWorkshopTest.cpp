@@ -416,18 +416,29 @@ TEST_F(HostileWorkshop, AnArchiveWithAFileThatFailsItsCrcEndsAsADamagedArchive) 
     RepackHdArchive({.add = [](const fs::path& staging) { WriteFile(staging / "Hinweis.txt", "Daten des Fahrzeugs\n"); },
                      .stored = true});
     ASSERT_TRUE(DamageStoredContent(HdArchive(), "Daten des Fahrzeugs"));
+    // Started as usual, and by a starter that leaves SIGCHLD ignored, which would let the
+    // system take the unpacker's exit code away.
+    const std::vector<std::wstring> starters[] = {{}, {L"/bin/bash", L"-c", L"trap '' CHLD; exec \"$@\"", L"sh"}};
+    for (const auto& starter : starters) {
+        SCOPED_TRACE(starter.empty() ? "started as usual" : "started with SIGCHLD ignored");
+        fs::remove(ProgramFolder() / "Kestrin.log");
+        fs::remove_all(ProgramFolder() / "Outbox");
+        std::vector<std::wstring> command = starter;
+        command.push_back(Native(ProgramFolder() / "Kestrin"));
+        command.insert(command.end(), kJob.begin(), kJob.end());
+        EXPECT_TRUE(win32::RunHidden(command, Native(ProgramFolder())).started);
 
-    Run(kJob);
-
-    const std::wstring log = Log();
-    EXPECT_TRUE(Holds(log, L"IsHDSource():Das Archiv '" + HdArchive().wstring() +
-                               L"' ist besch\u00e4digt und kann nicht verwendet werden.")) << win32::WideToUtf8(log);
-    EXPECT_FALSE(Holds(log, L"RunDCFlashPara()"));
-    EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "MCM21T.state")) << "the ECU was changed";
-    const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000010");
-    EXPECT_EQ(ReportField(reports[1], "Failed"), "true");
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, L"-Directories -Overwrite: 2")) << win32::WideToUtf8(log);
+        EXPECT_TRUE(Holds(log, L"IsHDSource():Das Archiv '" + HdArchive().wstring() +
+                                   L"' ist besch\u00e4digt und kann nicht verwendet werden.")) << win32::WideToUtf8(log);
+        EXPECT_FALSE(Holds(log, L"RunDCFlashPara()"));
+        EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "MCM21T.state")) << "the ECU was changed";
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000010");
+        EXPECT_EQ(ReportField(reports[1], "Failed"), "true");
+    }
 }
 
 // Runs the program as the terminal dialog does: in a session whose controlling terminal is a
