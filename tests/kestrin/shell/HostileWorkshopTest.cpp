@@ -342,34 +342,46 @@ TEST_F(HostileWorkshop, ATemporaryFolderThatMeetsVehicleDataThroughAMountIsRefus
 TEST_F(HostileWorkshop, TheCleanupNeverDeletesThroughAMountInTheTemporaryFolder) {
     const fs::path data = Ws() / "Data" / "Fahrzeugdaten";
     const auto before = Snapshot(Ws(), {"Data/Fahrzeugdaten"});
+    // Deeper than the folders the walk keeps open at once.
+    fs::path deep;
+    for (int level = 0; level < 70; ++level) deep /= "t";
     struct Case {
         const char* name;
-        std::string mount;   // the shell commands that mount `Daten` in the temporary folder
+        fs::path at;         // the mount point below the temporary folder
+        bool file;           // a file is mounted there, not a folder
+        std::string source;  // the shell commands that mount at "$at"
         std::string check;   // the shell commands that check, in the namespace, what it holds
     };
     const Case cases[] = {
-        {"a bind mount of the vehicle data folder", "mount --bind " + Quoted(data) + " " + Quoted(Temp() / "Daten"),
-         ""},
-        {"another file system",
-         "mount -t tmpfs kestrin-test " + Quoted(Temp() / "Daten") + "\necho fremd > " +
-             Quoted(Temp() / "Daten/keep.txt"),
+        {"a bind mount of the vehicle data folder", "Daten", false, "mount --bind " + Quoted(data) + " \"$at\"", ""},
+        {"another file system", "Daten", false,
+         "mount -t tmpfs kestrin-test \"$at\"\necho fremd > \"$at/keep.txt\"",
          "test \"$(cat " + Quoted(Temp() / "Daten/keep.txt") + ")\" = fremd"},
+        {"a bind mount of the vehicle data folder deep in a nest", deep / "Daten", false,
+         "mount --bind " + Quoted(data) + " \"$at\"", ""},
+        {"a bind mount of a vehicle archive, a file", "a/Daten.flw", true, "mount --bind " + Quoted(HdArchive()) + " \"$at\"",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(ProgramFolder() / "Kestrin.log");
         fs::remove_all(ProgramFolder() / "Outbox");
         WriteFile(Temp() / "alt.txt", "an earlier job's");
-        fs::create_directories(Temp() / "Daten");
-        const auto status = RunWithMounts(c.mount, c.check);
+        if (c.file) {
+            WriteFile(Temp() / c.at, "");
+        } else {
+            fs::create_directories(Temp() / c.at);
+        }
+        const auto status = RunWithMounts("at=" + Quoted(Temp() / c.at) + "\n" + c.source, c.check);
         if (!status) GTEST_SKIP() << "no mount namespace or bind mount allowed here (needs root)";
 
         EXPECT_EQ(*status, 0) << "what the mount holds was deleted";
         EXPECT_EQ(Snapshot(Ws(), {"Data/Fahrzeugdaten"}), before);
         EXPECT_FALSE(fs::exists(Temp() / "alt.txt"));
         const std::wstring log = Log();
-        EXPECT_TRUE(Holds(log, L"DelTempFiles():Der Ordner '" + (Temp() / "Daten").wstring() +
-                                   L"' ist eingeh\u00e4ngt und wird nicht gel\u00f6scht.")) << win32::WideToUtf8(log);
+        EXPECT_TRUE(Holds(log, std::wstring(c.file ? L"DelTempFiles():Die Datei '" : L"DelTempFiles():Der Ordner '") +
+                                   (Temp() / c.at).wstring() + L"' ist eingeh\u00e4ngt und wird nicht gel\u00f6scht."))
+            << win32::WideToUtf8(log);
         EXPECT_TRUE(Holds(log, L"' konnte nicht geleert werden."));
         EXPECT_FALSE(Holds(log, L"IsHDSource()")) << "nothing was unpacked";
         const auto reports = Reports();
