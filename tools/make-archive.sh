@@ -4,14 +4,21 @@
 # It is a small shell script with the zip of the folder's contents appended; unpacking
 # needs `unzip` (tools/install-deps.sh installs it).
 #
-#   tools/make-archive.sh <archive> <folder>
+#   tools/make-archive.sh [--store] <archive> <folder>
 #
-# Every file and folder below <folder> goes into the archive under its path relative to
+# With --store the files are stored as they are, not compressed: a test can then change a
+# stored file's bytes in the archive, as a damaged copy would, and the unpacker finds its CRC
+# wrong. Every file and folder below <folder> goes into the archive under its path relative to
 # <folder>, so the archive recreates the folder's layout wherever it is run.
 set -euo pipefail
 
+level=()
+if [ "${1:-}" = "--store" ]; then
+  level=(-0)
+  shift
+fi
 if [ "$#" -ne 2 ] || [ ! -d "$2" ]; then
-  echo "usage: $0 <archive> <folder>" >&2
+  echo "usage: $0 [--store] <archive> <folder>" >&2
   exit 2
 fi
 command -v zip >/dev/null || { echo "$0: zip is missing (tools/install-deps.sh)" >&2; exit 1; }
@@ -33,7 +40,7 @@ exec unzip -o -qq "$0"
 STUB
 
 # The payload keeps each file's time; -D leaves out entries of their own for folders.
-(cd "$folder" && zip -q -r -D -y "$work/payload.zip" .)
+(cd "$folder" && zip -q -r -D -y "${level[@]}" "$work/payload.zip" .)
 cat "$work/stub" "$work/payload.zip" > "$work/archive.zip"
 # The zip's offsets now count from the start of the script as well.
 zip -q -A "$work/archive.zip"

@@ -11,6 +11,7 @@
 #include "kestrin/shell/ShellMessageBox.h"
 #include "kestrin/shell/Tools.h"
 #include "win32/FileName.h"
+#include "win32/FolderTree.h"
 #include "win32/LastError.h"
 
 namespace {
@@ -30,6 +31,7 @@ bool AddPermissions(const CString& path, fs::perms permissions) {
     return !Failed(ec);
 }
 
+constexpr int kArchiveDamagedRow = 1265;
 constexpr int kLinkRemovedRow = 1268;
 constexpr int kArchiveWithLinksRow = 1269;
 constexpr int kArchiveStoppedRow = 1271;
@@ -74,35 +76,45 @@ void DeleteArchiveCopy(const CString& path) {
 
 namespace {
 
-// Removes every link below the folder, each logged; true when there was none.
+// Removes every link below the folder at any depth, each logged; true when there was none and
+// the whole folder could be looked into (what could not is logged, and may hide a link).
 bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder) {
-    std::vector<fs::path> links;
-    std::error_code ec;
-    // The walk does not follow links into the folders they name.
-    for (fs::recursive_directory_iterator it(win32::NativePath(folder.str()), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code kind;
-        if (it->is_symlink(kind)) links.push_back(it->path());
-    }
-    for (const fs::path& link : links) {
-        std::error_code ignored;
-        fs::remove(link, ignored);
+    const win32::LinksRemoved removed = win32::RemoveLinksBelow(win32::NativePath(folder.str()));
+    for (const fs::path& link : removed.links) {
         app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
                                  MessageText(LoadCatalogueRow(kLinkRemovedRow), CString(win32::WidePath(link).c_str())));
     }
-    return links.empty();
+    for (const win32::EntryLeft& entry : removed.unread) {
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                 FormatText(entry.folder ? L"Der Ordner '%s' konnte nicht durchsucht werden: %s"
+                                                         : L"Der Eintrag '%s' konnte nicht geprüft werden: %s",
+                                            win32::WidePath(entry.path).c_str(),
+                                            win32::SystemErrorText(static_cast<DWORD>(entry.error)).c_str()));
+    }
+    return removed.links.empty() && removed.unread.empty();
+}
+
+// The message row of an unpacking that may not be used; 0 when it may.
+int UnusableRow(int runResult, bool linksLeft) {
+    if (runResult == CTools::kStopped) return kArchiveStoppedRow;
+    if (linksLeft) return kArchiveWithLinksRow;
+    // Only an unpacker known to have ended well (0) left what the archive holds. Any other end
+    // (an entry that failed its check or could not be written, a signal, an end that could not
+    // be learned) may have left changed or cut files, and nothing checks them after. An archive
+    // that could not start (-1) left nothing, which the search after it reports.
+    if (runResult != 0 && runResult != -1) return kArchiveDamagedRow;
+    return 0;
 }
 
 }  // namespace
 
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder) {
     const bool linksLeft = !RemoveUnpackedLinks(app, method, folder);
-    if (runResult != CTools::kStopped && !linksLeft) return true;
-    const CString text =
-        MessageText(LoadCatalogueRow(runResult == CTools::kStopped ? kArchiveStoppedRow : kArchiveWithLinksRow), archive);
+    const int row = UnusableRow(runResult, linksLeft);
+    if (row == 0) return true;
+    const CString text = MessageText(LoadCatalogueRow(row), archive);
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
     ShellMessageBox(text, MB_OK | MB_ICONERROR);
-    // For the workshop system the archive holds bad data, as a damaged one does.
     app.DataFailureExit(L"020000010");
     return false;
 }

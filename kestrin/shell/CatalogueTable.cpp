@@ -60,6 +60,7 @@ constexpr CatalogueRow kRows[] = {
     {1262, L"Die FIN Teil %1% konnte nicht geschrieben werden."},
     {1263, L"Der FIN WORM Counter wird auf %1% gesetzt."},
     {1264, L"Der FIN WORM Counter konnte nicht gesetzt werden."},
+    {1265, L"Das Archiv '%1%' ist beschädigt und kann nicht verwendet werden."},
     {1266, L"Ticketnummer: %1%"},
     {1267, L"Historie des Datensatzes: %1%"},
     {1268, L"Die Verknüpfung '%1%' aus dem Archiv wurde entfernt."},

@@ -29,14 +29,34 @@ fs::path Comparable(const fs::path& folder) {
     return resolved;
 }
 
-// True when `outer` is `inner` or a folder above it.
-bool Holds(const fs::path& outer, const fs::path& inner) {
+// True when the path texts say that `outer` is `inner` or a folder above it.
+bool HoldsByName(const fs::path& outer, const fs::path& inner) {
     auto at = inner.begin();
     for (const auto& part : outer) {
         if (at == inner.end() || *at != part) return false;
         ++at;
     }
     return true;
+}
+
+// True when both name one folder on disk, whatever their names: a bind mount is the folder it
+// mounts.
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    const auto placeA = win32::PlaceOnDisk(a);
+    return placeA && placeA == win32::PlaceOnDisk(b);
+}
+
+// True when `outer` is `inner` or a folder above it, by name or where they lie on disk: a
+// folder mounted at another place holds what it holds at its own, and lies where it lies
+// there. Both are Comparable.
+bool Holds(const fs::path& outer, const fs::path& inner) {
+    if (HoldsByName(outer, inner)) return true;
+    const auto placeOuter = win32::PlaceOnDisk(outer);
+    const auto placeInner = win32::PlaceOnDisk(inner);
+    return placeOuter && placeInner && placeOuter->device == placeInner->device &&
+           HoldsByName(placeOuter->inside, placeInner->inside);
 }
 
 // A folder the temporary folder must not be nor hold; with `whole`, not lie inside either.
@@ -171,7 +191,7 @@ bool ReachedThroughLink(const fs::path& folder, const CString& root) {
     if (root.IsEmpty()) return false;
     const fs::path top = win32::ResolveNoCase(win32::NativePath(root.str()).lexically_normal());
     const fs::path below = folder.lexically_normal();
-    if (!Holds(top, below)) return false;
+    if (!HoldsByName(top, below)) return false;
     fs::path step = top;
     auto part = below.begin();
     for (auto skip = top.begin(); skip != top.end(); ++skip) ++part;
@@ -197,7 +217,7 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
     const fs::path folder = Comparable(given);
     if (!app.m_sTempRoot.IsEmpty()) {
         const fs::path root = Comparable(win32::NativePath(app.m_sTempRoot.str()));
-        if (!Holds(root, folder) || folder == root) {
+        if (!Holds(root, folder) || folder == root || SameFolder(folder, root)) {
             return FormatText(L"er liegt nicht unterhalb von '%s'", win32::WidePath(root).c_str());
         }
     }
@@ -205,7 +225,7 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
     for (const KeptFolder& kept : keptFolders.List()) {
         const fs::path other = Comparable(kept.path);
         if (!other.is_absolute()) continue;
-        if (folder == other) return L"er ist der Ordner " + Named(other, kept.kind);
+        if (folder == other || SameFolder(folder, other)) return L"er ist der Ordner " + Named(other, kept.kind);
         if (Holds(folder, other)) return L"er enthält den Ordner " + Named(other, kept.kind);
         if (kept.whole && Holds(other, folder)) return L"er liegt im Ordner " + Named(other, kept.kind);
     }

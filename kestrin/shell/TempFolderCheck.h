@@ -9,7 +9,10 @@
 
 class CKestrinApp;
 
-// Why m_sTempPath may not be the job's temporary folder, or nothing when it may. It may not
+// Why m_sTempPath may not be the job's temporary folder, or nothing when it may. Folders are
+// compared by their names and by where they lie on disk (their file system and the path inside
+// it), so a bind mount of a folder counts as that folder, and a folder below it as a folder
+// below that folder. It may not
 // when it is empty or relative; when it, or a folder between it and the workshop system's
 // temporary root, is a link; when it is not strictly below that root (when the root is
 // known); when it is, holds or lies inside a folder whose files the job reads as data or

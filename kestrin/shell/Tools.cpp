@@ -29,7 +29,11 @@ int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& fold
         win32::SetLastError(static_cast<DWORD>(ETIMEDOUT));
         return kStopped;
     }
-    if (result.error != 0) win32::SetLastError(static_cast<DWORD>(result.error));
+    if (result.error != 0) {
+        // It ran, and may have done anything: never taken for a program that did not start.
+        win32::SetLastError(static_cast<DWORD>(result.error));
+        return kEndUnknown;
+    }
     // What the program wrote is given time to settle before the caller looks for it.
     Sleep(5000);
     return result.exitCode;

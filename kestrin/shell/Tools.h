@@ -7,6 +7,8 @@ class CTools {
 public:
     // The result of a program that did not end within its time and was stopped.
     static constexpr int kStopped = -2;
+    // The result of a program that was started but whose end could not be learned.
+    static constexpr int kEndUnknown = -3;
 
     CTools() = default;
     virtual ~CTools() = default;
@@ -17,6 +19,6 @@ public:
     // is then in win32::GetLastError. The program is started directly: no shell reads the
     // arguments. It never gets the operator's terminal, and a program that has not ended
     // after ten minutes (scaled like every wait, at least a second) is stopped: kStopped,
-    // without the pause.
+    // without the pause. A program whose end cannot be waited for gives kEndUnknown.
     static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder);
 };

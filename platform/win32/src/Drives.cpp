@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "win32/CodePage.h"
@@ -87,8 +89,19 @@ void Add(std::vector<Drive>* drives, Drive drive) {
     drives->push_back(std::move(drive));
 }
 
-// /proc/self/mountinfo: "id parent major:minor root mountpoint options [tags] - type source ...".
-bool ReadMountInfo(std::vector<Drive>* drives, int* error) {
+// A line of /proc/self/mountinfo: "id parent major:minor root mountpoint options [tags] - type source ...".
+struct MountLine {
+    std::string id;
+    std::string device;   // major:minor
+    std::string root;     // the folder of the file system that the mount shows
+    std::string point;
+    std::string type;
+};
+
+// Calls `use` with each line of the system's mount table, in its order; false (error set) when
+// the table cannot be read.
+template <typename Use>
+bool ForEachMount(int* error, Use use) {
     std::ifstream in("/proc/self/mountinfo");
     if (!in) {
         *error = errno != 0 ? errno : ENOENT;
@@ -102,12 +115,23 @@ bool ReadMountInfo(std::vector<Drive>* drives, int* error) {
         std::size_t dash = 6;
         while (dash < words.size() && words[dash] != "-") ++dash;
         if (words.size() < 5 || dash + 1 >= words.size()) continue;
-        const std::wstring type = Utf8ToWide(words[dash + 1]);
-        const std::string point = Unescape(words[4]);
-        if (HasControl(point)) continue;   // no drive root can show it
-        Add(drives, Drive{RootOf(NativeNameToWide(point)), DriveTypeOf(type, IsRemovableDevice(words[2]))});
+        use(MountLine{words[0], words[2], Unescape(words[3]), Unescape(words[4]), words[dash + 1]});
     }
     return true;
+}
+
+// True when the path is the folder or lies below it, by their texts.
+bool AtOrBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const std::filesystem::path below = path.lexically_relative(folder);
+    return !below.empty() && *below.begin() != "..";
+}
+
+bool ReadMountInfo(std::vector<Drive>* drives, int* error) {
+    return ForEachMount(error, [&](const MountLine& mount) {
+        if (HasControl(mount.point)) return;   // no drive root can show it
+        Add(drives, Drive{RootOf(NativeNameToWide(mount.point)),
+                          DriveTypeOf(Utf8ToWide(mount.type), IsRemovableDevice(mount.device))});
+    });
 }
 
 bool ReadDrivesFile(const std::string& file, std::vector<Drive>* drives, int* error) {
@@ -198,6 +222,35 @@ std::wstring SystemDriveRoot() {
         if (drive.type == DRIVE_FIXED) return drive.root;
     }
     return L"/";
+}
+
+std::optional<DiskPlace> PlaceOnDisk(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    if (!path.is_absolute()) return std::nullopt;
+    fs::path existing = path.lexically_normal();
+    if (!existing.has_filename() && existing.has_relative_path()) existing = existing.parent_path();
+    fs::path rest;
+    struct statx st {};
+    while (::statx(AT_FDCWD, existing.c_str(), 0, STATX_MNT_ID, &st) != 0) {
+        if (existing == existing.root_path()) return std::nullopt;
+        rest = existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    // The mount that shows the folder; where the kernel does not number it, the last mount on
+    // the longest mount point above the path (it hides those before it).
+    const bool numbered = (st.stx_mask & STATX_MNT_ID) != 0;
+    const std::string number = std::to_string(st.stx_mnt_id);
+    std::optional<MountLine> shown;
+    int error = 0;
+    const bool read = ForEachMount(&error, [&](const MountLine& mount) {
+        if (numbered ? mount.id != number : !AtOrBelow(existing, mount.point)) return;
+        if (!numbered && shown && shown->point.size() > mount.point.size()) return;
+        shown = mount;
+    });
+    if (!read || !shown || !AtOrBelow(existing, shown->point)) return std::nullopt;
+    fs::path inside = (fs::path(shown->root) / existing.lexically_relative(shown->point) / rest).lexically_normal();
+    if (!inside.has_filename() && inside.has_relative_path()) inside = inside.parent_path();
+    return DiskPlace{shown->device, inside};
 }
 
 }  // namespace win32

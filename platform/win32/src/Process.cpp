@@ -95,6 +95,18 @@ pid_t WaitForEndWithin(pid_t child, int* status, std::chrono::milliseconds limit
     return WaitForEnd(child, status);
 }
 
+// A child's end can be learned only while SIGCHLD is not ignored: a program started with it
+// ignored (a starter may leave it so, and it stays so across exec) has its children reaped by
+// the system, and their exit codes are lost. Its default does nothing else.
+void KeepChildrenWaitable() {
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+}
+
 }  // namespace
 
 ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder,
@@ -117,6 +129,7 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
         result.error = error;
         return result;
     }
+    KeepChildrenWaitable();
     pid_t child = 0;
     // posix_spawn reports a failed chdir or exec of the child as its own result.
     if (const int error = posix_spawn(&child, argv.front(), setup.Actions(), setup.Attributes(), argv.data(), environ);

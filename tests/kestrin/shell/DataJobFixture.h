@@ -91,17 +91,20 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
 
-    // A self-extracting archive of the files and links, made by the project's generator.
-    std::filesystem::path Archive(const std::filesystem::path& archive, const Files& files, const Links& links = {}) {
+    // A self-extracting archive of the files and links, made by the project's generator; with
+    // `stored`, the files are stored as they are (tools/make-archive.sh --store).
+    std::filesystem::path Archive(const std::filesystem::path& archive, const Files& files, const Links& links = {},
+                                  bool stored = false) {
         const auto staging = m_dir / ("staging-" + std::to_string(++m_archives));
         std::filesystem::create_directories(staging);
         Lay(staging, files);
         for (const auto& [name, target] : links) std::filesystem::create_symlink(target, staging / name);
         std::filesystem::create_directories(archive.parent_path());
-        const auto result = win32::RunHidden(
-            {Wide(std::filesystem::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh").str(), Wide(archive).str(),
-             Wide(staging).str()},
-            L"");
+        std::vector<std::wstring> command = {Wide(std::filesystem::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh").str()};
+        if (stored) command.push_back(L"--store");
+        command.push_back(Wide(archive).str());
+        command.push_back(Wide(staging).str());
+        const auto result = win32::RunHidden(command, L"");
         EXPECT_TRUE(result.started && result.exitCode == 0) << "make-archive.sh " << archive;
         std::filesystem::remove_all(staging);
         return archive;

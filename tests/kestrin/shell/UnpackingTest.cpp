@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DamagedArchive.h"
 #include "DataJobFixture.h"
 
 namespace {
@@ -26,8 +27,8 @@ protected:
         app.m_sDataFileName = Wide(m_dir / "temp" / "pro" / "data.pro");
     }
 
-    void ProFile(const Files& files, const Links& links = {}) {
-        Archive(m_dir / "temp" / "pro" / "data.pro", files, links);
+    void ProFile(const Files& files, const Links& links = {}, bool stored = false) {
+        Archive(m_dir / "temp" / "pro" / "data.pro", files, links, stored);
     }
 };
 
@@ -84,10 +85,22 @@ TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
          L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
         {"the data version lacks its CCF file", [this] { ProFile({{"0014464502.cod", {}}, {"3.2.7/a.cbf", {}}}); },
          "020000041", L"Die erforderlichen Dorvex-Files konnten nicht gefunden werden."},
-        // What the archive said is in the log beside what is missing.
-        {"the data file is no archive",
-         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nexit 9\n"}}}); }, "020000005",
+        // An unpacker that reports a failure may have written changed or cut files: none is
+        // used, and what it said is in the log.
+        {"the unpacker reports a failure",
+         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nexit 9\n"}}}); }, "020000010",
          L"Unzip.exe -Directories -Overwrite: 9"},
+        {"a stored file of the data archive fails its CRC",
+         [this] {
+             ProFile({{"0014464502.cod", {"20 00 5A 01"}}, {"3.2.7/a.cbf", {}}, {"3.2.7/a.ccf", {}}}, {}, true);
+             ASSERT_TRUE(DamageStoredContent(m_dir / "temp" / "pro" / "data.pro", "5A 01"));
+         },
+         "020000010",
+         L"Das Archiv '" + Wide(m_dir / "temp" / "pro" / "data.pro").str() +
+             L"' ist besch\u00e4digt und kann nicht verwendet werden."},
+        {"an unpacker ended by a signal",
+         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nkill -9 $$\n"}}}); }, "020000010",
+         L"Unzip.exe -Directories -Overwrite: 137"},
         // A link that the data archive unpacks could lead the job to description files outside
         // the temporary folder.
         {"a data archive that holds a link",
@@ -193,6 +206,13 @@ TEST_F(OnlineModeTest, EachFailureEndsTheJobWithItsReturnCode) {
              fs::remove_all(m_dir / "temp");
          },
          "020000003", L"Kopiervorgang mit Fehlern"},
+        {"an archive with a file that fails its CRC",
+         [this] {
+             Archive(Folder() / (std::string("#F") + kFin + ".par"), {{std::string(kFin) + "_V003.cod", {"20 00 5A 01"}}},
+                     {}, true);
+             ASSERT_TRUE(DamageStoredContent(Folder() / (std::string("#F") + kFin + ".par"), "5A 01"));
+         },
+         "020000010", L"ist besch\u00e4digt und kann nicht verwendet werden."},
         {"an archive that holds a link",
          [this] {
              Archive(Folder() / (std::string("#F") + kFin + ".par"),

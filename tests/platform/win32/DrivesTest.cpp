@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -164,6 +169,42 @@ TEST(SystemMountTable, ListsTheRootAsAFixedDrive) {
         EXPECT_EQ(drive.root.back(), L'/');
         EXPECT_EQ(drive.root.front(), L'/');
     }
+}
+
+// A bind mount shows a folder at a second place: both are one place on disk, and so is
+// everything below them, there or not yet. The mount is made in a mount namespace of the
+// test's own child (root only).
+TEST(PlaceOnDisk, AFolderAndItsBindMountLieAtOnePlace) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directories(dir / "source/sub");
+    fs::create_directories(dir / "shown");
+    const auto source = win32::PlaceOnDisk(dir / "source");
+    ASSERT_TRUE(source.has_value());
+    EXPECT_NE(win32::PlaceOnDisk(dir / "shown"), source);
+    const auto missing = win32::PlaceOnDisk(dir / "source/sub/not/there");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->device, source->device);
+    EXPECT_EQ(missing->inside, source->inside / "sub/not/there");
+    EXPECT_FALSE(win32::PlaceOnDisk("relative").has_value());
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount((dir / "source").c_str(), (dir / "shown").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(77);
+        }
+        const bool one = win32::PlaceOnDisk(dir / "shown") == source &&
+                         win32::PlaceOnDisk(dir / "shown/sub") == win32::PlaceOnDisk(dir / "source/sub") &&
+                         win32::PlaceOnDisk(dir / "shown/sub/not/there") == missing;
+        ::_exit(one ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace or bind mount allowed here (needs root)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the mount shows another place";
 }
 
 }  // namespace

@@ -106,6 +106,26 @@ TEST(RunHidden, AProgramEndedByASignalReportsItAsTheShellDoes) {
     EXPECT_EQ(result.exitCode, 128 + 9);
 }
 
+// A caller started with SIGCHLD ignored (a starter may leave it so across exec) would have its
+// children reaped by the system and never learn how they ended.
+TEST(RunHidden, ACallerThatIgnoresChildSignalsStillGetsTheExitCode) {
+    Watchdog watchdog;
+    TempDir dir;
+    const auto script = Script(dir, "tool", "exit 2\n");
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &before), 0);
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited ? "with a time limit" : "without a time limit");
+        ASSERT_NE(std::signal(SIGCHLD, SIG_IGN), SIG_ERR);
+        const auto result = limited ? win32::RunHidden({Wide(script)}, L"", std::chrono::seconds(30))
+                                    : win32::RunHidden({Wide(script)}, L"");
+        EXPECT_TRUE(result.started);
+        EXPECT_EQ(result.error, 0);
+        EXPECT_EQ(result.exitCode, 2);
+    }
+    ::sigaction(SIGCHLD, &before, nullptr);
+}
+
 // A program that outlives its time limit is killed with what it started, and said to be
 // stopped; one that ends in time is not.
 TEST(RunHidden, AProgramPastItsTimeLimitIsStoppedWithItsChildren) {

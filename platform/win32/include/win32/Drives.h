@@ -13,6 +13,8 @@
 // A drive root is the mount point ending in "/"; a drive number is the drive's place in the
 // list, counted from 1. The root's fixed drive, the one the system calls "C", is the mount
 // of "/" when the list has it, else the first fixed drive of the list.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,5 +61,19 @@ int DriveNumber(std::wstring_view root);
 std::wstring DriveRoot(int drive);
 // The root of the drive that the system calls "C"; "/" when the list names none.
 std::wstring SystemDriveRoot();
+
+// Where a folder lies on disk: its file system and its path inside that file system. A bind
+// mount shows a folder of a file system at another place as well; both places have one
+// DiskPlace, and a folder inside the one is inside the other.
+struct DiskPlace {
+    std::string device;              // the file system's "major:minor"
+    std::filesystem::path inside;    // from the file system's root
+    bool operator==(const DiskPlace&) const = default;
+};
+
+// The place of an absolute path whose links are resolved; a part at its end that is not there
+// lies where the folder above it does. Nothing when the system's mount table cannot tell. Always
+// the system's own table, whatever KESTRIN_DRIVES says.
+std::optional<DiskPlace> PlaceOnDisk(const std::filesystem::path& path);
 
 }  // namespace win32

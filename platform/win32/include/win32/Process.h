@@ -24,7 +24,8 @@ struct ProcessResult {
 // (the caller's current directory when it is empty) and waits until it ends, or at most the
 // time limit when one is given: a program still running then is killed with every process it
 // started in its group, and reported as stopped. A program that cannot be started (missing,
-// not executable, a folder that is not there) is reported at once.
+// not executable, a folder that is not there) is reported at once. A caller that ignores
+// SIGCHLD gets it back at its default, or no child's end could be waited for.
 ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder,
                         std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 
