@@ -230,7 +230,7 @@ constexpr CatalogueRow kRows[] = {
     {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
     {1931, L"ThesaurusFile not found!"},
     {1961, L"Die FIN '%1%' hat weniger als 17 Zeichen und wird nicht geschrieben."},
-    {1970, L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: %1%"},
+    {1970, L"Eine Zeile der FIN '%1%' in der Parameterliste ist kürzer als 36 Zeichen und kann nicht gelesen werden: %2%"},
     {1971, L"Die Parameterliste enthält keine Zeile der FIN '%1%'."},
     {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
     {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
