@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,31 @@ protected:
     }
 
     std::wstring Log() const { return ReadLogText(ProgramFolder() / "Kestrin.log"); }
+
+    // Lays the demo vehicle's data on the hard disk again, changed: unpacks its DC-flash data
+    // file into a folder, lets the change work on that folder (the data-version folders with
+    // the ECU descriptions, the parameter list) and packs both archives anew.
+    void ChangeVehicleData(const std::function<void(const fs::path& content)>& change) const {
+        const fs::path workshop = m_dir / "ws";
+        const fs::path online = workshop / "Data" / "Online" / "XQW66660123456789";
+        ASSERT_TRUE(fs::is_directory(online));
+        const fs::path pro = fs::directory_iterator(online)->path();
+        const fs::path content = m_dir / "pro-content";
+        const fs::path vehicle = m_dir / "flw-content";
+        fs::remove_all(content);
+        fs::remove_all(vehicle);
+        fs::create_directories(content);
+        fs::create_directories(vehicle / "pro");
+        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
+        change(content);
+        Pack(vehicle / "pro" / pro.filename(), content);
+        Pack(workshop / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", vehicle);
+    }
+
+    static void Pack(const fs::path& archive, const fs::path& folder) {
+        const fs::path tool = fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh";
+        ASSERT_EQ(win32::RunHidden({Native(tool), Native(archive), Native(folder)}, L"").exitCode, 0);
+    }
 
     std::vector<std::string> Reports() const { return ReadReports(ProgramFolder() / "Outbox"); }
 

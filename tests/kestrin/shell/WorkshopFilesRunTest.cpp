@@ -1,0 +1,164 @@
+// Whole runs of the built program in copies of the demo workshop whose files a careless
+// workshop laid out: a vehicle's parameter list with a line cut, data-version folders and
+// description files that only look alike, a .mod file or a backup of the log that cannot be
+// written, and settings that name their files in other ways than the demo's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoJob.h"
+#include "LoopbackBackend.h"
+#include "ParaListFiles.h"
+#include "ProgramRunFixture.h"
+
+namespace {
+
+constexpr const char* kFin = "XQW66660123456789";
+
+bool Holds(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+class WorkshopFilesRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        m_backend.Configure(Ws() / "Veld" / "VELD.INF");
+        m_stateFolder.Set((Ws() / "Data" / "Cbf").c_str());
+    }
+
+    fs::path Ws() const { return m_dir / "ws"; }
+    fs::path StateFile() const { return Ws() / "Data" / "Cbf" / "MCM21T.state"; }
+
+    // Everything a job left, so that the next one starts as the first did.
+    void Clear() const {
+        for (const fs::path& left : {StateFile(), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old"}) {
+            fs::remove_all(left);
+        }
+    }
+
+    // The job's code in its first report ("" for none); "(no report)" when none was sent.
+    std::string FirstCode() const {
+        const auto reports = Reports();
+        return reports.empty() ? "(no report)" : ReportField(reports.front(), "ReturnCode");
+    }
+
+    // What the ECU keeps of the Engine domain's coding; empty when the job never changed it.
+    std::string EngineCoding() const {
+        if (!fs::exists(StateFile())) return {};
+        return nlohmann::json::parse(TempDir::read(StateFile()))["dids"].value("010A", "");
+    }
+
+    // The job of the demo went well: the ECU has the coding of its data.
+    void ExpectTheDemoCoding() const {
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "");
+        EXPECT_EQ(EngineCoding(), "20 00 5A 01");
+    }
+
+    // The job ended with the code before anything was changed on the ECU.
+    void ExpectRefusedBeforeTheEcu(const std::string& code) const {
+        EXPECT_EQ(FirstCode(), code) << win32::WideToUtf8(Log());
+        EXPECT_FALSE(fs::exists(StateFile())) << TempDir::read(StateFile());
+    }
+
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+    LoopbackBackend m_backend;
+};
+
+// The demo vehicle's parameter list with the first line given (a plain line), and the part
+// numbers of the vehicle's other lines.
+std::vector<std::string> ListWithFirstLine(const std::string& first) {
+    const std::string fin = kFin;
+    return {first, fin + ":A0014479002:002", fin + ":A0014479003:002", fin + ":A0014479004:002",
+            "XQW99990123456789:A0014479009:001"};
+}
+
+// A line of the job's FIN that the reader cannot take whole refuses the vehicle's list before
+// the ECU is touched; lines of other vehicles, cut or not, are none of the job's business.
+TEST_F(WorkshopFilesRun, ALineOfTheJobsFinThatIsCutRefusesTheListBeforeTheEcu) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> list;
+        std::string cut;   // the line the log names; empty: the job goes well
+    };
+    const std::string fin = kFin;
+    const std::vector<Case> cases = {
+        {"its ZGS cut by one character", ListWithFirstLine("=" + fin + "0000A0014479001 00"),
+         fin + "0000A0014479001 00"},
+        {"its part number cut", ListWithFirstLine("=" + fin + "0000A001447"), fin + "0000A001447"},
+        {"the FIN alone", ListWithFirstLine("=" + fin), fin},
+        {"a line of another vehicle cut",
+         {"=XQW999901234567890000A001447", fin + ":A0014479001:002", fin + ":A0014479002:002",
+          fin + ":A0014479003:002", fin + ":A0014479004:002"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        ChangeVehicleData([&c](const fs::path& content) { ASSERT_TRUE(WriteParaList(content / "0014464502.cod", c.list)); });
+        EXPECT_EQ(Run(kDemoJob), 0);
+        if (c.cut.empty()) {
+            ExpectTheDemoCoding();
+            continue;
+        }
+        ExpectRefusedBeforeTheEcu("020000011");
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, L"Eine Zeile der FIN 'XQW66660123456789' in der Parameterliste ist kürzer als 36 "
+                               L"Zeichen und kann nicht gelesen werden: " + win32::Utf8ToWide(c.cut)))
+            << win32::WideToUtf8(log);
+    }
+}
+
+// The data-version folder is the runtime's generation (major and minor version) with the
+// highest revision, compared as versions; of two description files whose names differ only in
+// case, the one the search chose is the one the runtime opens, with the coding file beside it.
+TEST_F(WorkshopFilesRun, TheDescriptionFilesAreTheOnesTheSearchChose) {
+    // A description that no runtime opens: the job fails wherever it is used.
+    const std::string broken = "{ \"not\": \"a description\" }";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& content)> lay;
+    };
+    const std::vector<Case> cases = {
+        {"7.0.8 beside 5.20.7 for the runtime 5.20.1",
+         [&broken](const fs::path& content) {
+             fs::create_directories(content / "7.0.8");
+             std::ofstream(content / "7.0.8" / "MCM21T.cbf") << broken;
+             std::ofstream(content / "7.0.8" / "MCM21T.ccf") << broken;
+         }},
+        {"5.2.9 and 4.30.9 beside 5.20.7",
+         [&broken](const fs::path& content) {
+             for (const char* folder : {"5.2.9", "4.30.9"}) {
+                 fs::create_directories(content / folder);
+                 std::ofstream(content / folder / "MCM21T.cbf") << broken;
+                 std::ofstream(content / folder / "MCM21T.ccf") << broken;
+             }
+         }},
+        {"a twin of each file whose name differs only in case",
+         [&broken](const fs::path& content) {
+             std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
+             std::ofstream(content / "5.20.7" / "mcm21t.ccf") << broken;
+         }},
+        {"a twin of the description file and a coding file of another name",
+         [&broken](const fs::path& content) {
+             std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
+             std::ofstream(content / "5.20.7" / "A.ccf") << broken;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        ChangeVehicleData(c.lay);
+        EXPECT_EQ(Run(kDemoJob), 0);
+        ExpectTheDemoCoding();
+    }
+}
+
+}  // namespace
