@@ -201,37 +201,36 @@ int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& valu
     return 0;
 }
 
-// A folder or file that the ini names and the job cannot do without.
-int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading) {
+// What the job takes of a path setting, as the libraries that read it search: the folder it
+// names (the ECU descriptions), the first file its pattern matches (the runtime's driver), or
+// every file (the gateway descriptions).
+enum class Takes { Folder, FirstFile, EveryFile };
+
+// A folder or files that the ini names and the job cannot do without: accepted only when the
+// job finds there what it takes, and logged as the job takes it.
+int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes takes) {
     const CString value = ReadPathSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
-    CString found = SettingPath(app.m_sProgramFolder, value);
-    if (!app.FindeDatei(&found)) return ConfiguredFileMissing(app, heading, value);
-    if (app.m_nDebugLevel > 2) WriteLogStraight(CString(L"--- ") + key + L": " + found + L"\r\n");
-    return 1;
-}
+    const CString path = SettingPath(app.m_sProgramFolder, value);
+    CString first = path;
+    if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, heading, value);
 
-// The gbf files: every file the pattern matches is logged; a pattern that matches folders
-// only is as good as missing.
-int CheckGbfFiles(CKestrinApp& app) {
-    constexpr LPCWSTR kHeading = L"\r\n\r\ngbfFile:\r\n";
-    const CString pattern = ReadPathSetting(L"FILES", L"gbfFile", L"", kFileSettingChars, app.m_sAppIniPath);
-    const CString gbfFiles = SettingPath(app.m_sProgramFolder, pattern);
-    CString first = gbfFiles;
-    if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, kHeading, pattern);
-
-    int files = 0;
+    std::vector<CString> taken;
     CFileFind finder;
-    BOOL more = finder.FindFile(gbfFiles);
+    BOOL more = finder.FindFile(path);
     while (more) {
         more = finder.FindNextFile();
-        if (finder.IsDirectory()) continue;
-        ++files;
-        if (app.m_nDebugLevel > 2) WriteLogStraight(L"--- gbfFile: " + finder.GetFilePath() + L"\r\n");
+        if (finder.IsDots() || (finder.IsDirectory() != FALSE) != (takes == Takes::Folder)) continue;
+        taken.push_back(finder.GetFilePath());
+        if (takes != Takes::EveryFile) break;
     }
-    if (files > 0) return 1;
-
-    WriteFramedLog(app, kMethod, MessageText(L"@64367", pattern));
-    return ConfiguredFileMissing(app, kHeading, pattern);
+    if (taken.empty()) {
+        WriteFramedLog(app, kMethod, MessageText(L"@64367", value));
+        return ConfiguredFileMissing(app, heading, value);
+    }
+    if (app.m_nDebugLevel > 2) {
+        for (const CString& found : taken) WriteLogStraight(CString(L"--- ") + key + L": " + found + L"\r\n");
+    }
+    return 1;
 }
 
 void LogCommandLine(CKestrinApp& app) {
@@ -356,9 +355,9 @@ int CKestrinApp::Environment() {
     if (!CheckModFile(*this)) return 0;
     if (!SetUpTempFolder(*this)) return 0;
 
-    if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n")) return 0;
-    if (!CheckGbfFiles(*this)) return 0;
-    if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n")) return 0;
+    if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n", Takes::Folder)) return 0;
+    if (!CheckConfiguredPath(*this, L"gbfFile", L"\r\n\r\ngbfFile:\r\n", Takes::EveryFile)) return 0;
+    if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n", Takes::FirstFile)) return 0;
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);

@@ -32,6 +32,14 @@ protected:
     }
 
     fs::path Ws() const { return m_dir / "ws"; }
+
+    // A value of the program ini's [FILES] as it stands in the file.
+    std::wstring ReadSetting(const wchar_t* key) const {
+        std::vector<wchar_t> value(1024, L'\0');
+        GetPrivateProfileString(L"FILES", key, L"", value.data(), static_cast<DWORD>(value.size()),
+                                Native(ProgramFolder() / "Kestrin.ini").c_str());
+        return value.data();
+    }
     fs::path StateFile() const { return Ws() / "Data" / "Cbf" / "MCM21T.state"; }
 
     // Everything a job left, so that the next one starts as the first did.
@@ -158,6 +166,70 @@ TEST_F(WorkshopFilesRun, TheDescriptionFilesAreTheOnesTheSearchChose) {
         ChangeVehicleData(c.lay);
         EXPECT_EQ(Run(kDemoJob), 0);
         ExpectTheDemoCoding();
+    }
+}
+
+// What the start-up accepts of the runtime's files, the job takes, on both roads: absolute
+// and relative settings, written as a Windows ini writes them or not; what it would not find
+// (a folder for the driver, a file for the description folder) stops the start-up.
+TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
+    struct Case {
+        const char* name;
+        const char* programFolder;   // DC-flash or legacy
+        const wchar_t* key;
+        std::string value;           // "@" stands for the workshop's folder
+        std::wstring used;           // a line of the job's log, "@" for the workshop's folder; empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"an absolute driver pattern", "Kestrin", L"DriverPath", "@/Data/Driver/*.drv",
+         L"Treiberpfad: @/Data/Driver/Kestrin.drv"},
+        {"an absolute driver pattern with backslashes", "Kestrin", L"DriverPath", "@\\Data\\Driver\\*.drv",
+         L"Treiberpfad: @/Data/Driver/Kestrin.drv"},
+        {"an absolute driver file", "Kestrin", L"DriverPath", "@/Data/Driver/Kestrin.drv",
+         L"Treiberpfad: @/Data/Driver/Kestrin.drv"},
+        {"an absolute gateway pattern", "Kestrin", L"gbfFile", "@/Data/Gbf/*.gbf", L"GBF-Datei: @/Data/Gbf/Kestrin.gbf"},
+        // The session logs each description file it found, without its name.
+        {"an absolute description folder", "Kestrin", L"cbfPath", "@/Data/Cbf", L"Get_CBF_Files():"},
+        {"a driver folder", "Kestrin", L"DriverPath", "..\\Data\\Driver", L""},
+        {"an absolute driver folder", "Kestrin", L"DriverPath", "@/Data/Driver", L""},
+        {"a description file for the description folder", "Kestrin", L"cbfPath", "..\\Data\\Cbf\\HRVDM01.cbf", L""},
+        {"an absolute driver pattern of the legacy job", "KestrinLegacy", L"DriverPath", "@/Data/DriverLegacy/*.drv",
+         L"@/Data/DriverLegacy/Kestrin.drv"},
+        {"an absolute description folder of the legacy job", "KestrinLegacy", L"cbfPath", "@/Data/Cbf",
+         L"@/Data/Cbf/HRVDM01.cbf"},
+        {"a driver folder of the legacy job", "KestrinLegacy", L"DriverPath", "..\\Data\\DriverLegacy", L""},
+    };
+    const std::wstring ws = Native(Ws());
+    const auto inWorkshop = [&ws](std::wstring text) {
+        for (auto at = text.find(L'@'); at != std::wstring::npos; at = text.find(L'@', at + ws.size())) {
+            text.replace(at, 1, ws);
+        }
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_programFolder = c.programFolder;
+        const std::wstring before = ReadSetting(c.key);
+        SetIni(L"FILES", c.key, inWorkshop(win32::Utf8ToWide(c.value)).c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        const std::vector<std::wstring> job =
+            m_programFolder == "Kestrin"
+                ? kDemoJob
+                : std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"};
+        Run(job);
+        const std::wstring log = Log();
+        SetIni(L"FILES", c.key, before.c_str());
+        if (c.used.empty()) {
+            EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
+            EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+            EXPECT_FALSE(fs::exists(StateFile()));
+            EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
+            continue;
+        }
+        EXPECT_TRUE(Holds(log, inWorkshop(c.used))) << win32::WideToUtf8(log);
+        EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "");
     }
 }
 
