@@ -101,6 +101,10 @@ int SetUpLogFileLocation(CKestrinApp& app) {
     }
 
     CString root = ReadPathSetting(L"HARVEL", L"LOGPATH", L"ERROR", kVeldSettingChars, app.m_sVeldIniPath);
+    // A root that starts with "." counts from the workshop system's ini; any other relative
+    // root from the program folder, where such a log has always gone. Neither depends on the
+    // folder the program was started from.
+    if (IsRelative(root) && !root.IsEmpty() && root[0] != L'.') root = SettingPath(app.m_sProgramFolder, root);
     GetPath(app.m_sVeldIniPath, &root);
     app.m_sLogFileName = PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileName"));
     app.m_sLogFolder = root + L"/" + PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileFolder"));

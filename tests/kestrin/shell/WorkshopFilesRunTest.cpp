@@ -233,4 +233,39 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
     }
 }
 
+// The workshop system's ini chooses the log's root: a plain relative root lies below the program
+// folder, one that starts with "." beside the workshop system's ini, an absolute one where it
+// says; the outbox of the reports lies beside the log. Wherever the program was started from.
+TEST_F(WorkshopFilesRun, TheLogRootOfTheWorkshopSystemsIniLiesWhereItsFormSays) {
+    struct Case {
+        std::string root;     // LOGPATH; "@" for the workshop's folder
+        const char* folder;   // of the log, below the workshop
+    };
+    const std::vector<Case> cases = {
+        {"Log", "Kestrin/Log/Kestrin"},
+        {"Log\\Auftrag", "Kestrin/Log/Auftrag/Kestrin"},
+        {".\\Log", "Veld/Log/Kestrin"},
+        {"..\\Veld\\Protokolle", "Veld/Protokolle/Kestrin"},
+        {"@\\Protokolle", "Protokolle/Kestrin"},
+    };
+    SetIni(L"LOG", L"LoggingByHarvelInf", L"1");
+    for (const Case& c : cases) {
+        for (const fs::path& start : {ProgramFolder(), fs::path("/")}) {
+            SCOPED_TRACE(c.root + " started from " + start.string());
+            std::string root = c.root;
+            if (root[0] == '@') root = Ws().string() + root.substr(1);
+            WritePrivateProfileString(L"HARVEL", L"LOGPATH", win32::Utf8ToWide(root).c_str(),
+                                      Native(Ws() / "Veld" / "VELD.INF").c_str());
+            Clear();
+            const fs::path folder = Ws() / c.folder;
+            fs::remove_all(folder);
+            EXPECT_EQ(Run(kDemoJob, start), 0);
+            const std::wstring log = ReadLogText(folder / "Kestrin.log");
+            EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
+            EXPECT_EQ(ReadReports(folder / "Outbox").size(), 2u);
+            fs::remove_all(folder);
+        }
+    }
+}
+
 }  // namespace
