@@ -72,6 +72,7 @@ public:
     int IsInitJob();
     int IsResetJob();
     int No_KL15();
+    // -1 when an entry could not be written: the job has ended.
     int IsModeOption();
     int IsFileNameSet();
     int IsTransferPathSet();

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "LoopbackBackend.h"
 #include "ParaListFiles.h"
 #include "ProgramRunFixture.h"
+#include "Undeletable.h"
 
 namespace {
 
@@ -78,6 +81,7 @@ protected:
 
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
     LoopbackBackend m_backend;
+    std::unique_ptr<Undeletable> m_undeletable;
 };
 
 // The demo vehicle's parameter list with the first line given (a plain line), and the part
@@ -265,6 +269,88 @@ TEST_F(WorkshopFilesRun, TheLogRootOfTheWorkshopSystemsIniLiesWhereItsFormSays) 
             EXPECT_EQ(ReadReports(folder / "Outbox").size(), 2u);
             fs::remove_all(folder);
         }
+    }
+}
+
+// A special service of the command line that cannot be written into the .mod file ends the job
+// before the ECU, with its message and 020000003: the download would otherwise open the group
+// with the service the file still names.
+TEST_F(WorkshopFilesRun, AModEntryThatCannotBeWrittenEndsTheJobBeforeTheEcu) {
+    struct Case {
+        const char* name;
+        const char* programFolder;
+        std::function<bool(const fs::path& mod)> lay;   // false: the case cannot be laid out here
+        bool fullDisk = false;                          // the job's files take no more than the .mod holds
+    };
+    const std::vector<Case> cases = {
+        {"a read-only .mod file of the legacy job", "KestrinLegacy",
+         [](const fs::path& mod) {
+             fs::permissions(mod, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return true;
+         }},
+        {"a read-only .mod file of the DC-flash job", "Kestrin",
+         [](const fs::path& mod) {
+             fs::permissions(mod, fs::perms::owner_read);
+             return true;
+         }},
+        {"a folder in the .mod file's place", "KestrinLegacy",
+         [](const fs::path& mod) {
+             fs::remove(mod);
+             fs::create_directories(mod / "Kestrin.mod");
+             return true;
+         }},
+        {"an immutable .mod file", "KestrinLegacy",
+         [this](const fs::path& mod) {
+             m_undeletable = std::make_unique<Undeletable>(mod);
+             return m_undeletable->held();
+         }},
+        // The .mod file filled to a size the disk takes no more than: the entry does not fit.
+        {"a full disk", "KestrinLegacy",
+         [](const fs::path& mod) {
+             std::ofstream out(mod, std::ios::binary | std::ios::app);
+             for (int i = 0; i < 4096; ++i) out << "; " << std::string(60, '-') << "\r\n";
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_programFolder = c.programFolder;
+        const fs::path mod = ProgramFolder() / "Kestrin.mod";
+        const std::string kept = TempDir::read(mod);
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        if (!c.lay(mod)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": cannot be laid out here\n";
+            continue;
+        }
+        const std::string before = fs::is_regular_file(mod) ? TempDir::read(mod) : std::string();
+        const bool legacy = m_programFolder == "KestrinLegacy";
+        std::vector<std::wstring> job =
+            legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
+                   : kDemoJob;
+        // A new entry: the file grows by its line.
+        job.push_back(L"-m:5a=FN_Post");
+        if (c.fullDisk) {
+            RunLimited(fs::file_size(mod) + 4, job);
+        } else {
+            EXPECT_EQ(Run(job), 0);
+        }
+        m_undeletable.reset();
+        const std::wstring log = Log();
+        const std::wstring section = legacy ? L"HRVDM01" : L"MCM21T";
+        EXPECT_TRUE(Holds(log, L"Der Eintrag '5A=FN_Post' der Sektion [" + section + L"] konnte nicht in die Datei '" +
+                                   Native(mod) + L"' geschrieben werden: "))
+            << win32::WideToUtf8(log);
+        EXPECT_FALSE(Holds(log, L"Set Special-ID-Mode")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "020000003");
+        EXPECT_FALSE(fs::exists(StateFile()));
+        EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
+        if (!before.empty()) {
+            EXPECT_EQ(TempDir::read(mod), before);
+        }
+        fs::remove_all(mod);
+        std::ofstream(mod, std::ios::binary) << kept;
     }
 }
 
