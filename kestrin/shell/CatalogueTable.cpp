@@ -228,6 +228,8 @@ constexpr CatalogueRow kRows[] = {
     {1445, L"Der LogFileName konnte nicht ermittelt werden."},
     {1446, L"Die Identifikations-Daten konnten nicht gelesen werden."},
     {1447, L"Der Eintrag '%1%=%2%' der Sektion [%3%] konnte nicht in die Datei '%4%' geschrieben werden: %5%"},
+    {1448, L"Die vorige Logdatei wurde als '%1%' gesichert, da '%2%' nicht ersetzt werden kann: %3%"},
+    {1449, L"Die vorige Logdatei '%1%' kann weder als '%2%' noch als '%3%' gesichert werden (%4%); der Auftrag wird nicht gestartet."},
     {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
     {1931, L"ThesaurusFile not found!"},
     {1961, L"Die FIN '%1%' hat weniger als 17 Zeichen und wird nicht geschrieben."},

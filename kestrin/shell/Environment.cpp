@@ -145,8 +145,19 @@ int OpenJobLog(CKestrinApp& app) {
     }
     previous.Close();
     app.m_FlashData.m_strLogFilePath = app.m_sLogFilePath;
-    app.m_FlashData.BackupLogFile();
-    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) return 1;
+    CString backupNote;
+    if (!app.m_FlashData.BackupLogFile(&backupNote)) {
+        // The previous log stays as it is, and the reports go without a log copy: this job
+        // has no log of its own.
+        app.m_FlashData.m_strLogFilePath.Empty();
+        ErrorBox(backupNote);
+        app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
+        return 0;
+    }
+    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) {
+        if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, backupNote);
+        return 1;
+    }
 
     CString text;
     text.Format(L"%s\r\n%s\r\n", ThesaurusText(app, 54902).GetString(),

@@ -354,4 +354,69 @@ TEST_F(WorkshopFilesRun, AModEntryThatCannotBeWrittenEndsTheJobBeforeTheEcu) {
     }
 }
 
+// The previous job's log is never lost: where its backup cannot be replaced it is kept at a
+// second name and the new log says so; where neither name takes it, the job does not start and
+// the previous log stays as it was.
+TEST_F(WorkshopFilesRun, ThePreviousLogIsKeptWhenItsBackupCannotBeReplaced) {
+    struct Case {
+        const char* name;
+        std::function<bool()> lay;   // false: the case cannot be laid out here
+        const char* keptAt;          // where the previous log is after the job
+        std::string code;            // of the first report
+    };
+    const fs::path folder = ProgramFolder();
+    const std::vector<Case> cases = {
+        {"a folder named Kestrin.old",
+         [&folder] { fs::create_directories(folder / "Kestrin.old" / "Notizen"); return true; }, "Kestrin.old.1", ""},
+        {"an immutable Kestrin.old",
+         [this, &folder] {
+             std::ofstream(folder / "Kestrin.old") << "kept by the workshop";
+             m_undeletable = std::make_unique<Undeletable>(folder / "Kestrin.old");
+             return m_undeletable->held();
+         },
+         "Kestrin.old.1", ""},
+        {"folders named Kestrin.old and Kestrin.old.1",
+         [&folder] {
+             fs::create_directories(folder / "Kestrin.old" / "Notizen");
+             fs::create_directories(folder / "Kestrin.old.1" / "Notizen");
+             return true;
+         },
+         "Kestrin.log", "020000003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        fs::remove_all(folder / "Kestrin.old.1");
+        if (!c.lay()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": cannot be laid out here\n";
+            continue;
+        }
+        // The previous job's log.
+        EXPECT_EQ(Run(kDemoJob), 0);
+        const std::string previous = TempDir::read(folder / "Kestrin.log");
+        ASSERT_FALSE(previous.empty());
+        fs::remove_all(folder / "Outbox");
+        fs::remove(StateFile());
+
+        EXPECT_EQ(Run(kDemoJob), 0);
+        m_undeletable.reset();
+        EXPECT_EQ(TempDir::read(folder / c.keptAt), previous);
+        EXPECT_EQ(FirstCode(), c.code);
+        if (c.code.empty()) {
+            const std::wstring log = Log();
+            EXPECT_TRUE(Holds(log, L"Die vorige Logdatei wurde als '" + Native(folder / "Kestrin.old.1") + L"' gesichert, da '" +
+                                       Native(folder / "Kestrin.old") + L"' nicht ersetzt werden kann: "))
+                << win32::WideToUtf8(log);
+            EXPECT_EQ(EngineCoding(), "20 00 5A 01");
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(StateFile())) << "the job never reached the ECU";
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[1], "LogBase64"), "(absent)") << "the previous job's log is not this job's";
+        fs::remove_all(folder / "Kestrin.old");
+        fs::remove_all(folder / "Kestrin.old.1");
+    }
+}
+
 }  // namespace
