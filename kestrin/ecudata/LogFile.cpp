@@ -14,6 +14,7 @@
 #include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
+#include "win32/FileName.h"
 #include "win32/VersionInfo.h"
 
 namespace {
@@ -92,7 +93,7 @@ CString CCommonData::LogWriteFailureText() const {
 int CCommonData::BackupLogFile(CString* note) {
     note->Empty();
     m_strLogBackupPath = m_strLogFilePath.Left(m_strLogFilePath.GetLength() - 3) + L"old";
-    const std::filesystem::path from(m_strLogFilePath.str());
+    const std::filesystem::path from = win32::NativePath(m_strLogFilePath.str());
     std::error_code ignored;
     // Only a file is kept as the backup: a folder at the log's path stays where it is with
     // all it holds, and the log then cannot be opened there.
@@ -102,7 +103,7 @@ int CCommonData::BackupLogFile(CString* note) {
         return 1;
     }
     std::error_code failed;
-    std::filesystem::rename(from, std::filesystem::path(m_strLogBackupPath.str()), failed);
+    std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), failed);
     if (!failed) return 1;
 
     // A backup that cannot be replaced (a folder of its name, an immutable file) must not cost
@@ -111,7 +112,7 @@ int CCommonData::BackupLogFile(CString* note) {
     const CString second = backup + L".1";
     const CString cause(win32::AnsiToWide(std::strerror(failed.value())));
     std::error_code secondFailed;
-    std::filesystem::rename(from, std::filesystem::path(second.str()), secondFailed);
+    std::filesystem::rename(from, win32::NativePath(second.str()), secondFailed);
     if (!secondFailed) {
         m_strLogBackupPath = second;
         FormatMessageText(note, LoadCatalogueRow(kLogKeptAsSecondBackupRow), second, backup, cause);

@@ -10,6 +10,7 @@
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/ProgramFolderLock.h"
 #include "textlib/Wordal.h"
 
 namespace {
@@ -60,6 +61,8 @@ BOOL CKestrinApp::InitInstance() {
     m_psXmlBase64 = nullptr;
 
     ReadTestingAndZkbFlags();
+    // Before anything of the program folder is read or written: a job running there keeps it.
+    if (!HoldProgramFolder(*this)) return -1;
     CreateComParameters();
 
     if (!Environment()) return -1;
