@@ -124,7 +124,8 @@ int CSgCom25::Get_DriverPath_Files(CString pattern, CStdioFile* log) {
 }
 
 int CSgCom25::Get_GBF_Files(CString pattern, CStdioFile* log) {
-    AddDescriptionFiles(pattern, false, m_GbfFiles, L"Get_GBF_Files()", L"@22412", log);
+    // The gateway descriptions are files, as the start-up accepts them.
+    AddDescriptionFiles(pattern, true, m_GbfFiles, L"Get_GBF_Files()", L"@22412", log);
     m_nGbfFileCount = static_cast<int>(m_GbfFiles.size());
     return 1;
 }

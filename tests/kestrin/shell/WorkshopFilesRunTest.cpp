@@ -192,6 +192,9 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
         {"an absolute driver file", "Kestrin", L"DriverPath", "@/Data/Driver/Kestrin.drv",
          L"Treiberpfad: @/Data/Driver/Kestrin.drv"},
         {"an absolute gateway pattern", "Kestrin", L"gbfFile", "@/Data/Gbf/*.gbf", L"GBF-Datei: @/Data/Gbf/Kestrin.gbf"},
+        // Data/Gbf holds a folder too (below): the pattern's files are the gateway descriptions.
+        {"a gateway pattern that matches a folder too", "Kestrin", L"gbfFile", "..\\Data\\Gbf\\*",
+         L"GBF-Datei: @/Data/Gbf/Kestrin.gbf\r\n"},
         // The session logs each description file it found, without its name.
         {"an absolute description folder", "Kestrin", L"cbfPath", "@/Data/Cbf", L"Get_CBF_Files():"},
         {"a driver folder", "Kestrin", L"DriverPath", "..\\Data\\Driver", L""},
@@ -210,6 +213,7 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
         }
         return text;
     };
+    fs::create_directories(Ws() / "Data" / "Gbf" / "Alt.gbf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_programFolder = c.programFolder;
