@@ -32,3 +32,11 @@ int FindExistingPath(CString* path) {
     *path = finder.GetFilePath();
     return 1;
 }
+
+CString SettingPath(const CString& folder, const CString& value) {
+    const CString path(win32::NormalizePathValue(value.str()));
+    if (path.IsEmpty() || !win32::IsRelativePath(path.str())) return path;
+    CString base = folder;
+    while (base.GetLength() > 1 && base[base.GetLength() - 1] == L'/') base = base.Left(base.GetLength() - 1);
+    return base == L"/" ? base + path : base + L"/" + path;
+}

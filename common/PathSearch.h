@@ -1,5 +1,5 @@
 #pragma once
-// Path resolution against an ini file, shared by the program and the back-end client.
+// Path resolution against an ini file or a folder, shared by the program and its libraries.
 #include "afx/CString.h"
 
 // Resolves a path against a base: the folder of the file that the base names (the base
@@ -11,3 +11,8 @@ int GetPath(CString base, CString* path);
 // The last step alone: 1, with the path replaced by the full path found, when the file search
 // finds it; else 0.
 int FindExistingPath(CString* path);
+// The file or folder that a path setting names, as every reader of the setting takes it: the
+// value in native form (win32::NormalizePathValue), a relative one below the folder that the
+// setting counts from, whatever folder the program was started from; an absolute or an empty
+// one as it stands.
+CString SettingPath(const CString& folder, const CString& value);

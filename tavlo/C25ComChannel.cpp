@@ -6,6 +6,7 @@
 #include "afx/FileFind.h"
 #include "common/DriverCodes.h"
 #include "common/InterfaceNodeWalk.h"
+#include "common/PathSearch.h"
 #include "dorvex/Cards.h"
 #include "dorvex/Channels.h"
 #include "dorvex/Errors.h"
@@ -45,10 +46,10 @@ CString CC25Com::IniValue(const wchar_t* section, const wchar_t* key, DWORD size
 }
 
 CString CC25Com::IniPath(const CString& value) const {
-    const std::wstring path = win32::NormalizePathValue(value.str());
-    if (path.empty() || !win32::IsRelativePath(path)) return CString(path);
-    const std::filesystem::path folder = win32::NativePath(m_sIniPath.str()).parent_path();
-    return CString(win32::WidePath((folder / win32::NativePath(path)).lexically_normal()));
+    const CString folder(win32::WidePath(win32::NativePath(m_sIniPath.str()).parent_path()));
+    const CString path = SettingPath(folder, value);
+    if (path.IsEmpty()) return path;
+    return CString(win32::WidePath(win32::NativePath(path.str()).lexically_normal()));
 }
 
 int CC25Com::AppendMatches(const CString& pattern, std::vector<std::string>& list) {

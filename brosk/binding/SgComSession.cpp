@@ -5,6 +5,7 @@
 
 #include "afx/FileFind.h"
 #include "common/DriverCodes.h"
+#include "common/PathSearch.h"
 #include "dorvex/Lifecycle.h"
 #include "brosk/binding/BroskApp.h"
 #include "brosk/binding/SgCom25.h"
@@ -14,12 +15,6 @@
 #include "win32/Window.h"
 
 namespace {
-
-// Ini values may carry the separator of the platform the files were written on.
-CString NativeSeparators(CString value) {
-    value.Replace(L'\\', L'/');
-    return value;
-}
 
 int ToNumber(const CString& text) { return static_cast<int>(std::wcstol(text.GetString(), nullptr, 10)); }
 
@@ -73,9 +68,10 @@ CSgCom25* CSgCom25::CreateSgCom(CString* propertyFile, CString* dataDirectory, C
     session->m_nPin = static_cast<WORD>(ToNumber(session->GetProperty(L"FPS", L"PIN")));
 
     const CString& files = session->m_sFileSection;
-    const CString driverPattern = *dataDirectory + NativeSeparators(session->GetProperty(files, L"DriverPath"));
-    const CString gbfPattern = *dataDirectory + NativeSeparators(session->GetProperty(files, L"gbfFile"));
-    const CString cbfFolder = *dataDirectory + NativeSeparators(session->GetProperty(files, L"cbfPath"));
+    // Taken as the program's start-up checked them: relative ones below the data directory.
+    const CString driverPattern = SettingPath(*dataDirectory, session->GetProperty(files, L"DriverPath"));
+    const CString gbfPattern = SettingPath(*dataDirectory, session->GetProperty(files, L"gbfFile"));
+    const CString cbfFolder = SettingPath(*dataDirectory, session->GetProperty(files, L"cbfPath"));
     session->Get_DriverPath_Files(driverPattern, log);
     session->Get_GBF_Files(gbfPattern, log);
     session->Get_CBF_Files(cbfFolder, log);
@@ -117,7 +113,8 @@ void CSgCom25::FreeSession(CSgCom25* session) {
 
 int CSgCom25::Get_DriverPath_Files(CString pattern, CStdioFile* log) {
     CString found;
-    ForEachMatch(pattern, false, [&found](const CString& path) {
+    // The driver is a file: a folder that the pattern matches too is none.
+    ForEachMatch(pattern, true, [&found](const CString& path) {
         found = path;
         return false;
     });
@@ -127,7 +124,8 @@ int CSgCom25::Get_DriverPath_Files(CString pattern, CStdioFile* log) {
 }
 
 int CSgCom25::Get_GBF_Files(CString pattern, CStdioFile* log) {
-    AddDescriptionFiles(pattern, false, m_GbfFiles, L"Get_GBF_Files()", L"@22412", log);
+    // The gateway descriptions are files, as the start-up accepts them.
+    AddDescriptionFiles(pattern, true, m_GbfFiles, L"Get_GBF_Files()", L"@22412", log);
     m_nGbfFileCount = static_cast<int>(m_GbfFiles.size());
     return 1;
 }

@@ -42,8 +42,10 @@ public:
     CString LogWriteFailureText() const;
 
     // Moves an existing log at m_strLogFilePath to its backup ("...old"), replacing an
-    // older backup; a failed move is not reported (opening then truncates the old log).
-    void BackupLogFile();
+    // older backup. A backup that cannot be replaced leaves the previous log at a second
+    // name ("...old.1"): 1 with a note to log. 0 with the message when the previous log can
+    // be kept at neither: opening would truncate it.
+    int BackupLogFile(CString* note);
     // Creates the log at m_strLogFilePath with its byte-order mark and header; 0 after a message box.
     int OpenLogFile(CStdioFile* logFile);
     int WriteLogHeader(CStdioFile* logFile);

@@ -21,6 +21,8 @@ namespace {
 
 constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
 constexpr int kLogNotWrittenRow = 1270;
+constexpr int kLogKeptAsSecondBackupRow = 1448;
+constexpr int kLogNotKeptRow = 1449;
 
 // Runs a write of the log; a write that the file refuses is noted with the engine.
 template <typename Write>
@@ -88,17 +90,36 @@ CString CCommonData::LogWriteFailureText() const {
     return m_bLogWriteFailed ? m_strLogWriteFailure : CString();
 }
 
-void CCommonData::BackupLogFile() {
+int CCommonData::BackupLogFile(CString* note) {
+    note->Empty();
     m_strLogBackupPath = m_strLogFilePath.Left(m_strLogFilePath.GetLength() - 3) + L"old";
     const std::filesystem::path from = win32::NativePath(m_strLogFilePath.str());
     std::error_code ignored;
     // Only a file is kept as the backup: a folder at the log's path stays where it is with
     // all it holds, and the log then cannot be opened there.
     const auto kind = std::filesystem::symlink_status(from, ignored).type();
-    if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::none &&
-        !std::filesystem::is_directory(from, ignored)) {
-        std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), ignored);
+    if (kind == std::filesystem::file_type::not_found || kind == std::filesystem::file_type::none ||
+        std::filesystem::is_directory(from, ignored)) {
+        return 1;
     }
+    std::error_code failed;
+    std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), failed);
+    if (!failed) return 1;
+
+    // A backup that cannot be replaced (a folder of its name, an immutable file) must not cost
+    // the previous log: it goes to a second name beside it, or the job does not start.
+    const CString backup = m_strLogBackupPath;
+    const CString second = backup + L".1";
+    const CString cause(win32::AnsiToWide(std::strerror(failed.value())));
+    std::error_code secondFailed;
+    std::filesystem::rename(from, win32::NativePath(second.str()), secondFailed);
+    if (!secondFailed) {
+        m_strLogBackupPath = second;
+        FormatMessageText(note, LoadCatalogueRow(kLogKeptAsSecondBackupRow), second, backup, cause);
+        return 1;
+    }
+    FormatMessageText(note, LoadCatalogueRow(kLogNotKeptRow), m_strLogFilePath, backup, second, cause);
+    return 0;
 }
 
 int CCommonData::OpenLogFile(CStdioFile* logFile) {

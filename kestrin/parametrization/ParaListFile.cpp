@@ -181,24 +181,28 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
 
     const std::vector<std::string_view> lines = paramfile::SplitCrLfLines(*bytes);
     const bool wholeFin = app.m_sVin.GetLength() == kFinLength;
-    int added = 0;
+    // The entries reach the caller only once every line of the vehicle was read whole: a
+    // coding from part of its list would leave the ECU without the parts of the line cut.
+    CPtrArray read;
     for (std::size_t i = 1; wholeFin && i < lines.size(); ++i) {
         std::string plain;
         DescrambleLine(lines[i], &plain);
         const CString line(win32::AnsiToWide(plain));
         if (line.Left(app.m_sVin.GetLength()) != app.m_sVin) continue;
         if (line.GetLength() < kShortestLine) {
-            method.WriteRow(kShortLineRow, line);
-            continue;
+            FreePartNumberEntryArray(&read);
+            method.Write(EngineMethod::Message(kShortLineRow, app.m_sVin, line) + L"\r\n" + ThesaurusText(54916));
+            return 0;
         }
         auto* entry = new PartNumberEntry;
         entry->m_strPartNumber = line.Mid(kPartNumberColumn, kPartNumberLength);
         entry->m_strZGS = line.Mid(kZgsColumn, kZgsLength);
         entry->m_strClassification = classification;
-        entries->Add(entry);
-        ++added;
+        read.Add(entry);
         method.Write(ThesaurusLabel(54941) + line.Mid(kPartNumberColumn), 4);
     }
+    const int added = static_cast<int>(read.GetSize());
+    for (void* entry : read) entries->Add(entry);
     method.Write(ThesaurusText(54934), 3);
     if (added == 0) {
         // The file was read whole: what is missing is the vehicle, not the file.

@@ -1,5 +1,8 @@
 // The steps of the parametrization run, in their order. Each shows and logs its own failure
 // message and returns its return code; the run's failure tail does the rest.
+#include <filesystem>
+#include <system_error>
+
 #include "common/ConfigZKBData.h"
 #include "common/DiagserviceParam.h"
 #include "common/DiagserviceStruct.h"
@@ -14,6 +17,7 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
+#include "win32/FileName.h"
 
 namespace {
 
@@ -143,12 +147,19 @@ CString ParametrizationRun::EmissionRecord() {
 }
 
 CString ParametrizationRun::Announce() {
-    // Only the file's name: the folders of the path keep their case.
+    // Only the file's name: the folders of the path keep their case. A file of the lower-case
+    // name that is another file than the one the search chose keeps the chosen name, or the
+    // runtime would open that other file.
     CString& file = m_app.m_sCbfFile;
     const int nameStart = file.ReverseFind(L'/') + 1;
     CString name = file.Mid(nameStart);
     name.MakeLower();
-    file = file.Left(nameStart) + name;
+    const CString lowered = file.Left(nameStart) + name;
+    std::error_code ec;
+    // Both as the runtime opens them.
+    const std::filesystem::path chosen = win32::ResolveNoCase(win32::NativePath(file.str()));
+    const std::filesystem::path other = win32::ResolveNoCase(win32::NativePath(lowered.str()));
+    if (!std::filesystem::exists(other, ec) || std::filesystem::equivalent(chosen, other, ec)) file = lowered;
     ShowAndWrite(EngineMethod::Text(L"@84870", m_app.m_sEcuName));
     Write(m_app.m_sPreService);
     Write(m_app.m_sPostService);

@@ -14,6 +14,7 @@
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/LastError.h"
 #include "win32/Profile.h"
 
 namespace {
@@ -21,6 +22,10 @@ namespace {
 // The .mod file's section (the ECU name) and service are held in fields of 32 characters,
 // the terminating zero included.
 constexpr int kModFieldChars = 31;
+// A .mod entry that cannot be written is a fault of the program's own files, as a log that
+// cannot be written is.
+constexpr int kModEntryNotWrittenRow = 1447;
+constexpr LPCWSTR kModEntryNotWrittenCode = L"020000003";
 
 const wchar_t* const kUsageExamples[] = {
     L"XQW66660123456789 SKRWS 4 DJ_Entr FN_Diagnosemodbeenden -i:FN_Diagmode_ini\r\n\r\n",
@@ -378,7 +383,15 @@ int CKestrinApp::IsModeOption() {
         padded.Format(L"%2s", entry.id.GetString());
         CString key;
         key.Format(L"%X", HexDigitValue(padded[0]) * 16 + HexDigitValue(padded[1]));
-        WritePrivateProfileString(m_sEcuName, key, entry.service, m_sModFilePath);
+        if (!WritePrivateProfileString(m_sEcuName, key, entry.service, m_sModFilePath)) {
+            // The download would open the group with another service than the job asks for.
+            const CString text = MessageText(LoadCatalogueRow(kModEntryNotWrittenRow), key, entry.service, m_sEcuName,
+                                             m_sModFilePath, CString(win32::SystemErrorText(win32::GetLastError())));
+            m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"IsModeOption()", text);
+            ShellMessageBox(text, MB_ICONERROR);
+            EndJobOnFailure(kModEntryNotWrittenCode, PartNumberText(), L"", m_sVin, L"");
+            return -1;
+        }
         if (m_nDebugLevel >= 3) {
             WriteLogStraight(L"--- " + FormatText(L"Set Special-ID-Mode: %s=%s\r\n", key.GetString(),
                                                       entry.service.GetString()));

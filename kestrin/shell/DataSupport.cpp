@@ -51,11 +51,6 @@ CString DataPortalAddress(const CKestrinApp& app) {
 
 CString JoinPath(const CString& folder, const CString& name) { return folder + L"/" + name; }
 
-CString SettingPath(const CString& folder, const CString& value) {
-    if (value.IsEmpty() || !win32::IsRelativePath(value.str())) return value;
-    return JoinPath(folder, value);
-}
-
 CString FirstMatch(const CString& pattern) {
     // An empty pattern would be taken for "every file here".
     if (pattern.IsEmpty()) return CString();

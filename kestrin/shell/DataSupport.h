@@ -1,6 +1,7 @@
 #pragma once
 // Texts, log lines, paths and the current folder that the steps of the shell share.
 #include "afx/CString.h"
+#include "common/PathSearch.h"
 #include "kestrin/shell/MessageText.h"
 
 class CKestrinApp;
@@ -32,9 +33,6 @@ void WriteFoundFileLog(CKestrinApp& app, LPCWSTR method, const CString& path);
 CString DataPortalAddress(const CKestrinApp& app);
 // folder + "/" + name.
 CString JoinPath(const CString& folder, const CString& name);
-// A path that a setting names: a relative one below the folder that the setting counts from,
-// whatever folder the program was started from; an absolute or an empty one as it stands.
-CString SettingPath(const CString& folder, const CString& value);
 // The full path of the first match of a pattern (wildcards in its last part), or empty. A
 // name without wildcards that exists as written is taken as it stands.
 CString FirstMatch(const CString& pattern);

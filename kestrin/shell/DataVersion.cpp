@@ -1,27 +1,37 @@
 // The ECU description files of an unpacked DC-flash data file: one folder per data version,
-// named a.b.c; the runtime's version chooses the generation, the highest revision wins.
-#include <climits>
+// named a.b.c; the runtime's major and minor version choose the generation, the highest
+// revision wins.
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "afx/FileFind.h"
 #include "kestrin/shell/DataLocation.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "win32/FileName.h"
 
 namespace {
 
-// The value of the text's leading digits; 0 without any.
-int LeadingNumber(const CString& text) {
-    long long value = 0;
+// The text's leading digits without leading zeros: the number, however long, as a text that
+// compares by value (a shorter text is the smaller number). Empty for 0 or no digits.
+std::wstring LeadingNumber(const CString& text) {
+    std::wstring digits;
     for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > INT_MAX / 20) return INT_MAX / 20;   // keeps 10 * a + b in range
+        if (digits.empty() && text[i] == L'0') continue;
+        digits += text[i];
     }
-    return static_cast<int>(value);
+    return digits;
+}
+
+int CompareNumbers(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
 }  // namespace
 
-int ParseVersionNumber(const CString& name, int* generation, int* revision) {
+DataVersion ParseDataVersion(const CString& name) {
     const int firstDot = name.Find(L'.');
     CString first;
     CString second;
@@ -31,10 +41,15 @@ int ParseVersionNumber(const CString& name, int* generation, int* revision) {
         const int secondDot = rest.Find(L'.');
         if (secondDot >= 0) second = rest.Left(secondDot);
     }
-    const CString last = name.Mid(name.ReverseFind(L'.') + 1);
-    *generation = 10 * LeadingNumber(first) + LeadingNumber(second);
-    *revision = LeadingNumber(last);
-    return 1;
+    return {LeadingNumber(first), LeadingNumber(second), LeadingNumber(name.Mid(name.ReverseFind(L'.') + 1))};
+}
+
+bool DataVersion::SameGeneration(const DataVersion& other) const {
+    return major == other.major && minor == other.minor;
+}
+
+bool DataVersion::NewerRevisionThan(const DataVersion& other) const {
+    return CompareNumbers(revision, other.revision) > 0;
 }
 
 int ListSubdirectories(CPtrArray* names) {
@@ -50,29 +65,27 @@ int ListSubdirectories(CPtrArray* names) {
 
 int CKestrinApp::SelectNewestDataDir(CString* folder) {
     folder->Empty();
-    int wanted = 0;
-    int ignored = 0;
-    ParseVersionNumber(m_sRuntimeVersion, &wanted, &ignored);
+    const DataVersion runtime = ParseDataVersion(m_sRuntimeVersion);
     CPtrArray names;
     ListSubdirectories(&names);
 
-    auto pick = [&names, folder](int generation) {
-        int best = 0;
+    auto pick = [&names, folder](const DataVersion& generation) {
+        DataVersion best;   // revision 0: a folder must be newer than that
         for (void* entry : names) {
             const CString& name = *static_cast<CString*>(entry);
-            int g = 0;
-            int r = 0;
-            ParseVersionNumber(name, &g, &r);
-            if (g == generation && r > best) {
+            const DataVersion version = ParseDataVersion(name);
+            if (version.SameGeneration(generation) && version.NewerRevisionThan(best)) {
                 *folder = name;
-                best = r;
+                best = version;
             }
         }
     };
-    pick(wanted);
-    // Runtimes of generation 31 to 33 also take the data of the generations before them.
-    for (int older = wanted - 1; folder->IsEmpty() && wanted >= 31 && wanted <= 33 && older >= 30; --older) {
-        pick(older);
+    pick(runtime);
+    // Runtimes 3.1 to 3.3 also take the data of the 3.x generations before them.
+    if (runtime.major == L"3" && (runtime.minor == L"1" || runtime.minor == L"2" || runtime.minor == L"3")) {
+        for (wchar_t minor = static_cast<wchar_t>(runtime.minor[0] - 1); folder->IsEmpty() && minor >= L'0'; --minor) {
+            pick(DataVersion{L"3", minor == L'0' ? std::wstring() : std::wstring(1, minor), {}});
+        }
     }
     m_FlashData.FreeStringPtrArray(&names);
     return folder->IsEmpty() ? 0 : 1;
@@ -84,7 +97,15 @@ int CKestrinApp::FindDescriptionDirs(CString* cbfFile, CString* ccfFile) {
     const CString cbf = FirstMatch(JoinPath(folder, L"*.cbf"));
     if (cbf.IsEmpty()) return 0;
     *cbfFile = cbf;
-    const CString ccf = FirstMatch(JoinPath(folder, L"*.ccf"));
+    // The coding file of the same name where there is one: a folder holding names that differ
+    // only in case must not give a pair of two descriptions.
+    const CString cbfName = cbf.Mid(cbf.ReverseFind(L'/') + 1);
+    const CString twin = cbf.Left(cbf.GetLength() - cbfName.GetLength()) +
+                         cbfName.Left(cbfName.ReverseFind(L'.')) + L".ccf";
+    std::error_code ec;
+    const CString ccf = std::filesystem::is_regular_file(win32::NativePath(twin.str()), ec)
+                            ? twin
+                            : FirstMatch(JoinPath(folder, L"*.ccf"));
     if (ccf.IsEmpty()) return 0;
     *ccfFile = ccf;
     return 1;

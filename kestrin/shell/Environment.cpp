@@ -101,6 +101,10 @@ int SetUpLogFileLocation(CKestrinApp& app) {
     }
 
     CString root = ReadPathSetting(L"HARVEL", L"LOGPATH", L"ERROR", kVeldSettingChars, app.m_sVeldIniPath);
+    // A root that starts with "." counts from the workshop system's ini; any other relative
+    // root from the program folder, where such a log has always gone. Neither depends on the
+    // folder the program was started from.
+    if (IsRelative(root) && !root.IsEmpty() && root[0] != L'.') root = SettingPath(app.m_sProgramFolder, root);
     GetPath(app.m_sVeldIniPath, &root);
     app.m_sLogFileName = PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileName"));
     app.m_sLogFolder = root + L"/" + PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileFolder"));
@@ -141,8 +145,19 @@ int OpenJobLog(CKestrinApp& app) {
     }
     previous.Close();
     app.m_FlashData.m_strLogFilePath = app.m_sLogFilePath;
-    app.m_FlashData.BackupLogFile();
-    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) return 1;
+    CString backupNote;
+    if (!app.m_FlashData.BackupLogFile(&backupNote)) {
+        // The previous log stays as it is, and the reports go without a log copy: this job
+        // has no log of its own.
+        app.m_FlashData.m_strLogFilePath.Empty();
+        ErrorBox(backupNote);
+        app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
+        return 0;
+    }
+    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) {
+        if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, backupNote);
+        return 1;
+    }
 
     CString text;
     text.Format(L"%s\r\n%s\r\n", ThesaurusText(app, 54902).GetString(),
@@ -201,37 +216,36 @@ int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& valu
     return 0;
 }
 
-// A folder or file that the ini names and the job cannot do without.
-int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading) {
+// What the job takes of a path setting, as the libraries that read it search: the folder it
+// names (the ECU descriptions), the first file its pattern matches (the runtime's driver), or
+// every file (the gateway descriptions).
+enum class Takes { Folder, FirstFile, EveryFile };
+
+// A folder or files that the ini names and the job cannot do without: accepted only when the
+// job finds there what it takes, and logged as the job takes it.
+int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes takes) {
     const CString value = ReadPathSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
-    CString found = SettingPath(app.m_sProgramFolder, value);
-    if (!app.FindeDatei(&found)) return ConfiguredFileMissing(app, heading, value);
-    if (app.m_nDebugLevel > 2) WriteLogStraight(CString(L"--- ") + key + L": " + found + L"\r\n");
-    return 1;
-}
+    const CString path = SettingPath(app.m_sProgramFolder, value);
+    CString first = path;
+    if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, heading, value);
 
-// The gbf files: every file the pattern matches is logged; a pattern that matches folders
-// only is as good as missing.
-int CheckGbfFiles(CKestrinApp& app) {
-    constexpr LPCWSTR kHeading = L"\r\n\r\ngbfFile:\r\n";
-    const CString pattern = ReadPathSetting(L"FILES", L"gbfFile", L"", kFileSettingChars, app.m_sAppIniPath);
-    const CString gbfFiles = SettingPath(app.m_sProgramFolder, pattern);
-    CString first = gbfFiles;
-    if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, kHeading, pattern);
-
-    int files = 0;
+    std::vector<CString> taken;
     CFileFind finder;
-    BOOL more = finder.FindFile(gbfFiles);
+    BOOL more = finder.FindFile(path);
     while (more) {
         more = finder.FindNextFile();
-        if (finder.IsDirectory()) continue;
-        ++files;
-        if (app.m_nDebugLevel > 2) WriteLogStraight(L"--- gbfFile: " + finder.GetFilePath() + L"\r\n");
+        if (finder.IsDots() || (finder.IsDirectory() != FALSE) != (takes == Takes::Folder)) continue;
+        taken.push_back(finder.GetFilePath());
+        if (takes != Takes::EveryFile) break;
     }
-    if (files > 0) return 1;
-
-    WriteFramedLog(app, kMethod, MessageText(L"@64367", pattern));
-    return ConfiguredFileMissing(app, kHeading, pattern);
+    if (taken.empty()) {
+        WriteFramedLog(app, kMethod, MessageText(L"@64367", value));
+        return ConfiguredFileMissing(app, heading, value);
+    }
+    if (app.m_nDebugLevel > 2) {
+        for (const CString& found : taken) WriteLogStraight(CString(L"--- ") + key + L": " + found + L"\r\n");
+    }
+    return 1;
 }
 
 void LogCommandLine(CKestrinApp& app) {
@@ -360,9 +374,9 @@ int CKestrinApp::Environment() {
     if (!CheckModFile(*this)) return 0;
     if (!SetUpTempFolder(*this)) return 0;
 
-    if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n")) return 0;
-    if (!CheckGbfFiles(*this)) return 0;
-    if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n")) return 0;
+    if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n", Takes::Folder)) return 0;
+    if (!CheckConfiguredPath(*this, L"gbfFile", L"\r\n\r\ngbfFile:\r\n", Takes::EveryFile)) return 0;
+    if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n", Takes::FirstFile)) return 0;
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);

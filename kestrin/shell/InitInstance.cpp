@@ -91,7 +91,7 @@ BOOL CKestrinApp::InitInstance() {
     IsInitJob();
     IsResetJob();
     No_KL15();
-    IsModeOption();
+    if (IsModeOption() < 0) return 0;
 
     if (m_bOnline) {
         if (!IsEffectiveDateValid(&m_sDataFileName)) return 0;

@@ -2,6 +2,7 @@
 // The program's application object: at the same time the context of the one job that a
 // process runs. Every part of the program reads and writes its members directly.
 #include <functional>
+#include <vector>
 
 #include "Properties.h"
 #include "afx/CString.h"
@@ -72,6 +73,7 @@ public:
     int IsInitJob();
     int IsResetJob();
     int No_KL15();
+    // -1 when an entry could not be written: the job has ended.
     int IsModeOption();
     int IsFileNameSet();
     int IsTransferPathSet();
@@ -84,8 +86,8 @@ public:
     // The second report with the base64 copy of this job's log.
     void FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant);
     // A report that could not be written: its row, naming which report was lost and the FIN
-    // and part number it was for, goes into the status dialog, the log and stderr, and stays
-    // in m_sReportFailure.
+    // and part number it was for, goes into the status dialog, the log and stderr, and is
+    // added to m_asReportFailures.
     void ReportNotWritten(bool firstReport, const CString& fin, const CString& partNumber);
     // A failed job's end: the return code, the first report, the operator's OK when the
     // status dialog is up, the second report.
@@ -255,8 +257,8 @@ public:
     CString* m_psLogBase64 = nullptr;
     CString* m_psXmlBase64 = nullptr;
     CString m_sPartNumberText;
-    // The text of the last report that could not be written; empty while all were.
-    CString m_sReportFailure;
+    // The texts of the reports that could not be written, in their order; empty while all were.
+    std::vector<CString> m_asReportFailures;
     int m_bWordalCreated = 0;
     // The root of the temporary folders that the workshop system's ini names; the job's own
     // temporary folder lies below it (Environment.cpp, TempFolderCheck.cpp).

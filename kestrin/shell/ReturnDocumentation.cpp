@@ -133,12 +133,14 @@ void CKestrinApp::ReportNotWritten(bool firstReport, const CString& fin, const C
     // The workshop system has to send that report again: which one, and for which vehicle and ECU.
     CString lost = FormatText(L"%s Bericht, FIN %s", firstReport ? L"erster" : L"zweiter", fin.GetString());
     if (!partNumber.IsEmpty()) lost += L", Sachnummer " + partNumber;
-    FormatMessageText(&m_sReportFailure, LoadCatalogueRow(kReportNotWrittenRow), lost);
-    Log(*this, m_sReportFailure);
-    const std::string line = win32::WideToUtf8(m_sReportFailure.str()) + "\n";
+    CString failure;
+    FormatMessageText(&failure, LoadCatalogueRow(kReportNotWrittenRow), lost);
+    Log(*this, failure);
+    const std::string line = win32::WideToUtf8(failure.str()) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(m_sReportFailure.GetString()), 0);
+    ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(failure.GetString()), 0);
+    m_asReportFailures.push_back(failure);
 }
 
 void CKestrinApp::EndJobOnFailure(const CString& returnCode, const CString& partNumberText, const CString& version,

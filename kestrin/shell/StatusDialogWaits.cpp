@@ -3,6 +3,7 @@
 // OK button (the dialog then confirms in the operator's place); the last two are logged.
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "kestrin/shell/DownloadThread.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -61,9 +62,11 @@ void CKestrinApp::WaitForOperatorOk() {
     g_bOperatorConfirmed = false;
     g_bOperatorAbsent = false;
     const HWND dialog = g_hStatusDialog;
-    // The run's own last text may say that it went well: a lost report or a log that lost
-    // lines must not hide behind it.
-    for (const CString& failure : {m_sReportFailure, m_FlashData.LogWriteFailureText()}) {
+    // The run's own last text may say that it went well: no lost report and no log that lost
+    // lines may hide behind it.
+    std::vector<CString> failures = m_asReportFailures;
+    failures.push_back(m_FlashData.LogWriteFailureText());
+    for (const CString& failure : failures) {
         if (!failure.IsEmpty()) ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(failure.GetString()), 0);
     }
     ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);

@@ -88,9 +88,7 @@ private:
     }
     // A path of the program ini, relative to the program folder where it is relative.
     CString ProgramPath(LPCWSTR section, LPCWSTR key) const {
-        const CString value = ReadPathSetting(section, key, L"", kSettingChars, m_app.m_sAppIniPath);
-        if (value.IsEmpty() || !win32::IsRelativePath(value.str())) return value;
-        return JoinPath(m_app.m_sProgramFolder, value);
+        return SettingPath(m_app.m_sProgramFolder, ReadPathSetting(section, key, L"", kSettingChars, m_app.m_sAppIniPath));
     }
 
     void Program() {

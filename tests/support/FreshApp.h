@@ -14,11 +14,12 @@ inline void ResetApplication(CKestrinApp& app) {
           &app.m_sEcuName, &app.m_sPreService, &app.m_sZkbValue1, &app.m_sZkbValue2, &app.m_sPostService,
           &app.m_sInitJob, &app.m_sResetJob, &app.m_sResetPrepValue, &app.m_asSubstitution[0],
           &app.m_asSubstitution[1], &app.m_sMessage, &app.m_szDriveRoot, &app.m_sDataSourceText,
-          &app.m_sVeldIniPath, &app.m_OnlinePARFile, &app.m_sLastStatusText, &app.m_sPartNumberText, &app.m_sReportFailure,
+          &app.m_sVeldIniPath, &app.m_OnlinePARFile, &app.m_sLastStatusText, &app.m_sPartNumberText,
           &app.m_FlashData.m_strLogFilePath, &app.m_lpCmdLine}) {
         text->Empty();
     }
     app.m_sClassName = L"CKestrinApp";
+    app.m_asReportFailures.clear();
     app.m_FlashData.m_bLogWriteFailed = false;
     app.m_FlashData.m_strLogWriteFailure.Empty();
     app.m_nDebugLevel = 3;

@@ -28,7 +28,7 @@ constexpr const char* kProgramIni =
     "cbfVarPath=..\\Data\\Cbf_Variant\r\n"
     "ccfPath=..\\Data\\Ccf\r\n"
     "gbfFile=..\\Data\\Gbf\\*.gbf\r\n"
-    "DriverPath=..\\Data\\Driver\r\n"
+    "DriverPath=..\\Data\\Driver\\*.drv\r\n"
     "DebugLevel=3\r\n"
     "TempPath=Kestrin\r\n"
     "[LOG]\r\n"

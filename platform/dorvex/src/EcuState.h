@@ -46,6 +46,7 @@ struct DownloadRecord {
 
 struct EcuState {
     KeptState kept;
+    KeptState keptAsFiled;                      // kept as the state file was last read or written
     std::uint8_t session = 1;                   // the default session
     std::uint8_t unlockedLevel = 0;             // 0: locked
     std::optional<PendingSeed> pendingSeed;     // handed out, waiting for its key

@@ -1,9 +1,16 @@
 #include "EcuStateFile.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "Ansi.h"
+#include "DescriptionReader.h"
 #include "DiagDescriptions.h"
 #include "JsonReader.h"
 #include "seedkey/SeedKey.h"
@@ -46,7 +53,18 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
     return kept;
 }
 
-bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, std::string* error) {
+namespace {
+
+// What changed between two states of one map, laid over a third.
+template <typename Map>
+void LayChanges(Map& onto, const Map& before, const Map& now) {
+    for (const auto& [key, value] : now) {
+        const auto was = before.find(key);
+        if (was == before.end() || was->second != value) onto[key] = value;
+    }
+}
+
+std::string StateText(const KeptState& kept) {
     JsonReader::json root = JsonReader::json::object();
     root["variant"] = AnsiToUtf8(kept.variant);
     JsonReader::json dids = JsonReader::json::object();
@@ -61,25 +79,85 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, st
     JsonReader::json flashed = JsonReader::json::object();
     for (const auto& [area, key] : kept.flashed) flashed[AnsiToUtf8(area)] = AnsiToUtf8(key);
     root["flashed"] = flashed;
+    return root.dump(2) + "\n";
+}
 
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << root.dump(2) << '\n';
-        out.close();
-        if (!out) {
-            if (error) *error = "the state file '" + PathToAnsi(file) + "' cannot be written";
-            return false;
+// Held while one writer reads, merges and replaces the state file: a lock file beside it, so
+// that writers in other processes (programs of other folders on the same ECU) wait their turn.
+class StateFileLock {
+public:
+    explicit StateFileLock(const std::filesystem::path& file) {
+        std::filesystem::path lock = file;
+        lock += ".lock";
+        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) return;
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
         }
     }
-    std::error_code failure;
-    std::filesystem::rename(temporary, file, failure);
-    if (failure) {
-        std::filesystem::remove(temporary, failure);
-        if (error) *error = "the state file '" + PathToAnsi(file) + "' cannot be replaced";
+    ~StateFileLock() {
+        if (m_fd >= 0) ::close(m_fd);   // closing releases the lock
+    }
+    StateFileLock(const StateFileLock&) = delete;
+    StateFileLock& operator=(const StateFileLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// A temporary file of this write alone in the state file's folder, renamed over the file.
+bool ReplaceWhole(const std::filesystem::path& file, const std::string& bytes) {
+    std::string name = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    std::FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        ::unlink(name.c_str());
         return false;
     }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    written = std::fclose(out) == 0 && written;
+    if (written && ::rename(name.c_str(), file.c_str()) == 0) return true;
+    ::unlink(name.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, const KeptState& now,
+                    std::string* error) {
+    const std::string where = "the state file '" + PathToAnsi(file) + "' ";
+    const auto fail = [error, &where](const std::string& why) {
+        if (error) *error = where + why;
+        return false;
+    };
+    const StateFileLock lock(file);
+    if (!lock.Held()) return fail("cannot be locked");
+
+    // Another writer may have changed the file since this ECU read it: only what changed here
+    // goes over what the file holds now.
+    KeptState merged = now;
+    std::error_code ec;
+    const auto kind = std::filesystem::symlink_status(file, ec).type();
+    if (kind != std::filesystem::file_type::not_found) {
+        if (kind != std::filesystem::file_type::regular) return fail("cannot be replaced");
+        try {
+            merged = ReadStateFile(file, PathToAnsi(file)).value_or(KeptState{});
+        } catch (const DescriptionError& broken) {
+            return fail(std::string("cannot be replaced: ") + broken.what());
+        }
+        if (now.variant != before.variant) merged.variant = now.variant;
+        LayChanges(merged.dids, before.dids, now.dids);
+        LayChanges(merged.parameters, before.parameters, now.parameters);
+        LayChanges(merged.flashed, before.flashed, now.flashed);
+    }
+    if (!ReplaceWhole(file, StateText(merged))) return fail("cannot be replaced");
     return true;
 }
 

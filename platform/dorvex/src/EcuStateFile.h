@@ -14,7 +14,10 @@ namespace dorvex {
 // state file. descriptionFile names the description that names the state file.
 std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const std::string& descriptionFile);
 
-// Replaces the file as a whole (temporary name, then rename); false with a text on failure.
-bool WriteStateFile(const std::filesystem::path& file, const KeptState& kept, std::string* error);
+// Replaces the file as a whole (a temporary file of its own, then rename), under a lock that
+// serialises the writers of one file: what changed from `before` to `now` goes over what the
+// file holds by then (the whole of `now` when there is no file). False with a text on failure.
+bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, const KeptState& now,
+                    std::string* error);
 
 }  // namespace dorvex

@@ -172,10 +172,15 @@ Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
 
 void KeepEcuState(State& state, const Channel& channel) {
     const EcuDescription& ecu = EcuOf(state, channel);
+    if (ecu.stateFile.empty()) return;
+    EcuState& ecuState = EcuStateOf(state, channel);
     std::string failure;
-    if (!ecu.stateFile.empty() && !WriteStateFile(ecu.stateFile, EcuStateOf(state, channel).kept, &failure)) {
+    if (!WriteStateFile(ecu.stateFile, ecuState.keptAsFiled, ecuState.kept, &failure)) {
+        // What was not filed stays a change for the next write.
         RaiseGlobal(state, DORVEX_E_STATE_FILE, failure);
+        return;
     }
+    ecuState.keptAsFiled = ecuState.kept;
 }
 
 }  // namespace dorvex

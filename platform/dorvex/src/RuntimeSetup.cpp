@@ -78,6 +78,7 @@ void AdoptEcuState(State& state, const EcuDescription& ecu, const std::optional<
         adopted.kept.dids = kept->dids;
         adopted.kept.flashed = kept->flashed;
     }
+    adopted.keptAsFiled = adopted.kept;
     state.ecuStates[NameKey(ecu.name)] = std::move(adopted);
 }
 

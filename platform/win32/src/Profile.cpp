@@ -16,6 +16,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/LastError.h"
 
 namespace {
 
@@ -344,7 +345,8 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Writes the file whole under a temporary name in its folder and renames it into place.
+// Writes the file whole under a temporary name in its folder and renames it into place. On
+// failure errno holds the cause.
 bool replaceFile(const std::filesystem::path& target, const std::string& bytes, std::optional<mode_t> mode) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path folder = target.parent_path();
@@ -360,10 +362,27 @@ bool replaceFile(const std::filesystem::path& target, const std::string& bytes, 
     bool ok = writeAll(fd, bytes);
     if (ok && mode) ok = ::fchmod(fd, *mode & 07777) == 0;
     if (ok) ok = ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    int cause = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = cause;
+    }
     return ok;
+}
+
+// A file the workshop made read-only (no write permission for anybody, or none for this
+// process) is not replaced behind its back, as the platform the profile API comes from refuses
+// to write a read-only file, also to its administrator.
+bool readOnly(const std::filesystem::path& path, const struct stat& info) {
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 }  // namespace
@@ -433,15 +452,25 @@ BOOL WritePrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCW
     std::optional<mode_t> mode;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode) || readOnly(path, info)) {
+            win32::SetLastError(S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? EACCES : EINVAL);
+            return FALSE;
+        }
         std::optional<std::string> bytes = readBytes(path);
-        if (!bytes) return FALSE;
+        if (!bytes) {
+            win32::SetLastError(static_cast<DWORD>(errno));
+            return FALSE;
+        }
         text = decode(*bytes);
         mode = info.st_mode;
     } else if (errno != ENOENT) {
+        win32::SetLastError(static_cast<DWORD>(errno));
         return FALSE;
     }
     if (!applyChange(text.lines, view(section), key, value)) return TRUE;
-    return replaceFile(path, encode(text), mode) ? TRUE : FALSE;
+    if (replaceFile(path, encode(text), mode)) return TRUE;
+    win32::SetLastError(static_cast<DWORD>(errno));
+    return FALSE;
 }
 
 namespace win32 {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ScopedFileSizeLimit.h"
 #include "TempDir.h"
@@ -118,7 +119,9 @@ TEST_F(LogFileTest, WriteWhileClosedIsDroppedAndLaterLinesStillLand) {
 TEST_F(LogFileTest, BackupReplacesTheOlderBackupAndTheNewLogStartsFresh) {
     m_dir.write("job.log", "previous job");
     m_dir.write("job.old", "job before that");
-    m_engine.BackupLogFile();
+    CString note = L"before";
+    EXPECT_EQ(m_engine.BackupLogFile(&note), 1);
+    EXPECT_EQ(note, L"");
     EXPECT_EQ(m_engine.m_strLogBackupPath, CString((m_dir / "job.old").wstring()));
     EXPECT_EQ(TempDir::read(m_dir / "job.old"), "previous job");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "job.log"));
@@ -129,13 +132,51 @@ TEST_F(LogFileTest, BackupReplacesTheOlderBackupAndTheNewLogStartsFresh) {
 
 TEST_F(LogFileTest, BackupWithoutAnExistingLogLeavesTheOldBackupAlone) {
     m_dir.write("job.old", "kept");
-    m_engine.BackupLogFile();
+    CString note;
+    EXPECT_EQ(m_engine.BackupLogFile(&note), 1);
     EXPECT_EQ(TempDir::read(m_dir / "job.old"), "kept");
+}
+
+// A backup that cannot be replaced never costs the previous log: it is kept at a second name
+// (replacing an older one there), and where neither name takes it, the log stays as it is and
+// the caller learns why.
+TEST_F(LogFileTest, ABackupThatCannotBeReplacedKeepsThePreviousLogAtASecondNameOrRefuses) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> folders;   // below the test's folder, in the way of a backup
+        int result;
+        const char* keptAt;                 // where the previous log is then
+        const wchar_t* note;
+    };
+    const Case cases[] = {
+        {"a folder of the backup's name", {"job.old/x"}, 1, "job.old.1",
+         L"Die vorige Logdatei wurde als '@/job.old.1' gesichert, da '@/job.old' nicht ersetzt werden kann: Is a directory"},
+        {"folders of both names", {"job.old/x", "job.old.1/x"}, 0, "job.log",
+         L"Die vorige Logdatei '@/job.log' kann weder als '@/job.old' noch als '@/job.old.1' gesichert werden (Is a "
+         L"directory); der Auftrag wird nicht gestartet."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "job.old");
+        std::filesystem::remove_all(m_dir / "job.old.1");
+        for (const std::string& folder : c.folders) std::filesystem::create_directories(m_dir / folder);
+        m_dir.write("job.log", "previous job");
+        CString note;
+        EXPECT_EQ(m_engine.BackupLogFile(&note), c.result);
+        std::wstring expected = c.note;
+        for (auto at = expected.find(L'@'); at != std::wstring::npos; at = expected.find(L'@')) {
+            expected.replace(at, 1, m_dir.path().wstring());
+        }
+        EXPECT_EQ(note.str(), expected);
+        EXPECT_EQ(TempDir::read(m_dir / c.keptAt), "previous job");
+        for (const std::string& folder : c.folders) EXPECT_TRUE(std::filesystem::is_directory(m_dir / folder));
+    }
 }
 
 TEST_F(LogFileTest, AFolderAtTheLogPathIsNeverMovedAndTheLogCannotBeOpened) {
     m_dir.write("job.log/earlier/keep.txt", "inside");
-    m_engine.BackupLogFile();
+    CString note;
+    EXPECT_EQ(m_engine.BackupLogFile(&note), 1);
     EXPECT_EQ(TempDir::read(m_dir / "job.log/earlier/keep.txt"), "inside");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "job.old"));
     EXPECT_EQ(m_engine.OpenLogFile(&m_file), 0);

@@ -84,8 +84,8 @@ TEST_F(DCFlashRunTest, AGoodRunCodesTheEcuAndEndsWithBothReportsWithoutACode) {
 }
 
 // A good run whose reports cannot be written: the ECU is coded, but the run does not look
-// done to the operator: each lost report is shown, and shown again before the OK button, so
-// that the run's success text is not the last the operator reads.
+// done to the operator: each lost report is shown, and every one is shown again before the OK
+// button, so that the run's success text is not the last the operator reads.
 TEST_F(DCFlashRunTest, AGoodRunWhoseReportsAreLostDoesNotEndOnItsSuccessText) {
     Watchdog watchdog;
     PrepareJob();
@@ -103,8 +103,9 @@ TEST_F(DCFlashRunTest, AGoodRunWhoseReportsAreLostDoesNotEndOnItsSuccessText) {
     const StatusText firstLost{row + L"erster Bericht" + job, 0};
     const StatusText secondLost{row + L"zweiter Bericht" + job, 0};
     const auto& texts = m_status.Texts();
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), secondLost);
+    ASSERT_GE(texts.size(), 2u);
+    // Every lost report, in its order, is what the operator reads last.
+    EXPECT_EQ(std::vector<StatusText>(texts.end() - 2, texts.end()), (std::vector<StatusText>{firstLost, secondLost}));
     const auto done = std::find(texts.begin(), texts.end(), StatusText{L"[Text 52064]", 0});
     ASSERT_NE(done, texts.end()) << "the run showed its success text";
     EXPECT_NE(std::find(texts.begin(), done, firstLost), done) << "the first report was lost before it";

@@ -143,6 +143,8 @@ TEST_P(ParaListFileTest, TheLinesOfTheFinAreReadAndNothingIsLeftChanged) {
 
 const std::wstring kNoEntries = L"[Text 54884]";
 const std::wstring kCancelled = L"[Text 54916]";
+const std::wstring kShortLine =
+    L"Eine Zeile der FIN 'WDB9630321L000001' in der Parameterliste ist kürzer als 36 Zeichen und kann nicht gelesen werden: ";
 
 const ListCase kListCases[] = {
     {.name = "ValidListOtherFinsSkipped",
@@ -218,11 +220,26 @@ const ListCase kListCases[] = {
      .digit = '0',
      .result = 1,
      .entries = {L"A0004461234/001"}},
-    {.name = "ShortSelectedLineIsPassedOver",
+    // A line of the FIN that cannot be read whole refuses the list, wherever it stands: the
+    // ECU would otherwise be coded without the part it names.
+    {.name = "LineOfTheFinWithItsZgsCutRefusesTheList",
+     .lines = {Line(kFin, "A0004460001", "001"), "=" + std::string(kFin) + "0000A0004461234 00"},
+     .messages = {kShortLine + L"WDB9630321L0000010000A0004461234 00", kCancelled}},
+    {.name = "LineOfTheFinWithItsPartNumberCutRefusesTheList",
      .lines = {"=" + std::string(kFin) + "0000A000446", Line(kFin, "A0004461234", "001")},
+     .messages = {kShortLine + L"WDB9630321L0000010000A000446", kCancelled}},
+    {.name = "LineOfTheFinAloneRefusesTheList",
+     .lines = {Line(kOtherFin, "A0004460001", "001"), "=" + std::string(kFin)},
+     .messages = {kShortLine + L"WDB9630321L000001", kCancelled}},
+    {.name = "LineOfTheFinWithoutItsLastLineEndCutRefusesTheList",
+     .lines = {Line(kOtherFin, "A0004460001", "001"), "=" + std::string(kFin) + "0000A0004461234 0"},
+     .change = Change::NoLastLineEnd,
+     .messages = {kShortLine + L"WDB9630321L0000010000A0004461234 0", kCancelled}},
+    // Lines of other vehicles are not the job's: cut or not, they are passed over.
+    {.name = "ShortLinesOfOtherFinsArePassedOver",
+     .lines = {"=" + std::string(kOtherFin) + "0000A000446", Line(kFin, "A0004461234", "001"), "=WDB96", "="},
      .result = 1,
-     .entries = {L"A0004461234/001"},
-     .messages = {L"Eine Zeile der Parameterliste ist zu kurz und wird übergangen: WDB9630321L0000010000A000446"}},
+     .entries = {L"A0004461234/001"}},
     {.name = "UpperCaseListInsideTheTemporaryFolder",
      .lines = {Line(kFin, "A0004461234", "001")},
      .change = Change::InTempFolder,

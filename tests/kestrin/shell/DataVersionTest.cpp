@@ -8,23 +8,24 @@
 
 namespace {
 
-TEST(ParseVersionNumber, ReadsGenerationAndRevisionFromTheFolderName) {
+TEST(ParseDataVersion, ReadsGenerationAndRevisionFromTheFolderName) {
     struct Case {
         const wchar_t* name;
-        int generation;
-        int revision;
+        DataVersion version;
     };
     const Case cases[] = {
-        {L"3.3.12", 33, 12}, {L"3.2", 30, 2},   {L"17", 0, 17},     {L"3.2.x", 32, 0},   {L"a.b.c", 0, 0},
-        {L"10.2.5", 102, 5}, {L"3.2.7.9", 32, 9}, {L"3.2.7beta", 32, 7}, {L"", 0, 0},      {L"-3.2.1", 2, 1},
+        {L"3.3.12", {L"3", L"3", L"12"}},  {L"3.2", {L"3", L"", L"2"}},        {L"17", {L"", L"", L"17"}},
+        {L"3.2.x", {L"3", L"2", L""}},     {L"a.b.c", {L"", L"", L""}},       {L"10.2.5", {L"10", L"2", L"5"}},
+        {L"3.2.7.9", {L"3", L"2", L"9"}},  {L"3.2.7beta", {L"3", L"2", L"7"}}, {L"", {L"", L"", L""}},
+        {L"-3.2.1", {L"", L"2", L"1"}},    {L"5.20.1", {L"5", L"20", L"1"}},  {L"007.00.010", {L"7", L"", L"10"}},
+        {L"1.99999999999999999999.3", {L"1", L"99999999999999999999", L"3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.name));
-        int generation = -1;
-        int revision = -1;
-        EXPECT_EQ(ParseVersionNumber(c.name, &generation, &revision), 1);
-        EXPECT_EQ(generation, c.generation);
-        EXPECT_EQ(revision, c.revision);
+        const DataVersion version = ParseDataVersion(c.name);
+        EXPECT_EQ(version.major, c.version.major);
+        EXPECT_EQ(version.minor, c.version.minor);
+        EXPECT_EQ(version.revision, c.version.revision);
     }
 }
 
@@ -46,6 +47,16 @@ TEST_F(DataVersionTest, TheRuntimesGenerationChoosesTheHighestRevision) {
         {"3.4.0", {"3.3.5"}, L""},
         // Equal revisions: the first in the file search's order stays.
         {"3.2.0", {"3.2.7", "03.2.7"}, L"03.2.7"},
+        // Versions compare as versions: 7.0 is not 5.20, 1.12 is not 2.2, 10.2 is not 3.72.
+        {"5.20.1", {"5.20.7", "7.0.8", "5.2.9", "4.30.9"}, L"5.20.7"},
+        {"7.0.3", {"5.20.7", "7.0.8"}, L"7.0.8"},
+        {"2.2.0", {"1.12.9"}, L""},
+        {"10.2.0", {"3.72.4", "10.2.3", "102.0.5"}, L"10.2.3"},
+        {"3.3.0", {"2.13.5"}, L""},
+        // Numbers beyond any integer compare by value.
+        {"1.2.0", {"1.2.99999999999999999998", "1.2.99999999999999999999", "1.2.100"}, L"1.2.99999999999999999999"},
+        {"1.99999999999999999999.0", {"1.99999999999999999998.5", "1.99999999999999999999.4"},
+         L"1.99999999999999999999.4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.runtime);
@@ -73,6 +84,20 @@ TEST_F(DataVersionTest, TheDescriptionFilesComeFromTheChosenFolder) {
     EXPECT_EQ(theApp.FindDescriptionDirs(&cbf, &ccf), 1);
     EXPECT_EQ(cbf, Wide(m_dir / "temp" / "3.2.7" / "a.cbf"));
     EXPECT_EQ(ccf, Wide(m_dir / "temp" / "3.2.7" / "mcm.ccf"));
+}
+
+// Of names that differ only in case the search takes one, and the coding file of the same
+// name goes with it, wherever the other coding files stand in the search's order.
+TEST_F(DataVersionTest, TheCodingFileOfTheChosenDescriptionsNameGoesWithIt) {
+    Lay(m_dir / "temp", {{"3.2.7/mcm21t.cbf", {}}, {"3.2.7/MCM21T.cbf", {}}, {"3.2.7/A.ccf", {}},
+                         {"3.2.7/mcm21t.ccf", {}}, {"3.2.7/MCM21T.ccf", {}}});
+    std::filesystem::current_path(m_dir / "temp");
+    theApp.m_sRuntimeVersion = L"3.2.1";
+    CString cbf;
+    CString ccf;
+    EXPECT_EQ(theApp.FindDescriptionDirs(&cbf, &ccf), 1);
+    EXPECT_EQ(cbf, Wide(m_dir / "temp" / "3.2.7" / "MCM21T.cbf"));
+    EXPECT_EQ(ccf, Wide(m_dir / "temp" / "3.2.7" / "MCM21T.ccf"));
 }
 
 TEST_F(DataVersionTest, ListsTheFoldersOfTheCurrentDirectoryOnly) {

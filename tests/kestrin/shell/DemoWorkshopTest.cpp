@@ -104,29 +104,14 @@ protected:
 
     fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / "MCM21T.state"; }
 
-    // Lays the demo vehicle's data on the hard disk again, its ECU description changed:
-    // unpacks the DC-flash data file, changes the description and packs both archives anew.
+    // Lays the demo vehicle's data on the hard disk again, its ECU description changed.
     void ChangeDescription(const std::function<void(nlohmann::json& ecu)>& change) const {
-        const fs::path workshop = m_dir / "ws";
-        const fs::path online = workshop / "Data" / "Online" / "XQW66660123456789";
-        ASSERT_TRUE(fs::is_directory(online));
-        const fs::path pro = fs::directory_iterator(online)->path();
-        const fs::path content = m_dir / "pro-content";
-        const fs::path vehicle = m_dir / "flw-content";
-        fs::create_directories(content);
-        fs::create_directories(vehicle / "pro");
-        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
-        const fs::path description = content / "5.20.7" / "MCM21T.cbf";
-        auto document = nlohmann::json::parse(TempDir::read(description));
-        change(document["ecu"]);
-        std::ofstream(description, std::ios::binary | std::ios::trunc) << document.dump(2);
-        Pack(vehicle / "pro" / pro.filename(), content);
-        Pack(workshop / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", vehicle);
-    }
-
-    static void Pack(const fs::path& archive, const fs::path& folder) {
-        const fs::path tool = fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh";
-        ASSERT_EQ(win32::RunHidden({Native(tool), Native(archive), Native(folder)}, L"").exitCode, 0);
+        ChangeVehicleData([&change](const fs::path& content) {
+            const fs::path description = content / "5.20.7" / "MCM21T.cbf";
+            auto document = nlohmann::json::parse(TempDir::read(description));
+            change(document["ecu"]);
+            std::ofstream(description, std::ios::binary | std::ios::trunc) << document.dump(2);
+        });
     }
 
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};

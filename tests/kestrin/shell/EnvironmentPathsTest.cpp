@@ -52,6 +52,30 @@ INSTANTIATE_TEST_SUITE_P(
                     L"@/Veld/Kestrin.ini"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// What every reader of a path setting takes: the program's start-up, the coding library and the
+// download library alike.
+TEST(SettingPath, PutsRelativeValuesBelowTheFolderAndKeepsAbsoluteOnes) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* value;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"/ws/Kestrin", L"..\\Data\\Driver\\*.drv", L"/ws/Kestrin/../Data/Driver/*.drv"},
+        {L"/ws/Kestrin/", L"../Data/Cbf", L"/ws/Kestrin/../Data/Cbf"},
+        {L"/ws/Kestrin", L"/data/Cbf", L"/data/Cbf"},
+        {L"/ws/Kestrin/", L"\\data\\Gbf\\*.gbf", L"/data/Gbf/*.gbf"},
+        {L"/ws/Kestrin", L"C:\\data\\Driver\\Kestrin.drv", L"/data/Driver/Kestrin.drv"},
+        {L"/ws/Kestrin", L"Driver", L"/ws/Kestrin/Driver"},
+        {L"/ws/Kestrin", L"", L""},
+        {L"/", L"Data", L"/Data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(win32::WideToUtf8(c.value));
+        EXPECT_EQ(SettingPath(c.folder, c.value), CString(c.expected));
+    }
+}
+
 struct CreateCase {
     const char* name;
     const wchar_t* path;

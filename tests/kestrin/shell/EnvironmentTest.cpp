@@ -47,7 +47,7 @@ TEST_F(EnvironmentTest, SetsUpTheJobOnAWorkshop) {
     for (const std::wstring& line :
          {std::wstring(L"\r\n--- Debug-Level: 3\r\n"), L"\r\n--- cbfPath: " + Wide(m_shop.dataFolder() / "Cbf") + L"\r\n",
           L"\r\n--- gbfFile: " + Wide(m_shop.dataFolder() / "Gbf/Kestrin.gbf") + L"\r\n",
-          L"\r\n--- DriverPath: " + Wide(m_shop.dataFolder() / "Driver") + L"\r\n",
+          L"\r\n--- DriverPath: " + Wide(m_shop.dataFolder() / "Driver/Kestrin.drv") + L"\r\n",
           L":Environment():" + kSeparator + L"\r\n",
           L":Environment():--> Aufruf: " + std::wstring(kCommandLine) + L"\r\n"}) {
         EXPECT_TRUE(Holds(log, line)) << line << "\nin\n" << log;
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartedElsewhereCase{"ccf_forward", L"FILES", L"ccfPath", L"../Data/Ccf", &CKestrinApp::m_sCcfPath,
                              "Kestrin/../Data/Ccf"},
         StartedElsewhereCase{"gbf", L"FILES", L"gbfFile", L"..\\Data\\Gbf\\*.gbf", nullptr, ""},
-        StartedElsewhereCase{"driver", L"FILES", L"DriverPath", L"..\\Data\\Driver", nullptr, ""},
+        StartedElsewhereCase{"driver", L"FILES", L"DriverPath", L"..\\Data\\Driver\\*.drv", nullptr, ""},
         StartedElsewhereCase{"log", L"FILES", L"LogFile", L"Auftrag.log", &CKestrinApp::m_sLogFilePath,
                              "Kestrin/Auftrag.log"},
         StartedElsewhereCase{"mod", L"FILES", L"ModFile", L"Kestrin.mod", &CKestrinApp::m_sModFilePath,

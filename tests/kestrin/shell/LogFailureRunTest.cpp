@@ -31,35 +31,6 @@ protected:
         m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
     }
 
-    // Runs the job as a process whose files take no more than the given bytes each, as on a
-    // disk that fills up: with SIGXFSZ ignored a write beyond fails with EFBIG, and what fits
-    // stays. The status dialog's lines and stderr go to a file of the test.
-    void RunLimited(std::size_t bytes, const std::vector<std::wstring>& arguments) const {
-        std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
-        for (const std::wstring& argument : arguments) texts.push_back(win32::WideToUtf8(argument));
-        std::vector<char*> argv;
-        for (std::string& text : texts) argv.push_back(text.data());
-        argv.push_back(nullptr);
-        const std::string folder = ProgramFolder().string();
-        const std::string dialog = DialogFile().string();
-        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-        // Only async-signal-safe calls between the fork and the exec: the test runs threads.
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int out = open(dialog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
-            signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-
-    fs::path DialogFile() const { return m_dir / "dialog.txt"; }
     fs::path StateFile(const std::string& ecu) const { return m_dir / "ws" / "Data" / "Cbf" / (ecu + ".state"); }
 
     // Where the log line that holds the text's nth occurrence starts, in the log of the job

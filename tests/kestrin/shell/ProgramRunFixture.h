@@ -2,7 +2,14 @@
 // The built program run in a workshop of tools/make-workshop.sh.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +53,61 @@ protected:
     }
 
     std::wstring Log() const { return ReadLogText(ProgramFolder() / "Kestrin.log"); }
+
+    // Runs the job as a process whose files take no more than the given bytes each, as on a
+    // disk that fills up: with SIGXFSZ ignored a write beyond fails with EFBIG, and what fits
+    // stays. The status dialog's lines and stderr go to DialogFile().
+    void RunLimited(std::size_t bytes, const std::vector<std::wstring>& arguments) const {
+        std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
+        for (const std::wstring& argument : arguments) texts.push_back(win32::WideToUtf8(argument));
+        std::vector<char*> argv;
+        for (std::string& text : texts) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        const std::string folder = ProgramFolder().string();
+        const std::string dialog = DialogFile().string();
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        // Only async-signal-safe calls between the fork and the exec: the test runs threads.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int out = open(dialog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    fs::path DialogFile() const { return m_dir / "dialog.txt"; }
+
+    // Lays the demo vehicle's data on the hard disk again, changed: unpacks its DC-flash data
+    // file into a folder, lets the change work on that folder (the data-version folders with
+    // the ECU descriptions, the parameter list) and packs both archives anew.
+    void ChangeVehicleData(const std::function<void(const fs::path& content)>& change) const {
+        const fs::path workshop = m_dir / "ws";
+        const fs::path online = workshop / "Data" / "Online" / "XQW66660123456789";
+        ASSERT_TRUE(fs::is_directory(online));
+        const fs::path pro = fs::directory_iterator(online)->path();
+        const fs::path content = m_dir / "pro-content";
+        const fs::path vehicle = m_dir / "flw-content";
+        fs::remove_all(content);
+        fs::remove_all(vehicle);
+        fs::create_directories(content);
+        fs::create_directories(vehicle / "pro");
+        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
+        change(content);
+        Pack(vehicle / "pro" / pro.filename(), content);
+        Pack(workshop / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", vehicle);
+    }
+
+    static void Pack(const fs::path& archive, const fs::path& folder) {
+        const fs::path tool = fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-archive.sh";
+        ASSERT_EQ(win32::RunHidden({Native(tool), Native(archive), Native(folder)}, L"").exitCode, 0);
+    }
 
     std::vector<std::string> Reports() const { return ReadReports(ProgramFolder() / "Outbox"); }
 

@@ -254,7 +254,7 @@ TEST_F(ReturnDocumentationTest, AReportThatIsNotWrittenIsShownLoggedAndToldOnStd
             EXPECT_EQ(log.find(row), std::wstring::npos);
             EXPECT_TRUE(status.Texts().empty());
             EXPECT_EQ(told, "");
-            EXPECT_EQ(theApp.m_sReportFailure, L"");
+            EXPECT_TRUE(theApp.m_asReportFailures.empty());
             continue;
         }
         const auto first = log.find(firstRow + L"\r\n");
@@ -262,7 +262,7 @@ TEST_F(ReturnDocumentationTest, AReportThatIsNotWrittenIsShownLoggedAndToldOnStd
         EXPECT_NE(log.find(secondRow + L"\r\n", first + 1), std::wstring::npos) << win32::WideToUtf8(log);
         EXPECT_EQ(status.Texts(), (std::vector<StatusText>{{firstRow, 0}, {secondRow, 0}}));
         EXPECT_EQ(told, win32::WideToUtf8(firstRow) + "\n" + win32::WideToUtf8(secondRow) + "\n");
-        EXPECT_EQ(theApp.m_sReportFailure, CString(secondRow));
+        EXPECT_EQ(theApp.m_asReportFailures, (std::vector<CString>{firstRow, secondRow}));
         EXPECT_TRUE(Reports().empty());
     }
 }

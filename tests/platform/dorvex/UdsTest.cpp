@@ -1,5 +1,11 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "DiagFixture.h"
 
@@ -147,6 +153,66 @@ TEST_F(DiagTest, StateFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(error.text.find("CPC302T.state' cannot be replaced"), std::string::npos) << error.text;
     // The ECU itself keeps the value.
     EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09"));
+}
+
+// Programs of several folders code one ECU at the same time: each process writes its own data
+// identifier over and over, and the state file ends whole, with the last value of every writer.
+TEST_F(DiagTest, StateFileTakesTheWritesOfSeveralProcessesOfOneEcu) {
+    constexpr int kWriters = 6;
+    constexpr int kWrites = 30;
+    std::string json = WithStateFile("CPC302T.state");
+    std::string dids;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        char did[80];
+        std::snprintf(did, sizeof did, R"({"id": "02%02X", "data": "00", "writable": true}, )", writer);
+        dids += did;
+    }
+    json.insert(json.find(R"({"id": "0103")"), dids);
+    const std::string cbf = Write("cbf/CPC302T.cbf", json);
+    const std::string driver = Write("driver/dorvex.drv", kDriverJson);
+
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child != 0) {
+            writers.push_back(child);
+            continue;
+        }
+        // The writer: exits 0 when every write was taken and filed.
+        bool ok = Construct({}, {cbf}) && ComConstruct(driver);
+        channel = ok ? OpenChannel("CPC302T", 6, 4) : 0;
+        ok = channel != 0 && CMInitChannel(channel) == 1;
+        for (int value = 1; ok && value <= kWrites; ++value) {
+            const Bytes request = {0x2E, 0x02, static_cast<uint8_t>(writer), static_cast<uint8_t>(value)};
+            ok = Raw(request) == std::vector<Message>{{'C', {0x6E, 0x02, static_cast<uint8_t>(writer)}, 0}} &&
+                 TakeError().number == 0;
+        }
+        std::fflush(nullptr);
+        _exit(ok ? 0 : 1);
+    }
+    for (const pid_t child : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << child << ": " << status;
+    }
+
+    const std::filesystem::path stateFile = dir / "cbf" / "CPC302T.state";
+    const std::string kept = TempDir::read(stateFile);
+    for (int writer = 0; writer < kWriters; ++writer) {
+        char entry[40];
+        std::snprintf(entry, sizeof entry, R"("02%02X": "%02X")", writer, kWrites);
+        EXPECT_NE(kept.find(entry), std::string::npos) << entry << " in " << kept;
+    }
+    // Only the state file and its lock are left beside the description.
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "cbf")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "CPC302T.cbf" || name == "CPC302T.state" || name == "CPC302T.state.lock") << name;
+    }
+    // The next run reads what they left.
+    dorvex::sim::Reset();
+    StartEcu(json);
+    EXPECT_EQ(Raw(Hex("22 02 00")), Positive("62 02 00 1E"));
 }
 
 TEST_F(DiagTest, BrokenStateFileStopsTheStart) {

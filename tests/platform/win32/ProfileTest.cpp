@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "TempDir.h"
 #include "win32/FileName.h"
+#include "win32/LastError.h"
 #include "win32/Profile.h"
 
 namespace {
@@ -242,6 +244,35 @@ TEST_F(ProfileWrite, RefusesLineBreaksThatWouldAddLinesToTheFile) {
     EXPECT_FALSE(WritePrivateProfileString(L"A\n", L"x", L"1", file.c_str()));
     EXPECT_FALSE(WritePrivateProfileString(L"A", L"x\ny", L"1", file.c_str()));
     EXPECT_EQ(TempDir::read(path), before);
+}
+
+// A write that the file does not take fails with its cause as the last error and leaves the
+// file as it was: a read-only file (also for an administrator), a folder in its place.
+TEST_F(ProfileWrite, RefusesWhatCannotBeWrittenWithItsCause) {
+    struct Case {
+        const char* name;
+        std::function<void()> lay;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"read-only",
+         [this] { std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read); },
+         EACCES},
+        {"a folder", [this] { std::filesystem::remove(path); std::filesystem::create_directories(path / "x"); }, EISDIR},
+        {"in a missing folder", [this] { file = wide(dir / "no" / "Kestrin.mod"); }, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.lay();
+        const std::string before = std::filesystem::is_regular_file(path) ? TempDir::read(path) : std::string();
+        win32::SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileString(L"MCM21T", L"50", L"FN_Post", file.c_str()));
+        EXPECT_EQ(win32::GetLastError(), c.error);
+        if (!before.empty()) {
+            EXPECT_EQ(TempDir::read(path), before);
+        }
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"Kestrin.mod"}) << "no temporary file left";
+    }
 }
 
 TEST_F(ProfileWrite, KeepsTheEncodingOfTheFile) {

@@ -1,0 +1,426 @@
+// Whole runs of the built program in copies of the demo workshop whose files a careless
+// workshop laid out: a vehicle's parameter list with a line cut, data-version folders and
+// description files that only look alike, a .mod file or a backup of the log that cannot be
+// written, and settings that name their files in other ways than the demo's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoJob.h"
+#include "LoopbackBackend.h"
+#include "ParaListFiles.h"
+#include "ProgramRunFixture.h"
+#include "Undeletable.h"
+
+namespace {
+
+constexpr const char* kFin = "XQW66660123456789";
+
+bool Holds(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+class WorkshopFilesRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        m_backend.Configure(Ws() / "Veld" / "VELD.INF");
+        m_stateFolder.Set((Ws() / "Data" / "Cbf").c_str());
+    }
+
+    fs::path Ws() const { return m_dir / "ws"; }
+
+    // A value of the program ini's [FILES] as it stands in the file.
+    std::wstring ReadSetting(const wchar_t* key) const {
+        std::vector<wchar_t> value(1024, L'\0');
+        GetPrivateProfileString(L"FILES", key, L"", value.data(), static_cast<DWORD>(value.size()),
+                                Native(ProgramFolder() / "Kestrin.ini").c_str());
+        return value.data();
+    }
+    fs::path StateFile() const { return Ws() / "Data" / "Cbf" / "MCM21T.state"; }
+
+    // Everything a job left, so that the next one starts as the first did.
+    void Clear() const {
+        for (const fs::path& left : {StateFile(), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old"}) {
+            fs::remove_all(left);
+        }
+    }
+
+    // The job's code in its first report ("" for none); "(no report)" when none was sent.
+    std::string FirstCode() const {
+        const auto reports = Reports();
+        return reports.empty() ? "(no report)" : ReportField(reports.front(), "ReturnCode");
+    }
+
+    // What the ECU keeps of the Engine domain's coding; empty when the job never changed it.
+    std::string EngineCoding() const {
+        if (!fs::exists(StateFile())) return {};
+        return nlohmann::json::parse(TempDir::read(StateFile()))["dids"].value("010A", "");
+    }
+
+    // The job of the demo went well: the ECU has the coding of its data.
+    void ExpectTheDemoCoding() const {
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "");
+        EXPECT_EQ(EngineCoding(), "20 00 5A 01");
+    }
+
+    // The job ended with the code before anything was changed on the ECU.
+    void ExpectRefusedBeforeTheEcu(const std::string& code) const {
+        EXPECT_EQ(FirstCode(), code) << win32::WideToUtf8(Log());
+        EXPECT_FALSE(fs::exists(StateFile())) << TempDir::read(StateFile());
+    }
+
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+    LoopbackBackend m_backend;
+    std::unique_ptr<Undeletable> m_undeletable;
+};
+
+// The demo vehicle's parameter list with the first line given (a plain line), and the part
+// numbers of the vehicle's other lines.
+std::vector<std::string> ListWithFirstLine(const std::string& first) {
+    const std::string fin = kFin;
+    return {first, fin + ":A0014479002:002", fin + ":A0014479003:002", fin + ":A0014479004:002",
+            "XQW99990123456789:A0014479009:001"};
+}
+
+// A line of the job's FIN that the reader cannot take whole refuses the vehicle's list before
+// the ECU is touched; lines of other vehicles, cut or not, are none of the job's business.
+TEST_F(WorkshopFilesRun, ALineOfTheJobsFinThatIsCutRefusesTheListBeforeTheEcu) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> list;
+        std::string cut;   // the line the log names; empty: the job goes well
+    };
+    const std::string fin = kFin;
+    const std::vector<Case> cases = {
+        {"its ZGS cut by one character", ListWithFirstLine("=" + fin + "0000A0014479001 00"),
+         fin + "0000A0014479001 00"},
+        {"its part number cut", ListWithFirstLine("=" + fin + "0000A001447"), fin + "0000A001447"},
+        {"the FIN alone", ListWithFirstLine("=" + fin), fin},
+        {"a line of another vehicle cut",
+         {"=XQW999901234567890000A001447", fin + ":A0014479001:002", fin + ":A0014479002:002",
+          fin + ":A0014479003:002", fin + ":A0014479004:002"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        ChangeVehicleData([&c](const fs::path& content) { ASSERT_TRUE(WriteParaList(content / "0014464502.cod", c.list)); });
+        EXPECT_EQ(Run(kDemoJob), 0);
+        if (c.cut.empty()) {
+            ExpectTheDemoCoding();
+            continue;
+        }
+        ExpectRefusedBeforeTheEcu("020000011");
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, L"Eine Zeile der FIN 'XQW66660123456789' in der Parameterliste ist kürzer als 36 "
+                               L"Zeichen und kann nicht gelesen werden: " + win32::Utf8ToWide(c.cut)))
+            << win32::WideToUtf8(log);
+    }
+}
+
+// The data-version folder is the runtime's generation (major and minor version) with the
+// highest revision, compared as versions; of two description files whose names differ only in
+// case, the one the search chose is the one the runtime opens, with the coding file beside it.
+TEST_F(WorkshopFilesRun, TheDescriptionFilesAreTheOnesTheSearchChose) {
+    // A description that no runtime opens: the job fails wherever it is used.
+    const std::string broken = "{ \"not\": \"a description\" }";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& content)> lay;
+    };
+    const std::vector<Case> cases = {
+        {"7.0.8 beside 5.20.7 for the runtime 5.20.1",
+         [&broken](const fs::path& content) {
+             fs::create_directories(content / "7.0.8");
+             std::ofstream(content / "7.0.8" / "MCM21T.cbf") << broken;
+             std::ofstream(content / "7.0.8" / "MCM21T.ccf") << broken;
+         }},
+        {"5.2.9 and 4.30.9 beside 5.20.7",
+         [&broken](const fs::path& content) {
+             for (const char* folder : {"5.2.9", "4.30.9"}) {
+                 fs::create_directories(content / folder);
+                 std::ofstream(content / folder / "MCM21T.cbf") << broken;
+                 std::ofstream(content / folder / "MCM21T.ccf") << broken;
+             }
+         }},
+        {"a twin of each file whose name differs only in case",
+         [&broken](const fs::path& content) {
+             std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
+             std::ofstream(content / "5.20.7" / "mcm21t.ccf") << broken;
+         }},
+        {"a twin of the description file and a coding file of another name",
+         [&broken](const fs::path& content) {
+             std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
+             std::ofstream(content / "5.20.7" / "A.ccf") << broken;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        ChangeVehicleData(c.lay);
+        EXPECT_EQ(Run(kDemoJob), 0);
+        ExpectTheDemoCoding();
+    }
+}
+
+// What the start-up accepts of the runtime's files, the job takes, on both roads: absolute
+// and relative settings, written as a Windows ini writes them or not; what it would not find
+// (a folder for the driver, a file for the description folder) stops the start-up.
+TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
+    struct Case {
+        const char* name;
+        const char* programFolder;   // DC-flash or legacy
+        const wchar_t* key;
+        std::string value;           // "@" stands for the workshop's folder
+        std::wstring used;           // a line of the job's log, "@" for the workshop's folder; empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"an absolute driver pattern", "Kestrin", L"DriverPath", "@/Data/Driver/*.drv",
+         L"Treiberpfad: @/Data/Driver/Kestrin.drv"},
+        {"an absolute driver pattern with backslashes", "Kestrin", L"DriverPath", "@\\Data\\Driver\\*.drv",
+         L"Treiberpfad: @/Data/Driver/Kestrin.drv"},
+        {"an absolute driver file", "Kestrin", L"DriverPath", "@/Data/Driver/Kestrin.drv",
+         L"Treiberpfad: @/Data/Driver/Kestrin.drv"},
+        {"an absolute gateway pattern", "Kestrin", L"gbfFile", "@/Data/Gbf/*.gbf", L"GBF-Datei: @/Data/Gbf/Kestrin.gbf"},
+        // Data/Gbf holds a folder too (below): the pattern's files are the gateway descriptions.
+        {"a gateway pattern that matches a folder too", "Kestrin", L"gbfFile", "..\\Data\\Gbf\\*",
+         L"GBF-Datei: @/Data/Gbf/Kestrin.gbf\r\n"},
+        // The session logs each description file it found, without its name.
+        {"an absolute description folder", "Kestrin", L"cbfPath", "@/Data/Cbf", L"Get_CBF_Files():"},
+        {"a driver folder", "Kestrin", L"DriverPath", "..\\Data\\Driver", L""},
+        {"an absolute driver folder", "Kestrin", L"DriverPath", "@/Data/Driver", L""},
+        {"a description file for the description folder", "Kestrin", L"cbfPath", "..\\Data\\Cbf\\HRVDM01.cbf", L""},
+        {"an absolute driver pattern of the legacy job", "KestrinLegacy", L"DriverPath", "@/Data/DriverLegacy/*.drv",
+         L"@/Data/DriverLegacy/Kestrin.drv"},
+        {"an absolute description folder of the legacy job", "KestrinLegacy", L"cbfPath", "@/Data/Cbf",
+         L"@/Data/Cbf/HRVDM01.cbf"},
+        {"a driver folder of the legacy job", "KestrinLegacy", L"DriverPath", "..\\Data\\DriverLegacy", L""},
+    };
+    const std::wstring ws = Native(Ws());
+    const auto inWorkshop = [&ws](std::wstring text) {
+        for (auto at = text.find(L'@'); at != std::wstring::npos; at = text.find(L'@', at + ws.size())) {
+            text.replace(at, 1, ws);
+        }
+        return text;
+    };
+    fs::create_directories(Ws() / "Data" / "Gbf" / "Alt.gbf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_programFolder = c.programFolder;
+        const std::wstring before = ReadSetting(c.key);
+        SetIni(L"FILES", c.key, inWorkshop(win32::Utf8ToWide(c.value)).c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        const std::vector<std::wstring> job =
+            m_programFolder == "Kestrin"
+                ? kDemoJob
+                : std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"};
+        Run(job);
+        const std::wstring log = Log();
+        SetIni(L"FILES", c.key, before.c_str());
+        if (c.used.empty()) {
+            EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
+            EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+            EXPECT_FALSE(fs::exists(StateFile()));
+            EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
+            continue;
+        }
+        EXPECT_TRUE(Holds(log, inWorkshop(c.used))) << win32::WideToUtf8(log);
+        EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "");
+    }
+}
+
+// The workshop system's ini chooses the log's root: a plain relative root lies below the program
+// folder, one that starts with "." beside the workshop system's ini, an absolute one where it
+// says; the outbox of the reports lies beside the log. Wherever the program was started from.
+TEST_F(WorkshopFilesRun, TheLogRootOfTheWorkshopSystemsIniLiesWhereItsFormSays) {
+    struct Case {
+        std::string root;     // LOGPATH; "@" for the workshop's folder
+        const char* folder;   // of the log, below the workshop
+    };
+    const std::vector<Case> cases = {
+        {"Log", "Kestrin/Log/Kestrin"},
+        {"Log\\Auftrag", "Kestrin/Log/Auftrag/Kestrin"},
+        {".\\Log", "Veld/Log/Kestrin"},
+        {"..\\Veld\\Protokolle", "Veld/Protokolle/Kestrin"},
+        {"@\\Protokolle", "Protokolle/Kestrin"},
+    };
+    SetIni(L"LOG", L"LoggingByHarvelInf", L"1");
+    for (const Case& c : cases) {
+        for (const fs::path& start : {ProgramFolder(), fs::path("/")}) {
+            SCOPED_TRACE(c.root + " started from " + start.string());
+            std::string root = c.root;
+            if (root[0] == '@') root = Ws().string() + root.substr(1);
+            WritePrivateProfileString(L"HARVEL", L"LOGPATH", win32::Utf8ToWide(root).c_str(),
+                                      Native(Ws() / "Veld" / "VELD.INF").c_str());
+            Clear();
+            const fs::path folder = Ws() / c.folder;
+            fs::remove_all(folder);
+            EXPECT_EQ(Run(kDemoJob, start), 0);
+            const std::wstring log = ReadLogText(folder / "Kestrin.log");
+            EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
+            EXPECT_EQ(ReadReports(folder / "Outbox").size(), 2u);
+            fs::remove_all(folder);
+        }
+    }
+}
+
+// A special service of the command line that cannot be written into the .mod file ends the job
+// before the ECU, with its message and 020000003: the download would otherwise open the group
+// with the service the file still names.
+TEST_F(WorkshopFilesRun, AModEntryThatCannotBeWrittenEndsTheJobBeforeTheEcu) {
+    struct Case {
+        const char* name;
+        const char* programFolder;
+        std::function<bool(const fs::path& mod)> lay;   // false: the case cannot be laid out here
+        bool fullDisk = false;                          // the job's files take no more than the .mod holds
+    };
+    const std::vector<Case> cases = {
+        {"a read-only .mod file of the legacy job", "KestrinLegacy",
+         [](const fs::path& mod) {
+             fs::permissions(mod, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return true;
+         }},
+        {"a read-only .mod file of the DC-flash job", "Kestrin",
+         [](const fs::path& mod) {
+             fs::permissions(mod, fs::perms::owner_read);
+             return true;
+         }},
+        {"a folder in the .mod file's place", "KestrinLegacy",
+         [](const fs::path& mod) {
+             fs::remove(mod);
+             fs::create_directories(mod / "Kestrin.mod");
+             return true;
+         }},
+        {"an immutable .mod file", "KestrinLegacy",
+         [this](const fs::path& mod) {
+             m_undeletable = std::make_unique<Undeletable>(mod);
+             return m_undeletable->held();
+         }},
+        // The .mod file filled to a size the disk takes no more than: the entry does not fit.
+        {"a full disk", "KestrinLegacy",
+         [](const fs::path& mod) {
+             std::ofstream out(mod, std::ios::binary | std::ios::app);
+             for (int i = 0; i < 4096; ++i) out << "; " << std::string(60, '-') << "\r\n";
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_programFolder = c.programFolder;
+        const fs::path mod = ProgramFolder() / "Kestrin.mod";
+        const std::string kept = TempDir::read(mod);
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        if (!c.lay(mod)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": cannot be laid out here\n";
+            continue;
+        }
+        const std::string before = fs::is_regular_file(mod) ? TempDir::read(mod) : std::string();
+        const bool legacy = m_programFolder == "KestrinLegacy";
+        std::vector<std::wstring> job =
+            legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
+                   : kDemoJob;
+        // A new entry: the file grows by its line.
+        job.push_back(L"-m:5a=FN_Post");
+        if (c.fullDisk) {
+            RunLimited(fs::file_size(mod) + 4, job);
+        } else {
+            EXPECT_EQ(Run(job), 0);
+        }
+        m_undeletable.reset();
+        const std::wstring log = Log();
+        const std::wstring section = legacy ? L"HRVDM01" : L"MCM21T";
+        EXPECT_TRUE(Holds(log, L"Der Eintrag '5A=FN_Post' der Sektion [" + section + L"] konnte nicht in die Datei '" +
+                                   Native(mod) + L"' geschrieben werden: "))
+            << win32::WideToUtf8(log);
+        EXPECT_FALSE(Holds(log, L"Set Special-ID-Mode")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "020000003");
+        EXPECT_FALSE(fs::exists(StateFile()));
+        EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
+        if (!before.empty()) {
+            EXPECT_EQ(TempDir::read(mod), before);
+        }
+        fs::remove_all(mod);
+        std::ofstream(mod, std::ios::binary) << kept;
+    }
+}
+
+// The previous job's log is never lost: where its backup cannot be replaced it is kept at a
+// second name and the new log says so; where neither name takes it, the job does not start and
+// the previous log stays as it was.
+TEST_F(WorkshopFilesRun, ThePreviousLogIsKeptWhenItsBackupCannotBeReplaced) {
+    struct Case {
+        const char* name;
+        std::function<bool()> lay;   // false: the case cannot be laid out here
+        const char* keptAt;          // where the previous log is after the job
+        std::string code;            // of the first report
+    };
+    const fs::path folder = ProgramFolder();
+    const std::vector<Case> cases = {
+        {"a folder named Kestrin.old",
+         [&folder] { fs::create_directories(folder / "Kestrin.old" / "Notizen"); return true; }, "Kestrin.old.1", ""},
+        {"an immutable Kestrin.old",
+         [this, &folder] {
+             std::ofstream(folder / "Kestrin.old") << "kept by the workshop";
+             m_undeletable = std::make_unique<Undeletable>(folder / "Kestrin.old");
+             return m_undeletable->held();
+         },
+         "Kestrin.old.1", ""},
+        {"folders named Kestrin.old and Kestrin.old.1",
+         [&folder] {
+             fs::create_directories(folder / "Kestrin.old" / "Notizen");
+             fs::create_directories(folder / "Kestrin.old.1" / "Notizen");
+             return true;
+         },
+         "Kestrin.log", "020000003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        fs::remove_all(folder / "Kestrin.old.1");
+        if (!c.lay()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": cannot be laid out here\n";
+            continue;
+        }
+        // The previous job's log.
+        EXPECT_EQ(Run(kDemoJob), 0);
+        const std::string previous = TempDir::read(folder / "Kestrin.log");
+        ASSERT_FALSE(previous.empty());
+        fs::remove_all(folder / "Outbox");
+        fs::remove(StateFile());
+
+        EXPECT_EQ(Run(kDemoJob), 0);
+        m_undeletable.reset();
+        EXPECT_EQ(TempDir::read(folder / c.keptAt), previous);
+        EXPECT_EQ(FirstCode(), c.code);
+        if (c.code.empty()) {
+            const std::wstring log = Log();
+            EXPECT_TRUE(Holds(log, L"Die vorige Logdatei wurde als '" + Native(folder / "Kestrin.old.1") + L"' gesichert, da '" +
+                                       Native(folder / "Kestrin.old") + L"' nicht ersetzt werden kann: "))
+                << win32::WideToUtf8(log);
+            EXPECT_EQ(EngineCoding(), "20 00 5A 01");
+            continue;
+        }
+        EXPECT_FALSE(fs::exists(StateFile())) << "the job never reached the ECU";
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[1], "LogBase64"), "(absent)") << "the previous job's log is not this job's";
+        fs::remove_all(folder / "Kestrin.old");
+        fs::remove_all(folder / "Kestrin.old.1");
+    }
+}
+
+}  // namespace
