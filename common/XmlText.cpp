@@ -1,0 +1,36 @@
+#include "common/XmlText.h"
+
+#include <algorithm>
+
+bool IsXmlChar(char32_t ch) {
+    if (ch < 0x20) return ch == U'\t' || ch == U'\n' || ch == U'\r';
+    if (ch >= 0xD800 && ch <= 0xDFFF) return false;
+    return ch != 0xFFFE && ch != 0xFFFF && ch <= 0x10FFFF;
+}
+
+std::wstring XmlEscaped(std::wstring_view value) {
+    std::wstring text;
+    text.reserve(value.size());
+    for (const wchar_t ch : value) {
+        switch (ch) {
+        case L'&': text += L"&amp;"; break;
+        case L'<': text += L"&lt;"; break;
+        case L'>': text += L"&gt;"; break;
+        case L'"': text += L"&quot;"; break;
+        case L'\t': text += L"&#9;"; break;
+        case L'\n': text += L"&#10;"; break;
+        case L'\r': text += L"&#13;"; break;
+        default: text += IsXmlChar(static_cast<char32_t>(ch)) ? ch : L'?'; break;
+        }
+    }
+    return text;
+}
+
+std::wstring XmlDeclarationVersion(std::wstring_view value) {
+    const auto isDigit = [](wchar_t ch) { return ch >= L'0' && ch <= L'9'; };
+    const std::size_t dot = value.find(L'.');
+    const bool version = dot != std::wstring_view::npos && dot > 0 && dot + 1 < value.size() &&
+                         std::all_of(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(dot), isDigit) &&
+                         std::all_of(value.begin() + static_cast<std::ptrdiff_t>(dot) + 1, value.end(), isDigit);
+    return version ? std::wstring(value) : std::wstring(L"1.0");
+}
