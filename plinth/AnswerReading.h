@@ -58,4 +58,5 @@ public:
 
 private:
     std::unordered_set<std::wstring_view> m_keys;
+    std::vector<bool> m_starts;   // which characters of the basic plane begin a key
 };
