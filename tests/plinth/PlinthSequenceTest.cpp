@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "KeyAnswerForms.h"
 #include "PlinthFixture.h"
@@ -213,6 +214,31 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFailure{"EmptyKeyElement", Fault::None, RequestKind::KeyCalculation, std::string(), "1A2B", -8,
                    {L"id=\"key\" ****></data>", kNotEvaluated}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A time-out of more seconds than a poll's milliseconds can hold waits as long as it can
+// (2,147,483 seconds), not a wrapped-around fraction of a second, nor nothing at all.
+TEST_F(PlinthSequence, ATimeOutBeyondWhatAPollHoldsIsBoundedNotWrapped) {
+    m_scale.Use("1");
+    for (const wchar_t* timeout : {L"4294968", L"2147484"}) {
+        SCOPED_TRACE(win32::WideToUtf8(timeout));
+        LoopbackBackend backend;
+        backend.Configure(m_shop);
+        m_shop.SetVeldSetting(L"HARVEL", L"DBLTimeoutPlinth", timeout);
+        backend.server().ScriptFault(RequestKind::KeyCalculation, 1, Fault::Stall);
+        std::thread stopper([&backend] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            backend.server().Stop();
+        });
+        KeyRecord record;
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = FetchKey(record);
+        const auto took = std::chrono::steady_clock::now() - started;
+        stopper.join();
+        EXPECT_LT(outcome.sent, 0);
+        EXPECT_GE(took, std::chrono::milliseconds(1100)) << "the exchange gave up before the server went";
+        EXPECT_FALSE(Holds(Log(), L"nicht innerhalb von")) << win32::WideToUtf8(Log());
+    }
+}
 
 TEST_F(PlinthSequence, AKeyBehindACutBase64PayloadStaysOutOfTheLog) {
     // The payload's cut runs from behind "base64Binary" to the next "/data", past the marker
