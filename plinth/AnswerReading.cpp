@@ -13,6 +13,7 @@
 
 #include "common/MessageFormat.h"
 #include "common/XmlText.h"
+#include "plinth/AnswerCopy.h"
 #include "plinth/PlinthCatalogueTable.h"
 #include "win32/CodePage.h"
 
@@ -95,48 +96,6 @@ int AnsiEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     info->release = nullptr;
     return XML_STATUS_OK;
 }
-
-// The log copy as it is written: pieces of markup and of decoded values, so that every
-// occurrence of a key can be masked in what the values say before they are escaped again.
-class LogCopy {
-public:
-    void Markup(std::wstring_view text) { Add(false, text); }
-    void Value(std::wstring_view text) { Add(true, text); }
-    // Closes the start tag just written as an empty element.
-    void CloseEmpty() {
-        if (!m_pieces.empty() && !m_pieces.back().value && m_pieces.back().text.ends_with(L'>')) {
-            m_pieces.back().text.insert(m_pieces.back().text.size() - 1, L"/");
-        }
-    }
-    const std::vector<std::wstring>& Keys() const { return m_keys; }
-    void Mask(std::wstring key) {
-        if (!key.empty() && m_known.insert(key).second) m_keys.push_back(std::move(key));
-    }
-    std::wstring Render() const {
-        const KeyMask mask(m_keys);
-        std::wstring copy;
-        for (const Piece& piece : m_pieces) copy += piece.value ? XmlEscaped(mask(piece.text)) : mask(piece.text);
-        return mask(std::move(copy));
-    }
-
-private:
-    struct Piece {
-        bool value;
-        std::wstring text;
-    };
-    void Add(bool value, std::wstring_view text) {
-        // Text that the parser hands over in parts is one value: a key split by a reference
-        // is still found.
-        if (value && !m_pieces.empty() && m_pieces.back().value) {
-            m_pieces.back().text += text;
-        } else {
-            m_pieces.push_back({value, std::wstring(text)});
-        }
-    }
-    std::vector<Piece> m_pieces;
-    std::vector<std::wstring> m_keys;
-    std::unordered_set<std::wstring> m_known;
-};
 
 class Reader {
 public:
@@ -459,34 +418,10 @@ private:
     int m_secretDepth = 0;                 // inside a secret element: how deep
     bool m_secretHasContent = false;
     int m_keyIds = 0;                      // inside an element that says it holds the key: how deep
-    LogCopy m_copy;
+    AnswerCopy m_copy;
 };
 
 }  // namespace
-
-KeyMask::KeyMask(const std::vector<std::wstring>& keys) : m_keys(keys.begin(), keys.end()), m_starts(0x10000, false) {
-    for (const std::wstring& key : keys) {
-        if (!key.empty() && static_cast<std::uint32_t>(key[0]) < m_starts.size()) m_starts[key[0]] = true;
-    }
-}
-
-std::wstring KeyMask::operator()(std::wstring text) const {
-    if (m_keys.empty()) return text;
-    std::vector<bool> hidden(text.size(), false);
-    const std::wstring_view view(text);
-    for (std::size_t at = 0; at < view.size(); ++at) {
-        // Most characters begin no key: they cost one look at a table.
-        const auto ch = static_cast<std::uint32_t>(view[at]);
-        if (ch < m_starts.size() && !m_starts[ch]) continue;
-        for (std::size_t length = 1; length <= kKeyChars && at + length <= view.size(); ++length) {
-            if (m_keys.count(view.substr(at, length))) std::fill_n(hidden.begin() + static_cast<std::ptrdiff_t>(at), length, true);
-        }
-    }
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (hidden[at]) text[at] = L'*';
-    }
-    return text;
-}
 
 AnswerReading ReadAnswer(std::string_view bytes) {
     AnswerReading reading;
