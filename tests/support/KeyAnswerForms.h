@@ -161,6 +161,21 @@ inline const std::vector<KeyAnswerForm>& KeyAnswerForms() {
         {"ASecondResponseFailedWithTheKey",
          [](K k) { return "<status>0</status></response>\n<response><status>7</status><data type=\"string\" id=\"key\">" + k + "</data>"; },
          false},
+        // More XML written differently.
+        {"AnXml11Declaration", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data>"; }, true, false,
+         false, false, "<?xml version=\"1.1\" encoding=\"windows-1252\" standalone=\"no\"?>"},
+        {"AReferenceSpellsTheStatus", [](K k) { return "<status>&#48;</status><data type=\"string\" id=\"key\">" + k + "</data>"; }, true},
+        {"InABlockOfAnotherKind",
+         [](K k) { return "<status>0</status><responseData id=\"9\" type=\"other\"><data id=\"key\">" + k + "</data></responseData>"; },
+         true},
+        {"APrefixedResponseAndStatus",
+         [](K k) {
+             return "<status>7</status></response><f:response xmlns:f=\"urn:f\"><f:status>0</f:status><f:data id=\"key\">" + k +
+                    "</f:data></f:response><response>";
+         },
+         false},
+        {"AnIdWithBlanks", [](K k) { return "<status>0</status><data id=\" key \">" + k + "</data>"; }, false},
+        {"APrefixedId", [](K k) { return "<status>0</status><data xmlns:x=\"urn:x\" x:id=\"key\">" + k + "</data>"; }, false},
     };
     return forms;
 }
