@@ -14,6 +14,7 @@
 #include "common/MessageFormat.h"
 #include "common/XmlText.h"
 #include "plinth/AnswerCopy.h"
+#include "plinth/KeyTexts.h"
 #include "plinth/PlinthCatalogueTable.h"
 #include "win32/CodePage.h"
 
@@ -53,6 +54,8 @@ bool IsSecretId(std::wstring_view id) {
     return std::any_of(kSecretIds.begin(), kSecretIds.end(), [trimmed](std::wstring_view s) { return SameLetters(s, trimmed); });
 }
 
+bool NamesKey(std::wstring_view id) { return SameLetters(Trimmed(id), L"key"); }
+
 bool IsKeyChar(wchar_t ch) { return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z'); }
 
 // The status text as a number: blanks around it, an optional sign, decimal digits. A number
@@ -75,6 +78,14 @@ std::optional<long long> StatusNumber(std::wstring_view text) {
 
 std::wstring Wide(const XML_Char* text, int length = -1) {
     return win32::Utf8ToWide(length < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+// Whether any id of the element, in any namespace, names the key.
+bool SaysKey(const XML_Char** attributes) {
+    for (; attributes[0]; attributes += 2) {
+        if (LocalName(Wide(attributes[0])) == L"id" && NamesKey(Wide(attributes[1]))) return true;
+    }
+    return false;
 }
 
 // The attribute of that name among Expat's name/value pairs.
@@ -142,6 +153,8 @@ public:
         const bool parsed = XML_Parse(m_parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
         m_reading.whole = parsed && !m_refused;
         if (m_secretDepth > 0 && m_secretHasContent) m_copy.Markup(kMask);
+        // A key element that the answer never closed still says what it holds.
+        while (!m_keyTexts.Empty()) m_copy.Mask(m_keyTexts.Close());
         if (!m_reading.whole) NotParsed(offset, document.size());
         Finish();
         m_reading.logCopy = m_copy.Render();
@@ -158,6 +171,7 @@ private:
         long long order = 0;       // how many start tags came before it
         bool userBlock = false;    // a block: the user-data block
         bool releaseBlock = false; // a block: a release block
+        bool saysKey = false;      // an id of it, in any namespace, names the key
     };
 
     struct Collected {
@@ -212,10 +226,12 @@ private:
         } else if (parent->role == Role::Block && local == L"data") {
             StartField(open, *parent, idText, Attribute(attributes, "type"));
         }
+        open.saysKey = SaysKey(attributes);
+        if (open.saysKey) m_keyTexts.Open();
         m_stack.push_back(open);
         m_collected.emplace_back();
 
-        WriteStart(name, attributes);
+        WriteStart(name, attributes, open.saysKey);
     }
 
     void StartBlock(Open& open, const std::wstring& id, const XML_Char* type) {
@@ -253,15 +269,13 @@ private:
         const Collected collected = std::move(m_collected.back());
         m_stack.pop_back();
         m_collected.pop_back();
+        // Whatever an element that says it holds the key holds is masked wherever else it stands.
+        if (open.saysKey) m_copy.Mask(m_keyTexts.Close());
         TakeValue(open, collected);
         WriteEnd(open.name, emptyTag);
     }
 
     void TakeValue(const Open& open, const Collected& collected) {
-        if (m_keyIds > 0) {
-            // Whatever a key element says is masked wherever else it stands.
-            if (--m_keyIds == 0) m_copy.Mask(std::wstring(Trimmed(collected.text).substr(0, kKeyChars)));
-        }
         if (collected.mixed && open.role != Role::Other && open.role != Role::Root && open.role != Role::Response &&
             open.role != Role::Block) {
             if (open.role == Role::Status) m_statusMixed = true;
@@ -284,6 +298,7 @@ private:
 
     void Text(const std::wstring& text) {
         if (!m_collected.empty()) m_collected.back().text += text;
+        m_keyTexts.Text(text);
         if (m_secretDepth > 0) {
             if (!Trimmed(text).empty()) m_secretHasContent = true;
             return;
@@ -312,13 +327,13 @@ private:
         if (m_secretDepth == 0 && !text.empty() && Trimmed(text).empty()) m_copy.Markup(text);
     }
 
-    void WriteStart(const std::wstring& name, const XML_Char** attributes) {
+    void WriteStart(const std::wstring& name, const XML_Char** attributes, bool saysKey) {
+        // Of several ids, one that names the key is the one the copy shows.
         const XML_Char* secretId = nullptr;
         for (const XML_Char** a = attributes; a[0]; a += 2) {
-            if (LocalName(Wide(a[0])) == L"id" && IsSecretId(Wide(a[1]))) secretId = a[1];
+            if (LocalName(Wide(a[0])) == L"id" && IsSecretId(Wide(a[1])) && (!secretId || !saysKey || NamesKey(Wide(a[1]))))
+                secretId = a[1];
         }
-        if (secretId && SameLetters(Trimmed(Wide(secretId)), L"key")) ++m_keyIds;
-        else if (m_keyIds > 0) ++m_keyIds;
         if (m_secretDepth > 0) {
             ++m_secretDepth;
             m_secretHasContent = true;
@@ -417,7 +432,7 @@ private:
     std::array<std::map<long long, std::wstring>, 3> m_releaseFields; // where each value stands
     int m_secretDepth = 0;                 // inside a secret element: how deep
     bool m_secretHasContent = false;
-    int m_keyIds = 0;                      // inside an element that says it holds the key: how deep
+    KeyTexts m_keyTexts;                   // of the open elements that say they hold the key
     AnswerCopy m_copy;
 };
 

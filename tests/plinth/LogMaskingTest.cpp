@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "KeyAnswerForms.h"
+#include "plinth/AnswerReading.h"
 #include "plinth/LogMasking.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -130,6 +133,38 @@ TEST(MaskSecretsForLog, WhatDoesNotParseIsShownOnlyByItsLengthAndWhereTheParserS
         EXPECT_NE(copy.find(c.where), std::wstring::npos) << std::string(copy.begin(), copy.end());
         EXPECT_NE(copy.find(L"kein XML"), std::wstring::npos);
         EXPECT_EQ(copy.find(std::wstring(c.hidden.begin(), c.hidden.end())), std::wstring::npos) << c.answer;
+    }
+}
+
+// Every answer form cut behind each of its bytes, as a back-end that closes the connection
+// early sends it: a key only from what is still one whole answer, and neither the key nor the
+// part of it that the cut left ever in a copy for the log. Where the key also stands before its
+// element, that element says it is the key once it holds it whole, closed or not.
+TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsThePartOfTheKeyItHolds) {
+    const std::string key = "QXZ7";
+    for (const KeyAnswerForm& form : KeyAnswerForms()) {
+        if (form.noKeyElement) continue;
+        const std::string answer = KeyAnswer(form, key);
+        std::size_t from = 0;
+        if (form.outside) {
+            const std::size_t element = answer.find("id=\"key\"");
+            ASSERT_NE(element, std::string::npos) << form.name;
+            from = answer.find(key, element) + key.size();
+            ASSERT_LE(from, answer.size()) << form.name;
+        }
+        for (std::size_t cut = from; cut <= answer.size(); ++cut) {
+            const std::string sent = answer.substr(0, cut);
+            const AnswerReading reading = ReadAnswer(sent);
+            if (reading.key) {
+                EXPECT_TRUE(reading.whole) << form.name << " cut at " << cut;
+                EXPECT_EQ(*reading.key, L"QXZ7") << form.name << " cut at " << cut;
+            }
+            // Behind the key element, a cut may leave part of the key where it is no secret.
+            const std::wstring hidden = form.outside ? L"QXZ7" : L"QX";
+            for (const std::wstring& copy : {reading.logCopy, AnswerLogCopy(sent)}) {
+                EXPECT_EQ(copy.find(hidden), std::wstring::npos) << form.name << " cut at " << cut << "\n" << win32::WideToUtf8(copy);
+            }
+        }
     }
 }
 

@@ -176,6 +176,19 @@ inline const std::vector<KeyAnswerForm>& KeyAnswerForms() {
          false},
         {"AnIdWithBlanks", [](K k) { return "<status>0</status><data id=\" key \">" + k + "</data>"; }, false},
         {"APrefixedId", [](K k) { return "<status>0</status><data xmlns:x=\"urn:x\" x:id=\"key\">" + k + "</data>"; }, false},
+        // Whatever an element that says it holds the key holds is masked elsewhere: whether
+        // another of its ids names another secret, the key stands in a child or in a key element
+        // inside it, or the answer ends before the element does.
+        {"ASecondIdNamingAnotherSecret",
+         [](K k) { return "<status>0</status><m>" + k + "</m><data xmlns:x=\"urn:x\" id=\"key\" x:id=\"email\">" + k + "</data>"; },
+         true, false, true},
+        {"AKeyElementHoldingAnElement", [](K k) { return "<status>0</status><m>" + k + "</m><data id=\"key\"><b>" + k + "</b></data>"; },
+         false, false, true},
+        {"AKeyElementInsideAKeyElement",
+         [](K k) { return "<status>0</status><m a=\"" + k + "\"/><data id=\"key\">AB<data id=\"KEY\">" + k + "</data></data>"; }, false,
+         false, true},
+        {"ElsewhereAndCutInsideTheKeyElement", [](K k) { return "<status>0</status><m>" + k + "</m><data id=\"key\">" + k; }, false,
+         true, true},
     };
     return forms;
 }
