@@ -159,10 +159,11 @@ TEST_F(PlinthDocuments, ARequestFillsTheSendBufferUpTo999999BytesAndNotAByteMore
 
 namespace {
 
-// Only ASCII and U+0080 reach the server; every other character is "?".
+// Only ASCII reaches the server: every character above 128 becomes "?", and the code page
+// has none for 128 itself.
 std::wstring AsSent(std::wstring text) {
     for (wchar_t& ch : text) {
-        if (ch > L'\x80') ch = L'?';
+        if (ch >= L'\x80') ch = L'?';
     }
     return text;
 }
@@ -198,8 +199,8 @@ TEST_F(PlinthDocuments, EveryRequestWithHostileValuesIsWellFormedAndReadsBackIts
         for (std::size_t i = before; i < received.size(); ++i) {
             const auto& request = received[i];
             SCOPED_TRACE(backend::RequestKindName(request.kind));
-            // The bytes are the ANSI code page's, whatever the declaration says.
-            const XmlReadBack back = ReadBackXml(request.text, "ISO-8859-1");
+            // Read as the declaration says, as the back-end reads it.
+            const XmlReadBack back = ReadBackXml(request.text);
             ASSERT_TRUE(back.wellFormed) << back.error << "\n" << request.text;
             EXPECT_EQ(back.Text("sourceSystem"), Utf8(L"PC" + expected));
             if (request.kind == RequestKind::ReleaseInfo) continue;
@@ -209,7 +210,7 @@ TEST_F(PlinthDocuments, EveryRequestWithHostileValuesIsWellFormedAndReadsBackIts
             // A value that is no version is not written into the declaration.
             EXPECT_EQ(request.text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ", 0), 0u);
         }
-        const XmlReadBack key = ReadBackXml(received.back().text, "ISO-8859-1");
+        const XmlReadBack key = ReadBackXml(received.back().text);
         EXPECT_EQ(key.Text("data", 0), Utf8(expected));   // fin
         EXPECT_EQ(key.Text("data", 3), Utf8(expected));   // variante
     }

@@ -10,6 +10,22 @@ struct HostileXmlValue {
     std::wstring readBack;
 };
 
+// U+0001 to U+001F, U+007F to U+009F: XML 1.0 holds tab, line feed, carriage return and the
+// second range, none of the others.
+inline std::wstring EveryControlCharacter() {
+    std::wstring text;
+    for (wchar_t ch = 1; ch < 0x20; ++ch) text += ch;
+    for (wchar_t ch = 0x7F; ch < 0xA0; ++ch) text += ch;
+    return text;
+}
+
+inline std::wstring EveryControlCharacterReadBack() {
+    std::wstring text;
+    for (wchar_t ch = 1; ch < 0x20; ++ch) text += ch == L'\t' || ch == L'\n' || ch == L'\r' ? ch : L'?';
+    for (wchar_t ch = 0x7F; ch < 0xA0; ++ch) text += ch;
+    return text;
+}
+
 inline const std::vector<HostileXmlValue>& HostileXmlValues() {
     static const std::vector<HostileXmlValue> values = {
         {"Markup", L"</data><data id=\"key\">", L"</data><data id=\"key\">"},
@@ -22,6 +38,10 @@ inline const std::vector<HostileXmlValue>& HostileXmlValues() {
         {"NonCharacters", L"x\xFFFEy\xFFFF", L"x?y?"},
         {"ALoneSurrogate", L"x\xD800y", L"x?y"},
         {"Letters", L"\u00C4\u20AC", L"\u00C4\u20AC"},
+        {"CommentMarks", L"<!-- a -- b --->", L"<!-- a -- b --->"},
+        {"BeyondTheBasicPlane", L"a\U0001F600b", L"a\U0001F600b"},
+        {"BeyondUnicode", std::wstring(L"a") + static_cast<wchar_t>(0x110000) + L"b", L"a?b"},
+        {"EveryControlCharacter", EveryControlCharacter(), EveryControlCharacterReadBack()},
     };
     return values;
 }
