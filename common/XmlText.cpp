@@ -27,10 +27,8 @@ std::wstring XmlEscaped(std::wstring_view value) {
 }
 
 std::wstring XmlDeclarationVersion(std::wstring_view value) {
+    // XML 1.0 knows the versions "1." and digits; a reader may refuse any other.
     const auto isDigit = [](wchar_t ch) { return ch >= L'0' && ch <= L'9'; };
-    const std::size_t dot = value.find(L'.');
-    const bool version = dot != std::wstring_view::npos && dot > 0 && dot + 1 < value.size() &&
-                         std::all_of(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(dot), isDigit) &&
-                         std::all_of(value.begin() + static_cast<std::ptrdiff_t>(dot) + 1, value.end(), isDigit);
+    const bool version = value.size() > 2 && value.starts_with(L"1.") && std::all_of(value.begin() + 2, value.end(), isDigit);
     return version ? std::wstring(value) : std::wstring(L"1.0");
 }

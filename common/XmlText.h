@@ -13,6 +13,6 @@ std::wstring XmlEscaped(std::wstring_view value);
 // Whether XML 1.0 can hold the character at all.
 bool IsXmlChar(char32_t ch);
 
-// The version for an XML declaration: a value of the form digits "." digits, else "1.0". The
+// The version for an XML declaration: a value of the form "1." digits, else "1.0". The
 // declaration takes no references, so a value that is no version cannot be written there.
 std::wstring XmlDeclarationVersion(std::wstring_view value);
