@@ -189,6 +189,51 @@ inline const std::vector<KeyAnswerForm>& KeyAnswerForms() {
          false, true},
         {"ElsewhereAndCutInsideTheKeyElement", [](K k) { return "<status>0</status><m>" + k + "</m><data id=\"key\">" + k; }, false,
          true, true},
+        {"ElsewhereInCommentsInstructionsAndNames",
+         [](K k) {
+             return "<status>0</status><!--" + k + "--><?p " + k + "?><x" + k + " y" + k + "=\"" + k + "\"/><data id=\"key\">" + k +
+                    "</data><!--" + k + "-->";
+         },
+         true, false, true},
+        {"AnotherIdInAnotherNamespaceBesideIt",
+         [](K k) { return "<status>0</status><data xmlns:x=\"urn:x\" x:id=\"other\" id=\"key\">" + k + "</data>"; }, true},
+        {"SplitAcrossCdataTextACommentAndAnInstruction",
+         [](K k) {
+             return "<status>0</status><data id=\"key\"><![CDATA[" + k.substr(0, 1) + "]]>" + k.substr(1, 1) + "<!--x-->" + k.substr(2, 1) +
+                    "<?p?>" + k.substr(3) + "</data>";
+         },
+         true},
+        // Statuses that are no 0, or no number.
+        {"StatusPlusZero", [](K k) { return "<status>+0</status><data id=\"key\">" + k + "</data>"; }, true},
+        {"StatusZeroZero", [](K k) { return "<status>00</status><data id=\"key\">" + k + "</data>"; }, true},
+        {"StatusHexadecimalZero", [](K k) { return "<status>0x0</status><data id=\"key\">" + k + "</data>"; }, false},
+        {"StatusZeroPointZero", [](K k) { return "<status>0.0</status><data id=\"key\">" + k + "</data>"; }, false},
+        {"StatusEmpty", [](K k) { return "<status/><data id=\"key\">" + k + "</data>"; }, false},
+        {"StatusArabicIndicZero", [](K k) { return "<status>&#x660;</status><data id=\"key\">" + k + "</data>"; }, false},
+        {"StatusHugeNumber", [](K k) { return "<status>99999999999999999999999</status><data id=\"key\">" + k + "</data>"; }, false},
+        {"AStatusInANestedResponse",
+         [](K k) { return "<status>7</status><response><status>0</status><data id=\"key\">" + k + "</data></response>"; }, false},
+        {"AnEmptyFirstResponse", [](K k) { return "</response><response><status>0</status><data id=\"key\">" + k + "</data>"; }, false},
+        // References to characters that a key cannot hold or XML does not know.
+        {"ANonAsciiReferenceInTheKey", [](K k) { return "<status>0</status><data id=\"key\">" + k.substr(0, 2) + "&#xC4;" + k.substr(2) + "</data>"; },
+         false},
+        {"ASurrogateReferenceInTheKey",
+         [](K k) { return "<status>0</status><data id=\"key\">" + k.substr(0, 2) + "&#xD800;" + k.substr(2) + "</data>"; }, false},
+        {"AZeroReferenceInTheKey", [](K k) { return "<status>0</status><data id=\"key\">" + k.substr(0, 2) + "&#0;" + k.substr(2) + "</data>"; },
+         false},
+        {"AHugeReferenceInTheKey",
+         [](K k) { return "<status>0</status><data id=\"key\">" + k.substr(0, 2) + "&#99999999999;" + k.substr(2) + "</data>"; }, false},
+        // Document types that would expand or fetch entities, and other encodings.
+        {"ABillionLaughs", [](K) { return std::string("<status>0</status><data id=\"key\">&d;</data>"); }, false, false, false, false,
+         "<?xml version=\"1.0\"?>",
+         "<!DOCTYPE fennik [<!ENTITY a \"QXZ7\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>\n"},
+        {"AnExternalEntity", [](K k) { return "<status>0</status><data id=\"key\">" + k + "&e;</data>"; }, false, false, false, false,
+         "<?xml version=\"1.0\"?>", "<!DOCTYPE fennik [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>\n"},
+        {"AUTF16ByteOrderMark", [](K k) { return "<status>0</status><data id=\"key\">" + k + "</data>"; }, false, false, false, false,
+         "\xFF\xFE<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+        {"AnUnknownEncodingDeclared", [](K k) { return "<status>0</status><data id=\"key\">" + k + "</data>"; }, true, false, false,
+         false, "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?>"},
     };
     return forms;
 }
