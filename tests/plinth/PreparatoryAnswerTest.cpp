@@ -76,7 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"OnlyANestedZero", "<i><status>0</status></i>", 0, -1}, StatusCase{"None", "", 0, -1},
                       StatusCase{"ZeroInASecondResponse", "<status>7</status></response><response><status>0</status>", 0, 0},
                       StatusCase{"ZeroInAnAnswerCutShort", "<status>0</status>", 0, -1, true},
-                      StatusCase{"ZeroBehindAnUndefinedEntity", "&nbsp;<status>0</status>", 0, -1}),
+                      StatusCase{"ZeroBehindAnUndefinedEntity", "&nbsp;<status>0</status>", 0, -1},
+                      StatusCase{"ZeroAsAReference", "<status>&#48;</status>", 1, 1},
+                      StatusCase{"ZeroInCdata", "<status><![CDATA[0]]></status>", 1, 1},
+                      StatusCase{"ZeroWithASign", "<status>+0</status>", 1, 1},
+                      StatusCase{"ZeroPointZero", "<status>0.0</status>", 0, 0},
+                      StatusCase{"HexadecimalZero", "<status>0x0</status>", 0, 0},
+                      StatusCase{"ArabicIndicZero", "<status>&#x660;</status>", 0, 0},
+                      StatusCase{"ZeroAfterANonBreakingSpace", "<status>&#xA0;0</status>", 0, 0},
+                      StatusCase{"ZeroInANestedResponse", "<status>7</status><response><status>0</status></response>", 0, 0},
+                      StatusCase{"ZeroBehindAnInvalidReference", "<status>0</status><i>&#1;</i>", 0, -1}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct ValueCase {
@@ -126,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Release("1", "1.0", "a.xsd") + "</response><response><status>0</status>" + Release("2", "9.9", "evil.xsd"),
                   L"a.xsd", L"1.0"},
         ValueCase{"ANestedHigherRelease", Release("1", "1.0", "a.xsd") + "<i>" + Release("2", "9.9", "evil.xsd") + "</i>", L"a.xsd",
-                  L"1.0"}),
+                  L"1.0"},
+        // A value that holds an element is no value; a reference to a character XML allows is.
+        ValueCase{"AHigherVersionHoldingAnElement", Release("1", "1.0", "a.xsd") + Release("2", "9<b/>.9", "evil.xsd"), L"a.xsd",
+                  L"1.0"},
+        ValueCase{"ALineBreakReference", Release("1", "1.0", "a&#10;b.xsd"), L"a\nb.xsd", L"1.0"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PreparatoryUserData, AreTheDecodedTextsOfTheFirstUserBlockOfTheResponse) {
