@@ -1,6 +1,7 @@
 // Cost of reading a back-end answer and writing its log copies, for answers of a megabyte in
 // the shapes that cost a reader most: many small secret elements, one huge one, many keys,
-// the key in every line, deep nesting, many attributes, and an answer that stops being XML.
+// the key in every line, deep nesting, many attributes, an answer that stops being XML, key
+// elements nested in each other, and the key in comments, instructions and names.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -40,6 +41,17 @@ std::string ManyAttributes() {
     return "<fennik><response><status>0</status><data id=\"key\">1A2B</data>" + tag + "/></response></fennik>";
 }
 
+// Key elements inside each other, each holding a blank and a letter: every piece of text is
+// inside all of them.
+std::string NestedKeyElements() {
+    std::string open, close;
+    while (open.size() + close.size() < kAnswerBytes - 200) {
+        open += "<d id=\"key\"> A";
+        close += "</d>";
+    }
+    return "<fennik><response><status>0</status>" + open + close + "</response></fennik>";
+}
+
 const std::string& Shape(int shape) {
     static const std::string shapes[] = {
         Answer("<data type=\"string\" id=\"userName\">Mustermann</data>\n"),
@@ -51,6 +63,8 @@ const std::string& Shape(int shape) {
         ManyAttributes(),
         Answer("<data type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</data>"),
         Answer("<data id=\"key\">1A2B</data>", "<data id=\"key\" <<<"),
+        NestedKeyElements(),
+        Answer("<!--1A2B--><?p 1A2B?><m1A2B a1A2B=\"1A2B\"/>"),
     };
     return shapes[shape];
 }
@@ -67,7 +81,8 @@ void ReadAndMask(benchmark::State& state) {
 }  // namespace
 
 // 0 secret elements, 1 empty secret elements, 2 one huge key element, 3 many keys, 4 the key in
-// every line, 5 deep nesting, 6 many attributes, 7 base64 payloads, 8 not XML at its end.
-BENCHMARK(ReadAndMask)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+// every line, 5 deep nesting, 6 many attributes, 7 base64 payloads, 8 not XML at its end, 9 key
+// elements nested, 10 the key in comments, instructions and names.
+BENCHMARK(ReadAndMask)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
