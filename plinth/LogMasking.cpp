@@ -62,7 +62,6 @@ std::wstring MaskBase64ForLog(std::wstring_view source) {
 
 std::wstring MaskSecretsForLog(std::string_view answer) { return ReadAnswer(answer).logCopy; }
 
-std::wstring AnswerLogCopy(std::string_view answer) {
-    const AnswerReading reading = ReadAnswer(answer);
-    return KeyMask(reading.sentKeys)(MaskBase64ForLog(reading.logCopy));
-}
+std::wstring AnswerLogCopy(std::string_view answer) { return AnswerLogCopy(ReadAnswer(answer)); }
+
+std::wstring AnswerLogCopy(const AnswerReading& reading) { return KeyMask(reading.sentKeys)(MaskBase64ForLog(reading.logCopy)); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct AnswerReading;
+
 // The first two base64 texts (from 20 characters behind the start of their "base64Binary" up
 // to the following "/data") become "..."; everything else stays. Never longer than the source;
 // the source ends at its first zero or after its size, whichever comes first.
@@ -16,6 +18,8 @@ std::wstring MaskBase64ForLog(std::wstring_view source);
 std::wstring MaskSecretsForLog(std::string_view answer);
 // The copy of an answer that the exchange writes into the log: the same, with its base64
 // payloads cut; the keys are masked once more behind the cuts, which may join what stood apart.
+// Of an answer already read, from that reading.
 std::wstring AnswerLogCopy(std::string_view answer);
+std::wstring AnswerLogCopy(const AnswerReading& reading);
 // The mask that stands in the log for a secret value.
 inline constexpr const wchar_t* kMaskedValue = L"****";

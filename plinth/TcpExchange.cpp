@@ -116,8 +116,7 @@ void CPlinthApp::LogRequestLines(const std::string& copy) {
 void CPlinthApp::LogAnswer() {
     const CString frame(L'~', kAnswerFrame);
     WriteLog(1, kMethod, frame);
-    const AnswerReading& reading = Reading();
-    WriteLog(1, kMethod, CString(KeyMask(reading.sentKeys)(MaskBase64ForLog(reading.logCopy))));
+    WriteLog(1, kMethod, CString(AnswerLogCopy(Reading())));
     WriteLog(1, kMethod, frame);
 }
 
