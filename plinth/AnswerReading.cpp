@@ -80,10 +80,14 @@ std::wstring Wide(const XML_Char* text, int length = -1) {
     return win32::Utf8ToWide(length < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(length)));
 }
 
+// An attribute that may name a secret: "id" in any namespace and any letter case, wider than
+// the one the client takes the key by, so that no spelling of it escapes the mask.
+bool IsIdName(const XML_Char* name) { return SameLetters(LocalName(Wide(name)), L"id"); }
+
 // Whether any id of the element, in any namespace, names the key.
 bool SaysKey(const XML_Char** attributes) {
     for (; attributes[0]; attributes += 2) {
-        if (LocalName(Wide(attributes[0])) == L"id" && NamesKey(Wide(attributes[1]))) return true;
+        if (IsIdName(attributes[0]) && NamesKey(Wide(attributes[1]))) return true;
     }
     return false;
 }
@@ -331,7 +335,7 @@ private:
         // Of several ids, one that names the key is the one the copy shows.
         const XML_Char* secretId = nullptr;
         for (const XML_Char** a = attributes; a[0]; a += 2) {
-            if (LocalName(Wide(a[0])) == L"id" && IsSecretId(Wide(a[1])) && (!secretId || !saysKey || NamesKey(Wide(a[1]))))
+            if (IsIdName(a[0]) && IsSecretId(Wide(a[1])) && (!secretId || !saysKey || NamesKey(Wide(a[1]))))
                 secretId = a[1];
         }
         if (m_secretDepth > 0) {

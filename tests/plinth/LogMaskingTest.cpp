@@ -1,6 +1,7 @@
 // What of a request or an answer reaches the log.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "KeyAnswerForms.h"
@@ -147,7 +148,9 @@ TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsThePartOfTheKeyItHol
         const std::string answer = KeyAnswer(form, key);
         std::size_t from = 0;
         if (form.outside) {
-            const std::size_t element = answer.find("id=\"key\"");
+            std::string lower = answer;
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            const std::size_t element = lower.find("id=\"key\"");
             ASSERT_NE(element, std::string::npos) << form.name;
             from = answer.find(key, element) + key.size();
             ASSERT_LE(from, answer.size()) << form.name;

@@ -234,6 +234,8 @@ inline const std::vector<KeyAnswerForm>& KeyAnswerForms() {
          "\xFF\xFE<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
         {"AnUnknownEncodingDeclared", [](K k) { return "<status>0</status><data id=\"key\">" + k + "</data>"; }, true, false, false,
          false, "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?>"},
+        {"AnIdAttributeOfOtherLetters", [](K k) { return "<status>0</status><m>" + k + "</m><data ID=\"key\">" + k + "</data>"; }, false,
+         false, true},
     };
     return forms;
 }
