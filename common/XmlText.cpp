@@ -8,18 +8,28 @@ bool IsXmlChar(char32_t ch) {
     return ch != 0xFFFE && ch != 0xFFFF && ch <= 0x10FFFF;
 }
 
+const wchar_t* XmlLineReference(wchar_t ch) {
+    switch (ch) {
+    case L'\t': return L"&#9;";
+    case L'\n': return L"&#10;";
+    case L'\r': return L"&#13;";
+    default: return nullptr;
+    }
+}
+
 std::wstring XmlEscaped(std::wstring_view value) {
     std::wstring text;
     text.reserve(value.size());
     for (const wchar_t ch : value) {
+        if (const wchar_t* reference = XmlLineReference(ch)) {
+            text += reference;
+            continue;
+        }
         switch (ch) {
         case L'&': text += L"&amp;"; break;
         case L'<': text += L"&lt;"; break;
         case L'>': text += L"&gt;"; break;
         case L'"': text += L"&quot;"; break;
-        case L'\t': text += L"&#9;"; break;
-        case L'\n': text += L"&#10;"; break;
-        case L'\r': text += L"&#13;"; break;
         default: text += IsXmlChar(static_cast<char32_t>(ch)) ? ch : L'?'; break;
         }
     }

@@ -10,6 +10,10 @@
 // character, an unpaired surrogate, U+FFFE, U+FFFF and anything beyond U+10FFFF become "?".
 std::wstring XmlEscaped(std::wstring_view value);
 
+// The character reference a tab, line feed or carriage return is written as; nullptr for any
+// other character.
+const wchar_t* XmlLineReference(wchar_t ch);
+
 // Whether XML 1.0 can hold the character at all.
 bool IsXmlChar(char32_t ch);
 

@@ -3,6 +3,26 @@
 #include "common/XmlText.h"
 #include "plinth/KeyMask.h"
 
+namespace {
+
+// Markup taken from the answer as it stands (comments, instructions, the blanks around the
+// root) with its line breaks and tabs as references, so that the copy stays one line of the
+// log and no answer can write lines of its own into it.
+std::wstring OneLine(const std::wstring& text) {
+    std::wstring line;
+    line.reserve(text.size());
+    for (const wchar_t ch : text) {
+        if (const wchar_t* reference = XmlLineReference(ch)) {
+            line += reference;
+        } else {
+            line += ch;
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
 void AnswerCopy::CloseEmpty() {
     if (!m_pieces.empty() && !m_pieces.back().value && m_pieces.back().text.ends_with(L'>')) {
         m_pieces.back().text.insert(m_pieces.back().text.size() - 1, L"/");
@@ -16,7 +36,7 @@ void AnswerCopy::Mask(std::wstring key) {
 std::wstring AnswerCopy::Render() const {
     const KeyMask mask(m_keys);
     std::wstring copy;
-    for (const Piece& piece : m_pieces) copy += piece.value ? XmlEscaped(mask(piece.text)) : mask(piece.text);
+    for (const Piece& piece : m_pieces) copy += piece.value ? XmlEscaped(mask(piece.text)) : OneLine(mask(piece.text));
     // Once more over the whole: a key may stand across pieces, in names and markup.
     return mask(std::move(copy));
 }

@@ -70,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Expect(!key.empty() && key.size() <= kKeyChars && std::all_of(key.begin(), key.end(), IsKeyChar));
         fuzz::Expect(copies.find(key) == std::wstring::npos);
     }
+    // The copy is one line of the log, whatever the answer holds.
+    fuzz::Expect(copies.find_first_of(L"\r") == std::wstring::npos &&
+                 std::count(copies.begin(), copies.end(), L'\n') == 1);
     // Nothing but a whole answer says anything.
     if (!reading.whole) fuzz::Expect(!taken && !reading.status);
     // Whatever an element that says it holds the key holds stands in no copy.

@@ -77,6 +77,10 @@ TEST(MaskSecretsForLog, HidesTheKeyAndThePersonalDataHoweverTheirIdIsWritten) {
         {In("<data note='id=\"key\"'>1A2B</data>"), InCopy(L"<data note=\"id=&quot;key&quot;\">1A2B</data>")},
         // The copy is written from the reading: references decoded, values escaped again.
         {In("<m a=\"&lt;&#x9;\">x&amp;y&#13;</m>"), InCopy(L"<m a=\"&lt;&#9;\">x&amp;y&#13;</m>")},
+        // On one line, whatever line breaks the answer's markup holds: no answer writes a line of
+        // the log of its own.
+        {"<?xml version=\"1.0\"?>\r\n<!--\r\n123456:Key accepted\n--><r><?p a\n\tb?></r>\n",
+         L"<?xml version=\"1.0\"?>&#13;&#10;<!--&#10;123456:Key accepted&#10;--><r><?p a&#10;&#9;b?></r>&#10;"},
     };
     for (const Masking& c : cases) EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.answer;
 }
