@@ -4,20 +4,22 @@
 #include <string>
 #include <string_view>
 
-// The first two base64 texts (from 20 bytes behind the start of their "base64Binary" up to
-// the following "/data") become "..."; everything else stays. Never longer than the source;
-// the source ends at its first zero byte or after its size, whichever comes first.
+struct AnswerReading;
+
+// The first two base64 texts (from 20 characters behind the start of their "base64Binary" up
+// to the following "/data") become "..."; everything else stays. Never longer than the source;
+// the source ends at its first zero or after its size, whichever comes first.
 std::string MaskBase64ForLog(std::string_view source);
-// The elements whose id attribute names the key, "userName", "firstName", "phone", "fax" or
-// "email" (in double, single or no quotes, with blanks around its "=" or none) keep their name,
-// that attribute, an attribute type="string" and their end tag; their other attributes and their whole content, comments
-// and CDATA included, become "****". An element without an end tag is masked to the end of the
-// text; an empty one stays empty, so the log still shows that it was. Every occurrence of the
-// key that the client takes from the text becomes as many "*".
-std::string MaskSecretsForLog(std::string text);
-// The copy of an answer that the exchange writes into the log: the secret elements are masked
-// on the answer as received, before the base64 payloads are cut, so that no cut can separate
-// a value from the marker that names it secret; the key is masked in what the cuts left.
-std::string AnswerLogCopy(std::string_view answer);
+std::wstring MaskBase64ForLog(std::wstring_view source);
+// The answer as the log may show it when a check fails: written from the parser's reading, the
+// secret elements (the key, "userName", "firstName", "phone", "fax", "email", however their id
+// is written) with their attributes and content as "****", every occurrence of a key that the
+// answer sends as as many "*", and of what does not parse only its length and where.
+std::wstring MaskSecretsForLog(std::string_view answer);
+// The copy of an answer that the exchange writes into the log: the same, with its base64
+// payloads cut; the keys are masked once more behind the cuts, which may join what stood apart.
+// Of an answer already read, from that reading.
+std::wstring AnswerLogCopy(std::string_view answer);
+std::wstring AnswerLogCopy(const AnswerReading& reading);
 // The mask that stands in the log for a secret value.
 inline constexpr const wchar_t* kMaskedValue = L"****";

@@ -140,6 +140,7 @@ void CPlinthApp::EmptyBuffers() {
     }
     m_nRequestLength = 0;
     m_nReceivedLength = 0;
+    m_Reading.reset();
 }
 
 void CPlinthApp::ReleaseBuffers() {
@@ -200,8 +201,9 @@ std::string_view CPlinthApp::ReceivedBytes() const {
     return bytes.substr(0, bytes.find('\0'));
 }
 
-CString CPlinthApp::Answer() const { return CString(win32::AnsiToWide(ReceivedBytes())); }
-
-CString CPlinthApp::AnswerForLog() const {
-    return CString(win32::AnsiToWide(MaskSecretsForLog(std::string(ReceivedBytes()))));
+const AnswerReading& CPlinthApp::Reading() {
+    if (!m_Reading) m_Reading = ReadAnswer(ReceivedBytes());
+    return *m_Reading;
 }
+
+CString CPlinthApp::AnswerForLog() { return CString(Reading().logCopy); }

@@ -3,6 +3,7 @@
 // can be called. Between the exports all state of a key calculation lives here.
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "afx/CString.h"
 #include "afx/StdioFile.h"
 #include "afx/WinApp.h"
+#include "plinth/AnswerReading.h"
 
 // The settings of one set of back-end keys of the workshop system's ini.
 struct DblSettings {
@@ -92,10 +94,10 @@ public:
     // The answers.
     int CheckResponse_KeyCalculation();
     int CheckResponse_UID();
-    int ParseUID(const CString& answer);
+    int ParseUID(const AnswerReading& reading);
     int CheckResponse_MaintenanceData();
     int CheckResponse_DBLVersion(ReleaseMetaData& release);
-    int ParseReleaseMetaData(const CString& answer, ReleaseMetaData& release);
+    int ParseReleaseMetaData(const AnswerReading& reading, ReleaseMetaData& release);
 
     // The request documents.
     int SetHeaderFields(const CString& sourceApplication);
@@ -111,12 +113,12 @@ public:
     // (with the closing zero byte: 1,000,000) would then be held.
     bool AppendReceived(const char* bytes, int count, bool closingZero = false);
 
-    // The request as sent and the answer as received, as text; the answer ends at its first
-    // zero byte. The log takes the answer only with its secrets masked.
+    // The request as sent and the answer as received; the answer ends at its first zero byte.
+    // It is read once, when a check or the log first needs it; the log takes it only masked.
     CString SentText() const;
     std::string_view ReceivedBytes() const;
-    CString Answer() const;
-    CString AnswerForLog() const;
+    const AnswerReading& Reading();
+    CString AnswerForLog();
 
     CString m_sWorkshopFolder;
     CStdioFile* m_pLogFile = nullptr;
@@ -139,6 +141,7 @@ public:
     int m_nLogAsText = 1;
 
 private:
+    std::optional<AnswerReading> m_Reading;   // of the answer in the receive buffer
     void TakeBuffers();
     // Overwrites what the buffers hold and sets both lengths to 0.
     void EmptyBuffers();
@@ -149,7 +152,7 @@ private:
     // The first eight lines of the key-calculation and user-data requests.
     void AppendRequestHeader(const ReleaseMetaData& release, const CString& businessCase);
     // 1 when the answer has a status that reads as 0; else its row (113 or 114) is logged.
-    int CheckStatusZero(const wchar_t* method, const CString& answer);
+    int CheckStatusZero(const wchar_t* method, const AnswerReading& reading);
     // Fills the send buffer from the prefix and the request lines; 0 when it does not fit.
     int FillSendBuffer(const CString& prefix);
     // One preparatory exchange: build, send, check.

@@ -2,6 +2,7 @@
 // the bytes of the send buffer.
 #include <cstring>
 
+#include "common/XmlText.h"
 #include "plinth/PlinthApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
@@ -13,19 +14,7 @@ constexpr int kComputerNameChars = 1024;
 constexpr const wchar_t* kXsiNamespace = L"\"http://www.w3.org/2001/XMLSchema-instance\"";
 
 // A value placed into a document stays text: markup in it cannot change the document.
-CString Xml(const CString& value) {
-    CString text;
-    for (const wchar_t ch : value.str()) {
-        switch (ch) {
-        case L'&': text += L"&amp;"; break;
-        case L'<': text += L"&lt;"; break;
-        case L'>': text += L"&gt;"; break;
-        case L'"': text += L"&quot;"; break;
-        default: text += ch; break;
-        }
-    }
-    return text;
-}
+CString Xml(const CString& value) { return CString(XmlEscaped(value.str())); }
 
 CString Line(const wchar_t* format, const CString& value) {
     return FormatText(format, Xml(value).GetString());
@@ -54,7 +43,8 @@ int CPlinthApp::MakeTimestamp() {
 void CPlinthApp::AppendRequestHeader(const ReleaseMetaData& release, const CString& businessCase) {
     const DblRequestFields& r = m_Request;
     m_Request.lines.insert(m_Request.lines.end(), {
-        Line(L"<?xml version=\"%s\" encoding=\"UTF-8\"?> ", release.xmlSchemaVersion),
+        // The declaration takes no references: a value that is no version is not written there.
+        FormatText(L"<?xml version=\"%s\" encoding=\"UTF-8\"?> ", XmlDeclarationVersion(release.xmlSchemaVersion.str()).c_str()),
         RequestRoot(release),
         Line(L"<header version=\"%s\" testMode=\"false\"> ", release.ascReleaseVersion),
         Line(L"<businesscase>%s</businesscase> ", businessCase),

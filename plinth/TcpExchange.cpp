@@ -9,9 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "plinth/LogMasking.h"
 #include "plinth/PlinthApp.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr LPCWSTR kMethod = L"SendData()";
 constexpr int kDefaultTimeoutSeconds = 30;
+// The longest time-out: its milliseconds still fit the int that a poll waits for.
+constexpr int kMaxTimeoutSeconds = std::numeric_limits<int>::max() / 1000;
 constexpr std::size_t kFirstRequestLine = 232;
 constexpr std::size_t kRequestLine = 231;
 constexpr int kAnswerFrame = 126;
@@ -50,9 +54,9 @@ Wait WaitFor(int fd, short events, Deadline deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return Wait::TimedOut;
         pollfd entry{fd, events, 0};
-        const int result = ::poll(&entry, 1, static_cast<int>(left.count()));
+        const int result = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), std::numeric_limits<int>::max())));
         if (result > 0) return Wait::Ready;
-        if (result == 0) return Wait::TimedOut;
+        if (result == 0) continue;   // the deadline decides, also when one poll could not wait for all of it
         if (errno != EINTR) return Wait::Failed;
     }
 }
@@ -92,6 +96,8 @@ bool CPlinthApp::AppendReceived(const char* bytes, int count, bool closingZero) 
     if (count < 0 || static_cast<long long>(m_nReceivedLength) + count > limit) return false;
     TakeBuffers();
     std::memcpy(m_ReceiveBuffer.get() + m_nReceivedLength, bytes, static_cast<std::size_t>(count));
+    // The closing zero changes nothing of the answer that was read.
+    if (count > 1 || (count == 1 && bytes[0] != '\0')) m_Reading.reset();
     m_nReceivedLength += count;
     return true;
 }
@@ -110,13 +116,13 @@ void CPlinthApp::LogRequestLines(const std::string& copy) {
 void CPlinthApp::LogAnswer() {
     const CString frame(L'~', kAnswerFrame);
     WriteLog(1, kMethod, frame);
-    WriteLog(1, kMethod, CString(win32::AnsiToWide(AnswerLogCopy(ReceivedBytes()))));
+    WriteLog(1, kMethod, CString(AnswerLogCopy(Reading())));
     WriteLog(1, kMethod, frame);
 }
 
 int CPlinthApp::SendData() {
     TakeBuffers();
-    const int seconds = m_Dbl.timeout > 0 ? m_Dbl.timeout : kDefaultTimeoutSeconds;
+    const int seconds = m_Dbl.timeout > 0 ? std::min(m_Dbl.timeout, kMaxTimeoutSeconds) : kDefaultTimeoutSeconds;
     Deadline deadline = std::chrono::steady_clock::now() + win32::PeerTimeout(std::chrono::seconds(seconds));
     const CString timeoutText = FormatText(L"%d", seconds);
 

@@ -32,16 +32,3 @@ bool XmlDocumentFile::WriteLine(std::wstring_view text) {
 }
 
 void XmlDocumentFile::Close() { m_file.Close(); }
-std::wstring EscapedXmlText(std::wstring_view value) {
-    std::wstring text;
-    text.reserve(value.size());
-    for (wchar_t ch : value) {
-        switch (ch) {
-        case L'&': text += L"&amp;"; break;
-        case L'<': text += L"&lt;"; break;
-        case L'>': text += L"&gt;"; break;
-        default: text += ch; break;
-        }
-    }
-    return text;
-}

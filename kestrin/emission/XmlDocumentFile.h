@@ -26,8 +26,3 @@ public:
 private:
     CStdioFile m_file;
 };
-
-// A value as element text of the document: "&", "<" and ">" become entities. A text without
-// them stays as it is. (No value stands in an attribute: the only one, the priority of a
-// part number, is a number that the library writes into the opening text.)
-std::wstring EscapedXmlText(std::wstring_view value);

@@ -11,6 +11,7 @@
 #include "kestrin/emission/EcuFamily.h"
 #include "kestrin/emission/IdentEntryRead.h"
 #include "kestrin/emission/XmlDocumentFile.h"
+#include "common/XmlText.h"
 #include "kestrin/shell/KestrinApp.h"
 
 using emission::kFatalRow;
@@ -254,7 +255,7 @@ int CDCFlashData::WriteXMLTag(XmlDocumentFile* file, XMLTag* tag, int) {
         if (!tag->m_bWritten) return 1;
         // Values come from the ECU and the coding: escaped, so that none can break the document.
         std::wstring line(Text(tag->m_pOpen));
-        line += EscapedXmlText(Text(tag->m_pValue));
+        line += XmlEscaped(Text(tag->m_pValue));
         line += Text(tag->m_pClose);
         return file->WriteLine(line) ? 1 : 0;
     }, kFatalRow);

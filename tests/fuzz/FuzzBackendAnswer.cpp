@@ -1,13 +1,13 @@
 // An answer of the back-end as the client receives it, read by every check of the key
-// calculation and its preparatory exchanges. Whatever the answer holds, no copy of it that goes
-// into the log shows the key: neither the exchange's copy with its base64 payloads cut nor the
-// whole answer that a failed check logs.
+// calculation and its preparatory exchanges. The properties hold on the parser's reading:
+// a key is taken only from a whole answer whose own status is 0, is four characters a key can
+// hold at most, and no copy of the answer that goes into the log shows it: neither the
+// exchange's copy with its base64 payloads cut nor the whole answer that a failed check logs.
 //
 // An input whose first byte numbers one of the key answer forms puts the rest around an answer
 // of that form, split at its first zero byte: before it and behind it. The key of that answer is
-// made of a character that the rest never holds, so that none of its characters may stand in a
-// copy, whatever the form and whatever stands around it. Any other input is the answer itself:
-// the key the client takes from it stands nowhere in the copies.
+// made of a letter that the rest never holds, so that none of its characters may stand in a
+// copy, whatever the form and whatever stands around it. Any other input is the answer itself.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -20,19 +20,20 @@
 
 namespace {
 
-constexpr char kKeyMark = '#';
-const std::string kFormKey = "#E1#";
+constexpr char kKeyMark = 'Q';
+const std::string kFormKey = "QQQQ";
 
 std::string WithoutKeyMark(std::string_view text) {
     std::string copy(text);
-    copy.erase(std::remove(copy.begin(), copy.end(), kKeyMark), copy.end());
+    // Without references either, so that none of them can spell the key's letter.
+    copy.erase(std::remove_if(copy.begin(), copy.end(), [](char ch) { return ch == kKeyMark || ch == '&'; }), copy.end());
     return copy;
 }
 
 // The copies of the answer that the log takes.
-std::string LogCopies(const CPlinthApp& app) {
-    return AnswerLogCopy(app.ReceivedBytes()) + "\n" + win32::WideToAnsi(app.AnswerForLog().str());
-}
+std::wstring LogCopies(CPlinthApp& app) { return AnswerLogCopy(app.ReceivedBytes()) + L"\n" + app.AnswerForLog().str(); }
+
+bool IsKeyChar(wchar_t ch) { return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z'); }
 
 }  // namespace
 
@@ -61,15 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.CheckResponse_MaintenanceData();
     app.m_Request.key.Empty();
     const bool taken = app.CheckResponse_KeyCalculation();
-    const std::string key = win32::WideToAnsi(app.m_Request.key.str());
-    const std::string copies = LogCopies(app);
+    const AnswerReading& reading = app.Reading();
+    const std::wstring key = app.m_Request.key.str();
+    const std::wstring copies = LogCopies(app);
     if (taken) {
-        fuzz::Expect(!key.empty() && key.size() <= 4);
-        // The mask is written with "*": a key made of it cannot be told from it.
-        if (key.find('*') == std::string::npos) fuzz::Expect(copies.find(key) == std::string::npos);
+        fuzz::Expect(reading.whole && reading.hasStatus && reading.status == 0);
+        fuzz::Expect(!key.empty() && key.size() <= kKeyChars && std::all_of(key.begin(), key.end(), IsKeyChar));
+        fuzz::Expect(copies.find(key) == std::wstring::npos);
     }
-    // A key that stands outside its element as well is hidden there only when the client took it.
-    if (form && (!form->outside || key == kFormKey)) fuzz::Expect(copies.find(kKeyMark) == std::string::npos);
+    // The copy is one line of the log, whatever the answer holds.
+    fuzz::Expect(copies.find_first_of(L"\r") == std::wstring::npos &&
+                 std::count(copies.begin(), copies.end(), L'\n') == 1);
+    // Nothing but a whole answer says anything.
+    if (!reading.whole) fuzz::Expect(!taken && !reading.status);
+    // Whatever an element that says it holds the key holds stands in no copy.
+    if (form && !form->noKeyElement) fuzz::Expect(copies.find(static_cast<wchar_t>(kKeyMark)) == std::wstring::npos);
     app.ResetExchange();
     return 0;
 }

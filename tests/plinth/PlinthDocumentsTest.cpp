@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "HostileXmlValues.h"
 #include "PlinthFixture.h"
+#include "XmlReadBack.h"
 #include "plinth/PlinthApp.h"
 
 namespace {
@@ -154,3 +156,62 @@ TEST_F(PlinthDocuments, ARequestFillsTheSendBufferUpTo999999BytesAndNotAByteMore
 }
 
 }  // namespace
+
+namespace {
+
+// Only ASCII reaches the server: every character above 128 becomes "?", and the code page
+// has none for 128 itself.
+std::wstring AsSent(std::wstring text) {
+    for (wchar_t& ch : text) {
+        if (ch >= L'\x80') ch = L'?';
+    }
+    return text;
+}
+
+std::string Utf8(const std::wstring& text) { return win32::WideToUtf8(text); }
+
+}  // namespace
+
+// Every request the client builds, with a hostile value in every field it carries, is read
+// back by a parser: well-formed, and each value as it was given (non-XML characters as "?").
+// The release values come from the caller's ini, as when the back-end gives none: an ini line
+// holds no line break, and its values lose their outer blanks, so they are bracketed there.
+TEST_F(PlinthDocuments, EveryRequestWithHostileValuesIsWellFormedAndReadsBackItsValues) {
+    m_backend.server().ScriptFault(RequestKind::ReleaseInfo, 0, backend::Fault::Garbage);
+    for (const HostileXmlValue& v : HostileXmlValues()) {
+        SCOPED_TRACE(v.name);
+        const bool oneLine = v.value.find_first_of(L"\r\n") == std::wstring::npos;
+        const std::wstring release = oneLine ? L"[" + v.value + L"]" : L"[x]";
+        const std::wstring releaseBack = AsSent(oneLine ? L"[" + v.readBack + L"]" : L"[x]");
+        m_shop.SetProgramSetting(L"Online", L"ascReleaseVersion", (L"7.3" + release).c_str());
+        m_shop.SetProgramSetting(L"Online", L"xmlSchemaVersion", release.c_str());
+        m_shop.SetProgramSetting(L"Online", L"xmlSchemaName", release.c_str());
+        win32::SetComputerNameForTesting(L"PC" + v.value);
+        KeyRecord record;
+        record.fin() = v.value;
+        record.variant() = v.value;
+        const std::size_t before = m_backend.server().Received().size();
+        ASSERT_EQ(FetchKey(record).sent, 1);
+
+        const auto received = m_backend.server().Received();
+        ASSERT_EQ(received.size(), before + 4);
+        const std::wstring expected = AsSent(v.readBack);
+        for (std::size_t i = before; i < received.size(); ++i) {
+            const auto& request = received[i];
+            SCOPED_TRACE(backend::RequestKindName(request.kind));
+            // Read as the declaration says, as the back-end reads it.
+            const XmlReadBack back = ReadBackXml(request.text);
+            ASSERT_TRUE(back.wellFormed) << back.error << "\n" << request.text;
+            EXPECT_EQ(back.Text("sourceSystem"), Utf8(L"PC" + expected));
+            if (request.kind == RequestKind::ReleaseInfo) continue;
+            EXPECT_EQ(back.Attribute("version"), Utf8(L"7.3" + releaseBack));
+            if (request.kind == RequestKind::MaintenanceData) continue;
+            EXPECT_EQ(back.Attribute("xsi:noNamespaceSchemaLocation"), Utf8(releaseBack));
+            // A value that is no version is not written into the declaration.
+            EXPECT_EQ(request.text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ", 0), 0u);
+        }
+        const XmlReadBack key = ReadBackXml(received.back().text);
+        EXPECT_EQ(key.Text("data", 0), Utf8(expected));   // fin
+        EXPECT_EQ(key.Text("data", 3), Utf8(expected));   // variante
+    }
+}

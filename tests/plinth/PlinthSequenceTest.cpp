@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "KeyAnswerForms.h"
 #include "PlinthFixture.h"
@@ -207,12 +208,37 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFailure{"Oversize", Fault::Oversize, RequestKind::KeyCalculation, std::nullopt, "1A2B", -6,
                    {L"Die empfangenen Daten konnten nicht gepuffert werden."}},
         KeyFailure{"Garbage", Fault::Garbage, RequestKind::KeyCalculation, std::nullopt, "1A2B", -8,
-                   {L"Response: \x7F", kNotEvaluated}},
+                   {L"Response:  [ab Byte 0 (Zeile 1, Spalte 1) kein XML", kNotEvaluated}},
         KeyFailure{"SeedNoHex", Fault::None, RequestKind::KeyCalculation, std::nullopt, "XYZ!", -8,
                    {L"Response: <?xml", L"<status>1</status>", kNotEvaluated}},
         KeyFailure{"EmptyKeyElement", Fault::None, RequestKind::KeyCalculation, std::string(), "1A2B", -8,
-                   {L"id=\"key\"></data>", kNotEvaluated}}),
+                   {L"id=\"key\" ****></data>", kNotEvaluated}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A time-out of more seconds than a poll's milliseconds can hold waits as long as it can
+// (2,147,483 seconds), not a wrapped-around fraction of a second, nor nothing at all.
+TEST_F(PlinthSequence, ATimeOutBeyondWhatAPollHoldsIsBoundedNotWrapped) {
+    m_scale.Use("1");
+    for (const wchar_t* timeout : {L"4294968", L"2147484"}) {
+        SCOPED_TRACE(win32::WideToUtf8(timeout));
+        LoopbackBackend backend;
+        backend.Configure(m_shop);
+        m_shop.SetVeldSetting(L"HARVEL", L"DBLTimeoutPlinth", timeout);
+        backend.server().ScriptFault(RequestKind::KeyCalculation, 1, Fault::Stall);
+        std::thread stopper([&backend] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            backend.server().Stop();
+        });
+        KeyRecord record;
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome = FetchKey(record);
+        const auto took = std::chrono::steady_clock::now() - started;
+        stopper.join();
+        EXPECT_LT(outcome.sent, 0);
+        EXPECT_GE(took, std::chrono::milliseconds(1100)) << "the exchange gave up before the server went";
+        EXPECT_FALSE(Holds(Log(), L"nicht innerhalb von")) << win32::WideToUtf8(Log());
+    }
+}
 
 TEST_F(PlinthSequence, AKeyBehindACutBase64PayloadStaysOutOfTheLog) {
     // The payload's cut runs from behind "base64Binary" to the next "/data", past the marker
@@ -247,7 +273,9 @@ TEST_P(PlinthKeyAnswerForms, GiveTheKeyOnlyWhenWholeWithTheirOwnStatusZeroAndNev
     EXPECT_EQ(PlinthGetZKBKey(), form.taken ? CString(L"QXZ7") : earlierKey);
     const std::wstring log = Log();
     EXPECT_EQ(Holds(log, L"Die Antwort konnte nicht ausgewertet werden."), !form.taken);
-    // Not even the part of a key that an answer cut short holds.
+    // Not even the part of a key that an answer cut short holds. Text that no element says is
+    // the key is no secret.
+    if (form.noKeyElement) return;
     for (const wchar_t* secret : {L"QXZ7", L"QX"}) EXPECT_FALSE(Holds(log, secret)) << win32::WideToUtf8(log);
 }
 

@@ -14,7 +14,9 @@
 
 #include "EcuDescription.h"
 #include "EngineFixture.h"
+#include "HostileXmlValues.h"
 #include "ScopedFileSizeLimit.h"
+#include "XmlReadBack.h"
 #include "XmlTree.h"
 #include "common/DorvexFatalError.h"
 #include "common/PartNumberEntry.h"
@@ -291,6 +293,51 @@ TEST_F(EmissionDocumentTest, DomainsAreWrittenWholeAndTheirValuesEscaped) {
     EXPECT_EQ(std::wstring(tree.Data()->m_pPath), (m_dir / "WDB9634031L123456_A0014460102.xml").wstring());
     record.m_pXMLData = nullptr;
     record.m_pHardwarePartNumber = nullptr;
+}
+
+// Every value the document carries, whatever it holds, reads back through a parser as it
+// was given; only the characters that XML 1.0 cannot hold become "?".
+TEST_F(EmissionDocumentTest, HostileValuesReadBackThroughAParserAsTheyWereGiven) {
+    StartEcu(EcuDescription("MCM21T"));
+    theApp.m_sVin = kVin;
+    theApp.m_sLogFolder = Wide(m_dir.path());
+    theApp.m_sEcuName = L"RDU02T";
+    for (const HostileXmlValue& v : HostileXmlValues()) {
+        SCOPED_TRACE(v.name);
+        XmlTree tree;
+        XMLVarcodeDomain& domain = tree.AddDomain(v.value.c_str());
+        tree.AddFragment(domain, L"Retarder", v.value.c_str());
+        XmlTree::Fill(domain.m_Default.m_DefaultName, v.value.c_str());
+        DCFlashStruct record;
+        record.m_pXMLData = tree.Data();
+        PartNumberEntry hardware;
+        hardware.m_strPartNumber = L"A0014460102";
+        record.m_pHardwarePartNumber = &hardware;
+        ASSERT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 1);
+        const XmlReadBack back = ReadBackXml(TempDir::read(m_dir / "WDB9634031L123456_A0014460102.xml"));
+        EXPECT_TRUE(back.wellFormed) << back.error;
+        const std::string expected = win32::WideToUtf8(v.readBack);
+        EXPECT_EQ(back.Text("VCDQUALIFIER"), expected);
+        EXPECT_EQ(back.Text("DEFAULTNAME"), expected);
+        EXPECT_EQ(back.Text("FRAGVAL"), expected);
+        record.m_pXMLData = nullptr;
+        record.m_pHardwarePartNumber = nullptr;
+    }
+}
+
+// An ECU whose serial number holds control characters and a carriage return still gives a
+// document that a parser reads, with the number as it is but for what XML cannot hold.
+TEST_F(EmissionDocumentTest, AnIdentificationWithControlCharactersGivesAWellFormedDocument) {
+    EcuDescription ecu("MCM21T");
+    for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+        if (did["id"] == "F18C") did["text"] = "AB\x01\x1b" "CD\r&<x>";
+    }
+    Prepare(ecu, 1, 0);
+    ASSERT_EQ(Generate(), 1);
+    const XmlReadBack back = ReadBackXml(TempDir::read(XmlFile()));
+    ASSERT_TRUE(back.wellFormed) << back.error;
+    EXPECT_EQ(back.Text("SERIALNUMBER"), "AB??CD\r&<x>");
+    EXPECT_EQ(back.Text("IDCODE"), "AB??CD\r&<x>");
 }
 
 // A disk that fills up while the file is written: the failing element is named up the

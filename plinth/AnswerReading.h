@@ -1,0 +1,49 @@
+#pragma once
+// An answer of the back-end read once by an XML parser: its response's own status, the key,
+// the values of the preparatory answers and the copy that the log may show all come from the
+// same reading. Only the first response of the root element counts, and in it only its own
+// first status element, its key element and the data of its responseData blocks; what stands
+// in comments, CDATA sections or deeper elements never counts as any of them.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plinth/KeyMask.h"
+
+struct AnswerRelease {
+    std::wstring ascReleaseVersion;
+    std::wstring xmlSchemaVersion;
+    std::wstring xmlSchemaName;
+};
+
+// The fields of the user-data block that the answer holds; a field it lacks stays empty.
+struct AnswerUserData {
+    std::optional<std::wstring> userId, userName, firstName, phone, fax, email;
+};
+
+struct AnswerReading {
+    bool whole = false;                  // the answer is one well-formed document
+    bool hasResponse = false;
+    bool hasStatus = false;              // the response has a status element
+    std::optional<long long> status;     // its text as a number; nothing when it is none
+    std::optional<std::wstring> key;     // only from a whole answer whose status is 0
+    bool hasUserData = false;            // the response has the block responseData id="1" type="userData"
+    AnswerUserData user;
+    bool hasReleases = false;            // the response has the block responseData id="1" type="releaseMetaData"
+    std::vector<AnswerRelease> releases; // blocks 1, 2, ... as long as they follow each other
+    // The answer as the log may show it: written from the reading, every secret element with
+    // its attributes and content as "****", every occurrence of a key the answer sends masked.
+    // What does not parse is not shown, only its length and where the parser stopped.
+    std::wstring logCopy;
+    // What each element that says it holds the key holds (its first characters): masked
+    // wherever it stands, whether the client takes it or not.
+    std::vector<std::wstring> sentKeys;
+};
+
+// The answer's bytes, read in the ANSI code page whatever encoding it declares; a leading
+// UTF-8 byte-order mark makes them UTF-8. A document type declaration is refused, so no entity
+// is ever defined or expanded.
+AnswerReading ReadAnswer(std::string_view bytes);
+
