@@ -1,0 +1,38 @@
+#pragma once
+// The whole download, laid out before its first request: every pass with the key of its open
+// service and every message's bytes, in the order and forms of the ECU variant. Sending only
+// sends the plan, so records that cannot go out whole stop the download before the ECU took
+// anything.
+#include <optional>
+#include <vector>
+
+#include "afx/CString.h"
+#include "afx/Types.h"
+
+class CC25Com;
+
+struct PlannedMessage {
+    std::vector<BYTE> bytes;           // as sent, the length included
+    std::optional<int> checksum;       // logged before the message goes
+    std::optional<CString> recordsEnded;   // the PID logged when the records ran out before it was full
+};
+
+struct PlannedPass {
+    CString grp;                       // its group's key, PID text and mode, for the log
+    CString pid;
+    int mode = 0;
+    CString key;                       // the key of its open service: the group's identifier byte
+    std::vector<PlannedMessage> messages;
+};
+
+struct DownloadPlan {
+    std::vector<PlannedPass> passes;
+    bool initialisationFirst = false;  // the initialisation job before the open service
+    bool connectionPerPass = false;    // the channel closed after every pass
+};
+
+// Plans the download of the communication object's byte records for the ECU variant; with a
+// test value, the test download. Puts the records in the variant's order and writes the
+// checksums into their records. None, with the reason logged, when a record cannot go out as
+// one message byte of its group's pass.
+std::optional<DownloadPlan> PlanDownload(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue);
