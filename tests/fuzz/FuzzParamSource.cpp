@@ -1,7 +1,7 @@
 // A parameter source file of the legacy download, found by the vehicle's FIN beside another
 // vehicle's file, checked, descrambled and parsed into parameter-byte records. The other
-// vehicle's file is never changed, and the vehicle's own file is deleted exactly when lines
-// of its FIN were taken from it.
+// vehicle's file is never changed, and reading never deletes the vehicle's own file (only a
+// download that succeeded does).
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CParaSource source;
     fuzz::Expect(source.FindSourceFile(com));
     const int lines = source.ReadSource(com);
-    fuzz::Expect((lines > 0) != fs::exists(own));
+    fuzz::Expect(fs::exists(own));
 
     CParaByte records;
     if (lines > 0 && records.ParseLines(com, CString(kPartNumber)) > 0) records.BuildByteList(com);
