@@ -173,6 +173,48 @@ TEST_F(LegacyRoad, ARefusedSourceFileLeavesTheEcuUntouched) {
     }
 }
 
+// The source file that -t: and -f: name is the workshop's own, not an unpacked copy: a download
+// that the ECU refuses leaves it for the next try, and the download that succeeds uses it up.
+TEST_F(LegacyRoad, TheWorkshopsOwnSourceFileOutlivesAFailedDownload) {
+    const std::string fin = "XQW77770123456789";
+    const auto record = [&](const char* grp, int mode, int first, int last, char type, const std::string& value) {
+        return paramsource::DataLine(fin, paramsource::RecordLine(grp, mode, first, last, type, value));
+    };
+    fs::create_directories(m_dir / "transfer");
+    const fs::path source = WriteParamSource(
+        m_dir / "transfer", fin + "_042.cod", '3',
+        {paramsource::DataLine(fin, "0004461402"), record("0004471002", 0x34, 1, 8, 'H', "50"),
+         record("0004471002", 0x34, 9, 16, 'H', "01"), record("0004471002", 0x34, 17, 24, 'H', "00"),
+         record("0004471002", 0x34, 25, 32, 'H', "00"), record("0004471002", 0x34, 33, 40, 'C', ""),
+         record("0004471002", 0x34, 41, 48, 'C', ""), record("0004471002", 0x34, 49, 56, 'H', "7A"),
+         record("0004472002", 0x2E, 1, 8, 'H', "60"),
+         record("0004472002", 0x2E, 9, 16, 'H', "01"), record("0004472002", 0x2E, 17, 24, 'H', "02")});
+    std::vector<std::wstring> job = Job();
+    job.push_back(L"-t:" + Native(m_dir / "transfer"));
+    job.push_back(L"-f:" + win32::AnsiToWide(fin + "_042.cod"));
+
+    // the ECU takes the group of PID 50 and refuses the message of PID 60: it is not in the
+    // mode that the message's open service should set
+    const std::string open = R"("FN_OpenBlock", "request": "10 85")";
+    EditEcu(open, R"("FN_OpenBlock", "request": "10 81")");
+    EXPECT_EQ(Run(job), 0);
+    auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000013");
+    EXPECT_TRUE(fs::exists(source)) << "the vehicle keeps its data for the next try";
+
+    EditEcu(R"("FN_OpenBlock", "request": "10 81")", open);
+    fs::remove_all(ProgramFolder() / "Outbox");
+    EXPECT_EQ(Run(job), 0);
+    reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "") << Log();
+    EXPECT_FALSE(fs::exists(source)) << "a source file serves one download";
+    const std::string state = TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state");
+    EXPECT_NE(state.find(R"("50": "7A")"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("60": "01 02 FF FF FF")"), std::string::npos) << state;
+}
+
 // An ECU that is no HRVDM variant ends with the ignition cycle; the log closes only after
 // the second report, so nothing of the job's end is lost.
 TEST_F(LegacyRoad, IgnitionCycleUnderTheScriptedOperator) {
