@@ -119,7 +119,7 @@ private:
             planned = PlanMessage(group, last, pass);
         } else {
             // A pass that could send nothing would never end.
-            m_com.WriteLog(TavloRowText(934, {RecordName(m_com, group.first), FormatText(L"%02X", mode)}), 1);
+            m_com.WriteLog(TavloRowText(934, {RecordName(m_com, group.first), FormatText(L"%02X", mode), first.GRP}), 1);
         }
         if (!planned) return std::nullopt;
         return pass;
@@ -129,7 +129,9 @@ private:
     // a message, each message beginning with the mode of its first record, then the end.
     bool PlanGroup(const Group& group, bool last, PlannedPass& pass) {
         if (group.Size() < kHeaderBytes) {
-            m_com.WriteLog(TavloRowText(931, {RecordName(m_com, group.first)}), 1);
+            m_com.WriteLog(TavloRowText(948, {RecordAt(m_com, group.first).GRP, RecordName(m_com, group.first),
+                                              Number(group.Size())}),
+                           1);
             return false;
         }
         const int h = group.first;

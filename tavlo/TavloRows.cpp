@@ -9,7 +9,7 @@ constexpr CatalogueRow kRows[] = {
     {931, L"Die Parameterdaten sind unvollständig (Datensatz %1%)."},
     {932, L"Die QZ-Sachnummer '%1%' ist zu lang."},
     {933, L"Die Parameterdaten der Variante '%1%' enthalten keinen Datensatz der PID 50."},
-    {934, L"Der Datensatz %1% hat den Modus %2%, der nicht gesendet werden kann."},
+    {934, L"Der Datensatz %1% (GRP %3%) hat den Modus %2%, der nicht gesendet werden kann."},
     {935, L"Der Datensatz %1% (GRP %2%) steht allein und bildet keine Nachricht: der Download wurde abgelehnt, "
           L"bevor etwas gesendet wurde."},
     {936, L"Die Gruppe %1% (PID %2%) hat %3% Datenbytes, angegeben sind %4%: der Download wird mit "
@@ -26,6 +26,7 @@ constexpr CatalogueRow kRows[] = {
     {946, L"Der Datensatz %1% (GRP %2%) beginnt eine Nachricht mit dem Modus %3%, den ein Durchlauf im Modus %4% "
           L"nicht senden darf."},
     {947, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, die gekürzte Nachricht der Variante fasst nur %4%."},
+    {948, L"Die Gruppe %1% (Datensatz %2%) hat %3% Bytes, ihr Kopf braucht 6."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

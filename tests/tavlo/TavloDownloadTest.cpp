@@ -187,7 +187,7 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
         {"HRVDM01 without PID 50", "HRVDM01", Messages(L"10", 0x2E, {1, 2}),
          L"Die Parameterdaten der Variante 'HRVDM01' enthalten keinen Datensatz der PID 50."},
         {"a mode that sends nothing", "HRVXX01", Messages(L"10", 0x10, {1, 2}),
-         L"Der Datensatz 0 hat den Modus 10, der nicht gesendet werden kann."},
+         L"Der Datensatz 0 (GRP 0004471102) hat den Modus 10, der nicht gesendet werden kann."},
         {"a last record that stands alone", "HRVXX01", loneLast,
          L"Der Datensatz 12 (GRP 0004472002) steht allein und bildet keine Nachricht: der Download wurde "
          L"abgelehnt, bevor etwas gesendet wurde."},
@@ -198,7 +198,7 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
          L"Die Gruppe 0004471102 (PID 50) hat 3 Datenbytes, angegeben sind 5: der Download wird mit dem Fehler "
          L"020000013 abgebrochen."},
         {"a header cut short", "HRVXX01", Messages(L"50", 0x34, {3, 0, 0}),
-         L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
+         L"Die Gruppe 0004471102 (Datensatz 0) hat 4 Bytes, ihr Kopf braucht 6."},
         {"a data message of another mode inside a group", "HRVXX01", otherMode,
          L"Der Datensatz 12 (GRP 0004471102) beginnt eine Nachricht mit dem Modus 2E, den ein Durchlauf im "
          L"Modus 34 nicht senden darf."},
