@@ -109,14 +109,16 @@ bool LayoutIsSound(CC25Com& com, const std::vector<int>& blockOf) {
             com.WriteLog(TavloRowText(941, {Number(j), record.GRP, Shown(record.TYPE)}), 1);
             return false;
         }
-        if (record.ORG.IsEmpty() && record.TYPE != L"C") {
-            com.WriteLog(com.LabelOf(54910) + Number(j), 1);
+        // The two lines of their own name the record by its index; the next one names its group.
+        const auto refuseWith = [&](const CString& line) {
+            com.WriteLog(line, 1);
+            com.WriteLog(TavloRowText(949, {Number(j), record.GRP, Number(record.STAR), Number(record.ENDE),
+                                            Shown(record.TYPE)}),
+                         1);
             return false;
-        }
-        if (record.STAR != expected) {
-            com.WriteLog(com.LabelOf(54898) + com.Thesaurus(54942) + Number(j), 1);
-            return false;
-        }
+        };
+        if (record.ORG.IsEmpty() && record.TYPE != L"C") return refuseWith(com.LabelOf(54910) + Number(j));
+        if (record.STAR != expected) return refuseWith(com.LabelOf(54898) + com.Thesaurus(54942) + Number(j));
         if (record.BITS < 0) {
             com.WriteLog(TavloRowText(942, {Number(j), record.GRP, Number(record.STAR), Number(record.ENDE)}), 1);
             return false;
