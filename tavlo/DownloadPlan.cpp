@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tavlo/C25Com.h"
+#include "tavlo/DownloadPlanCheck.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/TavloRows.h"
 
@@ -75,6 +76,7 @@ public:
             if (!pass) return std::nullopt;
             plan.passes.push_back(std::move(*pass));
         }
+        if (!PlanIsSound(m_com, plan, m_ecuName)) return std::nullopt;
         return plan;
     }
 
@@ -111,47 +113,29 @@ private:
         pass.pid = first.PID;
         pass.mode = first.MODE;
         pass.key = FormatText(L"%02X", Identifier(m_com, group));
+        pass.first = group.first;
+        pass.end = group.end;
         const BYTE mode = ByteOf(first.MODE);
-        bool planned = false;
         if (mode == kGroupMode) {
-            planned = PlanGroup(group, last, pass);
+            if (!PlanGroup(group, last, pass)) return std::nullopt;
         } else if (mode == 0x2E || mode == 0x3B) {
-            planned = PlanMessage(group, last, pass);
+            PlanMessage(group, last, pass);
         } else {
             // A pass that could send nothing would never end.
             m_com.WriteLog(TavloRowText(934, {RecordName(m_com, group.first), FormatText(L"%02X", mode), first.GRP}), 1);
+            return std::nullopt;
         }
-        if (!planned) return std::nullopt;
         return pass;
     }
 
     // A download group: the header with the group's count and checksum, its data six bytes to
     // a message, each message beginning with the mode of its first record, then the end.
     bool PlanGroup(const Group& group, bool last, PlannedPass& pass) {
-        if (group.Size() < kHeaderBytes) {
-            m_com.WriteLog(TavloRowText(948, {RecordAt(m_com, group.first).GRP, RecordName(m_com, group.first),
-                                              Number(group.Size())}),
-                           1);
-            return false;
-        }
         const int h = group.first;
-        const ParaByteRecord& counter = RecordAt(m_com, h + 1);
-        const int announced = ByteOf(counter.WERT);
-        const int data = group.Size() - kHeaderBytes;
-        if (data != announced) {
-            m_com.WriteLog(TavloRowText(936, {counter.GRP, counter.PID, Number(data), Number(announced)}), 1);
+        if (group.Size() < kHeaderBytes) {
+            m_com.WriteLog(TavloRowText(948, {RecordAt(m_com, h).GRP, RecordName(m_com, h), Number(group.Size())}), 1);
             return false;
         }
-        for (int k = h + kHeaderBytes; k < group.end; k += kDataPerMessage) {
-            const BYTE mode = ByteOf(RecordAt(m_com, k).MODE);
-            if (mode != kGroupMode) {
-                m_com.WriteLog(TavloRowText(946, {RecordName(m_com, k), RecordAt(m_com, k).GRP, FormatText(L"%02X", mode),
-                                                  FormatText(L"%02X", kGroupMode)}),
-                               1);
-                return false;
-            }
-        }
-
         // The test download sends its value in place of each data byte, but for the group of
         // PID 50 of the variant HRVDM01, which keeps its own bytes.
         const bool keepsBytes = !Test() || (m_ecuName == L"HRVDM01" && Identifier(m_com, group) == kFirstPidOfHrvdm01);
@@ -163,8 +147,12 @@ private:
         RecordAt(m_com, h + 4).WERT = low;
         RecordAt(m_com, h + 5).WERT = high;
         PlannedMessage header;
-        header.bytes = {kGroupMode, ByteOf(RecordAt(m_com, h).WERT), ByteOf(counter.WERT),
-                        ByteOf(RecordAt(m_com, h + 2).WERT), ByteOf(RecordAt(m_com, h + 3).WERT), low, high};
+        header.bytes = {ByteOf(RecordAt(m_com, h).MODE)};
+        header.records = {-1};
+        for (int k = h; k < h + kHeaderBytes; ++k) {
+            header.bytes.push_back(ByteOf(RecordAt(m_com, k).WERT));
+            header.records.push_back(k);
+        }
         header.checksum = checksum;
         pass.messages.push_back(std::move(header));
 
@@ -172,8 +160,12 @@ private:
             const int end = std::min(k + kDataPerMessage, group.end);
             PlannedMessage message;
             message.bytes.assign(kMessageLength, kFiller);
-            message.bytes[0] = kGroupMode;
-            for (int r = k; r < end; ++r) message.bytes[static_cast<std::size_t>(1 + r - k)] = dataByte(r);
+            message.records.assign(kMessageLength, -1);
+            message.bytes[0] = ByteOf(RecordAt(m_com, k).MODE);
+            for (int r = k; r < end; ++r) {
+                message.bytes[static_cast<std::size_t>(1 + r - k)] = dataByte(r);
+                message.records[static_cast<std::size_t>(1 + r - k)] = r;
+            }
             if (!Test() && last && end == group.end && end - k < kDataPerMessage) {
                 message.recordsEnded = RecordAt(m_com, end - 1).PID;
             }
@@ -182,42 +174,35 @@ private:
         PlannedMessage end;
         end.bytes.assign(kMessageLength, kFiller);
         end.bytes[0] = kEndMode;
+        end.records.assign(kMessageLength, -1);
         pass.messages.push_back(std::move(end));
         return true;
     }
 
-    // One message of the group's records: its mode, its identifier and up to five bytes, the
-    // places behind them the filler; a checksum place that ends the group takes the checksum.
-    bool PlanMessage(const Group& group, bool last, PlannedPass& pass) {
+    // One message of the group's records: its mode, its identifier and the bytes behind it
+    // as far as the message reaches, the places behind them the filler; a checksum place that
+    // ends the group takes the checksum.
+    void PlanMessage(const Group& group, bool last, PlannedPass& pass) {
         const int h = group.first;
         ParaByteRecord& first = RecordAt(m_com, h);
-        if (group.Size() == 1) {
-            m_com.WriteLog(TavloRowText(935, {RecordName(m_com, h), first.GRP}), 1);
-            return false;
-        }
-        if (group.Size() > kDataPerMessage) {
-            m_com.WriteLog(TavloRowText(940, {first.GRP, first.PID, Number(group.Size()), Number(kDataPerMessage)}), 1);
-            return false;
-        }
         // HRVABSEU12 takes the messages of its identifiers 20 and 4A cut short.
         int length = kMessageLength;
         if (IsVariant(m_ecuName, L"HRVABSEU12")) {
             if (Identifier(m_com, group) == 0x20) length = 4;
             if (Identifier(m_com, group) == 0x4A) length = 5;
         }
-        if (!Test() && group.Size() + 1 > length) {
-            m_com.WriteLog(TavloRowText(947, {first.GRP, first.PID, Number(group.Size()), Number(length - 1)}), 1);
-            return false;
-        }
-
         PlannedMessage message;
         message.bytes.assign(kMessageLength, kFiller);
+        message.records.assign(kMessageLength, -1);
         message.bytes[0] = ByteOf(first.MODE);
-        message.bytes[1] = ByteOf(first.WERT);
-        if (IsVariant(m_ecuName, L"HRVABSCI12")) {
-            message.bytes[0] = 0x29;
-            message.bytes[1] = ByteOf(first.WERT | 0x80);
+        if (IsVariant(m_ecuName, L"HRVABSCI12")) message.bytes[0] = 0x29;
+        const int placed = std::min(group.end, h + kMessageLength - 1);
+        for (int r = h; r < placed; ++r) {
+            const auto place = static_cast<std::size_t>(1 + r - h);
+            message.bytes[place] = ByteOf(RecordAt(m_com, r).WERT);
+            message.records[place] = r;
         }
+        if (IsVariant(m_ecuName, L"HRVABSCI12")) message.bytes[1] = ByteOf(first.WERT | 0x80);
         if (Test()) {
             std::fill(message.bytes.begin() + 2, message.bytes.end(), *m_testValue);
             if (first.TYPE == L"C") {
@@ -227,11 +212,10 @@ private:
                 message.checksum = checksum;
             }
         } else {
-            for (int r = h + 1; r < group.end; ++r) message.bytes[static_cast<std::size_t>(1 + r - h)] = ByteOf(RecordAt(m_com, r).WERT);
-            ParaByteRecord& lastRecord = RecordAt(m_com, group.end - 1);
-            if (lastRecord.TYPE == L"C") {
+            ParaByteRecord& lastRecord = RecordAt(m_com, placed - 1);
+            if (placed == group.end && placed - h > 1 && lastRecord.TYPE == L"C") {
                 // The checksum over the four bytes behind the identifier stands at its own place.
-                const std::size_t place = static_cast<std::size_t>(group.Size());
+                const auto place = static_cast<std::size_t>(placed - h);
                 message.bytes[place] = 0;
                 const int checksum = 1 + message.bytes[2] + message.bytes[3] + message.bytes[4] + message.bytes[5];
                 message.bytes[place] = ByteOf(checksum);
@@ -241,8 +225,8 @@ private:
             if (last && group.Size() < kDataPerMessage) message.recordsEnded = lastRecord.PID;
         }
         message.bytes.resize(static_cast<std::size_t>(length));
+        message.records.resize(static_cast<std::size_t>(length));
         pass.messages.push_back(std::move(message));
-        return true;
     }
 
     CC25Com& m_com;

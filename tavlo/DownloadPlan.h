@@ -13,6 +13,8 @@ class CC25Com;
 
 struct PlannedMessage {
     std::vector<BYTE> bytes;           // as sent, the length included
+    // Per byte: the index of the record whose place it is; -1 for the mode, a filler or an end.
+    std::vector<int> records;
     std::optional<int> checksum;       // logged before the message goes
     std::optional<CString> recordsEnded;   // the PID logged when the records ran out before it was full
 };
@@ -22,6 +24,8 @@ struct PlannedPass {
     CString pid;
     int mode = 0;
     CString key;                       // the key of its open service: the group's identifier byte
+    int first = 0;                     // its group's records, from first to one before end
+    int end = 0;
     std::vector<PlannedMessage> messages;
 };
 
@@ -33,6 +37,6 @@ struct DownloadPlan {
 
 // Plans the download of the communication object's byte records for the ECU variant; with a
 // test value, the test download. Puts the records in the variant's order and writes the
-// checksums into their records. None, with the reason logged, when a record cannot go out as
-// one message byte of its group's pass.
+// checksums into their records. None, with the reason logged, when the plan does not pass
+// PlanIsSound or cannot be laid out at all.
 std::optional<DownloadPlan> PlanDownload(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue);

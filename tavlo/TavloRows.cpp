@@ -28,6 +28,8 @@ constexpr CatalogueRow kRows[] = {
     {947, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, die gekürzte Nachricht der Variante fasst nur %4%."},
     {948, L"Die Gruppe %1% (Datensatz %2%) hat %3% Bytes, ihr Kopf braucht 6."},
     {949, L"Der Datensatz %1% gehört zur Gruppe %2% (Bits %3% bis %4%, Typ %5%)."},
+    {950, L"Der Datensatz %1% (GRP %2%, Bit %3%) stünde in keiner Nachricht seiner Gruppe an der Stelle, die "
+          L"seine Bits nennen."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

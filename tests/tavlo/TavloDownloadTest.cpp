@@ -178,6 +178,10 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
     loneLast.push_back(Rec(L"60", 0x2E, 0x60, L"0004472002"));
     std::vector<ParaByteRecord> otherMode = Group(L"50", {1, 2, 3, 4, 5, 6, 7});
     otherMode[12].MODE = 0x2E;
+    // a byte whose bits name another place than the one it would take in its message
+    std::vector<ParaByteRecord> elsewhere = Messages(L"60", 0x2E, {1, 2});
+    elsewhere[1].STAR = 17;
+    elsewhere[1].ENDE = 24;
     struct Case {
         const char* what;
         std::string variant;
@@ -202,6 +206,9 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
         {"a data message of another mode inside a group", "HRVXX01", otherMode,
          L"Der Datensatz 12 (GRP 0004471102) beginnt eine Nachricht mit dem Modus 2E, den ein Durchlauf im "
          L"Modus 34 nicht senden darf."},
+        {"a byte away from its bits", "HRVXX01", elsewhere,
+         L"Der Datensatz 1 (GRP 0004471102, Bit 17) stünde in keiner Nachricht seiner Gruppe an der Stelle, die "
+         L"seine Bits nennen."},
         {"records behind the cut of HRVABSEU12", "HRVABSEU12", Messages(L"20", 0x2E, {1, 2, 3}),
          L"Die Gruppe 0004471102 (PID 20) hat 4 Bytes, die gekürzte Nachricht der Variante fasst nur 3."},
     };
