@@ -9,12 +9,9 @@
 
 namespace {
 
-constexpr BYTE kGroupMode = 0x34;
-constexpr BYTE kEndMode = 0x37;
+using namespace downloadform;
+
 constexpr BYTE kFiller = 0xFF;
-constexpr int kMessageLength = 7;
-constexpr int kHeaderBytes = 6;   // identifier, count, two bytes, checksum low and high
-constexpr int kDataPerMessage = kMessageLength - 1;
 constexpr BYTE kFirstPidOfHrvdm01 = 0x50;
 
 BYTE ByteOf(int value) {
@@ -43,12 +40,6 @@ std::vector<Group> Groups(CC25Com& com) {
         groups.back().end = j + 1;
     }
     return groups;
-}
-
-// The record as the log names it: the field of the source lines it was built from.
-CString RecordName(CC25Com& com, int index) {
-    const int line = RecordAt(com, index).LINE;
-    return Number(line >= 0 ? line : index);
 }
 
 // The group's identifier: the byte its messages carry after their mode.

@@ -11,6 +11,15 @@
 
 class CC25Com;
 
+// The forms of the download's messages.
+namespace downloadform {
+inline constexpr BYTE kGroupMode = 0x34;    // a download group's header and data messages
+inline constexpr BYTE kEndMode = 0x37;      // its end
+inline constexpr int kMessageLength = 7;
+inline constexpr int kHeaderBytes = 6;      // identifier, count, two bytes, checksum low and high
+inline constexpr int kDataPerMessage = kMessageLength - 1;
+}  // namespace downloadform
+
 struct PlannedMessage {
     std::vector<BYTE> bytes;           // as sent, the length included
     // Per byte: the index of the record whose place it is; -1 for the mode, a filler or an end.

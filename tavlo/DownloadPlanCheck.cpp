@@ -9,11 +9,8 @@
 
 namespace {
 
-constexpr BYTE kGroupMode = 0x34;
-constexpr BYTE kEndMode = 0x37;
-constexpr int kMessageLength = 7;
-constexpr int kHeaderBytes = 6;
-constexpr int kDataPerMessage = kMessageLength - 1;
+using namespace downloadform;
+
 
 CString Number(int value) {
     return FormatText(L"%d", value);
@@ -21,12 +18,6 @@ CString Number(int value) {
 
 CString Hex(int value) {
     return FormatText(L"%02X", value & 0xFF);
-}
-
-// The record as the log names it: the field of the source lines it was built from.
-CString RecordName(CC25Com& com, int index) {
-    const int line = RecordAt(com, index).LINE;
-    return Number(line >= 0 ? line : index);
 }
 
 struct Place {
