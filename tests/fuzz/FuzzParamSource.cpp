@@ -9,6 +9,7 @@
 
 #include "FuzzScrambledFile.h"
 #include "tavlo/C25Com.h"
+#include "tavlo/DownloadPlan.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaSource.h"
 #include "win32/CodePage.h"
@@ -49,7 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Expect(fs::exists(own));
 
     CParaByte records;
-    if (lines > 0 && records.ParseLines(com, CString(kPartNumber)) > 0) records.BuildByteList(com);
+    if (lines > 0 && records.ParseLines(com, CString(kPartNumber)) > 0 && records.BuildByteList(com) > 0) {
+        // Every variant's plan of what parsed, laid out and checked; nothing is sent.
+        for (const wchar_t* variant : {L"HRVXX01", L"HRVDM01", L"HRVKWS21", L"HRVABSCI12", L"HRVABSEU12"}) {
+            PlanDownload(com, CString(variant), std::nullopt);
+        }
+    }
 
     fuzz::Expect(ReadBytes(other) == otherBytes);
     std::error_code ignored;
