@@ -22,7 +22,7 @@ inline const std::vector<std::string> kKinds = {
     "negative width",  "bit gap",           "short bit run",   "repeated PID",   "GRP met again",
     "group across blocks", "two blocks",    "checksum anywhere", "mode anywhere", "count off",
     "long message",    "lone record",       "PID spelling",    "bad digit",      "checksum width",
-    "field inside a byte", "the variant's own group",
+    "field inside a byte", "the variant's own group", "a character changed",
 };
 
 struct Source {
@@ -50,6 +50,13 @@ public:
             if (b > 0) source.texts.push_back(Chance(0.5) ? std::string() : "0004461499");
             source.texts.push_back(m_part);
             for (const GroupSpec& group : blocks[b]) Render(group, source.texts);
+        }
+        if (kind == "a character changed") {
+            for (int n = Int(1, 3); n > 0; --n) {
+                std::string& line = source.texts[static_cast<std::size_t>(Int(0, static_cast<int>(source.texts.size()) - 1))];
+                if (line.empty()) continue;
+                line[static_cast<std::size_t>(Int(0, static_cast<int>(line.size()) - 1))] = "0123456789ABCDEFabcdefGXhB-+C"[Int(0, 28)];
+            }
         }
         return source;
     }
