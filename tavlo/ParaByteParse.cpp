@@ -150,12 +150,12 @@ void ClearRecords(CC25Com& com) {
 // The bytes of the unit of fields from record first to one before end (a run of bit fields,
 // or one other field): bit fields at the bits their STAR and ENDE name, the first bit the
 // highest; any other field's number right-aligned in the bytes its bits reach, little-endian
-// for E and I; a checksum place one zero byte.
+// for E and I; a checksum place one zero byte. The fields are those ParseLines checked.
 std::vector<BYTE> UnitBytes(CC25Com& com, int first, int end) {
     const ParaByteRecord& record = RecordAt(com, first);
     if (record.TYPE == L"C") return {0};
     if (record.TYPE != L"B") {
-        const std::optional<std::vector<BYTE>> number = NumberBytes(record.ORG, *ValueBase(record));
+        const std::optional<std::vector<BYTE>> number = NumberBytes(record.ORG, ValueBase(record).value_or(16));
         const bool littleEndian = record.TYPE == L"E" || record.TYPE == L"I";
         return FieldBytes(number.value_or(std::vector<BYTE>{}), record.BITS + 1, littleEndian).value_or(std::vector<BYTE>{});
     }

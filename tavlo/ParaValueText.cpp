@@ -39,12 +39,6 @@ bool IsKnownType(const CString& type) {
     return type == L"B" || type == L"D" || type == L"E" || type == L"I" || type == L"H" || type == L"C";
 }
 
-bool IsNumberText(const CString& text, unsigned base) {
-    const std::wstring& digits = text.str();
-    return std::all_of(digits.begin(), digits.end(),
-                       [base](wchar_t ch) { return DigitValue(ch) < static_cast<int>(base); });
-}
-
 std::optional<std::vector<BYTE>> NumberBytes(const CString& text, unsigned base) {
     // Least significant byte first while the digits are taken in.
     std::vector<BYTE> bytes;

@@ -20,9 +20,6 @@ std::optional<unsigned> ValueBase(const ParaByteRecord& record);
 // Whether the type is one the download knows: B, D, E, I, H or C.
 bool IsKnownType(const CString& type);
 
-// Whether the text holds digits of the base and nothing else.
-bool IsNumberText(const CString& text, unsigned base);
-
 // The number of a text of digits of the base as big-endian bytes, without leading zero
 // bytes (none for zero), however long the text; none when the text holds any other character.
 std::optional<std::vector<BYTE>> NumberBytes(const CString& text, unsigned base);

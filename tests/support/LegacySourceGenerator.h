@@ -4,7 +4,7 @@
 // letter, each source made well and then, by its kind, given one feature that a workshop's
 // file may have: every type (named and not), every width from 0 to 32, runs of bit fields,
 // repeated PIDs and GRPs, groups across blocks, checksum places and modes anywhere, the forms
-// of the ECU variants.
+// of the ECU variants; and now and then a character of a line changed.
 #include <cstdint>
 #include <random>
 #include <string>
