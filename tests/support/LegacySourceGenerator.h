@@ -82,7 +82,7 @@ private:
     // A group key of the block: "447" at 3-5 and the part number's last two characters at 8-9.
     std::string NewGrp() {
         char text[16];
-        std::snprintf(text, sizeof text, "000447%02d", 10 + m_grp++ % 90);
+        std::snprintf(text, sizeof text, "000447%02d", 20 + m_grp++ % 80);   // never HRVKWS21's 0004471230
         return text + m_part.substr(m_part.size() - 2);
     }
 
