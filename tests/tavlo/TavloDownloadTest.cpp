@@ -408,6 +408,10 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
          L"Der Wert '1?2' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
         {"a character beyond ASCII", Block({Group50(1, {{'H', 8, "1\xE4"}})}), none,
          L"Der Wert '1\u00E4' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
+        // groups of one PID go out as messages of their own; the ECU keeps the last
+        {"two groups of the same PID next to each other",
+         Block({MessageGroup("0004472002", 0x2E, "60", 3), MessageGroup("0004473002", 0x3B, "60", 2)}),
+         {{"60", "01 FF FF FF FF"}}, L""},
         // a refused record is named with its group
         {"a gap in a group's bits",
          Block({Group50(2, {{'H', 8, "01"}}), {paramsource::RecordLine("0004471002", 0x34, 58, 65, 'H', "02")}}), none,
