@@ -192,10 +192,12 @@ private:
     void Mutate(std::vector<Block>& blocks, const std::string& variant, const std::string& kind) {
         Block& first = blocks[0];
         if (kind == "narrow last field") {
-            GroupSpec group = MessageGroup(RandomPid(), 0x2E, 1);
-            const int width = 1 + m_index % 32;
-            if ((width + 7) / 8 <= 4) group.fields.push_back(Field("DHEIB"[Int(0, 4)], width, 0x2E));
-            first.push_back(group);
+            // eight widths of the 32, the next eight with the next index
+            for (int k = 0; k < 8; ++k) {
+                GroupSpec group = MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, 1);
+                group.fields.push_back(Field("DHEIB"[Int(0, 4)], (m_index * 8 + k) % 32 + 1, group.fields[0].mode));
+                first.push_back(group);
+            }
         } else if (kind == "value too wide") {
             F& f = AnyField(blocks);
             if (f.type != 'C' && f.width < 60) f.value = Text(f.type == 'B' ? 'H' : f.type, 1ull << f.width, f.width + 1);
