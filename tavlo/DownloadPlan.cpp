@@ -4,6 +4,7 @@
 
 #include "tavlo/C25Com.h"
 #include "tavlo/DownloadPlanCheck.h"
+#include "tavlo/GatheredGroup.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/TavloRows.h"
 
@@ -75,7 +76,7 @@ private:
     bool Test() const { return m_testValue.has_value(); }
 
     // The variant's order of the groups: HRVDM01 begins with its group of PID 50, HRVKWS21
-    // sends its group 0004471230 last.
+    // sends its gathered group last.
     bool Order() {
         CPtrArray& records = m_com.m_Records;
         if (IsVariant(m_ecuName, L"HRVDM01")) {
@@ -89,12 +90,28 @@ private:
             }
             std::rotate(records.begin(), records.begin() + first50->first, records.end());
         }
-        if (!Test() && IsVariant(m_ecuName, L"HRVKWS21")) {
-            std::stable_partition(records.begin(), records.end(), [](void* record) {
-                return static_cast<ParaByteRecord*>(record)->GRP != L"0004471230";
-            });
-        }
+        if (!Test()) Gather();
         return true;
+    }
+
+    // Puts the records of the variant's gathered group last, each part's bytes behind those of
+    // the parts before it: its bits go on where the part before it ended.
+    void Gather() {
+        CPtrArray& records = m_com.m_Records;
+        const auto gathered = [&](void* record) {
+            return IsGatheredGroup(m_ecuName, static_cast<ParaByteRecord*>(record)->GRP);
+        };
+        int bytesBefore = 0;
+        int offset = 0;
+        for (int j = 0; j < RecordCount(m_com); ++j) {
+            if (!gathered(records[j])) continue;
+            ParaByteRecord& record = RecordAt(m_com, j);
+            if (j == 0 || !gathered(records[j - 1])) offset = 8 * bytesBefore;
+            record.STAR += offset;
+            record.ENDE += offset;
+            ++bytesBefore;
+        }
+        std::stable_partition(records.begin(), records.end(), [&](void* record) { return !gathered(record); });
     }
 
     std::optional<PlannedPass> PlanPass(const Group& group, bool last) {

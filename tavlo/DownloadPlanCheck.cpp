@@ -1,5 +1,6 @@
 #include "tavlo/DownloadPlanCheck.h"
 
+#include <set>
 #include <vector>
 
 #include "tavlo/C25Com.h"
@@ -116,7 +117,13 @@ private:
 
 bool PlanIsSound(CC25Com& com, const DownloadPlan& plan, const CString& ecuName) {
     PlanCheck check(com, ecuName);
+    std::set<CString> groups;
     for (const PlannedPass& pass : plan.passes) {
+        // A group of a key already sent would go out as a second group of that key.
+        if (!groups.insert(pass.grp).second) {
+            com.WriteLog(TavloRowText(943, {pass.grp, RecordName(com, pass.first)}), 1);
+            return false;
+        }
         if (!check.Pass(pass)) return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tavlo/C25Com.h"
+#include "tavlo/GatheredGroup.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/ParaValueText.h"
@@ -98,8 +99,9 @@ bool LayoutIsSound(CC25Com& com, const std::vector<int>& blockOf) {
         const bool newGroup = j == 0 || RecordAt(com, j - 1).GRP != record.GRP || blockOf[j - 1] != blockOf[j];
         if (newGroup) {
             if (j > 0) groupsDone.insert(RecordAt(com, j - 1).GRP);
-            // A group met again would go out as a second group of the same key.
-            if (groupsDone.count(record.GRP) != 0) {
+            // A group met again would go out as a second group of the same key; only the
+            // variant's gathered group comes together again before it is sent.
+            if (groupsDone.count(record.GRP) != 0 && !IsGatheredGroup(com.m_sEcuName, record.GRP)) {
                 com.WriteLog(TavloRowText(943, {record.GRP, Number(j)}), 1);
                 return false;
             }

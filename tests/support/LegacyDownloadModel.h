@@ -6,7 +6,9 @@
 // The rules it holds:
 // - A line's parameter text ends at its first blank. A block is a line equal to the part number, followed by record lines whose characters 8-9
 //   are the part number's last two; its first record line has "447" at 3-5. A group is the
-//   records of one GRP one after the other within one block; a GRP met again is refused.
+//   records of one GRP one after the other within one block; a GRP met again is refused, but
+//   for HRVKWS21's 0004471230, whose records it gathers at the end into one group: each part
+//   laid out from bit 1 where it stands, their bytes one after the other.
 // - Record line: GRP 0-9, MODE 10-11 (hexadecimal), STAR 15-17, ENDE 18-20 (decimal), TYPE 21,
 //   the value from 22. Types B (binary), D, E (decimal), H, I (hexadecimal) and C (checksum
 //   place, 8 bits); no other. A group's fields follow each other from bit 1 on, each at least
@@ -16,7 +18,7 @@
 //   bytes its bits reach, right-aligned (D, H most significant byte first, E, I least
 //   significant byte first); C is a zero byte until its checksum is made.
 // - Passes, one per group, in the file's order; HRVDM01 begins with its group of identifier
-//   50 (rotating), HRVKWS21 moves its group 0004471230 to the end. The group's first byte is
+//   50 (rotating), HRVKWS21 moves its records of 0004471230 to the end. The group's first byte is
 //   its identifier, the MODE of its first field the pass's mode.
 // - Mode 34: six header bytes (identifier, count N, two bytes, two checksum places) and N data
 //   bytes; "34 id N b2 b3 lo hi" with the checksum 1 + the data bytes, then the data six to a
@@ -178,7 +180,8 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         for (std::size_t f = 0; f < block.size();) {
             std::size_t end = f;
             while (end < block.size() && block[end].grp == block[f].grp) ++end;
-            if (std::find(seen.begin(), seen.end(), block[f].grp) != seen.end()) {
+            const bool gathered = Same(variant, "HRVKWS21") && block[f].grp == "0004471230";
+            if (!gathered && std::find(seen.begin(), seen.end(), block[f].grp) != seen.end()) {
                 return refuse(Outcome::RefusedData, "GRP met again");
             }
             seen.push_back(block[f].grp);
@@ -250,7 +253,19 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         std::rotate(groups.begin(), first, groups.end());
     }
     if (Same(variant, "HRVKWS21")) {
-        std::stable_partition(groups.begin(), groups.end(), [](const GroupBytes& g) { return g.grp != "0004471230"; });
+        // Every record of 0004471230 goes to the end in its order: one group of all its bytes.
+        const auto gathered = std::stable_partition(groups.begin(), groups.end(),
+                                                    [](const GroupBytes& g) { return g.grp != "0004471230"; });
+        if (gathered != groups.end()) {
+            GroupBytes all{"0004471230", {}, {}, {}};
+            for (auto g = gathered; g != groups.end(); ++g) {
+                all.bytes.insert(all.bytes.end(), g->bytes.begin(), g->bytes.end());
+                all.modes.insert(all.modes.end(), g->modes.begin(), g->modes.end());
+                all.checksum.insert(all.checksum.end(), g->checksum.begin(), g->checksum.end());
+            }
+            groups.erase(gathered, groups.end());
+            groups.push_back(all);
+        }
     }
 
     // The messages.

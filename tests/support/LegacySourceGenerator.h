@@ -275,15 +275,42 @@ private:
             first.push_back(group);
         } else if (kind == "the variant's own group") {
             if (variant == "HRVKWS21") {
-                GroupSpec group = MessageGroup(RandomPid(), 0x2E, 3);
+                GroupSpec group = Chance(0.5) ? MessageGroup(RandomPid(), 0x2E, Int(2, 6)) : Group34(RandomPid());
                 group.grp = "0004471230";
-                first.insert(first.begin(), group);
+                Scatter(first, group, variant);
             } else if (variant == "HRVABSEU12") {
                 first.push_back(MessageGroup(Chance(0.5) ? "20" : "4A", 0x2E, Int(4, 6)));
             } else if (variant == "HRVDM01") {
                 first.push_back(Group34("50"));
             }
         }
+    }
+
+    // The group's fields in parts, each cut at a byte and outside a run of bit fields, set
+    // among the block's other groups where a part is never next to another part.
+    void Scatter(Block& block, const GroupSpec& group, const std::string& variant) {
+        std::vector<std::size_t> cuts;
+        int bits = 0;
+        for (std::size_t k = 0; k + 1 < group.fields.size(); ++k) {
+            bits += group.fields[k].width;
+            if (bits % 8 == 0 && !(group.fields[k].type == 'B' && group.fields[k + 1].type == 'B')) cuts.push_back(k + 1);
+        }
+        std::vector<GroupSpec> parts;
+        std::size_t from = 0;
+        for (std::size_t cut : cuts) {
+            if (parts.size() == 2 || !Chance(0.6)) continue;
+            parts.push_back({group.grp, {group.fields.begin() + static_cast<std::ptrdiff_t>(from),
+                                         group.fields.begin() + static_cast<std::ptrdiff_t>(cut)}});
+            from = cut;
+        }
+        parts.push_back({group.grp, {group.fields.begin() + static_cast<std::ptrdiff_t>(from), group.fields.end()}});
+        while (block.size() < parts.size()) block.push_back(RandomGroup(variant));
+        Block mixed;
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            if (k < parts.size()) mixed.push_back(parts[k]);
+            mixed.push_back(block[k]);
+        }
+        block = mixed;
     }
 
     void Render(const GroupSpec& group, std::vector<std::string>& texts) const {

@@ -48,6 +48,12 @@ std::vector<ParaByteRecord> Joined(std::initializer_list<std::vector<ParaByteRec
     return records;
 }
 
+// The records of group 0004471230 in two parts, between other groups, each part from bit 1 on.
+std::vector<ParaByteRecord> Scattered() {
+    return Joined({Messages(L"10", 0x2E, {1}, L"A"), Messages(L"11", 0x2E, {2}, L"0004471230"),
+                   Messages(L"12", 0x2E, {3}, L"B"), Messages(L"04", 0x2E, {5}, L"0004471230")});
+}
+
 // What a download sends for one variant and its records.
 struct FormCase {
     const char* what;
@@ -155,6 +161,8 @@ TEST_F(TavloDownload, EcuSpecificForms) {
          Joined({Messages(L"10", 0x2E, {1}, L"A"), Messages(L"11", 0x2E, {2}, L"0004471230"),
                  Messages(L"12", 0x2E, {3}, L"B")}),
          {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 FF FF FF FF "}, 1},
+        {"HRVKWS21 gathers the parts of group 0004471230 into one, sent last", "HRVKWS21", Scattered(),
+         {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 04 05 FF FF "}, 1},
         {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"12", 0x3B, {1}), {L"29 92 01 FF FF FF FF "}, 1},
         {"checksum of a message", "HRVXX02", withChecksum, {L"2E 60 01 02 03 04 0B "}, 1},
         {"the checksum of a short message at its own place", "HRVXX02", shortWithChecksum,
@@ -259,6 +267,10 @@ TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
         {"a message per group", "HRVXX01", Joined({Messages(L"60", 0x2E, {1, 2}, L"A"), Messages(L"61", 0x3B, {5}, L"B")}),
          {L"2E 60 AA AA AA AA AA ", L"3B 61 AA AA AA AA AA "}, 1},
     }, 0xAA);
+    // Without the gathering, the second part of a group would go out as a group of its own.
+    EXPECT_FALSE(Run("HRVKWS21", Scattered(), 0xAA));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Logged(L"Die Gruppe 0004471230 (Datensatz 6) steht schon weiter vorn in den Parameterdaten.")) << Dump();
     EXPECT_TRUE(Run("HRVXX02", firstIsChecksum, 0xAA));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"681 =>> A9 02"));
     EXPECT_FALSE(Logged(Lbl(L"RECORDS ENDED") + L"PID 60"));
