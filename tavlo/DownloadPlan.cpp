@@ -63,6 +63,7 @@ public:
         DownloadPlan plan;
         plan.initialisationFirst = !Test() && (m_ecuName == L"SKRABS" || m_ecuName == L"PSM3V6");
         plan.connectionPerPass = IsVariant(m_ecuName, L"HRVABSEU12");
+        plan.test = Test();
         for (std::size_t g = 0; g < groups.size(); ++g) {
             std::optional<PlannedPass> pass = PlanPass(groups[g], g + 1 == groups.size());
             if (!pass) return std::nullopt;
@@ -162,6 +163,7 @@ private:
             header.records.push_back(k);
         }
         header.checksum = checksum;
+        header.checksumPlaces = {5, 6};
         pass.messages.push_back(std::move(header));
 
         for (int k = h + kHeaderBytes; k < group.end; k += kDataPerMessage) {
@@ -218,6 +220,7 @@ private:
                 message.bytes[kMessageLength - 1] = ByteOf(checksum);
                 first.WERT = ByteOf(checksum);
                 message.checksum = checksum;
+                message.checksumPlaces = {kMessageLength - 1};
             }
         } else {
             ParaByteRecord& lastRecord = RecordAt(m_com, placed - 1);
@@ -229,6 +232,7 @@ private:
                 message.bytes[place] = ByteOf(checksum);
                 lastRecord.WERT = ByteOf(checksum);
                 message.checksum = checksum;
+                message.checksumPlaces = {place};
             }
             if (last && group.Size() < kDataPerMessage) message.recordsEnded = lastRecord.PID;
         }

@@ -25,6 +25,7 @@ struct PlannedMessage {
     // Per byte: the index of the record whose place it is; -1 for the mode, a filler or an end.
     std::vector<int> records;
     std::optional<int> checksum;       // logged before the message goes
+    std::vector<std::size_t> checksumPlaces;   // the places that carry it
     std::optional<CString> recordsEnded;   // the PID logged when the records ran out before it was full
 };
 
@@ -42,6 +43,7 @@ struct DownloadPlan {
     std::vector<PlannedPass> passes;
     bool initialisationFirst = false;  // the initialisation job before the open service
     bool connectionPerPass = false;    // the channel closed after every pass
+    bool test = false;                 // the test value sent in place of the data bytes
 };
 
 // Plans the download of the communication object's byte records for the ECU variant; with a

@@ -1,5 +1,6 @@
 #include "tavlo/DownloadPlanCheck.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -39,7 +40,7 @@ Place PlaceOfBits(bool downloadGroup, int star) {
 
 class PlanCheck {
 public:
-    PlanCheck(CC25Com& com, const CString& ecuName) : m_com(com), m_ecuName(ecuName) {}
+    PlanCheck(CC25Com& com, const CString& ecuName, bool test) : m_com(com), m_ecuName(ecuName), m_test(test) {}
 
     bool Pass(const PlannedPass& pass) {
         const bool downloadGroup = (pass.mode & 0xFF) == kGroupMode;
@@ -60,6 +61,12 @@ public:
                     // Never a record of another group, never at another place than its bits.
                     const ParaByteRecord& record = RecordAt(m_com, r);
                     m_com.WriteLog(TavloRowText(950, {RecordName(m_com, r), record.GRP, Number(record.STAR)}), 1);
+                    return false;
+                }
+                const std::vector<std::size_t>& sums = pass.messages[m].checksumPlaces;
+                if (!m_test && RecordAt(m_com, r).TYPE == L"C" && std::find(sums.begin(), sums.end(), p) == sums.end()) {
+                    // A checksum place that no checksum reaches would go out as a zero.
+                    m_com.WriteLog(TavloRowText(951, {RecordName(m_com, r), RecordAt(m_com, r).GRP}), 1);
                     return false;
                 }
                 ++reached[static_cast<std::size_t>(r - pass.first)];
@@ -111,12 +118,13 @@ private:
 
     CC25Com& m_com;
     const CString& m_ecuName;
+    bool m_test;   // the test download sends its value at every data place, checksum places too
 };
 
 }  // namespace
 
 bool PlanIsSound(CC25Com& com, const DownloadPlan& plan, const CString& ecuName) {
-    PlanCheck check(com, ecuName);
+    PlanCheck check(com, ecuName, plan.test);
     std::set<CString> groups;
     for (const PlannedPass& pass : plan.passes) {
         // A group of a key already sent would go out as a second group of that key.

@@ -30,6 +30,8 @@ constexpr CatalogueRow kRows[] = {
     {949, L"Der Datensatz %1% gehört zur Gruppe %2% (Bits %3% bis %4%, Typ %5%)."},
     {950, L"Der Datensatz %1% (GRP %2%, Bit %3%) stünde in keiner Nachricht seiner Gruppe an der Stelle, die "
           L"seine Bits nennen."},
+    {951, L"Die Prüfsummenstelle des Datensatzes %1% (GRP %2%) steht an keiner Stelle, an die der Download eine "
+          L"Prüfsumme schreibt."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

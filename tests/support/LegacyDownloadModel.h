@@ -27,6 +27,8 @@
 //   a C as its last byte takes 1 + message bytes 2 to 5 (itself 0); HRVABSCI12 sends 29 and
 //   the identifier with bit 7 set; HRVABSEU12 sends four bytes of identifier 20, five of 4A,
 //   and refuses a group that does not fit them.
+// - A C field stands where a checksum is made (bytes 4 and 5 of a download group, the last
+//   byte of a message group); anywhere else it is refused: it would go out as a zero.
 // - Any other mode is refused.
 #include <algorithm>
 #include <cctype>
@@ -275,6 +277,9 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         if (mode == 0x34) {
             if (n < 6) return refuse(Outcome::RefusedDownload, "short header");
             if (g.bytes[1] != n - 6) return refuse(Outcome::RefusedDownload, "count");
+            for (std::size_t i = 0; i < n; ++i) {
+                if (g.checksum[i] && i != 4 && i != 5) return refuse(Outcome::RefusedDownload, "checksum place");
+            }
             unsigned sum = 1;
             for (std::size_t i = 6; i < n; ++i) sum += g.bytes[i];
             out.messages.push_back({0x34, g.bytes[0], g.bytes[1], g.bytes[2], g.bytes[3],
@@ -294,6 +299,9 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             if (Same(variant, "HRVABSEU12") && g.bytes[0] == 0x20) length = 4;
             if (Same(variant, "HRVABSEU12") && g.bytes[0] == 0x4A) length = 5;
             if (n + 1 > length) return refuse(Outcome::RefusedDownload, "cut");
+            for (std::size_t i = 0; i + 1 < n; ++i) {
+                if (g.checksum[i]) return refuse(Outcome::RefusedDownload, "checksum place");
+            }
             Bytes m(7, 0xFF);
             m[0] = static_cast<std::uint8_t>(mode);
             for (std::size_t k = 0; k < n; ++k) m[1 + k] = g.bytes[k];

@@ -190,12 +190,23 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
     std::vector<ParaByteRecord> elsewhere = Messages(L"60", 0x2E, {1, 2});
     elsewhere[1].STAR = 17;
     elsewhere[1].ENDE = 24;
+    // checksum places where no checksum is made: inside a message, among a group's data
+    std::vector<ParaByteRecord> checksumInside = Messages(L"60", 0x2E, {0, 7});
+    checksumInside[1].TYPE = L"C";
+    std::vector<ParaByteRecord> checksumInData = Group(L"50", {1, 0, 3});
+    checksumInData[7].TYPE = L"C";
     struct Case {
         const char* what;
         std::string variant;
         std::vector<ParaByteRecord> records;
         std::wstring line;
     } cases[] = {
+        {"a checksum place inside a message", "HRVXX01", checksumInside,
+         L"Die Prüfsummenstelle des Datensatzes 1 (GRP 0004471102) steht an keiner Stelle, an die der Download "
+         L"eine Prüfsumme schreibt."},
+        {"a checksum place among a group's data", "HRVXX01", checksumInData,
+         L"Die Prüfsummenstelle des Datensatzes 7 (GRP 0004471102) steht an keiner Stelle, an die der Download "
+         L"eine Prüfsumme schreibt."},
         {"HRVDM01 without PID 50", "HRVDM01", Messages(L"10", 0x2E, {1, 2}),
          L"Die Parameterdaten der Variante 'HRVDM01' enthalten keinen Datensatz der PID 50."},
         {"a mode that sends nothing", "HRVXX01", Messages(L"10", 0x10, {1, 2}),
@@ -225,6 +236,7 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
         EXPECT_FALSE(Run(c.variant, c.records));
         EXPECT_TRUE(Logged(c.line)) << Dump();
         EXPECT_TRUE(Logged(L"DOWNLOAD FAILED CANCELLED"));
+        EXPECT_TRUE(Sent().empty());
     }
 }
 

@@ -56,6 +56,7 @@ protected:
         QZSachnummerlesen(handle, &m_channel, diag, id, date);
         FindData(handle, &pattern, &fin);
         if (PrepareData(handle) == 0) return legacymodel::Outcome::RefusedData;
+        m_requestsBeforeDownload = dorvex::sim::Received(source.variant).size();
         CString init, pre(L"FN_Open"), post(L"FN_Post");
         if (!Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000)) return legacymodel::Outcome::RefusedDownload;
         if (source.variant.rfind("HRVDM", 0) == 0) {
@@ -64,6 +65,8 @@ protected:
         }
         return legacymodel::Outcome::Downloaded;
     }
+
+    std::size_t m_requestsBeforeDownload = 0;
 
     // Runs every variant with every kind of source, each a few times with its own seed.
     void RunPart(int part, int parts, int rounds) {
@@ -89,6 +92,10 @@ protected:
                     }
                     for (const auto& message : expected.messages) laidOut.push_back(HexText(message));
                     EXPECT_EQ(received, laidOut);
+                    if (outcome == legacymodel::Outcome::RefusedDownload) {
+                        // a refused download sends nothing at all, not even the opening of its first pass
+                        EXPECT_EQ(dorvex::sim::Received(variant).size(), m_requestsBeforeDownload);
+                    }
                     EXPECT_EQ(dorvex::sim::ParameterBytes(variant), expected.kept);
                     // a source file serves the one download that succeeded
                     EXPECT_EQ(std::filesystem::exists(dir / "Para" / (kFin + "_042.par")),
