@@ -30,6 +30,12 @@
 // - A C field stands where a checksum is made (bytes 4 and 5 of a download group, the last
 //   byte of a message group); anywhere else it is refused: it would go out as a zero.
 // - Any other mode is refused.
+// - The test download (a test value): the test value in place of every data byte - in a
+//   download group's data (and its checksum), and at bytes 2 to 6 of a message group - but for
+//   the group of identifier 50 of "HRVDM01" (exactly so written), which keeps its bytes; a
+//   message group whose identifier place is a C field ends with 1 + four test values. It keeps
+//   the order of HRVKWS21 as it stands (a part of 0004471230 met again is refused) and makes no
+//   other checksum.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -139,7 +145,8 @@ inline bool Same(const std::string& a, const std::string& b) {
 
 // lines: the texts written into the vehicle's lines from column 22 on, in order (a line's
 // parameter text ends at its first blank); partNumber: what the ECU reports.
-inline Expected Model(const std::vector<std::string>& lines, const std::string& partNumber, const std::string& variant) {
+inline Expected Model(const std::vector<std::string>& lines, const std::string& partNumber, const std::string& variant,
+                      std::optional<std::uint8_t> test = std::nullopt) {
     using namespace detail;
     std::vector<std::string> texts;
     for (const std::string& line : lines) texts.push_back(line.substr(0, line.find(' ')));
@@ -254,7 +261,11 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         if (first == groups.end()) return refuse(Outcome::RefusedDownload, "no PID 50");
         std::rotate(groups.begin(), first, groups.end());
     }
-    if (Same(variant, "HRVKWS21")) {
+    if (Same(variant, "HRVKWS21") && test) {
+        if (std::count_if(groups.begin(), groups.end(), [](const GroupBytes& g) { return g.grp == "0004471230"; }) > 1) {
+            return refuse(Outcome::RefusedDownload, "GRP met again");
+        }
+    } else if (Same(variant, "HRVKWS21")) {
         // Every record of 0004471230 goes to the end in its order: one group of all its bytes.
         const auto gathered = std::stable_partition(groups.begin(), groups.end(),
                                                     [](const GroupBytes& g) { return g.grp != "0004471230"; });
@@ -278,21 +289,23 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             if (n < 6) return refuse(Outcome::RefusedDownload, "short header");
             if (g.bytes[1] != n - 6) return refuse(Outcome::RefusedDownload, "count");
             for (std::size_t i = 0; i < n; ++i) {
-                if (g.checksum[i] && i != 4 && i != 5) return refuse(Outcome::RefusedDownload, "checksum place");
+                if (!test && g.checksum[i] && i != 4 && i != 5) return refuse(Outcome::RefusedDownload, "checksum place");
             }
+            Bytes data(g.bytes.begin() + 6, g.bytes.end());
+            if (test && !(variant == "HRVDM01" && g.bytes[0] == 0x50)) data.assign(n - 6, *test);
             unsigned sum = 1;
-            for (std::size_t i = 6; i < n; ++i) sum += g.bytes[i];
+            for (std::uint8_t b : data) sum += b;
             out.messages.push_back({0x34, g.bytes[0], g.bytes[1], g.bytes[2], g.bytes[3],
                                     static_cast<std::uint8_t>(sum & 0xFF), static_cast<std::uint8_t>((sum >> 8) & 0xFF)});
             for (std::size_t i = 6; i < n; i += 6) {
                 if ((g.modes[i] & 0xFF) != 0x34) return refuse(Outcome::RefusedDownload, "mode inside a group");
                 Bytes m(7, 0xFF);
                 m[0] = 0x34;
-                for (std::size_t k = i; k < std::min(n, i + 6); ++k) m[1 + k - i] = g.bytes[k];
+                for (std::size_t k = i; k < std::min(n, i + 6); ++k) m[1 + k - i] = data[k - 6];
                 out.messages.push_back(m);
             }
             out.messages.push_back({0x37, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-            out.kept[g.bytes[0]] = Bytes(g.bytes.begin() + 6, g.bytes.end());
+            out.kept[g.bytes[0]] = data;
         } else if (mode == 0x2E || mode == 0x3B) {
             if (n < 2 || n > 6) return refuse(Outcome::RefusedDownload, "message size");
             std::size_t length = 7;
@@ -300,12 +313,15 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             if (Same(variant, "HRVABSEU12") && g.bytes[0] == 0x4A) length = 5;
             if (n + 1 > length) return refuse(Outcome::RefusedDownload, "cut");
             for (std::size_t i = 0; i + 1 < n; ++i) {
-                if (g.checksum[i]) return refuse(Outcome::RefusedDownload, "checksum place");
+                if (!test && g.checksum[i]) return refuse(Outcome::RefusedDownload, "checksum place");
             }
             Bytes m(7, 0xFF);
             m[0] = static_cast<std::uint8_t>(mode);
             for (std::size_t k = 0; k < n; ++k) m[1 + k] = g.bytes[k];
-            if (g.checksum[n - 1]) {
+            if (test) {
+                std::fill(m.begin() + 2, m.end(), *test);
+                if (g.checksum[0]) m[6] = static_cast<std::uint8_t>((1 + 4 * *test) & 0xFF);
+            } else if (g.checksum[n - 1]) {
                 m[n] = 0;
                 m[n] = static_cast<std::uint8_t>((1 + m[2] + m[3] + m[4] + m[5]) & 0xFF);
             }

@@ -3,6 +3,7 @@
 // messages the model lays out and keeps what it says, or the job is refused, at the step the
 // model names, with nothing sent.
 #include <map>
+#include <optional>
 #include <set>
 
 #include "LegacyDownloadModel.h"
@@ -39,7 +40,8 @@ class TavloModel : public TavloTest, public ::testing::WithParamInterface<int> {
 protected:
     // One legacy job as the shell drives it, from the source file of the FIN on; the outcome
     // as the job's return code would tell it.
-    legacymodel::Outcome RunJob(const legacygen::Source& source) {
+    // With a test value, the job's download is the test download.
+    legacymodel::Outcome RunJob(const legacygen::Source& source, std::optional<std::uint8_t> test) {
         Restart();
         std::filesystem::remove_all(dir / "Data/Cbf");
         std::filesystem::remove_all(dir / "Para");
@@ -58,7 +60,9 @@ protected:
         if (PrepareData(handle) == 0) return legacymodel::Outcome::RefusedData;
         m_requestsBeforeDownload = dorvex::sim::Received(source.variant).size();
         CString init, pre(L"FN_Open"), post(L"FN_Post");
-        if (!Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000)) return legacymodel::Outcome::RefusedDownload;
+        const bool done = test ? DownloadTest(handle, &m_channel, &init, &pre, &post, *test, 0, 4, 500000)
+                               : Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000);
+        if (!done) return legacymodel::Outcome::RefusedDownload;
         if (source.variant.rfind("HRVDM", 0) == 0) {
             CString name(m_ecuName), reset(L"FN_Reset_81h");
             EcuReset(handle, &m_channel, L"11", L"81", &name, &reset, &init, &pre, &post);
@@ -78,12 +82,15 @@ protected:
                     if (index++ % parts != part) continue;
                     legacygen::Generator generator(static_cast<std::uint32_t>(7919 * index + round), PartOf(variant));
                     const legacygen::Source source = generator.Make(variant, kind, index);
-                    const legacymodel::Expected expected = legacymodel::Model(source.texts, PartOf(variant), variant);
-                    std::string shown = variant + " / " + kind + " (" + expected.why + "):\n";
+                    // every third job is a test download
+                    std::optional<std::uint8_t> test;
+                    if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
+                    const legacymodel::Expected expected = legacymodel::Model(source.texts, PartOf(variant), variant, test);
+                    std::string shown = variant + " / " + kind + (test ? " / test download" : "") + " (" + expected.why + "):\n";
                     for (const std::string& text : source.texts) shown += "  " + text + "\n";
                     SCOPED_TRACE(shown);
 
-                    const legacymodel::Outcome outcome = RunJob(source);
+                    const legacymodel::Outcome outcome = RunJob(source, test);
                     ++outcomes[outcome];
                     EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(expected.outcome)) << Dump();
                     std::vector<std::string> received, laidOut;
@@ -97,9 +104,9 @@ protected:
                         EXPECT_EQ(dorvex::sim::Received(variant).size(), m_requestsBeforeDownload);
                     }
                     EXPECT_EQ(dorvex::sim::ParameterBytes(variant), expected.kept);
-                    // a source file serves the one download that succeeded
+                    // a source file serves the one download that succeeded; a test download leaves it
                     EXPECT_EQ(std::filesystem::exists(dir / "Para" / (kFin + "_042.par")),
-                              outcome != legacymodel::Outcome::Downloaded);
+                              outcome != legacymodel::Outcome::Downloaded || test.has_value());
                     if (HasFailure()) return;
                 }
             }
