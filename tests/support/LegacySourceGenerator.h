@@ -2,7 +2,7 @@
 // Parameter texts of legacy jobs, generated from a seed: blocks of the ECU's part number with
 // download groups (mode 34) and message groups (2E, 3B) whose fields keep the record lines'
 // letter, each source made well and then, by its kind, given one feature that a workshop's
-// file may have: every type (named and not), every width from 0 to 32, runs of bit fields,
+// file may have: every type (named and not), every width from 0 to 72, runs of bit fields,
 // repeated PIDs and GRPs, groups across blocks, checksum places and modes anywhere, the forms
 // of the ECU variants; and now and then a character of a line changed.
 #include <cstdint>
@@ -22,7 +22,7 @@ inline const std::vector<std::string> kKinds = {
     "negative width",  "bit gap",           "short bit run",   "repeated PID",   "GRP met again",
     "group across blocks", "two blocks",    "checksum anywhere", "mode anywhere", "count off",
     "long message",    "lone record",       "PID spelling",    "bad digit",      "checksum width",
-    "field inside a byte", "the variant's own group", "a character changed",
+    "field inside a byte", "the variant's own group", "a character changed", "wide field",
 };
 
 struct Source {
@@ -272,6 +272,13 @@ private:
             GroupSpec group = MessageGroup(RandomPid(), 0x3B, 1);
             group.fields.push_back(Field("DHEI"[Int(0, 3)], Int(1, 7), 0x3B));
             group.fields.push_back(Field("DHEIB"[Int(0, 4)], 8, 0x3B));
+            first.push_back(group);
+        } else if (kind == "wide field") {
+            // wider than 32 bits, at the end of a download group's data
+            const int width = Int(33, 72);
+            GroupSpec group = Group34(RandomPid(), (width + 7) / 8);
+            group.fields.resize(6);
+            group.fields.push_back(Field("DHEIB"[Int(0, 4)], width, 0x34));
             first.push_back(group);
         } else if (kind == "the variant's own group") {
             if (variant == "HRVKWS21") {
