@@ -96,7 +96,8 @@ private:
     }
 
     // Puts the records of the variant's gathered group last, each part's bytes behind those of
-    // the parts before it: its bits go on where the part before it ended.
+    // the parts before it: its bits go on where the part before it ended. A part begins at bit
+    // 1 (the layout checked), also where it directly follows a part at the end of a block.
     void Gather() {
         CPtrArray& records = m_com.m_Records;
         const auto gathered = [&](void* record) {
@@ -107,7 +108,7 @@ private:
         for (int j = 0; j < RecordCount(m_com); ++j) {
             if (!gathered(records[j])) continue;
             ParaByteRecord& record = RecordAt(m_com, j);
-            if (j == 0 || !gathered(records[j - 1])) offset = 8 * bytesBefore;
+            if (record.STAR == 1) offset = 8 * bytesBefore;
             record.STAR += offset;
             record.ENDE += offset;
             ++bytesBefore;

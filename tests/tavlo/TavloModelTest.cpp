@@ -72,6 +72,34 @@ protected:
 
     std::size_t m_requestsBeforeDownload = 0;
 
+    // Runs the source through a whole job and compares what the ECU received and keeps with
+    // the model; the job's outcome.
+    legacymodel::Outcome Judge(const legacygen::Source& source, std::optional<std::uint8_t> test) {
+        const std::string& variant = source.variant;
+        const legacymodel::Expected expected = legacymodel::Model(source.texts, PartOf(variant), variant, test);
+        std::string shown = variant + " / " + source.kind + (test ? " / test download" : "") + " (" + expected.why + "):\n";
+        for (const std::string& text : source.texts) shown += "  " + text + "\n";
+        SCOPED_TRACE(shown);
+
+        const legacymodel::Outcome outcome = RunJob(source, test);
+        EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(expected.outcome)) << Dump();
+        std::vector<std::string> received, laidOut;
+        for (const auto& request : dorvex::sim::Received(variant)) {
+            if (IsParameterMessage(request)) received.push_back(HexText(request));
+        }
+        for (const auto& message : expected.messages) laidOut.push_back(HexText(message));
+        EXPECT_EQ(received, laidOut);
+        if (outcome == legacymodel::Outcome::RefusedDownload) {
+            // a refused download sends nothing at all, not even the opening of its first pass
+            EXPECT_EQ(dorvex::sim::Received(variant).size(), m_requestsBeforeDownload);
+        }
+        EXPECT_EQ(dorvex::sim::ParameterBytes(variant), expected.kept);
+        // a source file serves the one download that succeeded; a test download leaves it
+        EXPECT_EQ(std::filesystem::exists(dir / "Para" / (kFin + "_042.par")),
+                  outcome != legacymodel::Outcome::Downloaded || test.has_value());
+        return outcome;
+    }
+
     // Runs every variant with every kind of source, each a few times with its own seed.
     void RunPart(int part, int parts, int rounds) {
         std::map<legacymodel::Outcome, int> outcomes;
@@ -85,28 +113,7 @@ protected:
                     // every third job is a test download
                     std::optional<std::uint8_t> test;
                     if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
-                    const legacymodel::Expected expected = legacymodel::Model(source.texts, PartOf(variant), variant, test);
-                    std::string shown = variant + " / " + kind + (test ? " / test download" : "") + " (" + expected.why + "):\n";
-                    for (const std::string& text : source.texts) shown += "  " + text + "\n";
-                    SCOPED_TRACE(shown);
-
-                    const legacymodel::Outcome outcome = RunJob(source, test);
-                    ++outcomes[outcome];
-                    EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(expected.outcome)) << Dump();
-                    std::vector<std::string> received, laidOut;
-                    for (const auto& request : dorvex::sim::Received(variant)) {
-                        if (IsParameterMessage(request)) received.push_back(HexText(request));
-                    }
-                    for (const auto& message : expected.messages) laidOut.push_back(HexText(message));
-                    EXPECT_EQ(received, laidOut);
-                    if (outcome == legacymodel::Outcome::RefusedDownload) {
-                        // a refused download sends nothing at all, not even the opening of its first pass
-                        EXPECT_EQ(dorvex::sim::Received(variant).size(), m_requestsBeforeDownload);
-                    }
-                    EXPECT_EQ(dorvex::sim::ParameterBytes(variant), expected.kept);
-                    // a source file serves the one download that succeeded; a test download leaves it
-                    EXPECT_EQ(std::filesystem::exists(dir / "Para" / (kFin + "_042.par")),
-                              outcome != legacymodel::Outcome::Downloaded || test.has_value());
+                    ++outcomes[Judge(source, test)];
                     if (HasFailure()) return;
                 }
             }
@@ -123,3 +130,107 @@ TEST_P(TavloModel, GeneratedSourcesDownloadAsTheModelSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Part, TavloModel, ::testing::Range(0, 4));
+
+namespace {
+
+using paramsource::RecordLine;
+
+// A group key of the part number of the variant.
+std::string Grp(int n, const std::string& variant) {
+    return "000447" + std::to_string(40 + n) + PartOf(variant).substr(8);
+}
+
+// A message group: its identifier, then one byte field per value (the last a C for "C").
+std::vector<std::string> Message(const std::string& grp, int mode, const std::string& pid, std::vector<std::string> values) {
+    std::vector<std::string> texts = {RecordLine(grp, mode, 1, 8, 'H', pid)};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int star = 9 + 8 * static_cast<int>(k);
+        texts.push_back(values[k] == "C" ? RecordLine(grp, mode, star, star + 7, 'C', "")
+                                         : RecordLine(grp, mode, star, star + 7, 'H', values[k]));
+    }
+    return texts;
+}
+
+// A download group of the values behind its header (the count of them, two checksum places).
+std::vector<std::string> Download34(const std::string& grp, const std::string& pid, std::vector<std::string> values) {
+    std::vector<std::string> header = {"", std::to_string(values.size()), "00", "00", "C", "C"};
+    char count[4];
+    std::snprintf(count, sizeof count, "%02zX", values.size());
+    header[1] = count;
+    header.insert(header.end(), values.begin(), values.end());
+    header.erase(header.begin());
+    return Message(grp, 0x34, pid, header);
+}
+
+std::vector<std::string> Texts(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> texts;
+    for (const auto& part : parts) texts.insert(texts.end(), part.begin(), part.end());
+    return texts;
+}
+
+}  // namespace
+
+// Sources of the forms at the edges of the records' rules, each with the end it must reach,
+// and judged by the model like the generated ones.
+class TavloModelEdges : public TavloModel {};
+
+TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
+    using legacymodel::Outcome;
+    const std::string kws = "HRVKWS21", xx = "HRVXX01";
+    const std::string gathered = "0004471230";
+    struct Case {
+        std::string what, variant;
+        std::vector<std::string> texts;
+        std::optional<std::uint8_t> test;
+        Outcome outcome;
+    } cases[] = {
+        {"HRVKWS21 gathers the parts of 0004471230 from between other groups", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01", "02"}), Message(gathered, 0x2E, "11", {"03"}),
+                Message(Grp(2, kws), 0x3B, "12", {"04"}), Message(gathered, 0x2E, "05", {"06"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVKWS21 gathers a download group's parts from two blocks, one behind the other", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                [&] {
+                    std::vector<std::string> head = Download34(gathered, "11", {"21", "22", "23", "24", "25"});
+                    head.resize(9);   // the header and three data bytes; two more in the next block
+                    return head;
+                }(),
+                {"", PartOf(kws)}, Message(gathered, 0x34, "24", {"25"}), Message(Grp(2, kws), 0x2E, "12", {"02"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"the test download of HRVKWS21 does not gather", kws,
+         Texts({{PartOf(kws)}, Message(gathered, 0x2E, "11", {"03"}), Message(Grp(2, kws), 0x3B, "12", {"04"}),
+                Message(gathered, 0x2E, "05", {"06"})}),
+         0x5A, Outcome::RefusedDownload},
+        {"a GRP met again in another variant", "HRVXX01",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "11", {"03"}), Message(Grp(2, xx), 0x3B, "12", {"04"}),
+                Message(Grp(1, xx), 0x2E, "05", {"06"})}),
+         std::nullopt, Outcome::RefusedData},
+        {"a checksum ending a message", xx, Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "C"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"a checksum inside a message", xx, Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"C", "01"})}),
+         std::nullopt, Outcome::RefusedDownload},
+        {"a checksum as a message's identifier", xx,
+         {PartOf(xx), RecordLine(Grp(1, xx), 0x2E, 1, 8, 'C', ""), RecordLine(Grp(1, xx), 0x2E, 9, 16, 'H', "01")},
+         std::nullopt, Outcome::RefusedDownload},
+        {"a checksum among a download group's data", xx, Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "C"})}),
+         std::nullopt, Outcome::RefusedDownload},
+        {"the test download sends its value at a checksum place", xx,
+         Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "C"})}), 0x33, Outcome::Downloaded},
+        {"HRVDM01 finds its group 50 spelled 050", "HRVDM01",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), Download34(Grp(2, xx), "050", {"01"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVABSEU12 cuts 020 and 4a by their values", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "020", {"01", "02"}), Message(Grp(2, xx), 0x3B, "4a", {"01", "02", "C"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVABSEU12 refuses what its cut would drop", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "4A", {"01", "02", "03", "04"})}), std::nullopt,
+         Outcome::RefusedDownload},
+        {"two blocks of the part number with no line between", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {PartOf(xx)}, Message(Grp(2, xx), 0x2E, "61", {"01"})}),
+         std::nullopt, Outcome::RefusedData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(static_cast<int>(Judge({c.variant, c.what, c.texts}, c.test)), static_cast<int>(c.outcome)) << Dump();
+    }
+}
