@@ -284,7 +284,7 @@ private:
             if (variant == "HRVKWS21") {
                 GroupSpec group = Chance(0.5) ? MessageGroup(RandomPid(), 0x2E, Int(2, 6)) : Group34(RandomPid());
                 group.grp = "0004471230";
-                Scatter(first, group, variant);
+                Scatter(blocks, group, variant);
             } else if (variant == "HRVABSEU12") {
                 first.push_back(MessageGroup(Chance(0.5) ? "20" : "4A", 0x2E, Int(4, 6)));
             } else if (variant == "HRVDM01") {
@@ -294,8 +294,10 @@ private:
     }
 
     // The group's fields in parts, each cut at a byte and outside a run of bit fields, set
-    // among the block's other groups where a part is never next to another part.
-    void Scatter(Block& block, const GroupSpec& group, const std::string& variant) {
+    // among the first block's other groups where a part is never next to another part; or now
+    // and then the first part ending the first block and the others beginning the next.
+    void Scatter(std::vector<Block>& blocks, const GroupSpec& group, const std::string& variant) {
+        Block& block = blocks[0];
         std::vector<std::size_t> cuts;
         int bits = 0;
         for (std::size_t k = 0; k + 1 < group.fields.size(); ++k) {
@@ -311,6 +313,16 @@ private:
             from = cut;
         }
         parts.push_back({group.grp, {group.fields.begin() + static_cast<std::ptrdiff_t>(from), group.fields.end()}});
+        if (parts.size() > 1 && Chance(0.5)) {
+            block.push_back(parts.front());
+            Block next;
+            for (std::size_t k = 1; k < parts.size(); ++k) {
+                next.push_back(parts[k]);
+                next.push_back(RandomGroup(variant));
+            }
+            blocks.insert(blocks.begin() + 1, next);
+            return;
+        }
         while (block.size() < parts.size()) block.push_back(RandomGroup(variant));
         Block mixed;
         for (std::size_t k = 0; k < block.size(); ++k) {
