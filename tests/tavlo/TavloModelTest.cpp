@@ -225,6 +225,22 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
         {"HRVABSEU12 refuses what its cut would drop", "HRVABSEU12",
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "4A", {"01", "02", "03", "04"})}), std::nullopt,
          Outcome::RefusedDownload},
+        {"a download group without data at the end", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), Download34(Grp(2, xx), "50", {})}), std::nullopt,
+         Outcome::Downloaded},
+        {"a download group announcing more data than it has", xx,
+         Texts({{PartOf(xx)}, [&] {
+                    std::vector<std::string> group = Download34(Grp(1, xx), "50", {"01"});
+                    group[1] = RecordLine(Grp(1, xx), 0x34, 9, 16, 'H', "FF");
+                    return group;
+                }()}),
+         std::nullopt, Outcome::RefusedDownload},
+        {"HRVABSCI12 with an identifier of bit 7 set", "HRVABSCI12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x3B, "92", {"01", "C"})}), std::nullopt, Outcome::Downloaded},
+        {"a block without records of the part number, then one with", xx,
+         Texts({{PartOf(xx), "0004471199" + std::string("2E000001008H60"), "", PartOf(xx)},
+                Message(Grp(1, xx), 0x2E, "60", {"01"})}),
+         std::nullopt, Outcome::Downloaded},
         {"two blocks of the part number with no line between", xx,
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {PartOf(xx)}, Message(Grp(2, xx), 0x2E, "61", {"01"})}),
          std::nullopt, Outcome::RefusedData},
