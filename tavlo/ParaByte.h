@@ -1,6 +1,7 @@
 #pragma once
 // The parameter-byte records of the ECU's part number: parsed from the source lines,
-// checked for their bit layout, normalised into one record per byte, and downloaded.
+// checked for their bit layout, normalised into one record per byte, and downloaded as
+// the download plan lays them out.
 #include <optional>
 
 #include "afx/CString.h"
@@ -18,38 +19,29 @@ public:
 
     int ParseLines(CC25Com& com, const CString& partNumber);
     int BuildByteList(CC25Com& com);
-    static void FormatValue(ParaByteRecord& record);
 
+    // The download, and the test download that sends the test value in place of the
+    // parameter bytes.
     bool RunDownload(CC25Com& com, int channel, const CString& ecuName, const CString& initJob,
                      const CString& preService, const CString& postService, int firmware, int driverType,
                      int baudRate);
-    bool SendPidList(CC25Com& com, int channel, int& position);
-    bool SendPidListAbs(CC25Com& com, int channel, int& position, const CString& ecuName);
-
-    // The test download: the passes of RunDownload, each sending the test value in place of
-    // the parameter bytes.
     bool RunDownloadTest(CC25Com& com, int channel, const CString& ecuName, const CString& initJob,
                          const CString& preService, const CString& postService, int testValue, int firmware,
                          int driverType, int baudRate);
-    bool SendPidListTest(CC25Com& com, int channel, int& position, BYTE testValue, const CString& ecuName);
-    bool SendPidListAbsTest(CC25Com& com, int channel, int& position, const CString& ecuName, BYTE testValue);
 
 private:
     // The passes of both downloads; a test value makes it the test download.
     bool RunPasses(CC25Com& com, int channel, const CString& ecuName, const CString& initJob,
                    const CString& preService, const CString& postService, int firmware, int driverType,
                    int baudRate, std::optional<BYTE> testValue);
-    bool SendGroup(CC25Com& com, int channel, int& position, const CString& ecuName, std::optional<BYTE> testValue);
-    bool SendMessage(CC25Com& com, int channel, int& position, const CString& ecuName,
-                     std::optional<BYTE> testValue);
     void LogTable(CC25Com& com, bool withOrg);
-    // Opens the ECU for a pass: the raw service of the pass's PID and the initialisation job.
-    bool OpenForPass(CC25Com& com, int channel, const ParaByteRecord& first, const CString& ecuName,
+    // Opens the ECU for a pass: the raw service of the pass's key and the initialisation job.
+    bool OpenForPass(CC25Com& com, int channel, const CString& key, const CString& ecuName,
                      const CString& initJob, const CString& preService, bool initialisationFirst);
     // Logs the checksum line of a group or message.
     void LogChecksum(CC25Com& com, int checksum);
     // Logs that the records ended before a message was full.
-    void LogRecordsEnded(CC25Com& com, const ParaByteRecord& last);
+    void LogRecordsEnded(CC25Com& com, const CString& pid);
 
     CString m_sMessage;
 };

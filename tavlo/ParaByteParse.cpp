@@ -2,14 +2,19 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "tavlo/C25Com.h"
+#include "tavlo/GatheredGroup.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/ParaValueText.h"
 #include "tavlo/TavloRows.h"
 
 namespace {
+
+constexpr int kByteBits = 8;
 
 std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
     auto record = std::make_unique<ParaByteRecord>();
@@ -23,9 +28,18 @@ std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
     return record;
 }
 
+CString Number(int value) {
+    return FormatText(L"%d", value);
+}
+
 // Bit fields share bytes with the bit fields behind them in their group, and with no other field.
 bool ContinuesBitRun(const ParaByteRecord& record, const ParaByteRecord& next) {
     return record.TYPE == L"B" && next.TYPE == L"B" && next.GRP == record.GRP;
+}
+
+// Whether the field starts the bytes of its own: its first bit is the first of a byte.
+bool StartsAByte(const ParaByteRecord& record) {
+    return (record.STAR - 1) % kByteBits == 0;
 }
 
 // A value text as a log line can show it: a control character would cut or break the line.
@@ -36,21 +50,20 @@ CString Shown(const CString& text) {
 }
 
 // Whether the value text of record j can reach the ECU as the number it reads as: digits of
-// its type only, no wider than its field. Logs the refusal.
+// its type only, no wider than its field's bits. Logs the refusal.
 bool ValueFits(CC25Com& com, const ParaByteRecord& record, int j) {
     const std::optional<unsigned> base = ValueBase(record);
     if (!base) return true;
-    const CString index = FormatText(L"%d", j);
     // A conversion stops at the first character that is no digit and reads the rest as nothing.
-    if (!IsNumberText(record.ORG, *base)) {
-        com.WriteLog(TavloRowText(938, {Shown(record.ORG), index, record.GRP, record.TYPE}), 1);
+    const std::optional<std::vector<BYTE>> number = NumberBytes(record.ORG, *base);
+    if (!number) {
+        com.WriteLog(TavloRowText(938, {Shown(record.ORG), Number(j), record.GRP, record.TYPE}), 1);
         return false;
     }
     // A value wider than its field would reach the ECU cut down to the field: a wrong value
     // that the download would report as sent.
-    const std::optional<int> valueBits = ValueBits(record);
-    if (valueBits && BitsNeeded(record.ORG, *base) > *valueBits) {
-        com.WriteLog(TavloRowText(937, {record.ORG, index, record.GRP, FormatText(L"%d", *valueBits)}), 1);
+    if (BitLength(*number) > record.BITS + 1) {
+        com.WriteLog(TavloRowText(937, {record.ORG, Number(j), record.GRP, Number(record.BITS + 1)}), 1);
         return false;
     }
     return true;
@@ -61,62 +74,70 @@ bool ValueFits(CC25Com& com, const ParaByteRecord& record, int j) {
 // Logs the refusal.
 bool BitRunFillsBytes(CC25Com& com, int first, int last) {
     const int bits = RecordAt(com, last).ENDE - RecordAt(com, first).STAR + 1;
-    if (bits % 8 == 0) return true;
+    if (bits % kByteBits == 0) return true;
     if (last + 1 == RecordCount(com)) {
-        com.WriteLog(TavloRowText(931, {FormatText(L"%d", first)}), 1);
+        com.WriteLog(TavloRowText(931, {Number(first)}), 1);
     } else {
-        com.WriteLog(TavloRowText(939, {FormatText(L"%d", first), FormatText(L"%d", last), RecordAt(com, first).GRP,
-                                        FormatText(L"%d", bits)}),
-                     1);
+        com.WriteLog(TavloRowText(939, {Number(first), Number(last), RecordAt(com, first).GRP, Number(bits)}), 1);
     }
     return false;
 }
 
-// Replaces the run of bit fields from record first to one before end by byte records, each
-// field's value at the bits that its STAR and ENDE name, the first bit the highest. The
-// number of bytes; 0 when the run does not fill whole bytes.
-int MergeBitRun(CC25Com& com, int first, int end) {
-    CString bits;
-    for (int r = first; r < end; ++r) bits += DigitsOf(RecordAt(com, r).ORG, RecordAt(com, r).BITS + 1);
-    if (bits.GetLength() % 8 != 0) return 0;
-    const ParaByteRecord run = RecordAt(com, first);
-    for (int r = first; r < end; ++r) delete &RecordAt(com, r);
-    com.m_Records.RemoveAt(first, end - first);
-    const int bytes = bits.GetLength() / 8;
-    for (int b = 0; b < bytes; ++b) {
-        auto byte = std::make_unique<ParaByteRecord>(run);
-        byte->STAR = run.STAR + 8 * b;
-        byte->ENDE = byte->STAR + 7;
-        byte->BITS = 7;
-        byte->ORG = bits.Mid(8 * b, 8);
-        byte->WERT = static_cast<int>(ParseDigits(byte->ORG, 2));
-        com.m_Records.InsertAt(first + b, byte.release());
-    }
-    return bytes;
-}
-
-// Checks the records, field by field, for a bit layout and values that can reach the ECU as
-// written: every field starts where the one before it in its group ended, holds a value of its
-// type that fits it, and bit fields fill whole bytes. Logs the first fault.
-bool LayoutIsSound(CC25Com& com) {
+// Checks the records, field by field, for a layout that maps onto whole bytes one to one and
+// values that can reach the ECU as written. A group is the records of one GRP within one
+// block; its fields follow each other from bit 1 on, each a known type of at least one bit
+// holding a value that fits it. Every field but a bit field starts a byte of its own and takes
+// the bytes its bits reach; a run of bit fields starts a byte and fills whole bytes. So a field
+// narrower than its bytes can only end its group. Logs the first fault.
+bool LayoutIsSound(CC25Com& com, const std::vector<int>& blockOf) {
     const int count = RecordCount(com);
+    std::set<CString> groupsDone;
     int expected = 1;
     int bitRunStart = 0;
     for (int j = 0; j < count; ++j) {
         const ParaByteRecord& record = RecordAt(com, j);
-        if (j > 0 && RecordAt(com, j - 1).GRP != record.GRP) expected = 1;
-        if (record.ORG.IsEmpty() && record.TYPE != L"C") {
-            com.WriteLog(com.LabelOf(54910) + FormatText(L"%d", j), 1);
+        const bool newGroup = j == 0 || RecordAt(com, j - 1).GRP != record.GRP || blockOf[j - 1] != blockOf[j];
+        if (newGroup) {
+            if (j > 0) groupsDone.insert(RecordAt(com, j - 1).GRP);
+            // A group met again would go out as a second group of the same key; only the
+            // variant's gathered group comes together again before it is sent.
+            if (groupsDone.count(record.GRP) != 0 && !IsGatheredGroup(com.m_sEcuName, record.GRP)) {
+                com.WriteLog(TavloRowText(943, {record.GRP, Number(j)}), 1);
+                return false;
+            }
+            expected = 1;
+        }
+        if (!IsKnownType(record.TYPE)) {
+            com.WriteLog(TavloRowText(941, {Number(j), record.GRP, Shown(record.TYPE)}), 1);
             return false;
         }
-        if (record.STAR != expected) {
-            com.WriteLog(com.LabelOf(54898) + com.Thesaurus(54942) + FormatText(L"%d", j), 1);
+        // The two lines of their own name the record by its index; the next one names its group.
+        const auto refuseWith = [&](const CString& line) {
+            com.WriteLog(line, 1);
+            com.WriteLog(TavloRowText(949, {Number(j), record.GRP, Number(record.STAR), Number(record.ENDE),
+                                            Shown(record.TYPE)}),
+                         1);
+            return false;
+        };
+        if (record.ORG.IsEmpty() && record.TYPE != L"C") return refuseWith(com.LabelOf(54910) + Number(j));
+        if (record.STAR != expected) return refuseWith(com.LabelOf(54898) + com.Thesaurus(54942) + Number(j));
+        if (record.BITS < 0) {
+            com.WriteLog(TavloRowText(942, {Number(j), record.GRP, Number(record.STAR), Number(record.ENDE)}), 1);
+            return false;
+        }
+        const bool continuesRun = j > 0 && !newGroup && ContinuesBitRun(RecordAt(com, j - 1), record);
+        if (!continuesRun && !StartsAByte(record)) {
+            com.WriteLog(TavloRowText(944, {Number(j), record.GRP, Number(record.STAR)}), 1);
+            return false;
+        }
+        if (record.TYPE == L"C" && record.BITS + 1 != kByteBits) {
+            com.WriteLog(TavloRowText(945, {Number(j), record.GRP, Number(record.BITS + 1)}), 1);
             return false;
         }
         if (!ValueFits(com, record, j)) return false;
-        if (j == 0 || !ContinuesBitRun(RecordAt(com, j - 1), record)) bitRunStart = j;
-        const bool bitRunEnds =
-            record.TYPE == L"B" && (j + 1 == count || !ContinuesBitRun(record, RecordAt(com, j + 1)));
+        if (!continuesRun) bitRunStart = j;
+        const bool bitRunEnds = record.TYPE == L"B" && (j + 1 == count || blockOf[j + 1] != blockOf[j] ||
+                                                        !ContinuesBitRun(record, RecordAt(com, j + 1)));
         if (bitRunEnds && !BitRunFillsBytes(com, bitRunStart, j)) return false;
         expected = record.ENDE + 1;
     }
@@ -128,6 +149,37 @@ void ClearRecords(CC25Com& com) {
     com.m_Records.RemoveAll();
 }
 
+// The bytes of the unit of fields from record first to one before end (a run of bit fields,
+// or one other field): bit fields at the bits their STAR and ENDE name, the first bit the
+// highest; any other field's number right-aligned in the bytes its bits reach, little-endian
+// for E and I; a checksum place one zero byte. The fields are those ParseLines checked.
+std::vector<BYTE> UnitBytes(CC25Com& com, int first, int end) {
+    const ParaByteRecord& record = RecordAt(com, first);
+    if (record.TYPE == L"C") return {0};
+    if (record.TYPE != L"B") {
+        const std::optional<std::vector<BYTE>> number = NumberBytes(record.ORG, ValueBase(record).value_or(16));
+        const bool littleEndian = record.TYPE == L"E" || record.TYPE == L"I";
+        return FieldBytes(number.value_or(std::vector<BYTE>{}), record.BITS + 1, littleEndian).value_or(std::vector<BYTE>{});
+    }
+    std::vector<bool> bits;
+    for (int r = first; r < end; ++r) {
+        const ParaByteRecord& field = RecordAt(com, r);
+        const std::vector<BYTE> value =
+            FieldBytes(NumberBytes(field.ORG, 2).value_or(std::vector<BYTE>{}), field.BITS + 1, false)
+                .value_or(std::vector<BYTE>{});
+        const int width = field.BITS + 1;
+        const int spare = 8 * static_cast<int>(value.size()) - width;
+        for (int b = spare; b < 8 * static_cast<int>(value.size()); ++b) {
+            bits.push_back(((value[static_cast<std::size_t>(b / 8)] >> (7 - b % 8)) & 1) != 0);
+        }
+    }
+    std::vector<BYTE> bytes(bits.size() / kByteBits, 0);
+    for (std::size_t b = 0; b < bytes.size() * kByteBits; ++b) {
+        if (bits[b]) bytes[b / kByteBits] = static_cast<BYTE>(bytes[b / kByteBits] | (0x80 >> (b % kByteBits)));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
@@ -136,6 +188,8 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
     const CString suffix = partNumber.Right(2);
     const CStringArray& lines = com.m_SourceLines;
     const int count = lines.GetSize();
+    std::vector<int> blockOf;
+    int block = 0;
     int i = 0;
     while (i < count) {
         if (lines[i] != partNumber) {
@@ -143,9 +197,10 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
             continue;
         }
         ++i;
+        ++block;
         if (i >= count) {
             // A part number with nothing behind it: the block it announces is missing.
-            com.WriteLog(TavloRowText(931, {FormatText(L"%d", RecordCount(com))}), 1);
+            com.WriteLog(TavloRowText(931, {Number(RecordCount(com))}), 1);
             com.m_SourceLines.RemoveAll();
             return 0;
         }
@@ -159,13 +214,14 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
             record->PID = previous != nullptr && previous->GRP == record->GRP ? previous->PID : record->ORG;
             previous = record.get();
             com.m_Records.Add(record.release());
+            blockOf.push_back(block);
         }
     }
     com.m_SourceLines.RemoveAll();
     if (RecordCount(com) == 0) return 0;
     if (com.m_nDebugLevel >= 4) LogTable(com, true);
 
-    return LayoutIsSound(com) ? RecordCount(com) : 0;
+    return LayoutIsSound(com, blockOf) ? RecordCount(com) : 0;
 }
 
 void CParaByte::LogTable(CC25Com& com, bool withOrg) {
@@ -180,63 +236,35 @@ void CParaByte::LogTable(CC25Com& com, bool withOrg) {
     }
 }
 
+// Replaces the fields, checked by ParseLines, by one record per byte: each byte at the place
+// its bits name in its group, with the mode, PID and group of the field it came from, TYPE "H"
+// for a value byte and "C" for a checksum place.
 int CParaByte::BuildByteList(CC25Com& com) {
-    for (int j = 0; j < RecordCount(com); ++j) {
-        ParaByteRecord& record = RecordAt(com, j);
-        if (record.TYPE == L"B") {
-            int end = j + 1;
-            while (end < RecordCount(com) && ContinuesBitRun(RecordAt(com, end - 1), RecordAt(com, end))) ++end;
-            const int bytes = MergeBitRun(com, j, end);
-            if (bytes == 0) {
-                // A run of bit fields that ends before its byte is full.
-                com.WriteLog(TavloRowText(931, {FormatText(L"%d", j)}), 1);
-                return 0;
-            }
-            j += bytes - 1;
-            continue;
+    std::vector<ParaByteRecord*> bytes;
+    const int count = RecordCount(com);
+    for (int j = 0; j < count;) {
+        int end = j + 1;
+        if (RecordAt(com, j).TYPE == L"B") {
+            while (end < count && ContinuesBitRun(RecordAt(com, end - 1), RecordAt(com, end))) ++end;
         }
-        if (record.TYPE == L"D") {
-            record.WERT = static_cast<int>(ParseDigits(record.ORG, 10));
-            const int digits = (record.BITS + 1) / 4;
-            // ParseLines refused a value with more digits than the field has.
-            record.ORG = FormatText(FormatText(L"%s0%dX", L"%", digits), static_cast<unsigned>(record.WERT));
-            record.TYPE = L"H";
-        } else if (record.TYPE == L"E" || record.TYPE == L"I") {
-            record.WERT = static_cast<int>(ParseDigits(record.ORG, record.TYPE == L"E" ? 10 : 16));
-            record.TYPE = L"H";
-            FormatValue(record);
-        } else if (record.TYPE == L"H") {
-            // The bytes are cut from the text by position: a text of more or fewer digits
-            // than its field would move every digit behind its first.
-            record.ORG = DigitsOf(record.ORG, (record.BITS + 4) / 4);
+        const ParaByteRecord& field = RecordAt(com, j);
+        const int last = RecordAt(com, end - 1).ENDE;
+        const std::vector<BYTE> values = UnitBytes(com, j, end);
+        for (std::size_t b = 0; b < values.size(); ++b) {
+            auto* byte = new ParaByteRecord(field);
+            byte->STAR = field.STAR + kByteBits * static_cast<int>(b);
+            byte->ENDE = std::min(byte->STAR + kByteBits - 1, last);
+            byte->BITS = byte->ENDE - byte->STAR;
+            byte->TYPE = field.TYPE == L"C" ? L"C" : L"H";
+            byte->WERT = values[b];
+            byte->ORG = field.TYPE == L"C" ? CString(L"0") : FormatText(L"%02X", values[b]);
+            byte->LINE = j;
+            bytes.push_back(byte);
         }
-        if (record.TYPE == L"H") {
-            while (record.BITS > 7) {
-                auto byte = std::make_unique<ParaByteRecord>(record);
-                byte->ENDE = byte->STAR + 7;
-                byte->BITS = 7;
-                byte->ORG = record.ORG.Left(2);
-                byte->WERT = static_cast<int>(ParseDigits(byte->ORG, 16));
-                record.STAR = byte->ENDE + 1;
-                record.BITS = record.ENDE - record.STAR;
-                record.ORG = record.ORG.Mid(2);
-                com.m_Records.InsertAt(j, byte.release());
-                ++j;
-            }
-            RecordAt(com, j).WERT = static_cast<int>(ParseDigits(RecordAt(com, j).ORG, 16));
-        } else if (record.TYPE == L"C") {
-            record.ORG = L"0";
-            record.WERT = 0;
-        }
+        j = end;
     }
+    ClearRecords(com);
+    for (ParaByteRecord* byte : bytes) com.m_Records.Add(byte);
     if (com.m_nDebugLevel >= 2) LogTable(com, false);
     return RecordCount(com);
-}
-
-void CParaByte::FormatValue(ParaByteRecord& record) {
-    const CString hex = FormatText(L"%08X", static_cast<unsigned>(record.WERT));
-    const int pairs = std::min((record.BITS + 1) / 8, 4);
-    CString org;
-    for (int p = 0; p < pairs; ++p) org += hex.Mid(6 - 2 * p, 2);
-    record.ORG = org;
 }

@@ -10,3 +10,9 @@ inline int RecordCount(const CC25Com& com) {
 inline ParaByteRecord& RecordAt(CC25Com& com, int index) {
     return *static_cast<ParaByteRecord*>(com.m_Records[index]);
 }
+
+// The record as the log names it: the field of the source lines a byte record was built from.
+inline CString RecordName(CC25Com& com, int index) {
+    const int line = RecordAt(com, index).LINE;
+    return FormatText(L"%d", line >= 0 ? line : index);
+}

@@ -61,6 +61,7 @@ bool CParaSource::FindSourceFile(CC25Com& com) {
 }
 
 int CParaSource::ReadSource(CC25Com& com) {
+    m_taken.clear();
     const std::filesystem::path path = win32::NativePath(com.m_sSourcePath.str());
     std::ifstream in;
     if (!HasWildcard(com.m_sSourcePath) && std::filesystem::is_regular_file(path)) in.open(path, std::ios::binary);
@@ -90,10 +91,7 @@ int CParaSource::ReadSource(CC25Com& com) {
         ++taken;
         com.WriteLog(com.LabelOf(54941) + text, 4);
     }
-    if (taken > 0) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
+    m_taken = taken > 0 ? path : std::filesystem::path();
     com.WriteLog(com.Thesaurus(54934), 3);
     com.WriteLog(L" ", 3);
     if (taken == 0) {
@@ -123,4 +121,11 @@ bool CParaSource::VerifyChecksum(CC25Com& com, const std::string& bytes, const C
         return false;
     }
     return true;
+}
+
+void CParaSource::DeleteDownloadedSource() {
+    if (m_taken.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(m_taken, ignored);
+    m_taken.clear();
 }

@@ -35,47 +35,37 @@ std::optional<unsigned> ValueBase(const ParaByteRecord& record) {
     return std::nullopt;
 }
 
-bool IsNumberText(const CString& text, unsigned base) {
-    const std::wstring& digits = text.str();
-    return std::all_of(digits.begin(), digits.end(),
-                       [base](wchar_t ch) { return DigitValue(ch) < static_cast<int>(base); });
+bool IsKnownType(const CString& type) {
+    return type == L"B" || type == L"D" || type == L"E" || type == L"I" || type == L"H" || type == L"C";
 }
 
-// A decimal field reaches the ECU as hexadecimal digits, a little-endian field as whole bytes
-// of a 32-bit value.
-std::optional<int> ValueBits(const ParaByteRecord& record) {
-    const int bits = record.BITS + 1;
-    if (record.TYPE == L"B" || record.TYPE == L"H") return bits;
-    if (record.TYPE == L"D") return bits / 4 > 0 ? std::min(4 * (bits / 4), 32) : bits;
-    if (record.TYPE == L"E" || record.TYPE == L"I") return 8 * std::clamp(bits / 8, 0, 4);
-    return std::nullopt;
-}
-
-int BitsNeeded(const CString& text, unsigned base) {
-    unsigned long long value = 0;
-    int significant = 0;
-    int leading = 0;
-    bool overflow = false;
+std::optional<std::vector<BYTE>> NumberBytes(const CString& text, unsigned base) {
+    // Least significant byte first while the digits are taken in.
+    std::vector<BYTE> bytes;
     for (int i = 0; i < text.GetLength(); ++i) {
         const int digit = DigitValue(text[i]);
-        if (digit >= static_cast<int>(base)) break;
-        if (significant == 0 && digit == 0) continue;
-        if (significant++ == 0) leading = digit;
-        if (value > (~0ull - static_cast<unsigned>(digit)) / base) overflow = true;
-        if (!overflow) value = value * base + static_cast<unsigned>(digit);
+        if (digit >= static_cast<int>(base)) return std::nullopt;
+        unsigned carry = static_cast<unsigned>(digit);
+        for (BYTE& byte : bytes) {
+            const unsigned next = byte * base + carry;
+            byte = static_cast<BYTE>(next & 0xFF);
+            carry = next >> 8;
+        }
+        if (carry != 0) bytes.push_back(static_cast<BYTE>(carry));
     }
-    if (significant == 0) return 0;
-    // Binary and hexadecimal digits carry whole bits, so their count is exact however long the text.
-    if (base == 2) return significant;
-    if (base == 16) return 4 * (significant - 1) + std::bit_width(static_cast<unsigned>(leading));
-    return overflow ? 65 : std::bit_width(value);
+    std::reverse(bytes.begin(), bytes.end());
+    return bytes;
 }
 
-CString DigitsOf(const CString& text, int count) {
-    std::wstring digits = text.str();
-    digits.erase(0, std::min(digits.find_first_not_of(L'0'), digits.size()));
-    const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
-    if (digits.size() > wanted) digits.erase(0, digits.size() - wanted);
-    digits.insert(0, wanted - digits.size(), L'0');
-    return CString(std::move(digits));
+int BitLength(const std::vector<BYTE>& bytes) {
+    if (bytes.empty()) return 0;
+    return 8 * static_cast<int>(bytes.size() - 1) + std::bit_width(static_cast<unsigned>(bytes.front()));
+}
+
+std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int bits, bool littleEndian) {
+    if (bits <= 0 || BitLength(number) > bits) return std::nullopt;
+    std::vector<BYTE> bytes(static_cast<std::size_t>((bits + 7) / 8) - number.size(), 0);
+    bytes.insert(bytes.end(), number.begin(), number.end());
+    if (littleEndian) std::reverse(bytes.begin(), bytes.end());
+    return bytes;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The value texts of the parameter fields: binary, decimal or hexadecimal digits by the
-// field's type, and the bits that their numbers need.
+// field's type, and the bytes that their numbers take in a field.
 #include <optional>
+#include <vector>
 
 #include "afx/CString.h"
+#include "afx/Types.h"
 
 struct ParaByteRecord;
 
@@ -12,19 +14,20 @@ struct ParaByteRecord;
 unsigned ParseDigits(const CString& text, unsigned base);
 
 // The base of the field's value text; none for a field without a number (a checksum place,
-// an unknown type).
+// a type the download does not know).
 std::optional<unsigned> ValueBase(const ParaByteRecord& record);
 
-// Whether the text holds digits of the base and nothing else.
-bool IsNumberText(const CString& text, unsigned base);
+// Whether the type is one the download knows: B, D, E, I, H or C.
+bool IsKnownType(const CString& type);
 
-// The bits of the field that its value can reach the ECU in; none for a field without a number.
-std::optional<int> ValueBits(const ParaByteRecord& record);
+// The number of a text of digits of the base as big-endian bytes, without leading zero
+// bytes (none for zero), however long the text; none when the text holds any other character.
+std::optional<std::vector<BYTE>> NumberBytes(const CString& text, unsigned base);
 
-// The bits that the number of a value text needs, read as far as ParseDigits reads it but
-// without its 32-bit bound; more than 64 reads as 65.
-int BitsNeeded(const CString& text, unsigned base);
+// The bits that a number of big-endian bytes needs.
+int BitLength(const std::vector<BYTE>& bytes);
 
-// The number of a text of digits in exactly count digits: leading zeros dropped or added,
-// so that a value that fits keeps every one of its digits in its place.
-CString DigitsOf(const CString& text, int count);
+// The bytes of a field of that many bits: the number right-aligned in them, most significant
+// byte first, or least significant byte first for a little-endian field. None when the number
+// does not fit the field's bits.
+std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int bits, bool littleEndian);

@@ -36,6 +36,7 @@ TavloHandle CreateCom(const std::atomic<HWND>* statusWindow, const CString* ecuN
                       BYTE substitute, const CPtrArray* comParameters) {
     CTavloApp& app = TavloApp();
     delete app.m_pCom;
+    app.m_ParaSource.ForgetSource();
     auto* com = new CC25Com;
     app.m_pCom = com;
     com->m_hWnd = statusWindow != nullptr ? statusWindow->load() : 0;
@@ -101,8 +102,10 @@ bool Download(TavloHandle handle, const int* channel, const CString* initJob, co
               const CString* postService, int firmware, int driverType, int baudRate) {
     CTavloApp& app = App(handle);
     CC25Com& com = *app.m_pCom;
-    return ReportDownload(com, app.m_ParaByte.RunDownload(com, *channel, com.m_sEcuName, *initJob, *preService,
-                                                          *postService, firmware, driverType, baudRate));
+    const bool done = app.m_ParaByte.RunDownload(com, *channel, com.m_sEcuName, *initJob, *preService, *postService,
+                                                 firmware, driverType, baudRate);
+    if (done) app.m_ParaSource.DeleteDownloadedSource();
+    return ReportDownload(com, done);
 }
 
 bool DownloadTest(TavloHandle handle, const int* channel, const CString* initJob, const CString* preService,

@@ -9,14 +9,29 @@ constexpr CatalogueRow kRows[] = {
     {931, L"Die Parameterdaten sind unvollständig (Datensatz %1%)."},
     {932, L"Die QZ-Sachnummer '%1%' ist zu lang."},
     {933, L"Die Parameterdaten der Variante '%1%' enthalten keinen Datensatz der PID 50."},
-    {934, L"Der Datensatz %1% hat den Modus %2%, der nicht gesendet werden kann."},
-    {935, L"Der letzte Datensatz (%1%) wurde von keinem Durchlauf gesendet."},
+    {934, L"Der Datensatz %1% (GRP %3%) hat den Modus %2%, der nicht gesendet werden kann."},
+    {935, L"Der Datensatz %1% (GRP %2%) steht allein und bildet keine Nachricht: der Download wurde abgelehnt, "
+          L"bevor etwas gesendet wurde."},
     {936, L"Die Gruppe %1% (PID %2%) hat %3% Datenbytes, angegeben sind %4%: der Download wird mit "
           L"dem Fehler 020000013 abgebrochen."},
     {937, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) passt nicht in sein Feld von %4% Bits."},
     {938, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) enthält ein Zeichen, das der Typ %4% nicht zulässt."},
     {939, L"Die Bitfelder der Datensätze %1% bis %2% (GRP %3%) füllen mit %4% Bits keine ganzen Bytes."},
     {940, L"Die Gruppe %1% (PID %2%) hat %3% Datensätze, eine Nachricht fasst nur %4%."},
+    {941, L"Der Datensatz %1% (GRP %2%) hat den Typ '%3%', den der Download nicht kennt."},
+    {942, L"Das Feld des Datensatzes %1% (GRP %2%) hat keine Breite (STAR %3%, ENDE %4%)."},
+    {943, L"Die Gruppe %1% (Datensatz %2%) steht schon weiter vorn in den Parameterdaten."},
+    {944, L"Das Feld des Datensatzes %1% (GRP %2%) beginnt nicht an einer Bytegrenze (Bit %3%)."},
+    {945, L"Die Prüfsummenstelle des Datensatzes %1% (GRP %2%) ist %3% Bits breit, eine Prüfsumme 8."},
+    {946, L"Der Datensatz %1% (GRP %2%) beginnt eine Nachricht mit dem Modus %3%, den ein Durchlauf im Modus %4% "
+          L"nicht senden darf."},
+    {947, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, die gekürzte Nachricht der Variante fasst nur %4%."},
+    {948, L"Die Gruppe %1% (Datensatz %2%) hat %3% Bytes, ihr Kopf braucht 6."},
+    {949, L"Der Datensatz %1% gehört zur Gruppe %2% (Bits %3% bis %4%, Typ %5%)."},
+    {950, L"Der Datensatz %1% (GRP %2%, Bit %3%) stünde in keiner Nachricht seiner Gruppe an der Stelle, die "
+          L"seine Bits nennen."},
+    {951, L"Die Prüfsummenstelle des Datensatzes %1% (GRP %2%) steht an keiner Stelle, an die der Download eine "
+          L"Prüfsumme schreibt."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

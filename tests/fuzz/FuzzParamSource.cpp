@@ -1,7 +1,7 @@
 // A parameter source file of the legacy download, found by the vehicle's FIN beside another
 // vehicle's file, checked, descrambled and parsed into parameter-byte records. The other
-// vehicle's file is never changed, and the vehicle's own file is deleted exactly when lines
-// of its FIN were taken from it.
+// vehicle's file is never changed, and reading never deletes the vehicle's own file (only a
+// download that succeeded does).
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +9,7 @@
 
 #include "FuzzScrambledFile.h"
 #include "tavlo/C25Com.h"
+#include "tavlo/DownloadPlan.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaSource.h"
 #include "win32/CodePage.h"
@@ -46,10 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CParaSource source;
     fuzz::Expect(source.FindSourceFile(com));
     const int lines = source.ReadSource(com);
-    fuzz::Expect((lines > 0) != fs::exists(own));
+    fuzz::Expect(fs::exists(own));
 
     CParaByte records;
-    if (lines > 0 && records.ParseLines(com, CString(kPartNumber)) > 0) records.BuildByteList(com);
+    if (lines > 0 && records.ParseLines(com, CString(kPartNumber)) > 0 && records.BuildByteList(com) > 0) {
+        // Every variant's plan of what parsed, laid out and checked; nothing is sent.
+        for (const wchar_t* variant : {L"HRVXX01", L"HRVDM01", L"HRVKWS21", L"HRVABSCI12", L"HRVABSEU12"}) {
+            PlanDownload(com, CString(variant), std::nullopt);
+        }
+    }
 
     fuzz::Expect(ReadBytes(other) == otherBytes);
     std::error_code ignored;

@@ -33,13 +33,25 @@ std::vector<ParaByteRecord> Group(const wchar_t* pid, std::vector<int> data, int
     return records;
 }
 
+// A message group of the PID: its identifier record (the PID's value), then the data records.
 std::vector<ParaByteRecord> Messages(const wchar_t* pid, int mode, std::vector<int> values,
-                                     std::vector<const wchar_t*> groups = {}) {
-    std::vector<ParaByteRecord> records;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        records.push_back(Rec(pid, mode, values[i], i < groups.size() ? groups[i] : L"0004471102"));
-    }
+                                     const wchar_t* grp = L"0004471102") {
+    std::vector<ParaByteRecord> records = {Rec(pid, mode, static_cast<int>(std::wcstol(pid, nullptr, 16)), grp)};
+    for (int value : values) records.push_back(Rec(pid, mode, value, grp));
     return records;
+}
+
+// The groups one after the other.
+std::vector<ParaByteRecord> Joined(std::initializer_list<std::vector<ParaByteRecord>> groups) {
+    std::vector<ParaByteRecord> records;
+    for (const auto& group : groups) records.insert(records.end(), group.begin(), group.end());
+    return records;
+}
+
+// The records of group 0004471230 in two parts, between other groups, each part from bit 1 on.
+std::vector<ParaByteRecord> Scattered() {
+    return Joined({Messages(L"10", 0x2E, {1}, L"A"), Messages(L"11", 0x2E, {2}, L"0004471230"),
+                   Messages(L"12", 0x2E, {3}, L"B"), Messages(L"04", 0x2E, {5}, L"0004471230")});
 }
 
 // What a download sends for one variant and its records.
@@ -134,63 +146,97 @@ protected:
 };
 
 TEST_F(TavloDownload, EcuSpecificForms) {
-    std::vector<ParaByteRecord> withChecksum = Messages(L"60", 0x2E, {9, 1, 2, 3, 4, 0});
+    std::vector<ParaByteRecord> withChecksum = Messages(L"60", 0x2E, {1, 2, 3, 4, 0});
     withChecksum.back().TYPE = L"C";
-    std::vector<ParaByteRecord> twoPasses = Messages(L"20", 0x2E, {1, 2, 3});
-    for (const ParaByteRecord& r : Messages(L"4A", 0x2E, {7, 8, 9, 10})) twoPasses.push_back(r);
+    std::vector<ParaByteRecord> shortWithChecksum = Messages(L"61", 0x2E, {1, 2, 0});
+    shortWithChecksum.back().TYPE = L"C";
     ExpectForms({
         {"a group: header with its checksum, data, end", "HRVXX01", Group(L"50", {1, 2, 3}),
          {L"34 50 03 00 00 07 00 ", L"34 01 02 03 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
-        {"HRVDM01 starts at PID 50, a message per PID", "HRVDM01",
-         [] {
-             auto r = Messages(L"10", 0x2E, {1, 2});
-             for (auto x : Messages(L"50", 0x2E, {3, 4})) r.push_back(x);
-             r.push_back(Rec(L"60", 0x2E, 5));
-             return r;
-         }(),
-         {L"2E 03 04 FF FF FF FF ", L"2E 05 FF FF FF FF FF ", L"2E 01 02 FF FF FF FF "}, 1},
+        {"HRVDM01 starts at PID 50, a message per group", "HRVDM01",
+         Joined({Messages(L"10", 0x2E, {1, 2}, L"A"), Messages(L"50", 0x2E, {3, 4}, L"B"),
+                 Messages(L"60", 0x2E, {5}, L"C")}),
+         {L"2E 50 03 04 FF FF FF ", L"2E 60 05 FF FF FF FF ", L"2E 10 01 02 FF FF FF "}, 1},
         {"HRVKWS21 sends group 0004471230 last", "HRVKWS21",
-         Messages(L"10", 0x2E, {1, 2, 3, 4}, {L"A", L"0004471230", L"B", L"0004471230"}), {L"2E 01 03 02 04 FF FF "}, 1},
-        {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"10", 0x3B, {0x12, 1}), {L"29 92 01 FF FF FF FF "}, 1},
-        {"checksum of a message", "HRVXX02", withChecksum, {L"2E 09 01 02 03 04 0B "}, 1},
-        {"HRVABSEU12: four bytes for PID 20, five for 4A, a connection per pass", "HRVABSEU12", twoPasses,
-         {L"2E 01 02 03 ", L"2E 07 08 09 0A "}, 2},
+         Joined({Messages(L"10", 0x2E, {1}, L"A"), Messages(L"11", 0x2E, {2}, L"0004471230"),
+                 Messages(L"12", 0x2E, {3}, L"B")}),
+         {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 FF FF FF FF "}, 1},
+        {"HRVKWS21 gathers the parts of group 0004471230 into one, sent last", "HRVKWS21", Scattered(),
+         {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 04 05 FF FF "}, 1},
+        {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"12", 0x3B, {1}), {L"29 92 01 FF FF FF FF "}, 1},
+        {"checksum of a message", "HRVXX02", withChecksum, {L"2E 60 01 02 03 04 0B "}, 1},
+        {"the checksum of a short message at its own place", "HRVXX02", shortWithChecksum,
+         {L"2E 61 01 02 03 FF FF "}, 1},
+        {"HRVABSEU12: four bytes for PID 20, five for 4A (by value), a connection per pass", "HRVABSEU12",
+         Joined({Messages(L"020", 0x2E, {1, 2}, L"A"), Messages(L"4a", 0x2E, {8, 9, 10}, L"B")}),
+         {L"2E 20 01 02 ", L"2E 4A 08 09 0A "}, 2},
     }, std::nullopt);
     EXPECT_TRUE(Run("HRVXX01", Group(L"50", {1, 2, 3})));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"7 =>> 07 00"));
     EXPECT_TRUE(Logged(Lbl(L"RECORDS ENDED") + L"PID 50"));
+    // only when the records run out, not at the end of every group
+    EXPECT_TRUE(Run("HRVXX01", Joined({Group(L"50", {1, 2, 3}), Messages(L"60", 0x2E, {1, 2, 3, 4, 5}, L"B")})));
+    EXPECT_FALSE(Logged(Lbl(L"RECORDS ENDED") + L"PID 50")) << Dump();
 }
 
 // A download that could not send every record ends with its failure texts, never with success.
 TEST_F(TavloDownload, FailuresEndTheDownload) {
-    // six data bytes fill one message exactly: the record behind them is nobody's
+    // six data bytes fill one message exactly: the record behind them stands alone
     std::vector<ParaByteRecord> loneLast = Group(L"50", {1, 2, 3, 4, 5, 6});
-    loneLast.push_back(Rec(L"60", 0x34, 9));
+    loneLast.push_back(Rec(L"60", 0x2E, 0x60, L"0004472002"));
+    std::vector<ParaByteRecord> otherMode = Group(L"50", {1, 2, 3, 4, 5, 6, 7});
+    otherMode[12].MODE = 0x2E;
+    // a byte whose bits name another place than the one it would take in its message
+    std::vector<ParaByteRecord> elsewhere = Messages(L"60", 0x2E, {1, 2});
+    elsewhere[1].STAR = 17;
+    elsewhere[1].ENDE = 24;
+    // checksum places where no checksum is made: inside a message, among a group's data
+    std::vector<ParaByteRecord> checksumInside = Messages(L"60", 0x2E, {0, 7});
+    checksumInside[1].TYPE = L"C";
+    std::vector<ParaByteRecord> checksumInData = Group(L"50", {1, 0, 3});
+    checksumInData[7].TYPE = L"C";
     struct Case {
         const char* what;
         std::string variant;
         std::vector<ParaByteRecord> records;
         std::wstring line;
     } cases[] = {
+        {"a checksum place inside a message", "HRVXX01", checksumInside,
+         L"Die Prüfsummenstelle des Datensatzes 1 (GRP 0004471102) steht an keiner Stelle, an die der Download "
+         L"eine Prüfsumme schreibt."},
+        {"a checksum place among a group's data", "HRVXX01", checksumInData,
+         L"Die Prüfsummenstelle des Datensatzes 7 (GRP 0004471102) steht an keiner Stelle, an die der Download "
+         L"eine Prüfsumme schreibt."},
         {"HRVDM01 without PID 50", "HRVDM01", Messages(L"10", 0x2E, {1, 2}),
          L"Die Parameterdaten der Variante 'HRVDM01' enthalten keinen Datensatz der PID 50."},
         {"a mode that sends nothing", "HRVXX01", Messages(L"10", 0x10, {1, 2}),
-         L"Der Datensatz 0 hat den Modus 10, der nicht gesendet werden kann."},
-        {"a last record that no pass sends", "HRVXX01", loneLast,
-         L"Der letzte Datensatz (12) wurde von keinem Durchlauf gesendet."},
-        {"a single record", "HRVXX01", Messages(L"10", 0x2E, {1}),
-         L"Der letzte Datensatz (0) wurde von keinem Durchlauf gesendet."},
+         L"Der Datensatz 0 (GRP 0004471102) hat den Modus 10, der nicht gesendet werden kann."},
+        {"a last record that stands alone", "HRVXX01", loneLast,
+         L"Der Datensatz 12 (GRP 0004472002) steht allein und bildet keine Nachricht: der Download wurde "
+         L"abgelehnt, bevor etwas gesendet wurde."},
+        {"a single record", "HRVXX01", Messages(L"10", 0x2E, {}),
+         L"Der Datensatz 0 (GRP 0004471102) steht allein und bildet keine Nachricht: der Download wurde "
+         L"abgelehnt, bevor etwas gesendet wurde."},
         {"a group shorter than its count", "HRVXX01", Group(L"50", {1, 2, 3}, 5),
          L"Die Gruppe 0004471102 (PID 50) hat 3 Datenbytes, angegeben sind 5: der Download wird mit dem Fehler "
          L"020000013 abgebrochen."},
-        {"a header cut short", "HRVXX01", Messages(L"50", 0x34, {0x50, 3, 0, 0}),
-         L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
+        {"a header cut short", "HRVXX01", Messages(L"50", 0x34, {3, 0, 0}),
+         L"Die Gruppe 0004471102 (Datensatz 0) hat 4 Bytes, ihr Kopf braucht 6."},
+        {"a data message of another mode inside a group", "HRVXX01", otherMode,
+         L"Der Datensatz 12 (GRP 0004471102) beginnt eine Nachricht mit dem Modus 2E, den ein Durchlauf im "
+         L"Modus 34 nicht senden darf."},
+        {"a byte away from its bits", "HRVXX01", elsewhere,
+         L"Der Datensatz 1 (GRP 0004471102, Bit 17) stünde in keiner Nachricht seiner Gruppe an der Stelle, die "
+         L"seine Bits nennen."},
+        {"records behind the cut of HRVABSEU12", "HRVABSEU12", Messages(L"20", 0x2E, {1, 2, 3}),
+         L"Die Gruppe 0004471102 (PID 20) hat 4 Bytes, die gekürzte Nachricht der Variante fasst nur 3."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(Run(c.variant, c.records));
         EXPECT_TRUE(Logged(c.line)) << Dump();
         EXPECT_TRUE(Logged(L"DOWNLOAD FAILED CANCELLED"));
+        EXPECT_TRUE(Sent().empty());
     }
 }
 
@@ -213,13 +259,8 @@ TEST_F(TavloDownload, RefusedMessageFailsTheDownload) {
 // The test download sends the test value in place of the parameter bytes, with the forms of the
 // variants that it keeps, and leaves out the reordering it does not.
 TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
-    std::vector<ParaByteRecord> firstIsChecksum = Messages(L"60", 0x2E, {9, 1, 2, 3, 4, 5});
+    std::vector<ParaByteRecord> firstIsChecksum = Messages(L"60", 0x2E, {1, 2, 3, 4, 5});
     firstIsChecksum.front().TYPE = L"C";
-    std::vector<ParaByteRecord> twoPasses = Messages(L"20", 0x2E, {1, 2, 3});
-    for (const ParaByteRecord& r : Messages(L"4A", 0x2E, {7, 8, 9, 10})) twoPasses.push_back(r);
-    // A PID of fewer records than a message holds leaves the next PID its own message.
-    std::vector<ParaByteRecord> twoPids = Messages(L"60", 0x2E, {0x60, 1, 2});
-    for (const ParaByteRecord& r : Messages(L"61", 0x3B, {0x61, 5})) twoPids.push_back(r);
     ExpectForms({
         {"a group: the checksum counts the test value, each message takes the group's records only", "HRVXX01",
          Group(L"50", {1, 2, 3, 4, 5, 6, 7, 8}),
@@ -227,21 +268,28 @@ TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
         {"HRVDM01 sends the bytes of its PID 50 records", "HRVDM01", Group(L"50", {1, 2, 3}),
          {L"34 50 03 00 00 07 00 ", L"34 01 02 03 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
         {"HRVKWS21 keeps its order", "HRVKWS21",
-         Messages(L"10", 0x2E, {1, 2, 3, 4}, {L"0004471230", L"A", L"B", L"C"}), {L"2E 01 AA AA AA AA AA "}, 1},
-        {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"10", 0x3B, {0x12, 1}), {L"29 92 AA AA AA AA AA "}, 1},
+         Joined({Messages(L"10", 0x2E, {1}, L"0004471230"), Messages(L"11", 0x2E, {2}, L"A")}),
+         {L"2E 10 AA AA AA AA AA ", L"2E 11 AA AA AA AA AA "}, 1},
+        {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"12", 0x3B, {1}), {L"29 92 AA AA AA AA AA "}, 1},
         {"a first record of TYPE C ends its message with the checksum", "HRVXX02", firstIsChecksum,
-         {L"2E 09 AA AA AA AA A9 "}, 1},
-        {"HRVABSEU12: four bytes for PID 20, five for 4A, a connection per pass", "HRVABSEU12", twoPasses,
-         {L"2E 01 AA AA ", L"2E 07 AA AA AA "}, 2},
-        {"a message per PID", "HRVXX01", twoPids, {L"2E 60 AA AA AA AA AA ", L"3B 61 AA AA AA AA AA "}, 1},
+         {L"2E 60 AA AA AA AA A9 "}, 1},
+        {"HRVABSEU12: four bytes for PID 20, five for 4A, a connection per pass", "HRVABSEU12",
+         Joined({Messages(L"20", 0x2E, {1, 2}, L"A"), Messages(L"4A", 0x2E, {8, 9, 10}, L"B")}),
+         {L"2E 20 AA AA ", L"2E 4A AA AA AA "}, 2},
+        {"a message per group", "HRVXX01", Joined({Messages(L"60", 0x2E, {1, 2}, L"A"), Messages(L"61", 0x3B, {5}, L"B")}),
+         {L"2E 60 AA AA AA AA AA ", L"3B 61 AA AA AA AA AA "}, 1},
     }, 0xAA);
+    // Without the gathering, the second part of a group would go out as a group of its own.
+    EXPECT_FALSE(Run("HRVKWS21", Scattered(), 0xAA));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Logged(L"Die Gruppe 0004471230 (Datensatz 6) steht schon weiter vorn in den Parameterdaten.")) << Dump();
     EXPECT_TRUE(Run("HRVXX02", firstIsChecksum, 0xAA));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"681 =>> A9 02"));
     EXPECT_FALSE(Logged(Lbl(L"RECORDS ENDED") + L"PID 60"));
 }
 
 TEST_F(TavloDownload, OnlyTheDownloadRunsTheInitialisationFirstForSkrabs) {
-    const auto records = Messages(L"10", 0x2E, {1, 2, 3, 4, 5, 6});
+    const auto records = Messages(L"10", 0x2E, {1, 2, 3, 4, 5});
     EXPECT_TRUE(Run("SKRABS", records, std::nullopt, L"FN_Init:abc")) << Dump();
     EXPECT_EQ(Services(), (std::vector<std::wstring>{L"FN_Init:abc", L"FN_Open", L"FN_Post"}));
     EXPECT_TRUE(Run("SKRABS", records, 0x01, L"FN_Init:abc")) << Dump();
@@ -384,6 +432,35 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
          L"Der Wert '1?2' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
         {"a character beyond ASCII", Block({Group50(1, {{'H', 8, "1\xE4"}})}), none,
          L"Der Wert '1\u00E4' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ H nicht zulässt."},
+        // groups of one PID go out as messages of their own; the ECU keeps the last
+        {"two groups of the same PID next to each other",
+         Block({MessageGroup("0004472002", 0x2E, "60", 3), MessageGroup("0004473002", 0x3B, "60", 2)}),
+         {{"60", "01 FF FF FF FF"}}, L""},
+        // a refused record is named with its group
+        {"a gap in a group's bits",
+         Block({Group50(2, {{'H', 8, "01"}}), {paramsource::RecordLine("0004471002", 0x34, 58, 65, 'H', "02")}}), none,
+         L"Der Datensatz 7 gehört zur Gruppe 0004471002 (Bits 58 bis 65, Typ H)."},
+        {"a field of no width", Block({Group50(1, {{'H', 0, "01"}})}), none,
+         L"Das Feld des Datensatzes 6 (GRP 0004471002) hat keine Breite (STAR 49, ENDE 48)."},
+        {"a type the download does not know", Block({Group50(2, {{'h', 16, "1234"}})}), none,
+         L"Der Datensatz 6 (GRP 0004471002) hat den Typ 'h', den der Download nicht kennt."},
+        {"a GRP met again in a later block",
+         Block({Group50(1, {{'H', 8, "01"}}), Message60(), {""}, {"0004461402"}, Group50(1, {{'H', 8, "02"}})}), none,
+         L"Die Gruppe 0004471002 (Datensatz 13) steht schon weiter vorn in den Parameterdaten."},
+        {"a checksum place that is no byte", Block({MessageGroup("0004472002", 0x2E, "60", 2),
+                                                    {paramsource::RecordLine("0004472002", 0x2E, 17, 32, 'C', "")}}),
+         none, L"Die Prüfsummenstelle des Datensatzes 2 (GRP 0004472002) ist 16 Bits breit, eine Prüfsumme 8."},
+        {"a field inside a byte", Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "100"}, {'H', 8, "01"}})}),
+         none, L"Das Feld des Datensatzes 2 (GRP 0004472002) beginnt nicht an einer Bytegrenze (Bit 16)."},
+        // a number narrower than its bytes stands right-aligned in them, whatever its type
+        {"narrow fields at the end of their groups",
+         Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "100"}}),
+                Fields("0004473002", 0x2E, {{'H', 8, "61"}, {'D', 13, "255"}}),
+                Fields("0004474002", 0x2E, {{'H', 8, "62"}, {'H', 13, "FF"}}),
+                Fields("0004475002", 0x2E, {{'H', 8, "63"}, {'E', 13, "4660"}})}),
+         {{"60", "64 FF FF FF FF"}, {"61", "00 FF FF FF FF"}, {"62", "00 FF FF FF FF"}, {"63", "34 12 FF FF FF"}}, L""},
+        {"a value one bit wider than its narrow field", Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "128"}})}),
+         none, L"Der Wert '128' des Datensatzes 1 (GRP 0004472002) passt nicht in sein Feld von 7 Bits."},
         // bit fields land at their own bits
         {"a bit text shorter than its field", Block({Group50(1, {{'B', 3, "101"}, {'B', 5, "1"}})}), {{"50", "A1"}},
          L""},
@@ -405,8 +482,9 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
          Block({MessageGroup("0004472002", 0x2E, "60", 3), Group50(3, kThreeBytes)}),
          {{"60", "01 02 FF FF FF"}, {"50", "11 22 33"}}, L""},
         {"a lone PID at the end of the records",
-         Block({Group50(3, kThreeBytes), MessageGroup("0004472002", 0x2E, "60", 1)}),
-         none, L"Der letzte Datensatz (9) wurde von keinem Durchlauf gesendet."},
+         Block({Group50(3, kThreeBytes), MessageGroup("0004472002", 0x2E, "60", 1)}), none,
+         L"Der Datensatz 9 (GRP 0004472002) steht allein und bildet keine Nachricht: der Download wurde abgelehnt, "
+         L"bevor etwas gesendet wurde."},
     };
     // message groups of PID 60 of one to seven records, each followed by a group of PID 61
     for (int records = 1; records <= 7; ++records) {
@@ -414,6 +492,11 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
         Case c{"a message group of " + std::to_string(records) + " record(s), then another PID",
                Block({MessageGroup("0004472002", mode, "60", records), MessageGroup("0004473002", 0x2E, "61", 3)}),
                {{"60", MessageBytes(records)}, {"61", MessageBytes(3)}}, L""};
+        if (records == 1) {
+            c.kept = none;
+            c.failure = L"Der Datensatz 0 (GRP 0004472002) steht allein und bildet keine Nachricht: der Download "
+                        L"wurde abgelehnt, bevor etwas gesendet wurde.";
+        }
         if (records == 7) {
             c.kept = none;
             c.failure = L"Die Gruppe 0004472002 (PID 60) hat 7 Datensätze, eine Nachricht fasst nur 6.";

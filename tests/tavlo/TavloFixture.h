@@ -219,12 +219,23 @@ protected:
         return all;
     }
 
-    // Records as the builder leaves them, put straight into the object.
+    // Byte records as the builder leaves them, put straight into the object: each at the bits of
+    // its place in its group, unless it names bits of its own.
     static void SetRecords(const std::vector<ParaByteRecord>& records) {
         CC25Com& com = Com();
         for (void* r : com.m_Records) delete static_cast<ParaByteRecord*>(r);
         com.m_Records.RemoveAll();
-        for (const ParaByteRecord& r : records) com.m_Records.Add(new ParaByteRecord(r));
+        int star = 1;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            auto* record = new ParaByteRecord(records[i]);
+            if (i == 0 || record->GRP != records[i - 1].GRP) star = 1;
+            if (record->STAR == 0) {
+                record->STAR = star;
+                record->ENDE = star + 7;
+            }
+            star = record->ENDE + 1;
+            com.m_Records.Add(record);
+        }
     }
 
     TempDir dir;

@@ -42,7 +42,8 @@ TEST_F(TavloSource, WildcardSearchTakesOnlyTheFileOfTheFin) {
 
     EXPECT_EQ(Find(Para("*.par")), 42);
     EXPECT_EQ(Com().m_SourceLines.GetSize(), 3) << Dump();
-    EXPECT_FALSE(std::filesystem::exists(Para(kFin + "_042.par")));
+    // kept until its download succeeded
+    EXPECT_TRUE(std::filesystem::exists(Para(kFin + "_042.par")));
     EXPECT_EQ(ReadBytes(other), otherBytes);
     Com().m_sPartNumber = CString(win32::AnsiToWide(kPart));
     EXPECT_EQ(PrepareData(handle), 3);

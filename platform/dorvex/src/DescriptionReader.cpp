@@ -282,7 +282,7 @@ public:
                      [&](const json& t, const std::string& w) { file.compilationDate = Text(t, w); });
         });
         EachOf(root, "faults", "", [&](const json& v, const std::string& w) { file.faults.push_back(Fault(v, w)); });
-        if (file.ecu && !file.ecu->stateFile.empty()) file.keptState = ReadStateFile(file.ecu->stateFile, File());
+        if (file.ecu && !file.ecu->stateFile.empty()) file.keptState = ReadStateFile(file.ecu->stateFile, File(), file.ecu->name);
         return file;
     }
 

@@ -13,6 +13,7 @@
 namespace dorvex {
 
 struct KeptState {
+    std::string ecu;                            // the ECU whose state it is
     std::string variant;                        // the variant it reports
     std::map<std::uint16_t, Bytes> dids;        // data identifiers written
     std::map<std::string, std::string> flashed; // the flash key each area was flashed with last

@@ -17,7 +17,8 @@
 
 namespace dorvex {
 
-std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const std::string& descriptionFile) {
+std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const std::string& descriptionFile,
+                                       const std::string& ecuName) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return std::nullopt;
     const JsonReader reader(descriptionFile);
@@ -25,6 +26,12 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
     const JsonReader::json root = reader.ParseFile(file, where + " ");
     reader.RequireObject(root, where);
     KeptState kept;
+    kept.ecu = ecuName;
+    // Another ECU's state would be taken as this one's and written over at its first change.
+    reader.Optional(root, "ecu", where, [&](const auto& v, const std::string& w) {
+        const std::string owner = reader.Text(v, w);
+        if (NameKey(owner) != NameKey(ecuName)) reader.Fail(w + ": the state of the ECU " + owner + ", not of " + ecuName);
+    });
     reader.Optional(root, "variant", where, [&](const auto& v, const std::string& w) { kept.variant = reader.Text(v, w); });
     reader.Optional(root, "dids", where, [&](const auto& v, const std::string& w) {
         reader.RequireObject(v, w);
@@ -66,6 +73,7 @@ void LayChanges(Map& onto, const Map& before, const Map& now) {
 
 std::string StateText(const KeptState& kept) {
     JsonReader::json root = JsonReader::json::object();
+    root["ecu"] = AnsiToUtf8(kept.ecu);
     root["variant"] = AnsiToUtf8(kept.variant);
     JsonReader::json dids = JsonReader::json::object();
     for (const auto& [id, value] : kept.dids) {
@@ -148,7 +156,7 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, 
     if (kind != std::filesystem::file_type::not_found) {
         if (kind != std::filesystem::file_type::regular) return fail("cannot be replaced");
         try {
-            merged = ReadStateFile(file, PathToAnsi(file)).value_or(KeptState{});
+            merged = ReadStateFile(file, PathToAnsi(file), now.ecu).value_or(KeptState{});
         } catch (const DescriptionError& broken) {
             return fail(std::string("cannot be replaced: ") + broken.what());
         }

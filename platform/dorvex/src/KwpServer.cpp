@@ -69,12 +69,13 @@ Answer Download(EcuState& state, const Bytes& request) {
 
 // The parameter-byte download of an older ECU, taken only in the mode its unlock service set:
 // a 34 header opens a group (PID, count, checksum), its data messages (34 again) bring six
-// bytes each, the 37 end checks count and checksum and keeps the group's bytes by PID; 2E and
-// 3B messages keep their bytes by identifier. Nothing without a group before its end.
+// bytes each, the 37 end checks count and checksum and keeps the group's bytes by PID; 2E, 3B
+// and 29 messages keep their bytes by identifier. Nothing without a group before its end.
 std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& state, const Bytes& request,
                                         bool* keptChanged) {
     const std::uint8_t service = request.front();
-    if (service != 0x34 && service != 0x37 && service != 0x2E && service != 0x3B) return std::nullopt;
+    // 29 is the identifier write of a few variants (its identifier with bit 7 set).
+    if (service != 0x34 && service != 0x37 && service != 0x2E && service != 0x3B && service != 0x29) return std::nullopt;
     if (state.session != kwp.parameterDownloadMode) return Negative(service, kAccessDenied);
     constexpr std::size_t kMessageLength = 7;
     std::optional<ParameterGroup>& group = state.parameterGroup;

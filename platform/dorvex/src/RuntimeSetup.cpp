@@ -73,11 +73,9 @@ void AdoptEcuState(State& state, const EcuDescription& ecu, const std::optional<
         return;
     }
     EcuState adopted;
+    if (kept) adopted.kept = *kept;
+    adopted.kept.ecu = ecu.name;
     adopted.kept.variant = kept && ecu.VariantIndex(kept->variant) ? kept->variant : ecu.variant;
-    if (kept) {
-        adopted.kept.dids = kept->dids;
-        adopted.kept.flashed = kept->flashed;
-    }
     adopted.keptAsFiled = adopted.kept;
     state.ecuStates[NameKey(ecu.name)] = std::move(adopted);
 }

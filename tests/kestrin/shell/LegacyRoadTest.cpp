@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "LegacyDownloadModel.h"
+#include "LegacySourceGenerator.h"
 #include "ParamSourceFiles.h"
 #include "ProgramRunFixture.h"
 
@@ -170,6 +172,103 @@ TEST_F(LegacyRoad, ARefusedSourceFileLeavesTheEcuUntouched) {
         EXPECT_TRUE(Has(c.text)) << c.text;
         EXPECT_EQ(Log().find(L"SendCollectionMessage"), std::wstring::npos) << "nothing is sent";
         EXPECT_FALSE(fs::exists(m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state"));
+    }
+}
+
+// The source file that -t: and -f: name is the workshop's own, not an unpacked copy: a download
+// that the ECU refuses leaves it for the next try, and the download that succeeds uses it up.
+TEST_F(LegacyRoad, TheWorkshopsOwnSourceFileOutlivesAFailedDownload) {
+    const std::string fin = "XQW77770123456789";
+    const auto record = [&](const char* grp, int mode, int first, int last, char type, const std::string& value) {
+        return paramsource::DataLine(fin, paramsource::RecordLine(grp, mode, first, last, type, value));
+    };
+    fs::create_directories(m_dir / "transfer");
+    const fs::path source = WriteParamSource(
+        m_dir / "transfer", fin + "_042.cod", '3',
+        {paramsource::DataLine(fin, "0004461402"), record("0004471002", 0x34, 1, 8, 'H', "50"),
+         record("0004471002", 0x34, 9, 16, 'H', "01"), record("0004471002", 0x34, 17, 24, 'H', "00"),
+         record("0004471002", 0x34, 25, 32, 'H', "00"), record("0004471002", 0x34, 33, 40, 'C', ""),
+         record("0004471002", 0x34, 41, 48, 'C', ""), record("0004471002", 0x34, 49, 56, 'H', "7A"),
+         record("0004472002", 0x2E, 1, 8, 'H', "60"),
+         record("0004472002", 0x2E, 9, 16, 'H', "01"), record("0004472002", 0x2E, 17, 24, 'H', "02")});
+    std::vector<std::wstring> job = Job();
+    job.push_back(L"-t:" + Native(m_dir / "transfer"));
+    job.push_back(L"-f:" + win32::AnsiToWide(fin + "_042.cod"));
+
+    // the ECU takes the group of PID 50 and refuses the message of PID 60: it is not in the
+    // mode that the message's open service should set
+    const std::string open = R"("FN_OpenBlock", "request": "10 85")";
+    EditEcu(open, R"("FN_OpenBlock", "request": "10 81")");
+    EXPECT_EQ(Run(job), 0);
+    auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000013");
+    EXPECT_TRUE(fs::exists(source)) << "the vehicle keeps its data for the next try";
+
+    EditEcu(R"("FN_OpenBlock", "request": "10 81")", open);
+    fs::remove_all(ProgramFolder() / "Outbox");
+    EXPECT_EQ(Run(job), 0);
+    reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "") << Log();
+    EXPECT_FALSE(fs::exists(source)) << "a source file serves one download";
+    const std::string state = TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state");
+    EXPECT_NE(state.find(R"("50": "7A")"), std::string::npos) << state;
+    EXPECT_NE(state.find(R"("60": "01 02 FF FF FF")"), std::string::npos) << state;
+}
+
+// Generated source files, one for each variant, through the program's whole legacy job from
+// the transfer folder: the ECU keeps what the model of the download says, or the job ends with
+// the code of the step that refused the file and the ECU keeps nothing.
+TEST_F(LegacyRoad, GeneratedSourcesEndAsTheModelSays) {
+    const std::string fin = "XQW77770123456789";
+    const std::vector<std::string> kinds = {"well formed", "repeated PID", "the variant's own group", "value too wide",
+                                            "PID spelling", "checksum anywhere", "lone record"};
+    for (std::size_t v = 0; v < legacygen::kVariants.size(); ++v) {
+        const std::string& variant = legacygen::kVariants[v];
+        const std::string part = variant == "HRVKWS21" ? "0004461430" : "0004461402";
+        legacygen::Generator generator(static_cast<std::uint32_t>(4243 + v), part);
+        const legacygen::Source source = generator.Make(variant, kinds[v], static_cast<int>(v));
+        const legacymodel::Expected expected = legacymodel::Model(source.texts, part, variant);
+        SCOPED_TRACE(variant + " / " + source.kind + " (" + expected.why + ")");
+        fs::remove_all(m_dir / "ws");
+        ProgramRun::SetUp();
+        if (part != "0004461402") EditEcu("0004461402", part);
+        if (variant != "HRVDM01") RenameEcu(variant);
+        fs::remove_all(m_dir / "transfer");
+        fs::create_directories(m_dir / "transfer");
+        std::vector<std::string> lines;
+        for (const std::string& text : source.texts) lines.push_back(paramsource::DataLine(fin, text));
+        WriteParamSource(m_dir / "transfer", fin + "_042.cod", '3', lines);
+        std::vector<std::wstring> job = Job(win32::AnsiToWide(variant).c_str());
+        job.push_back(L"-t:" + Native(m_dir / "transfer"));
+        job.push_back(L"-f:" + win32::AnsiToWide(fin + "_042.cod"));
+        job.push_back(L"-k:NO_KL15");
+        EXPECT_EQ(Run(job), 0);
+
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        const char* code = expected.outcome == legacymodel::Outcome::Downloaded    ? ""
+                           : expected.outcome == legacymodel::Outcome::RefusedData ? "020000024"
+                                                                                   : "020000013";
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), code) << Log();
+        // the renamed ECU keeps the state file of the workshop's
+        const fs::path stateFile = m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state";
+        const std::string state = fs::exists(stateFile) ? TempDir::read(stateFile) : std::string();
+        for (const auto& [id, bytes] : expected.kept) {
+            char kept[8];
+            std::snprintf(kept, sizeof kept, "\"%02X\": ", id);
+            std::string text = std::string(kept) + "\"";
+            for (std::size_t b = 0; b < bytes.size(); ++b) {
+                char byte[4];
+                std::snprintf(byte, sizeof byte, b ? " %02X" : "%02X", bytes[b]);
+                text += byte;
+            }
+            EXPECT_NE(state.find(text + "\""), std::string::npos) << text << "\n" << state;
+        }
+        if (expected.kept.empty()) {
+            EXPECT_TRUE(state.empty() || state.find("\"parameters\": {}") != std::string::npos) << state;
+        }
     }
 }
 

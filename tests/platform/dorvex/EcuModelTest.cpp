@@ -371,6 +371,39 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
     EXPECT_EQ(state["parameters"]["60"], "01 02 03 04 0B");
 }
 
+// What an older ECU kept comes back with its state file, whatever a later job leaves untouched;
+// a state file of another ECU is never taken as its own.
+TEST_F(EcuModelTest, AnOlderEcuKeepsEveryParameterGroupAcrossRuns) {
+    EcuDescription ecu = Example("KwpExample");
+    ecu.Set("kwp2000", nlohmann::json::parse(R"({"sessions": [129, 133], "parameterDownload": {"mode": 133}})"));
+    ecu.Set("stateFile", "HRVDM01.state");
+    ecu.Set("rebootMs", 0);
+    StartEcu(ecu.Text(), "HRVDM01");
+    RunSteps({{"10 85", Positive("50 85")},
+              {"34 50 01 00 00 0A 00", Positive("74")},
+              {"34 09 FF FF FF FF FF", Positive("74")},
+              {"37 FF FF FF FF FF FF", Positive("77")},
+              {"2E 60 01 02", Positive("6E 60")}});
+    // the next run touches PID 60 only
+    dorvex::sim::Reset();
+    StartEcu(ecu.Text(), "HRVDM01");
+    RunSteps({{"10 85", Positive("50 85")}, {"2E 60 03", Positive("6E 60")}});
+    const std::map<uint8_t, Bytes> expected = {{0x50, Hex("09")}, {0x60, Hex("03")}};
+    EXPECT_EQ(dorvex::sim::ParameterBytes("HRVDM01"), expected);
+    // and the one after that still finds both
+    dorvex::sim::Reset();
+    StartEcu(ecu.Text(), "HRVDM01");
+    EXPECT_EQ(dorvex::sim::ParameterBytes("HRVDM01"), expected);
+
+    // the same state file named by another ECU
+    dorvex::sim::Reset();
+    ecu.Set("name", "HRVXX01");
+    EXPECT_FALSE(Construct({}, {Write("cbf/HRVXX01.cbf", ecu.Text())}));
+    const RuntimeError error = TakeError();
+    EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
+    EXPECT_NE(error.text.find("the state of the ECU HRVDM01, not of HRVXX01"), std::string::npos) << error.text;
+}
+
 // The air-conditioning ECUs answer for their sub-stations: HVAC301B has 2 (AB 0C) and
 // 5 (12 34 00 01 FF) present and 6 absent; its routines need the extended session.
 TEST_F(EcuModelTest, TheOlderAirConditioningEcuAnswersForItsSubStations) {

@@ -1,0 +1,13 @@
+#pragma once
+// The check of a download plan against the records it was laid out from, before anything is
+// sent: each record stands in exactly one message of its group's pass, at the place its bits
+// name; every message begins with a mode its pass may send; a download group carries the
+// count of data bytes it announces; a message carries data; a checksum place is one that the
+// download fills with its checksum; no group key begins two passes.
+#include "afx/CString.h"
+
+class CC25Com;
+struct DownloadPlan;
+
+// True when the plan may be sent; else the first fault is logged.
+bool PlanIsSound(CC25Com& com, const DownloadPlan& plan, const CString& ecuName);

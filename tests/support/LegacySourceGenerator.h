@@ -1,0 +1,351 @@
+#pragma once
+// Parameter texts of legacy jobs, generated from a seed: blocks of the ECU's part number with
+// download groups (mode 34) and message groups (2E, 3B) whose fields keep the record lines'
+// letter, each source made well and then, by its kind, given one feature that a workshop's
+// file may have: every type (named and not), every width from 0 to 72, runs of bit fields,
+// repeated PIDs and GRPs, groups across blocks, checksum places and modes anywhere, the forms
+// of the ECU variants; and now and then a character of a line changed.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ParamSourceWriter.h"
+
+namespace legacygen {
+
+inline const std::vector<std::string> kVariants = {"HRVXX01", "HRVDM01",  "HRVKWS21", "HRVABSCI12",
+                                                   "HRVABSEU12", "SKRABS", "PSM3V6"};
+
+inline const std::vector<std::string> kKinds = {
+    "well formed",     "narrow last field", "value too wide",  "unnamed type",   "no width",
+    "negative width",  "bit gap",           "short bit run",   "repeated PID",   "GRP met again",
+    "group across blocks", "two blocks",    "checksum anywhere", "mode anywhere", "count off",
+    "long message",    "lone record",       "PID spelling",    "bad digit",      "checksum width",
+    "field inside a byte", "the variant's own group", "a character changed", "wide field",
+};
+
+struct Source {
+    std::string variant;
+    std::string kind;
+    std::vector<std::string> texts;   // the parameter texts of the vehicle's lines
+};
+
+class Generator {
+public:
+    Generator(std::uint32_t seed, std::string partNumber) : m_rng(seed), m_part(std::move(partNumber)) {}
+
+    Source Make(const std::string& variant, const std::string& kind, int index) {
+        m_index = index;
+        std::vector<Block> blocks(1);
+        const int groups = Int(1, 4);
+        for (int g = 0; g < groups; ++g) blocks[0].push_back(RandomGroup(variant));
+        if (variant == "HRVDM01" && Chance(0.85)) blocks[0].insert(blocks[0].begin() + Int(0, groups), Group34("50"));
+        if (variant == "HRVABSEU12") {
+            blocks[0].push_back(MessageGroup(Chance(0.5) ? "20" : "4A", 0x2E, Int(2, 5)));
+        }
+        Mutate(blocks, variant, kind);
+        Source source{variant, kind, {}};
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            if (b > 0) source.texts.push_back(Chance(0.5) ? std::string() : "0004461499");
+            source.texts.push_back(m_part);
+            for (const GroupSpec& group : blocks[b]) Render(group, source.texts);
+        }
+        if (kind == "a character changed") {
+            for (int n = Int(1, 3); n > 0; --n) {
+                std::string& line = source.texts[static_cast<std::size_t>(Int(0, static_cast<int>(source.texts.size()) - 1))];
+                if (line.empty()) continue;
+                line[static_cast<std::size_t>(Int(0, static_cast<int>(line.size()) - 1))] = "0123456789ABCDEFabcdefGXhB-+C"[Int(0, 28)];
+            }
+        }
+        return source;
+    }
+
+private:
+    struct F {
+        char type = 'H';
+        int width = 8;
+        std::string value;
+        int mode = 0x34;
+        int starShift = 0;   // added to the field's first bit (and to every later one)
+        int endeShift = 0;   // added to its last bit only
+    };
+    struct GroupSpec {
+        std::string grp;
+        std::vector<F> fields;
+    };
+    using Block = std::vector<GroupSpec>;
+
+    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(m_rng); }
+
+    // A group key of the block: "447" at 3-5 and the part number's last two characters at 8-9.
+    std::string NewGrp() {
+        char text[16];
+        std::snprintf(text, sizeof text, "000447%02d", 20 + m_grp++ % 80);   // never HRVKWS21's 0004471230
+        return text + m_part.substr(m_part.size() - 2);
+    }
+
+    static std::string Hex(std::uint64_t v, int digits = 0, bool lower = false) {
+        char text[40];
+        std::snprintf(text, sizeof text, lower ? "%0*llx" : "%0*llX", digits, static_cast<unsigned long long>(v));
+        return text;
+    }
+
+    // The text of the number in the type's digits, sometimes with leading zeros or in lower case.
+    std::string Text(char type, std::uint64_t v, int width) {
+        if (type == 'B') {
+            std::string bits;
+            for (int b = width - 1; b >= 0; --b) bits += (v >> b) & 1 ? '1' : '0';
+            if (Chance(0.3)) bits.erase(0, std::min(bits.find('1'), bits.size() - 1));
+            return bits;
+        }
+        if (type == 'D' || type == 'E' || type == 'd' || type == 'e') {
+            return (Chance(0.2) ? "0" : "") + std::to_string(v);
+        }
+        return Hex(v, Chance(0.5) ? (width + 3) / 4 : 0, Chance(0.2));
+    }
+
+    std::uint64_t Fitting(int width) {
+        if (width <= 0) return 0;
+        const std::uint64_t mask = width >= 64 ? ~0ull : (1ull << width) - 1;
+        if (Chance(0.15)) return mask;   // as wide as the field
+        return std::uniform_int_distribution<std::uint64_t>(0, ~0ull)(m_rng) & mask;
+    }
+
+    F Field(char type, int width, int mode) {
+        F f{type, width, type == 'C' ? std::string() : Text(type, Fitting(width), width), mode};
+        return f;
+    }
+
+    // Fields that take exactly that many bytes: bit runs, numbers of whole bytes, checksum
+    // places, and at the end now and then a field narrower than its bytes.
+    std::vector<F> Fill(int bytes, int mode, bool narrowEnd) {
+        std::vector<F> fields;
+        int left = bytes;
+        while (left > 0) {
+            if (narrowEnd && left <= 4) {
+                const int width = 8 * (left - 1) + Int(1, 7);
+                fields.push_back(Field("DHEI"[Int(0, 3)], width, mode));
+                break;
+            }
+            const int unit = Int(0, 9);
+            if (unit < 3) {
+                int bits = 8 * Int(1, std::min(left, 2));
+                left -= bits / 8;
+                while (bits > 0) {
+                    const int width = bits <= 2 || Chance(0.3) ? bits : Int(1, bits - 1);
+                    fields.push_back(Field('B', width, mode));
+                    bits -= width;
+                }
+            } else if (unit < 9) {
+                const int k = Int(1, std::min(left, 4));
+                fields.push_back(Field("DHEI"[Int(0, 3)], 8 * k, mode));
+                left -= k;
+            } else {
+                fields.push_back(Field('C', 8, mode));
+                left -= 1;
+            }
+        }
+        return fields;
+    }
+
+    GroupSpec Group34(const std::string& pid, int data = -1) {
+        if (data < 0) data = Int(0, 14);
+        GroupSpec group{NewGrp(), {}};
+        group.fields.push_back({'H', 8, pid, 0x34});
+        group.fields.push_back({'H', 8, Hex(static_cast<unsigned>(data), 2), 0x34});
+        group.fields.push_back(Field('H', 8, 0x34));
+        group.fields.push_back(Field('H', 8, 0x34));
+        const bool checksumPlaces = Chance(0.8);
+        group.fields.push_back(checksumPlaces ? F{'C', 8, "", 0x34} : F{'H', 8, "00", 0x34});
+        group.fields.push_back(checksumPlaces ? F{'C', 8, "", 0x34} : F{'H', 8, "00", 0x34});
+        for (const F& f : Fill(data, 0x34, Chance(0.3))) group.fields.push_back(f);
+        return group;
+    }
+
+    GroupSpec MessageGroup(const std::string& pid, int mode, int bytes) {
+        GroupSpec group{NewGrp(), {{'H', 8, pid, mode}}};
+        const bool checksum = Chance(0.3) && bytes > 1;
+        for (const F& f : Fill(bytes - 1 - (checksum ? 1 : 0), mode, !checksum && Chance(0.3))) group.fields.push_back(f);
+        if (checksum) group.fields.push_back({'C', 8, "", mode});
+        return group;
+    }
+
+    std::string RandomPid() { return Hex(static_cast<unsigned>(Int(0x10, 0x7F)), 2); }
+
+    GroupSpec RandomGroup(const std::string& variant) {
+        if (Chance(0.45)) return Group34(RandomPid());
+        std::string pid = RandomPid();
+        if (variant == "HRVABSEU12" && (pid == "20" || pid == "4A")) pid = "21";
+        return MessageGroup(pid, Chance(0.5) ? 0x2E : 0x3B, Int(2, 6));
+    }
+
+    // A field of the groups, as the mutation picks it.
+    F& AnyField(std::vector<Block>& blocks, GroupSpec** owner = nullptr) {
+        Block& block = blocks[static_cast<std::size_t>(Int(0, static_cast<int>(blocks.size()) - 1))];
+        GroupSpec& group = block[static_cast<std::size_t>(Int(0, static_cast<int>(block.size()) - 1))];
+        if (owner) *owner = &group;
+        return group.fields[static_cast<std::size_t>(Int(0, static_cast<int>(group.fields.size()) - 1))];
+    }
+
+    void Mutate(std::vector<Block>& blocks, const std::string& variant, const std::string& kind) {
+        Block& first = blocks[0];
+        if (kind == "narrow last field") {
+            // eight widths of the 32, the next eight with the next index
+            for (int k = 0; k < 8; ++k) {
+                GroupSpec group = MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, 1);
+                group.fields.push_back(Field("DHEIB"[Int(0, 4)], (m_index * 8 + k) % 32 + 1, group.fields[0].mode));
+                first.push_back(group);
+            }
+        } else if (kind == "value too wide") {
+            F& f = AnyField(blocks);
+            if (f.type != 'C' && f.width < 60) f.value = Text(f.type == 'B' ? 'H' : f.type, 1ull << f.width, f.width + 1);
+            if (f.type == 'B') f.value = "1" + std::string(static_cast<std::size_t>(f.width), '0');
+        } else if (kind == "unnamed type") {
+            F& f = AnyField(blocks);
+            f.type = "hXdbcieZ0-"[Int(0, 9)];
+            if (f.value.empty()) f.value = "1";
+        } else if (kind == "no width") {
+            F& f = AnyField(blocks);
+            f.endeShift = -f.width;
+        } else if (kind == "negative width") {
+            GroupSpec* group = nullptr;
+            F& f = AnyField(blocks, &group);
+            if (&f != &group->fields.front()) f.endeShift = -f.width - Int(1, 2);
+        } else if (kind == "bit gap") {
+            AnyField(blocks).starShift = Chance(0.5) ? 1 : -1;
+        } else if (kind == "short bit run") {
+            first.push_back(MessageGroup(RandomPid(), 0x3B, 2));
+            first.back().fields.push_back(Field('B', Int(1, 7), 0x3B));
+        } else if (kind == "repeated PID") {
+            const std::string pid = RandomPid();
+            first.push_back(MessageGroup(pid, 0x2E, Int(2, 6)));
+            first.push_back(Chance(0.5) ? MessageGroup(pid, 0x3B, Int(2, 6)) : Group34(pid));
+            if (variant == "HRVDM01") first.insert(first.begin(), MessageGroup(pid, 0x2E, 3));
+        } else if (kind == "GRP met again") {
+            first.push_back(MessageGroup(RandomPid(), 0x2E, 3));
+            first.push_back(first.front());
+            first.back().fields[0].value = RandomPid();
+        } else if (kind == "group across blocks") {
+            GroupSpec whole = Group34(RandomPid(), 6 + Int(0, 6));
+            GroupSpec tail{whole.grp, {}};
+            const std::size_t cut = static_cast<std::size_t>(Int(1, static_cast<int>(whole.fields.size()) - 1));
+            tail.fields.assign(whole.fields.begin() + static_cast<std::ptrdiff_t>(cut), whole.fields.end());
+            whole.fields.resize(cut);
+            int bits = 0;
+            for (const F& f : whole.fields) bits += f.width;
+            tail.fields.front().starShift = bits;   // the bits go on where the first part ended
+            first.push_back(whole);
+            blocks.push_back({tail});
+        } else if (kind == "two blocks") {
+            blocks.push_back({RandomGroup(variant)});
+        } else if (kind == "checksum anywhere") {
+            F& f = AnyField(blocks);
+            f.type = 'C';
+            f.value.clear();
+        } else if (kind == "mode anywhere") {
+            const int modes[] = {0x34, 0x2E, 0x3B, 0x37, 0x10, 0x36, 0x29};
+            AnyField(blocks).mode = modes[Int(0, 6)];
+        } else if (kind == "count off") {
+            GroupSpec group = Group34(RandomPid());
+            const int count = static_cast<int>(std::stoul(group.fields[1].value, nullptr, 16));
+            group.fields[1].value = Hex(static_cast<unsigned>(std::max(0, count + (Chance(0.5) ? 1 : -1))), 2);
+            first.push_back(group);
+        } else if (kind == "long message") {
+            first.push_back(MessageGroup(RandomPid(), 0x2E, Int(7, 9)));
+        } else if (kind == "lone record") {
+            first.insert(first.begin() + Int(0, static_cast<int>(first.size())), MessageGroup(RandomPid(), 0x3B, 1));
+        } else if (kind == "PID spelling") {
+            const std::string spellings[] = {"050", "4a", "020", "04A", "20", "4A", "50"};
+            GroupSpec group = Chance(0.5) ? MessageGroup("00", 0x2E, Int(2, 5)) : Group34("00");
+            group.fields[0].value = spellings[Int(0, 6)];
+            if (Chance(0.3)) group.fields[0] = {'D', 8, Chance(0.5) ? "80" : "32", group.fields[0].mode};
+            first.push_back(group);
+        } else if (kind == "bad digit") {
+            F& f = AnyField(blocks);
+            if (f.type != 'C') f.value.insert(f.value.begin() + Int(0, static_cast<int>(f.value.size())), "G2x+ A"[Int(0, 5)]);
+        } else if (kind == "checksum width") {
+            first.push_back(MessageGroup(RandomPid(), 0x2E, 2));
+            first.back().fields.push_back({'C', Chance(0.5) ? 16 : 4, "", 0x2E});
+        } else if (kind == "field inside a byte") {
+            GroupSpec group = MessageGroup(RandomPid(), 0x3B, 1);
+            group.fields.push_back(Field("DHEI"[Int(0, 3)], Int(1, 7), 0x3B));
+            group.fields.push_back(Field("DHEIB"[Int(0, 4)], 8, 0x3B));
+            first.push_back(group);
+        } else if (kind == "wide field") {
+            // wider than 32 bits, at the end of a download group's data
+            const int width = Int(33, 72);
+            GroupSpec group = Group34(RandomPid(), (width + 7) / 8);
+            group.fields.resize(6);
+            group.fields.push_back(Field("DHEIB"[Int(0, 4)], width, 0x34));
+            first.push_back(group);
+        } else if (kind == "the variant's own group") {
+            if (variant == "HRVKWS21") {
+                GroupSpec group = Chance(0.5) ? MessageGroup(RandomPid(), 0x2E, Int(2, 6)) : Group34(RandomPid());
+                group.grp = "0004471230";
+                Scatter(blocks, group, variant);
+            } else if (variant == "HRVABSEU12") {
+                first.push_back(MessageGroup(Chance(0.5) ? "20" : "4A", 0x2E, Int(4, 6)));
+            } else if (variant == "HRVDM01") {
+                first.push_back(Group34("50"));
+            }
+        }
+    }
+
+    // The group's fields in parts, each cut at a byte and outside a run of bit fields, set
+    // among the first block's other groups where a part is never next to another part; or now
+    // and then the first part ending the first block and the others beginning the next.
+    void Scatter(std::vector<Block>& blocks, const GroupSpec& group, const std::string& variant) {
+        Block& block = blocks[0];
+        std::vector<std::size_t> cuts;
+        int bits = 0;
+        for (std::size_t k = 0; k + 1 < group.fields.size(); ++k) {
+            bits += group.fields[k].width;
+            if (bits % 8 == 0 && !(group.fields[k].type == 'B' && group.fields[k + 1].type == 'B')) cuts.push_back(k + 1);
+        }
+        std::vector<GroupSpec> parts;
+        std::size_t from = 0;
+        for (std::size_t cut : cuts) {
+            if (parts.size() == 2 || !Chance(0.6)) continue;
+            parts.push_back({group.grp, {group.fields.begin() + static_cast<std::ptrdiff_t>(from),
+                                         group.fields.begin() + static_cast<std::ptrdiff_t>(cut)}});
+            from = cut;
+        }
+        parts.push_back({group.grp, {group.fields.begin() + static_cast<std::ptrdiff_t>(from), group.fields.end()}});
+        if (parts.size() > 1 && Chance(0.5)) {
+            block.push_back(parts.front());
+            Block next;
+            for (std::size_t k = 1; k < parts.size(); ++k) {
+                next.push_back(parts[k]);
+                next.push_back(RandomGroup(variant));
+            }
+            blocks.insert(blocks.begin() + 1, next);
+            return;
+        }
+        while (block.size() < parts.size()) block.push_back(RandomGroup(variant));
+        Block mixed;
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            if (k < parts.size()) mixed.push_back(parts[k]);
+            mixed.push_back(block[k]);
+        }
+        block = mixed;
+    }
+
+    void Render(const GroupSpec& group, std::vector<std::string>& texts) const {
+        int bit = 1;
+        for (const F& f : group.fields) {
+            const int star = bit + f.starShift;
+            const int ende = star + f.width - 1 + f.endeShift;
+            texts.push_back(paramsource::RecordLine(group.grp, f.mode, star, std::max(ende, 0), f.type, f.value));
+            bit = ende + 1;
+        }
+    }
+
+    std::mt19937 m_rng;
+    std::string m_part;
+    int m_grp = 0;
+    int m_index = 0;
+};
+
+}  // namespace legacygen

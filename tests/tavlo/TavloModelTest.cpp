@@ -1,0 +1,252 @@
+// Generated parameter source files run through whole legacy jobs against the simulated older
+// ECUs of every variant; the model of the download judges each: the ECU receives exactly the
+// messages the model lays out and keeps what it says, or the job is refused, at the step the
+// model names, with nothing sent.
+#include <map>
+#include <optional>
+#include <set>
+
+#include "LegacyDownloadModel.h"
+#include "LegacySourceGenerator.h"
+#include "TavloFixture.h"
+
+namespace {
+
+const std::string kFin = "XQW66660123456789";
+// The part number the ECU reports: HRVKWS21's own group 0004471230 belongs to a part number
+// that ends in 30.
+std::string PartOf(const std::string& variant) {
+    return variant == "HRVKWS21" ? "0004461430" : "0004461402";
+}
+
+bool IsParameterMessage(const std::vector<std::uint8_t>& request) {
+    static const std::set<std::uint8_t> services = {0x34, 0x37, 0x2E, 0x3B, 0x29};
+    return !request.empty() && services.count(request.front()) != 0;
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    char byte[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(byte, sizeof byte, "%02X ", b);
+        text += byte;
+    }
+    return text;
+}
+
+}  // namespace
+
+class TavloModel : public TavloTest, public ::testing::WithParamInterface<int> {
+protected:
+    // One legacy job as the shell drives it, from the source file of the FIN on; the outcome
+    // as the job's return code would tell it.
+    // With a test value, the job's download is the test download.
+    legacymodel::Outcome RunJob(const legacygen::Source& source, std::optional<std::uint8_t> test) {
+        Restart();
+        std::filesystem::remove_all(dir / "Data/Cbf");
+        std::filesystem::remove_all(dir / "Para");
+        std::string ecu = DownloadingEcuJson(source.variant);
+        ecu.replace(ecu.find("0004461402"), 10, PartOf(source.variant));
+        WriteWorkshop(1, ecu, source.variant);
+        Open();
+        std::vector<std::string> lines;
+        for (const std::string& text : source.texts) lines.push_back(paramsource::DataLine(kFin, text));
+        std::filesystem::create_directories(dir / "Para");
+        WriteParamSource(dir / "Para", kFin + "_042.par", '3', lines);
+        CString pattern((dir / "Para" / "*.par").wstring()), fin(win32::AnsiToWide(kFin));
+        wchar_t diag[4], id[4], date[5];
+        QZSachnummerlesen(handle, &m_channel, diag, id, date);
+        FindData(handle, &pattern, &fin);
+        if (PrepareData(handle) == 0) return legacymodel::Outcome::RefusedData;
+        m_requestsBeforeDownload = dorvex::sim::Received(source.variant).size();
+        CString init, pre(L"FN_Open"), post(L"FN_Post");
+        const bool done = test ? DownloadTest(handle, &m_channel, &init, &pre, &post, *test, 0, 4, 500000)
+                               : Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000);
+        if (!done) return legacymodel::Outcome::RefusedDownload;
+        if (source.variant.rfind("HRVDM", 0) == 0) {
+            CString name(m_ecuName), reset(L"FN_Reset_81h");
+            EcuReset(handle, &m_channel, L"11", L"81", &name, &reset, &init, &pre, &post);
+        }
+        return legacymodel::Outcome::Downloaded;
+    }
+
+    std::size_t m_requestsBeforeDownload = 0;
+
+    // Runs the source through a whole job and compares what the ECU received and keeps with
+    // the model; the job's outcome.
+    legacymodel::Outcome Judge(const legacygen::Source& source, std::optional<std::uint8_t> test) {
+        const std::string& variant = source.variant;
+        const legacymodel::Expected expected = legacymodel::Model(source.texts, PartOf(variant), variant, test);
+        std::string shown = variant + " / " + source.kind + (test ? " / test download" : "") + " (" + expected.why + "):\n";
+        for (const std::string& text : source.texts) shown += "  " + text + "\n";
+        SCOPED_TRACE(shown);
+
+        const legacymodel::Outcome outcome = RunJob(source, test);
+        EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(expected.outcome)) << Dump();
+        std::vector<std::string> received, laidOut;
+        for (const auto& request : dorvex::sim::Received(variant)) {
+            if (IsParameterMessage(request)) received.push_back(HexText(request));
+        }
+        for (const auto& message : expected.messages) laidOut.push_back(HexText(message));
+        EXPECT_EQ(received, laidOut);
+        if (outcome == legacymodel::Outcome::RefusedDownload) {
+            // a refused download sends nothing at all, not even the opening of its first pass
+            EXPECT_EQ(dorvex::sim::Received(variant).size(), m_requestsBeforeDownload);
+        }
+        EXPECT_EQ(dorvex::sim::ParameterBytes(variant), expected.kept);
+        // a source file serves the one download that succeeded; a test download leaves it
+        EXPECT_EQ(std::filesystem::exists(dir / "Para" / (kFin + "_042.par")),
+                  outcome != legacymodel::Outcome::Downloaded || test.has_value());
+        return outcome;
+    }
+
+    // Runs every variant with every kind of source, each a few times with its own seed.
+    void RunPart(int part, int parts, int rounds) {
+        std::map<legacymodel::Outcome, int> outcomes;
+        int index = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (const std::string& kind : legacygen::kKinds) {
+                for (const std::string& variant : legacygen::kVariants) {
+                    if (index++ % parts != part) continue;
+                    legacygen::Generator generator(static_cast<std::uint32_t>(7919 * index + round), PartOf(variant));
+                    const legacygen::Source source = generator.Make(variant, kind, index);
+                    // every third job is a test download
+                    std::optional<std::uint8_t> test;
+                    if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
+                    ++outcomes[Judge(source, test)];
+                    if (HasFailure()) return;
+                }
+            }
+        }
+        // The sample reaches every end.
+        EXPECT_GT(outcomes[legacymodel::Outcome::Downloaded], 0);
+        EXPECT_GT(outcomes[legacymodel::Outcome::RefusedData], 0);
+        EXPECT_GT(outcomes[legacymodel::Outcome::RefusedDownload], 0);
+    }
+};
+
+TEST_P(TavloModel, GeneratedSourcesDownloadAsTheModelSays) {
+    RunPart(GetParam(), 4, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Part, TavloModel, ::testing::Range(0, 4));
+
+namespace {
+
+using paramsource::RecordLine;
+
+// A group key of the part number of the variant.
+std::string Grp(int n, const std::string& variant) {
+    return "000447" + std::to_string(40 + n) + PartOf(variant).substr(8);
+}
+
+// A message group: its identifier, then one byte field per value (the last a C for "C").
+std::vector<std::string> Message(const std::string& grp, int mode, const std::string& pid, std::vector<std::string> values) {
+    std::vector<std::string> texts = {RecordLine(grp, mode, 1, 8, 'H', pid)};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int star = 9 + 8 * static_cast<int>(k);
+        texts.push_back(values[k] == "C" ? RecordLine(grp, mode, star, star + 7, 'C', "")
+                                         : RecordLine(grp, mode, star, star + 7, 'H', values[k]));
+    }
+    return texts;
+}
+
+// A download group of the values behind its header (the count of them, two checksum places).
+std::vector<std::string> Download34(const std::string& grp, const std::string& pid, std::vector<std::string> values) {
+    std::vector<std::string> header = {"", std::to_string(values.size()), "00", "00", "C", "C"};
+    char count[4];
+    std::snprintf(count, sizeof count, "%02zX", values.size());
+    header[1] = count;
+    header.insert(header.end(), values.begin(), values.end());
+    header.erase(header.begin());
+    return Message(grp, 0x34, pid, header);
+}
+
+std::vector<std::string> Texts(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> texts;
+    for (const auto& part : parts) texts.insert(texts.end(), part.begin(), part.end());
+    return texts;
+}
+
+}  // namespace
+
+// Sources of the forms at the edges of the records' rules, each with the end it must reach,
+// and judged by the model like the generated ones.
+class TavloModelEdges : public TavloModel {};
+
+TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
+    using legacymodel::Outcome;
+    const std::string kws = "HRVKWS21", xx = "HRVXX01";
+    const std::string gathered = "0004471230";
+    struct Case {
+        std::string what, variant;
+        std::vector<std::string> texts;
+        std::optional<std::uint8_t> test;
+        Outcome outcome;
+    } cases[] = {
+        {"HRVKWS21 gathers the parts of 0004471230 from between other groups", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01", "02"}), Message(gathered, 0x2E, "11", {"03"}),
+                Message(Grp(2, kws), 0x3B, "12", {"04"}), Message(gathered, 0x2E, "05", {"06"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVKWS21 gathers a download group's parts from two blocks, one behind the other", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                [&] {
+                    std::vector<std::string> head = Download34(gathered, "11", {"21", "22", "23", "24", "25"});
+                    head.resize(9);   // the header and three data bytes; two more in the next block
+                    return head;
+                }(),
+                {"", PartOf(kws)}, Message(gathered, 0x34, "24", {"25"}), Message(Grp(2, kws), 0x2E, "12", {"02"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"the test download of HRVKWS21 does not gather", kws,
+         Texts({{PartOf(kws)}, Message(gathered, 0x2E, "11", {"03"}), Message(Grp(2, kws), 0x3B, "12", {"04"}),
+                Message(gathered, 0x2E, "05", {"06"})}),
+         0x5A, Outcome::RefusedDownload},
+        {"a GRP met again in another variant", "HRVXX01",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "11", {"03"}), Message(Grp(2, xx), 0x3B, "12", {"04"}),
+                Message(Grp(1, xx), 0x2E, "05", {"06"})}),
+         std::nullopt, Outcome::RefusedData},
+        {"a checksum ending a message", xx, Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "C"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"a checksum inside a message", xx, Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"C", "01"})}),
+         std::nullopt, Outcome::RefusedDownload},
+        {"a checksum as a message's identifier", xx,
+         {PartOf(xx), RecordLine(Grp(1, xx), 0x2E, 1, 8, 'C', ""), RecordLine(Grp(1, xx), 0x2E, 9, 16, 'H', "01")},
+         std::nullopt, Outcome::RefusedDownload},
+        {"a checksum among a download group's data", xx, Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "C"})}),
+         std::nullopt, Outcome::RefusedDownload},
+        {"the test download sends its value at a checksum place", xx,
+         Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "C"})}), 0x33, Outcome::Downloaded},
+        {"HRVDM01 finds its group 50 spelled 050", "HRVDM01",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), Download34(Grp(2, xx), "050", {"01"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVABSEU12 cuts 020 and 4a by their values", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "020", {"01", "02"}), Message(Grp(2, xx), 0x3B, "4a", {"01", "02", "C"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVABSEU12 refuses what its cut would drop", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "4A", {"01", "02", "03", "04"})}), std::nullopt,
+         Outcome::RefusedDownload},
+        {"a download group without data at the end", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), Download34(Grp(2, xx), "50", {})}), std::nullopt,
+         Outcome::Downloaded},
+        {"a download group announcing more data than it has", xx,
+         Texts({{PartOf(xx)}, [&] {
+                    std::vector<std::string> group = Download34(Grp(1, xx), "50", {"01"});
+                    group[1] = RecordLine(Grp(1, xx), 0x34, 9, 16, 'H', "FF");
+                    return group;
+                }()}),
+         std::nullopt, Outcome::RefusedDownload},
+        {"HRVABSCI12 with an identifier of bit 7 set", "HRVABSCI12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x3B, "92", {"01", "C"})}), std::nullopt, Outcome::Downloaded},
+        {"a block without records of the part number, then one with", xx,
+         Texts({{PartOf(xx), "0004471199" + std::string("2E000001008H60"), "", PartOf(xx)},
+                Message(Grp(1, xx), 0x2E, "60", {"01"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"two blocks of the part number with no line between", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {PartOf(xx)}, Message(Grp(2, xx), 0x2E, "61", {"01"})}),
+         std::nullopt, Outcome::RefusedData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(static_cast<int>(Judge({c.variant, c.what, c.texts}, c.test)), static_cast<int>(c.outcome)) << Dump();
+    }
+}
