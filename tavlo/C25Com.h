@@ -48,6 +48,12 @@ public:
     int CallGuarded(DorvexHandle card);
     void GetLibVersion(char* version, char* date);
 
+    // The one gate of every request to the ECU: true when it may leave. It refuses at once
+    // once the lent log lost a line (the library's own or the program's, as the lent job state
+    // tells), and once the job was asked to stop, unless a unit of requests is open (its
+    // requests go on to its end). A refusal is logged and fails the request.
+    bool EcuRequestMayLeave(const wchar_t* what);
+
     // Requests.
     bool SendCollectionMessage(int channel, const BYTE* request, int length);
     // The reply is copied only as far as the caller's buffer holds (replySize bytes).

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "afx/WinApp.h"
+#include "common/JobState.h"
 #include "brosk/jobs/ComParameter.h"
 #include "brosk/jobs/ComParameterSets.h"
 #include "brosk/jobs/Flashing.h"
@@ -27,6 +28,8 @@ public:
     // Set when the lent log refused a line since the session was made: the coding then
     // writes nothing more to the ECU, whose changes must all stand in the log.
     std::atomic<bool> m_bLentLogLineLost{false};
+    // The program's job state, lent by BroskLendJobState; null while none was lent.
+    std::atomic<const CJobState*> m_pJobState{nullptr};
 
     // Asks the back-end for the key of the record's seed and sets it as the record's key;
     // 1 when the key was set. The back-end client logs into the log lent to the library.

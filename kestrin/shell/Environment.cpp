@@ -142,7 +142,10 @@ int OpenJobLog(CKestrinApp& app) {
     previous.Close();
     app.m_FlashData.m_strLogFilePath = app.m_sLogFilePath;
     app.m_FlashData.BackupLogFile();
-    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) return 1;
+    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) {
+        app.m_bLogStarted = true;
+        return 1;
+    }
 
     CString text;
     text.Format(L"%s\r\n%s\r\n", ThesaurusText(app, 54902).GetString(),
@@ -362,5 +365,6 @@ int CKestrinApp::Environment() {
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);
+    m_bEnvironmentRead = true;
     return 1;
 }

@@ -39,6 +39,8 @@ bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std
                                             WaitOrder order) {
     const bool stopFirst = order == WaitOrder::StopFirst;
     for (;;) {
+        // A job asked to stop waits for nobody: it goes to its end.
+        if (m_JobState.StopAsked()) return false;
         if (stopFirst && stop && stop()) return false;
         if (g_bOperatorConfirmed) {
             if (g_bOperatorAbsent.exchange(false)) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -56,6 +58,15 @@ struct SizeLimit {
 
 SizeLimit& sizeLimit() {
     static SizeLimit limit;
+    static const bool fromEnvironment = [] {
+        const char* setting = std::getenv("KESTRIN_FILE_SIZE_LIMIT");
+        const char* colon = setting ? std::strrchr(setting, ':') : nullptr;
+        if (colon == nullptr) return false;
+        limit.fileName = win32::Utf8ToWide(std::string(setting, colon));
+        limit.bytes = std::strtoull(colon + 1, nullptr, 10);
+        return true;
+    }();
+    static_cast<void>(fromEnvironment);
     return limit;
 }
 
@@ -195,6 +206,16 @@ bool CStdioFile::IsOpen() const {
 CString CStdioFile::GetFilePath() const {
     std::lock_guard lock(m_lock);
     return m_path;
+}
+
+bool CStdioFile::IsStillAtPath() const {
+    std::lock_guard lock(m_lock);
+    if (!m_file) return true;
+    struct stat open {};
+    if (::fstat(::fileno(m_file), &open) != 0) return true;
+    struct stat there {};
+    if (::stat(win32::NativePath(m_path.GetString()).c_str(), &there) != 0) return false;
+    return open.st_dev == there.st_dev && open.st_ino == there.st_ino;
 }
 
 void CStdioFile::WriteString(LPCWSTR text) {
