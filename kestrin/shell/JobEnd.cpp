@@ -39,6 +39,8 @@ void CKestrinApp::EndJob() {
             if (m_sReturnCode.IsEmpty()) m_sReturnCode = kUnfinishedCode;
             MakeRueckDoku(1, partNumberText, L"", m_sVin, L"");
             m_sPartNumberText = partNumberText;
+            // As at every failed end: the operator reads why before the job is over.
+            if (g_hStatusDialog != 0) WaitForOperatorOk();
         }
         if (!m_bSecondReportSent) FinishJob(1, partNumberText, L"", m_sVin, L"");
     }

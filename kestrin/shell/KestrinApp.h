@@ -172,11 +172,14 @@ public:
     // set (true) or stop says so (false); it also ends, as confirmed and logged so under the
     // method name, when the dialog is gone or nobody can answer its OK button. With StopFirst
     // stop is asked before the confirmation is looked at, so that it wins when both come at once.
+    // A job asked to stop (m_JobState) ends the wait as stop does, unless KeepsTheWait.
     enum class WaitOrder { ConfirmationFirst, StopFirst };
+    enum class JobStop { EndsTheWait, KeepsTheWait };
     HWND StartStatusDialog();
     void IdleOnce();
     bool WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop = {},
-                                   WaitOrder order = WaitOrder::ConfirmationFirst);
+                                   WaitOrder order = WaitOrder::ConfirmationFirst,
+                                   JobStop jobStop = JobStop::EndsTheWait);
     // Shows the OK button and waits for the operator's confirmation. A report that could not
     // be written is shown again first: it is the last the operator reads.
     void WaitForOperatorOk();

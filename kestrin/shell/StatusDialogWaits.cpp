@@ -36,11 +36,11 @@ HWND CKestrinApp::StartStatusDialog() {
 }
 
 bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop,
-                                            WaitOrder order) {
+                                            WaitOrder order, JobStop jobStop) {
     const bool stopFirst = order == WaitOrder::StopFirst;
     for (;;) {
-        // A job asked to stop waits for nobody: it goes to its end.
-        if (m_JobState.StopAsked()) return false;
+        // A job asked to stop waits for nobody on its way: it goes to its end.
+        if (jobStop == JobStop::EndsTheWait && m_JobState.StopAsked()) return false;
         if (stopFirst && stop && stop()) return false;
         if (g_bOperatorConfirmed) {
             if (g_bOperatorAbsent.exchange(false)) {
@@ -70,5 +70,7 @@ void CKestrinApp::WaitForOperatorOk() {
     }
     ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);
     ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
-    WaitForStatusConfirmation(L"WaitForOperatorOk()");
+    // The end's OK is waited for also after a stop: the dialog and its operator finish with
+    // the job, whose end the operator reads there (the wait ends as ever where nobody can answer).
+    WaitForStatusConfirmation(L"WaitForOperatorOk()", {}, WaitOrder::ConfirmationFirst, JobStop::KeepsTheWait);
 }

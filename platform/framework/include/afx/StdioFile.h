@@ -83,5 +83,7 @@ private:
 // Tests: a file named `fileName` (the last part of its path) takes no more than `bytes`
 // bytes; a write beyond them writes what fits and then fails as on a full disk (ENOSPC).
 // It holds for files already open as well. An empty name ends it. A test's child process
-// gets the limit from the environment: KESTRIN_FILE_SIZE_LIMIT=<fileName>:<bytes>.
+// can limit a file to its first lines instead: KESTRIN_FILE_LINE_LIMIT=<fileName>:<lines>
+// lets every file of that name take the first lines the process writes into them, and fails
+// the rest as on a full disk.
 void SetStdioFileSizeLimitForTesting(const std::wstring& fileName, unsigned long long bytes);
