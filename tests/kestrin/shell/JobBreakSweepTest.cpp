@@ -305,4 +305,53 @@ TEST_P(ClosedOutputPipe, NeitherEndsNorHarmsTheJob) {
 const BreakPart kPipeRoads[] = {{&kDcFlash, 0, 1}, {&kLegacy, 0, 1}};
 INSTANTIATE_TEST_SUITE_P(Roads, ClosedOutputPipe, ::testing::ValuesIn(kPipeRoads), PartName);
 
+// Jobs that ended without a word before: each got as far as its log, so it ends through the
+// one end with both reports, failed with 020000003, and leaves its temporary folder empty.
+struct SilentEnd {
+    const char* name;
+    const char* folder;
+    std::vector<std::wstring> job;
+    const char* operatorAnswers;
+    // Lays out the cause in the workshop (the program folder given).
+    void (*cause)(const fs::path& programFolder);
+};
+
+std::vector<std::wstring> ZkbValueWithoutHash() {
+    std::vector<std::wstring> job = kDemoJob;
+    job[3] = L"DJ_SecurityAccess_RequestSeed";
+    return job;
+}
+
+const SilentEnd kSilentEnds[] = {
+    {"ZkbValueWithoutHash", "Kestrin", ZkbValueWithoutHash(), "ok", [](const fs::path&) {}},
+    {"GbfFolderMissing", "KestrinLegacy", kLegacy.job, "ok",
+     [](const fs::path& program) {
+         WritePrivateProfileString(L"FILES", L"gbfFile", L"NoSuchFolder/*.gbf",
+                                   win32::Utf8ToWide((program / "Kestrin.ini").string()).c_str());
+     }},
+    {"ModFileMissingAndCancelled", "KestrinLegacy", kLegacy.job, "cancel",
+     [](const fs::path& program) { fs::remove(program / "Kestrin.mod"); }},
+};
+
+class SilentEnds : public ProgramRun, public ::testing::WithParamInterface<SilentEnd> {};
+
+TEST_P(SilentEnds, EndWithBothReportsAndAnEmptyTemporaryFolder) {
+    m_programFolder = GetParam().folder;
+    GetParam().cause(ProgramFolder());
+    m_operator.Set(GetParam().operatorAnswers);
+    Run(GetParam().job);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+    for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+    const fs::path temp = m_dir / "ws" / "Veld" / "Temp" / GetParam().folder;
+    std::error_code ec;
+    if (fs::exists(temp, ec)) {
+        EXPECT_TRUE(fs::is_empty(temp, ec)) << temp;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, SilentEnds, ::testing::ValuesIn(kSilentEnds),
+                         [](const ::testing::TestParamInfo<SilentEnd>& end) { return std::string(end.param.name); });
+
 }  // namespace
