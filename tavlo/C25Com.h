@@ -114,7 +114,7 @@ public:
     int m_nDebugLevel = 3;
     CStdioFile* m_pLogFile = nullptr;
     int m_nLogLine = 0;
-    // Set once the lent log refused a line: the download then sends no further pass.
+    // Set once the lent log refused a line: the gate then lets no further request leave.
     bool m_bLogLineLost = false;
     // Requests that belong together on the ECU (a download group from its header to its end);
     // CEcuUnit opens and closes one (units may nest: the outermost counts). Once a request of

@@ -25,8 +25,8 @@ public:
     CVarcoding m_Varcoding;             // the variant-coding engine and its records
     int m_nCreationValue = 0;           // kept from the last session creation, not used
     int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key
-    // Set when the lent log refused a line since the session was made: the coding then
-    // writes nothing more to the ECU, whose changes must all stand in the log.
+    // Set when the lent log refused a line since the session was made: the gate to the ECU
+    // then lets nothing more change the ECU, whose changes must all stand in the log.
     std::atomic<bool> m_bLentLogLineLost{false};
     // The program's job state, lent by BroskLendJobState; null while none was lent.
     std::atomic<const CJobState*> m_pJobState{nullptr};

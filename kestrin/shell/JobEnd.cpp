@@ -28,10 +28,13 @@ void CKestrinApp::EndJob() {
         m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()",
                              MessageText(LoadCatalogueRow(1288), L"CKestrinApp::InitInstance()"));
     }
+    // The log says that the job was stopped; a log that lost a line takes nothing more.
+    if (m_JobState.StopAsked() && !m_JobState.LogLost()) {
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()", BrokenJobText());
+    }
     if (!m_bFirstReportSent || !m_bSecondReportSent) {
         // A job that ends here without its reports ended without saying why: it failed.
         if (const CString why = BrokenJobText(); !why.IsEmpty()) {
-            m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()", why);
             ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(why.GetString()), 0);
         }
         const CString partNumberText = m_sPartNumberText.IsEmpty() ? PartNumberText() : m_sPartNumberText;

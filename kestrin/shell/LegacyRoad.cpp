@@ -280,8 +280,8 @@ bool LegacyRoad::IgnitionCycle() {
 
     ReopenLog();
     Straight(L"--- InitInstance()-> Zündung EIN?... ---\r\n");
-    // A wait that gave up has said so; nobody switched the ignition on.
-    if (!m_gaveUp) Log(Row(1209));
+    // A wait that gave up has said so, a stopped job ends: nobody switched the ignition on.
+    if (!m_gaveUp && !app.m_JobState.StopAsked()) Log(Row(1209));
     return true;
 }
 

@@ -63,9 +63,9 @@ void CKestrinApp::WaitForOperatorOk() {
     g_bOperatorConfirmed = false;
     g_bOperatorAbsent = false;
     const HWND dialog = g_hStatusDialog;
-    // The run's own last text may say that it went well: a lost report or a log that lost
-    // lines must not hide behind it.
-    for (const CString& failure : {m_sReportFailure, m_FlashData.LogWriteFailureText()}) {
+    // The run's own last text may say that it went well: a lost report, a log that lost lines
+    // or a stop must not hide behind it.
+    for (const CString& failure : {m_sReportFailure, BrokenJobText()}) {
         if (!failure.IsEmpty()) ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(failure.GetString()), 0);
     }
     ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);
