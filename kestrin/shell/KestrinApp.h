@@ -52,7 +52,8 @@ public:
     // the operator's OK. Always 0.
     int EndWithoutSession();
     // A job whose log refused a write does not start on the ECU, where nothing it did could
-    // be traced: it ends with "020000003" and both reports. True when it ended so.
+    // be traced, nor does a job asked to stop: it ends with "020000003" and both reports. True
+    // when it ended so.
     bool EndedForUnwritableLog();
     // The list of -COMPAR: (names and values in upper case) made into the job's
     // communication parameters; the member stays null without one.
