@@ -46,7 +46,7 @@ int HistoryNumber(const CString& history) {
 // any code of a step that failed since (the log no longer tells what happened).
 void ApplyBrokenJob(CKestrinApp& app, int& failed) {
     if (!app.m_JobState.Broken()) return;
-    if (!failed || !app.m_bBrokenCodeSent) app.m_sReturnCode = kBrokenJobCode;
+    if (!app.m_bBrokenCodeSent) app.m_sReturnCode = kBrokenJobCode;
     app.m_bBrokenCodeSent = true;
     failed = 1;
 }
