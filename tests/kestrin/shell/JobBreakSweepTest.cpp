@@ -23,6 +23,14 @@
 
 namespace {
 
+// The normal build takes every point; under the address sanitizer, whose runs take several
+// times as long and look for another kind of fault, a sample of every fourth suffices.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kSample = 4;
+#else
+constexpr unsigned kSample = 1;
+#endif
+
 // One road of the demo: its program folder, command line and ECU, and the lines of its log
 // that record each change the ECU keeps (the model: a change stands in the log before it is
 // made, or it is not made).
@@ -186,10 +194,11 @@ protected:
         }
     }
 
-    // Each point of the part: the index-th of every count, up to `points`.
+    // Each point of the part: the index-th of every count (of every count * kSample), up to
+    // `points`.
     template <typename Each>
     void ForEachPointOfPart(std::size_t points, const Each& each) const {
-        for (std::size_t i = GetParam().index; i < points; i += GetParam().count) each(i);
+        for (std::size_t i = GetParam().index; i < points; i += GetParam().count * kSample) each(i);
     }
 
     LoopbackBackend m_backend;
@@ -234,7 +243,7 @@ class StopSignalAtEachPoint : public JobBreak {};
 
 TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarned) {
     RunWhole();
-    const unsigned spacing = Road().folder == std::string("Kestrin") ? 23 : 3;
+    const unsigned spacing = (Road().folder == std::string("Kestrin") ? 23 : 3) * kSample;
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     // The points run on until the signal comes after the job's last runtime call.
     for (unsigned point = GetParam().index, turn = 0; point < 100000; point += GetParam().count, ++turn) {
