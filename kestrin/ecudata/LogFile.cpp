@@ -14,6 +14,7 @@
 #include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
+#include "win32/FileName.h"
 #include "win32/VersionInfo.h"
 
 namespace {
@@ -91,14 +92,14 @@ CString CCommonData::LogWriteFailureText() const {
 
 void CCommonData::BackupLogFile() {
     m_strLogBackupPath = m_strLogFilePath.Left(m_strLogFilePath.GetLength() - 3) + L"old";
-    const std::filesystem::path from(m_strLogFilePath.str());
+    const std::filesystem::path from = win32::NativePath(m_strLogFilePath.str());
     std::error_code ignored;
     // Only a file is kept as the backup: a folder at the log's path stays where it is with
     // all it holds, and the log then cannot be opened there.
     const auto kind = std::filesystem::symlink_status(from, ignored).type();
     if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::none &&
         !std::filesystem::is_directory(from, ignored)) {
-        std::filesystem::rename(from, std::filesystem::path(m_strLogBackupPath.str()), ignored);
+        std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), ignored);
     }
 }
 

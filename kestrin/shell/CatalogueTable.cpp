@@ -241,6 +241,9 @@ constexpr CatalogueRow kRows[] = {
     {2040, L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen."},
     {2041, L"Es wurde kein Entriegelungscode eingegeben."},
     {2042, L"Niemand konnte den Entriegelungscode eingeben: kein Bediener am Terminal und keine vorgegebene Antwort."},
+    // A start in a program folder where another job runs, or that cannot be locked for a job.
+    {2060, L"Im Programmordner '%1%' läuft bereits ein Auftrag; dieser Auftrag wurde nicht gestartet."},
+    {2061, L"Der Programmordner '%1%' kann nicht für einen Auftrag gesperrt werden (%2%: %3%); dieser Auftrag wurde nicht gestartet."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},

@@ -310,11 +310,16 @@ int CKestrinApp::CreateDirectories(CString* path, int /*report*/) {
     return 1;
 }
 
-int CKestrinApp::Environment() {
+void SetProgramPaths(CKestrinApp& app) {
     std::vector<wchar_t> programPath(kProgramPathChars, L'\0');
     GetModuleFileName(nullptr, programPath.data(), kProgramPathChars);
-    m_sExePath = programPath.data();
-    m_sAppIniPath = WithExtension(m_sExePath, L".ini");
+    app.m_sExePath = programPath.data();
+    app.m_sAppIniPath = WithExtension(app.m_sExePath, L".ini");
+    app.m_sProgramFolder = FolderOf(app.m_sExePath);
+}
+
+int CKestrinApp::Environment() {
+    SetProgramPaths(*this);
     m_Properties.Load(m_sAppIniPath);
 
     if (!FindeDatei(&m_sAppIniPath)) {
@@ -324,7 +329,6 @@ int CKestrinApp::Environment() {
     }
 
     FindVeldIniFile(m_sAppIniPath);
-    m_sProgramFolder = FolderOf(m_sExePath);
 
     m_hThesaurus = glossik::InitThesaur(m_sAppIniPath);
     if (m_hThesaurus == 0) {

@@ -10,6 +10,7 @@
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
+#include "kestrin/shell/ProgramFolderLock.h"
 #include "kestrin/shell/StopSignals.h"
 #include "textlib/Wordal.h"
 
@@ -67,6 +68,8 @@ BOOL CKestrinApp::InitInstance() {
     BroskLendJobState(&m_JobState);
     TavloLendJobState(&m_JobState);
     ReadTestingAndZkbFlags();
+    // Before anything of the program folder is read or written: a job running there keeps it.
+    if (!HoldProgramFolder(*this)) return -1;
 
     int result = -1;
     try {

@@ -1,6 +1,7 @@
 #include "Ansi.h"
 
 #include "win32/CodePage.h"
+#include "win32/FileName.h"
 
 namespace dorvex {
 
@@ -8,9 +9,9 @@ std::string Utf8ToAnsi(std::string_view utf8) { return win32::WideToAnsi(win32::
 
 std::string AnsiToUtf8(std::string_view ansi) { return win32::WideToUtf8(win32::AnsiToWide(ansi)); }
 
-std::filesystem::path PathFromAnsi(std::string_view ansi) { return std::filesystem::path(AnsiToUtf8(ansi)); }
+std::filesystem::path PathFromAnsi(std::string_view ansi) { return win32::NativePath(win32::AnsiToWide(ansi)); }
 
-std::string PathToAnsi(const std::filesystem::path& path) { return Utf8ToAnsi(path.string()); }
+std::string PathToAnsi(const std::filesystem::path& path) { return win32::WideToAnsi(win32::WidePath(path)); }
 
 std::string NameKey(std::string_view name) {
     std::string key(name);

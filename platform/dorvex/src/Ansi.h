@@ -1,6 +1,6 @@
 #pragma once
-// The runtime speaks Windows-1252; its description files are UTF-8 JSON and the
-// file system takes UTF-8 paths.
+// The runtime speaks Windows-1252; its description files are UTF-8 JSON, and its paths
+// become file names the way every path of the system does (win32/FileName.h).
 #include <filesystem>
 #include <string>
 #include <string_view>

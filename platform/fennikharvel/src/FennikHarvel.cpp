@@ -99,7 +99,10 @@ std::string escaped(std::wstring_view value) {
         case L'\n': out += L"&#10;"; break;
         case L'\r': out += L"&#13;"; break;
         default:
-            if (ch < 0x20 || ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+            // A file name's byte that is no UTF-8 is written as its code-page character.
+            if (const wchar_t shown = win32::TextChar(ch); shown != ch) {
+                out += shown;
+            } else if (ch < 0x20 || ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
                 out += L'?';
             } else {
                 out += ch;

@@ -55,7 +55,9 @@ int AfxWinMain(int argc, char** argv) {
     std::wstring commandLine;
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
         if (i > 1) commandLine += L' ';
-        commandLine += win32::Utf8ToWide(argv[i]);
+        // Its words may name files: taken as names are, a byte that is no UTF-8 still names
+        // the same file when it comes back.
+        commandLine += win32::NativeNameToWide(argv[i]);
     }
     app->m_lpCmdLine = commandLine;
     // The result of InitInstance does not matter: the job is done inside it either way.

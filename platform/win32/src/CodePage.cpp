@@ -15,8 +15,26 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
+// The byte that a file-system name could not decode, kept as a character of its own.
+constexpr std::uint32_t kEscapedByteFirst = 0xDC80;
+constexpr std::uint32_t kEscapedByteLast = 0xDCFF;
+
+bool isEscapedByte(std::uint32_t code) { return code >= kEscapedByteFirst && code <= kEscapedByteLast; }
+
+wchar_t fromAnsi(unsigned char byte) {
+    if (byte >= 0x80 && byte < 0xA0) {
+        const char16_t mapped = kHighControls[byte - 0x80];
+        // The undefined bytes map to the C1 controls of the same value, as Windows does.
+        return mapped ? static_cast<wchar_t>(mapped) : static_cast<wchar_t>(byte);
+    }
+    return static_cast<wchar_t>(byte);
+}
+
+std::uint32_t textCode(wchar_t ch) { return static_cast<std::uint32_t>(TextChar(ch)); }
+
 char toAnsi(wchar_t ch) {
     auto code = static_cast<std::uint32_t>(ch);
+    if (isEscapedByte(code)) return static_cast<char>(code - 0xDC00);
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
     if (code < 0xA0 && kHighControls[code - 0x80] == 0) return static_cast<char>(code);
     for (std::size_t i = 0; i < kHighControls.size(); ++i) {
@@ -26,6 +44,13 @@ char toAnsi(wchar_t ch) {
 }
 
 }  // namespace
+
+// A name's byte that is no UTF-8 is a byte of the code page: in a text it reads as that
+// byte's character.
+wchar_t TextChar(wchar_t ch) {
+    const auto code = static_cast<std::uint32_t>(ch);
+    return isEscapedByte(code) ? fromAnsi(static_cast<unsigned char>(code - 0xDC00)) : ch;
+}
 
 wchar_t LowerChar(wchar_t ch) {
     auto code = static_cast<std::uint32_t>(ch);
@@ -53,16 +78,7 @@ std::string WideToAnsi(std::wstring_view text) {
 std::wstring AnsiToWide(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && byte < 0xA0) {
-            char16_t mapped = kHighControls[byte - 0x80];
-            // The undefined bytes map to the C1 controls of the same value, as Windows does.
-            out += mapped ? static_cast<wchar_t>(mapped) : static_cast<wchar_t>(byte);
-        } else {
-            out += static_cast<wchar_t>(byte);
-        }
-    }
+    for (char c : text) out += fromAnsi(static_cast<unsigned char>(c));
     return out;
 }
 
@@ -75,7 +91,7 @@ std::string WideToUtf16le(std::wstring_view text) {
         std::string out(text.size() * 2, '\0');
         auto* at = reinterpret_cast<unsigned char*>(out.data());
         for (wchar_t ch : text) {
-            const auto code = static_cast<std::uint32_t>(ch);
+            const auto code = textCode(ch);
             *at++ = static_cast<unsigned char>(code & 0xFF);
             *at++ = static_cast<unsigned char>(code >> 8);
         }
@@ -88,7 +104,7 @@ std::string WideToUtf16le(std::wstring_view text) {
         out += static_cast<char>((u >> 8) & 0xFF);
     };
     for (wchar_t ch : text) {
-        auto code = static_cast<std::uint32_t>(ch);
+        auto code = textCode(ch);
         if (code > 0x10FFFF) code = kReplacement;
         if (code >= 0x10000) {
             code -= 0x10000;
@@ -125,10 +141,6 @@ std::wstring Utf16leToWide(std::string_view bytes) {
 
 namespace {
 
-// The byte that a file-system name could not decode, kept as a character of its own.
-constexpr std::uint32_t kEscapedByteFirst = 0xDC80;
-constexpr std::uint32_t kEscapedByteLast = 0xDCFF;
-
 void AppendUtf8(std::string& out, std::uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
@@ -153,9 +165,12 @@ std::string EncodeUtf8(std::wstring_view text, bool escapedBytes) {
     out.reserve(text.size());
     for (wchar_t ch : text) {
         auto code = static_cast<std::uint32_t>(ch);
-        if (escapedBytes && code >= kEscapedByteFirst && code <= kEscapedByteLast) {
-            out += static_cast<char>(code - 0xDC00);
-            continue;
+        if (isEscapedByte(code)) {
+            if (escapedBytes) {
+                out += static_cast<char>(code - 0xDC00);
+                continue;
+            }
+            code = textCode(ch);
         }
         if (code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) code = kReplacement;
         AppendUtf8(out, code);

@@ -8,6 +8,10 @@
 namespace win32 {
 namespace {
 
+// Names compare by their letters without regard to case; a byte of a name that is no UTF-8
+// is the code page's letter of that byte, as it is on the file system the names were made for.
+wchar_t NameChar(wchar_t ch) { return LowerChar(TextChar(ch)); }
+
 bool present(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
@@ -36,7 +40,7 @@ bool matchFrom(std::wstring_view name, std::wstring_view pattern) {
         if (p < pattern.size() && pattern[p] == L'*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == L'?' || LowerChar(pattern[p]) == LowerChar(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == L'?' || NameChar(pattern[p]) == NameChar(name[n]))) {
             ++p;
             ++n;
         } else if (starP != std::wstring_view::npos) {
@@ -59,7 +63,7 @@ std::wstring WidePath(const std::filesystem::path& path) { return NativeNameToWi
 bool SameNameNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+        if (NameChar(a[i]) != NameChar(b[i])) return false;
     }
     return true;
 }
@@ -67,8 +71,8 @@ bool SameNameNoCase(std::wstring_view a, std::wstring_view b) {
 bool NameLessNoCase(std::wstring_view a, std::wstring_view b) {
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < common; ++i) {
-        const wchar_t x = LowerChar(a[i]);
-        const wchar_t y = LowerChar(b[i]);
+        const wchar_t x = NameChar(a[i]);
+        const wchar_t y = NameChar(b[i]);
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();

@@ -114,14 +114,14 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
     }
     std::vector<std::string> narrow;
     narrow.reserve(arguments.size());
-    for (const auto& argument : arguments) narrow.push_back(WideToUtf8(argument));
+    for (const auto& argument : arguments) narrow.push_back(WideToNativeName(argument));
     std::vector<char*> argv;
     argv.reserve(narrow.size() + 1);
     for (auto& argument : narrow) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (const int error = setup.Prepare(WideToUtf8(folder)); error != 0) {
+    if (const int error = setup.Prepare(WideToNativeName(folder)); error != 0) {
         result.error = error;
         return result;
     }

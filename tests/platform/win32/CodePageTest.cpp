@@ -66,3 +66,19 @@ TEST(CodePage, CaseMappingCoversTheLettersOfTheCodePage) {
     EXPECT_EQ(LowerChar(L'×'), L'×');
     EXPECT_EQ(LowerChar(L'Z'), L'z');
 }
+
+// A byte of a file name that is no UTF-8 is, in every text outside the file system, the
+// code page's character of that byte: the runtime gets the byte back, and the log and the
+// reports show the character.
+TEST(CodePage, ANamesByteThatIsNoUtf8ReadsAsItsCodePageCharacterInTexts) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string name = std::string("Halle") + static_cast<char>(byte);
+        const std::wstring wide = NativeNameToWide(name);
+        const std::wstring shown = AnsiToWide(name);
+        EXPECT_EQ(WideToAnsi(wide), name);
+        EXPECT_EQ(WideToUtf8(wide), WideToUtf8(shown));
+        EXPECT_EQ(WideToUtf16le(wide), WideToUtf16le(shown));
+        EXPECT_EQ(WideToNativeName(wide), name);
+    }
+}

@@ -27,8 +27,14 @@ std::wstring Utf8ToWide(std::string_view bytes);
 
 // File-system names: UTF-8 both ways, and lossless. A byte of a name that is no part of valid
 // UTF-8 becomes the reserved character U+DC00 plus the byte (U+DC80..U+DCFF) and turns back
-// into that byte, so that every name on disk can be found again by its wide text.
+// into that byte, so that every name on disk can be found again by its wide text. Everywhere
+// else such a character is the byte read in the code page: the ANSI conversion gives the byte
+// back, and the UTF-16LE and UTF-8 encoders write its Windows-1252 character.
 std::string WideToNativeName(std::wstring_view name);
 std::wstring NativeNameToWide(std::string_view bytes);
+
+// The character that a text shows for ch: the Windows-1252 character of a name's byte that is
+// no UTF-8 (U+DC80..U+DCFF); every other character is itself.
+wchar_t TextChar(wchar_t ch);
 
 }  // namespace win32

@@ -1,0 +1,57 @@
+#include "kestrin/shell/ProgramFolderLock.h"
+
+#include <cstdio>
+#include <string>
+
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/Environment.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/ShellMessageBox.h"
+#include "win32/CodePage.h"
+#include "win32/LastError.h"
+#include "win32/LockFile.h"
+
+namespace {
+
+constexpr int kFolderInUseRow = 2060;
+constexpr int kFolderNotLockedRow = 2061;
+// The job's environment cannot be set up, as for a log that cannot be named.
+constexpr LPCWSTR kRefusedCode = L"020000003";
+
+// Beside the program ini, with the same name: "Kestrin.lock".
+CString LockFilePath(const CKestrinApp& app) {
+    const CString& ini = app.m_sAppIniPath;
+    const int dot = ini.ReverseFind(L'.');
+    return (dot > ini.ReverseFind(L'/') ? ini.Left(dot) : ini) + L".lock";
+}
+
+// The refused start ends here. Its log was never opened, so the boxes and report lines go
+// nowhere that the running job writes to, and its report carries no log copy.
+int Refuse(CKestrinApp& app, const CString& text) {
+    const std::string line = win32::WideToUtf8(text.str()) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    ShellMessageBox(text, MB_ICONERROR);
+    app.bRueckDokuDisabled();
+    app.EndJobOnFailure(kRefusedCode, CString(), CString(), CString(), CString());
+    return 0;
+}
+
+}  // namespace
+
+int HoldProgramFolder(CKestrinApp& app) {
+    SetProgramPaths(app);
+    const CString lockFile = LockFilePath(app);
+    const win32::LockFileResult lock = win32::HoldLockFile(lockFile.str());
+    switch (lock.outcome) {
+    case win32::LockFileOutcome::Held:
+        return 1;
+    case win32::LockFileOutcome::HeldElsewhere:
+        return Refuse(app, MessageText(LoadCatalogueRow(kFolderInUseRow), app.m_sProgramFolder));
+    case win32::LockFileOutcome::Failed:
+        break;
+    }
+    return Refuse(app, MessageText(LoadCatalogueRow(kFolderNotLockedRow), app.m_sProgramFolder, lockFile,
+                                   CString(win32::SystemErrorText(static_cast<DWORD>(lock.error)))));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A lock file that one process at a time holds, as a file opened without sharing is on the
+// platform the system was made for. The holder keeps it until the process ends, however it
+// ends: the system releases it then, also after a kill. Programs that the holder starts never
+// hold it.
+#include <string>
+
+namespace win32 {
+
+enum class LockFileOutcome {
+    Held,           // this process holds the lock (also when it took it before)
+    HeldElsewhere,  // another process holds it
+    Failed,         // the file cannot be opened or locked; error says why
+};
+
+struct LockFileResult {
+    LockFileOutcome outcome = LockFileOutcome::Failed;
+    int error = 0;  // errno of a failure; 0 otherwise
+};
+
+// Takes the lock on the file at the path (created when missing, never truncated) for the rest
+// of the process, without waiting for another holder.
+LockFileResult HoldLockFile(const std::wstring& path);
+
+}  // namespace win32

@@ -1,0 +1,48 @@
+#include "win32/LockFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "win32/FileName.h"
+
+namespace win32 {
+namespace {
+
+// The lock files this process holds; their descriptors stay open until the process ends.
+std::mutex g_heldLock;
+std::set<std::string>& held() {
+    static std::set<std::string> files;
+    return files;
+}
+
+}  // namespace
+
+LockFileResult HoldLockFile(const std::wstring& path) {
+    const std::string native = NativePath(path).string();
+    std::lock_guard lock(g_heldLock);
+    if (held().count(native) != 0) return {LockFileOutcome::Held, 0};
+
+    // Closed on exec: a program started from here does not keep the lock after its starter ended.
+    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A lock file that is there but not writable locks as well.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {LockFileOutcome::Failed, errno};
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
+        return {LockFileOutcome::Failed, error};
+    }
+    held().insert(native);
+    return {LockFileOutcome::Held, 0};
+}
+
+}  // namespace win32

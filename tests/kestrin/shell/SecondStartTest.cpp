@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoJob.h"
+#include "JobRecords.h"
+#include "LoopbackBackend.h"
+#include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+constexpr const char* kFolderInUse = "läuft bereits ein Auftrag; dieser Auftrag wurde nicht gestartet.";
+
+// Starts in the demo workshop's program folder while its job runs there, and a job in its
+// other program folder. The running job's unpacker waits until the test lets it go, so the
+// other starts come while the job holds its log, its temporary folder and its unpacked data.
+class SecondStart : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        const fs::path archive = m_dir / "ws" / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw";
+        fs::rename(archive, m_dir / "original.flw");
+        // It waits at most ten seconds, so that none is left behind by a test that failed.
+        WriteScript(archive, "#!/bin/sh\necho $$ > '" + (m_dir / "unpacking").string() + "'\ni=0\nwhile [ ! -e '" +
+                                 (m_dir / "go").string() + "' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\nexec '" +
+                                 (m_dir / "original.flw").string() + "' \"$@\"\n");
+    }
+
+    static void WriteScript(const fs::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+        fs::permissions(file, fs::perms::owner_all);
+    }
+
+    // A start whose stderr the test reads.
+    std::string RunWithStderr(const std::vector<std::wstring>& arguments, const std::string& name) const {
+        const fs::path err = m_dir / (name + ".err");
+        std::vector<std::wstring> command = {L"/bin/sh", L"-c", L"exec \"$0\" \"$@\" 2>'" + Native(err) + L"'",
+                                             Native(ProgramFolder() / "Kestrin")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        EXPECT_TRUE(win32::RunHidden(command, Native(ProgramFolder())).started);
+        return TempDir::read(err);
+    }
+
+    bool WaitFor(const fs::path& file) const {
+        for (int i = 0; i < 1000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return fs::exists(file);
+    }
+
+    static std::vector<std::string> ReportsOf(const std::vector<std::string>& reports, const std::string& fin) {
+        std::vector<std::string> found;
+        for (const auto& report : reports) {
+            if (ReportField(report, "FIN") == fin) found.push_back(report);
+        }
+        return found;
+    }
+};
+
+TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
+    LoopbackBackend backend;
+    backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    // Waits real enough for the unpacker's time limit (six seconds) to outlast the other starts,
+    // which run without waits.
+    m_scale.Set("0.01");
+    auto running = std::async(std::launch::async, [this] { return Run(kDemoJob); });
+    ASSERT_TRUE(WaitFor(m_dir / "unpacking"));
+    m_scale.Set("0");
+    const fs::path temp = m_dir / "ws" / "Veld" / "Temp" / "Kestrin";
+    const auto tempBefore = std::distance(fs::directory_iterator(temp), fs::directory_iterator());
+
+    struct Start {
+        const char* what;
+        std::vector<std::wstring> arguments;
+    };
+    std::vector<std::wstring> otherVehicle = kDemoJob;
+    otherVehicle[0] = L"XQW77770123456789";
+    const Start starts[] = {{"a refused command line", {L"XQW66660123456789", L"MCM21T"}},
+                            {"a whole job of another vehicle", otherVehicle}};
+    int number = 0;
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.what);
+        const std::string err = RunWithStderr(start.arguments, "start" + std::to_string(++number));
+        EXPECT_NE(err.find("Im Programmordner '" + ProgramFolder().string() + "' " + kFolderInUse), std::string::npos)
+            << err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), tempBefore)
+            << "the running job's temporary folder is as it was";
+        EXPECT_FALSE(fs::exists(ProgramFolder() / "Kestrin.old")) << "the running job's log stays where it is";
+    }
+
+    // A job in another program folder runs beside it.
+    m_programFolder = "KestrinLegacy";
+    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}), 0);
+    const auto legacy = Reports();
+    ASSERT_EQ(legacy.size(), 2u);
+    EXPECT_EQ(ReportField(legacy[0], "ReturnCode"), "");
+    m_programFolder = "Kestrin";
+
+    std::ofstream(m_dir / "go") << "";
+    EXPECT_EQ(running.get(), 0);
+
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 6u);
+    const auto job = ReportsOf(reports, "XQW66660123456789");
+    ASSERT_EQ(job.size(), 2u) << "the refused starts report under no vehicle's FIN";
+    for (const auto& report : job) {
+        EXPECT_EQ(ReportField(report, "ReturnCode"), "");
+        EXPECT_EQ(ReportField(report, "Failed"), "");
+    }
+    const std::wstring log = Log();
+    const std::wstring copy = win32::AnsiToWide(ReportLogCopy(job[1]));
+    EXPECT_NE(copy.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos);
+    EXPECT_EQ(log.substr(0, copy.size()), copy) << "the log copy is the job's own log as it was then";
+    EXPECT_EQ(log.find(L"XQW77770123456789"), std::wstring::npos);
+    EXPECT_EQ(log.find(win32::Utf8ToWide(kFolderInUse)), std::wstring::npos);
+
+    int refused = 0;
+    for (const auto& report : reports) {
+        if (ReportField(report, "FIN") == "XQW66660123456789") continue;
+        ++refused;
+        EXPECT_EQ(ReportField(report, "Failed"), "true");
+        EXPECT_EQ(ReportLogCopy(report), "") << "a refused start has no log of its own";
+    }
+    EXPECT_EQ(refused, 4);
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                            [](const std::string& r) { return ReportField(r, "ReturnCode") == "020000003"; }),
+              2);
+
+    // The ECU as a run alone leaves it.
+    const std::string state = TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "MCM21T.state");
+    fs::remove_all(m_dir / "ws");
+    SetUp();
+    std::ofstream(m_dir / "go") << "";
+    backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    EXPECT_EQ(Run(kDemoJob), 0);
+    EXPECT_EQ(TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "MCM21T.state"), state);
+}
+
+// The lock goes with the process that held it: after a job killed halfway, the next start in
+// the folder runs, while the killed job's unpacker is still there.
+TEST_F(SecondStart, AKilledJobLeavesTheFolderFreeForTheNext) {
+    LoopbackBackend backend;
+    backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    const fs::path pidFile = m_dir / "job.pid";
+    std::vector<std::wstring> command = {L"/bin/sh", L"-c", L"echo $$ > '" + Native(pidFile) + L"'; exec \"$0\" \"$@\"",
+                                         Native(ProgramFolder() / "Kestrin")};
+    command.insert(command.end(), kDemoJob.begin(), kDemoJob.end());
+    m_scale.Set("0.01");
+    auto killed = std::async(std::launch::async, [&] { return win32::RunHidden(command, Native(ProgramFolder())); });
+    ASSERT_TRUE(WaitFor(m_dir / "unpacking"));
+    m_scale.Set("0");
+    ::kill(std::stoi(TempDir::read(pidFile)), SIGKILL);
+    EXPECT_EQ(killed.get().exitCode, 128 + SIGKILL);
+    const int unpacker = std::stoi(TempDir::read(m_dir / "unpacking"));
+    ASSERT_EQ(::kill(unpacker, 0), 0) << "the killed job's unpacker is still there";
+
+    fs::rename(m_dir / "original.flw", m_dir / "ws" / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw");
+    fs::remove_all(ProgramFolder() / "Outbox");
+    EXPECT_EQ(Run(kDemoJob), 0);
+    ::kill(unpacker, SIGKILL);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "");
+}
+
+}  // namespace
