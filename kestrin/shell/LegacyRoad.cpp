@@ -22,7 +22,7 @@ namespace {
 
 constexpr LPCWSTR kMethod = L"DoParaLegacy()";
 constexpr int kPartNumberChars = 31;
-constexpr LPCWSTR kLogFailureCode = L"020000003";
+constexpr LPCWSTR kBrokenJobCode = L"020000003";
 
 class LegacyRoad {
 public:
@@ -203,7 +203,7 @@ int LegacyRoad::Run() {
     // Before the job says that it went well: a broken job state ends it as a failure.
     if (ToldBrokenJob()) {
         CloseAndDelete();
-        app.EndJobOnFailure(kLogFailureCode, m_partNumberText, version, app.m_sVin, variant);
+        app.EndJobOnFailure(kBrokenJobCode, m_partNumberText, version, app.m_sVin, variant);
         return 0;
     }
     app.MakeRueckDoku(0, m_partNumberText, version, app.m_sVin, variant);

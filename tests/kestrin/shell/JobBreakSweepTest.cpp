@@ -23,9 +23,12 @@
 
 namespace {
 
-// The normal build takes every point; under the address sanitizer, whose runs take several
-// times as long and look for another kind of fault, a sample of every fourth suffices.
-#if defined(__SANITIZE_ADDRESS__)
+// The normal build takes every point; under the sanitizers, whose runs take several times as
+// long and look for other kinds of fault, a sample suffices: every fourth point under the
+// address sanitizer, every eighth under the slower thread sanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr unsigned kSample = 8;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr unsigned kSample = 4;
 #else
 constexpr unsigned kSample = 1;
