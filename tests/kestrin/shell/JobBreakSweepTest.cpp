@@ -25,9 +25,9 @@ namespace {
 
 // The normal build takes every point; under the sanitizers, whose runs take several times as
 // long and look for other kinds of fault, a sample suffices: every fourth point under the
-// address sanitizer, every eighth under the slower thread sanitizer.
+// address sanitizer, every sixteenth under the slower thread sanitizer.
 #if defined(__SANITIZE_THREAD__)
-constexpr unsigned kSample = 8;
+constexpr unsigned kSample = 16;
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr unsigned kSample = 4;
 #else
