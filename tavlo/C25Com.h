@@ -48,6 +48,12 @@ public:
     int CallGuarded(DorvexHandle card);
     void GetLibVersion(char* version, char* date);
 
+    // The one gate of every request to the ECU: true when it may leave. It refuses at once
+    // once the lent log lost a line (the library's own or the program's, as the lent job state
+    // tells), and once the job was asked to stop, unless a unit of requests has begun on the
+    // ECU (its requests go on to its end). A refusal is logged and fails the request.
+    bool EcuRequestMayLeave(const wchar_t* what);
+
     // Requests.
     bool SendCollectionMessage(int channel, const BYTE* request, int length);
     // The reply is copied only as far as the caller's buffer holds (replySize bytes).
@@ -108,13 +114,20 @@ public:
     int m_nDebugLevel = 3;
     CStdioFile* m_pLogFile = nullptr;
     int m_nLogLine = 0;
-    // Set once the lent log refused a line: the download then sends no further pass.
+    // Set once the lent log refused a line: the gate then lets no further request leave.
     bool m_bLogLineLost = false;
     // Requests that belong together on the ECU (a download group from its header to its end);
-    // CEcuUnit opens and closes one. A stop asked for while a unit is open waits for its end.
-    void BeginEcuUnit() { ++m_nOpenEcuUnits; }
-    void EndEcuUnit() { --m_nOpenEcuUnits; }
+    // CEcuUnit opens and closes one (units may nest: the outermost counts). Once a request of
+    // the open unit has left, a stop waits for the unit's end; a unit none of whose requests
+    // has left yet stops at once.
+    void BeginEcuUnit() {
+        if (m_nOpenEcuUnits++ == 0) m_bEcuUnitBegun = false;
+    }
+    void EndEcuUnit() {
+        if (--m_nOpenEcuUnits == 0) m_bEcuUnitBegun = false;
+    }
     int m_nOpenEcuUnits = 0;
+    bool m_bEcuUnitBegun = false;
     const CPtrArray* m_pComParameters = nullptr;   // the caller's ComParameterArray
 
 private:

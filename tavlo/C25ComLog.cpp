@@ -27,8 +27,8 @@ void CC25Com::WriteLog(const CString& text, int level) {
 }
 
 // A line that the lent log refuses is dropped: the program, which owns the log, tells the
-// operator about it. What goes to the ECU after it would be missing from the log, so the
-// download sends no further pass.
+// operator about it. What went to the ECU after it would be missing from the log, so the gate
+// lets no further request leave.
 void CC25Com::WriteLogText(const CString& text) {
     try {
         m_pLogFile->WriteString(text);

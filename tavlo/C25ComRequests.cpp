@@ -53,6 +53,7 @@ bool CC25Com::SendCollectionMessage(int channel, const BYTE* request, int length
                                     int* replyCount) {
     const auto handle = static_cast<DorvexHandle>(channel);
     WriteLog(Label(L"SendCollectionMessage") + HexBytes(request, static_cast<std::size_t>(length)), 1);
+    if (!EcuRequestMayLeave(L"SendCollectionMessage")) return false;
 
     // A step fails on an error of the channel, or on a refusal that the runtime keeps in
     // its global store (a channel that is not initialised, calls out of order).
@@ -117,6 +118,7 @@ BYTE CC25Com::ParseHexByte(const CString& text) {
 }
 
 int CC25Com::DoDiagService(int channel, const CString& name, void* const* inputs, void** results, WORD* negative) {
+    if (!EcuRequestMayLeave(name.GetString())) return 0;
     const auto handle = static_cast<DorvexHandle>(channel);
     CMPrepareChannel(handle);
     if (GetChannelError(handle) != 0) return 0;
@@ -207,6 +209,7 @@ int CC25Com::DoServiceWithReport(int channel, const CString& name, const CString
 bool CC25Com::DoDiagServiceLogged(int channel, const CString& name, const BYTE* /*inputs*/, int /*inputCount*/,
                                   BYTE* /*results*/, int resultCount) {
     if (channel == 0) return false;
+    if (!EcuRequestMayLeave(name.GetString())) return false;
     const auto handle = static_cast<DorvexHandle>(channel);
     const DorvexHandle service = DMCreateDiagServiceIO(handle, win32::WideToAnsi(name.str()).c_str());
     if (service == 0) {

@@ -69,8 +69,6 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
         com.WriteLog(com.Label(L"PID") + pass.pid, 1);
         com.WriteLog(com.Label(L"ModeByte") + FormatText(L"%d", pass.mode), 1);
 
-        // What the ECU takes must stand in the log: a log that lost a line gets no further pass.
-        if (com.m_bLogLineLost) return false;
         if (channel == 0) channel = com.StartConnection(ecuName, com.m_nPin, firmware, driverType, baudRate);
         {
             // A pass goes to the ECU whole, from its opening to its last message.

@@ -8,6 +8,7 @@
 #include "afx/Collections.h"
 #include "afx/StdioFile.h"
 #include "afx/Types.h"
+#include "common/JobState.h"
 #include "tavlo/TavloExport.h"
 
 // The library's application object, as the caller holds it.
@@ -61,5 +62,10 @@ TAVLO_API int CheckIgnition(TavloHandle handle, const int* channel);
 // Closes the channel and stops the runtime; the caller's channel becomes 0.
 TAVLO_API bool CloseChannel(TavloHandle handle, int* channel);
 TAVLO_API bool DeleteCom(TavloHandle handle);
+// Lends the program's job state to the library's gate to the ECU, which refuses every request
+// once the state says the job may change the ECU no more (a stop lets a download group that
+// has begun finish). The state stays the program's and must outlive every later call; null
+// takes it back.
+TAVLO_API void TavloLendJobState(const CJobState* state);
 
 }

@@ -2,10 +2,12 @@
 // The download library's one application object: built when the library is loaded,
 // before any export can run, and destroyed when the process ends. It carries the
 // communication object of the job from CreateCom to DeleteCom.
+#include <atomic>
 #include <vector>
 
 #include "afx/Collections.h"
 #include "afx/WinApp.h"
+#include "common/JobState.h"
 #include "tavlo/C25Com.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaSource.h"
@@ -24,6 +26,7 @@ public:
     CString m_sMessage;
     std::vector<wchar_t> m_szThesaurus;
     const CPtrArray* m_pComParameters = nullptr;   // the caller's, lent by CreateCom
+    std::atomic<const CJobState*> m_pJobState{nullptr};   // the caller's, lent by TavloLendJobState
 };
 
 CTavloApp& TavloApp();

@@ -139,3 +139,5 @@ bool DeleteCom(TavloHandle handle) {
     app.m_pCom = nullptr;
     return true;
 }
+
+void TavloLendJobState(const CJobState* state) { TavloApp().m_pJobState = state; }

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "afx/WinApp.h"
+#include "common/JobState.h"
 #include "brosk/jobs/ComParameter.h"
 #include "brosk/jobs/ComParameterSets.h"
 #include "brosk/jobs/Flashing.h"
@@ -24,9 +25,11 @@ public:
     CVarcoding m_Varcoding;             // the variant-coding engine and its records
     int m_nCreationValue = 0;           // kept from the last session creation, not used
     int m_nBackendFlag = 0;             // handed to the back-end client when the coding fetches a key
-    // Set when the lent log refused a line since the session was made: the coding then
-    // writes nothing more to the ECU, whose changes must all stand in the log.
+    // Set when the lent log refused a line since the session was made: the gate to the ECU
+    // then lets nothing more change the ECU, whose changes must all stand in the log.
     std::atomic<bool> m_bLentLogLineLost{false};
+    // The program's job state, lent by BroskLendJobState; null while none was lent.
+    std::atomic<const CJobState*> m_pJobState{nullptr};
 
     // Asks the back-end for the key of the record's seed and sets it as the record's key;
     // 1 when the key was set. The back-end client logs into the log lent to the library.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dorvex/Flash.h"
+#include "brosk/binding/EcuGate.h"
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ErrorState.h"
 #include "brosk/binding/RuntimeFiles.h"
@@ -137,6 +138,7 @@ int CSgCom25::DVXAPIDMFlashDoCoding(CSgCom25* session, int channel, CStdioFile* 
                              true};
     const DorvexHandle handle = session->ChannelHandleAt(channel);
     if (handle == 0) return 0;
+    if (!EcuRequestMayLeave(session, log, shape.method)) return 0;
     return CallDorvexLasting(session, log, shape, [&] {
         // Cleared also when the runtime's fatal error leaves the call.
         struct Running {

@@ -3,6 +3,7 @@
 #include "dorvex/Channels.h"
 #include "dorvex/Monitoring.h"
 #include "dorvex/Services.h"
+#include "brosk/binding/EcuGate.h"
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ErrorState.h"
 
@@ -26,6 +27,7 @@ int CSgCom25::DVXAPICCCachedSendCollectionMessage(CSgCom25* session, CStdioFile*
                                                   RuntimeRequest* request, int option) {
     const WrapperShape shape{L"DVXAPICCCachedSendCollectionMessage()", L"CCCachedSendCollectionMessage",
                              CheckKind::Status, Guard::None, channel, true};
+    if (!EcuRequestMayLeave(session, log, shape.method)) return 0;
     return CallDorvex(session, log, shape, [&] {
         return CCCachedSendCollectionMessage(session->ChannelHandleAt(channel), request, option);
     });
@@ -92,6 +94,7 @@ int CSgCom25::DVXAPIMONLowLevelReadKLineMonitoring(CSgCom25* session, CStdioFile
 
 int CSgCom25::DVXAPIDMClearErrors(CSgCom25* session, CStdioFile* log, int channel) {
     const WrapperShape shape{L"DVXAPIDMClearErrors()", L"DMClearErrors", CheckKind::Status, Guard::None, channel, true};
+    if (!EcuRequestMayLeave(session, log, shape.method)) return 0;
     return CallDorvexOnChannel(session, log, shape, [&](DorvexHandle handle) { return DMClearErrors(handle); });
 }
 

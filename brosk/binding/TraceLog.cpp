@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kDebugTextChars = 1024;
 
 // A line that the lent log refuses is dropped: the program, which owns the log, tells the
-// operator about it. The coding notes it, so that it changes the ECU no more.
+// operator about it. The gate to the ECU notes it, so that nothing changes the ECU any more.
 void WriteLent(CStdioFile* log, LPCWSTR text) {
     try {
         log->WriteString(text);

@@ -8,6 +8,7 @@
 #include "dorvex/Errors.h"
 #include "dorvex/Lifecycle.h"
 #include "dorvex/Varcoding.h"
+#include "brosk/binding/EcuGate.h"
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ResString.h"
 #include "brosk/binding/RuntimeText.h"
@@ -273,6 +274,7 @@ int CSgCom25::DVXAPIVCCurrentCodingStringLength(CSgCom25* session, int channel, 
 }
 
 int CSgCom25::DVXAPIVCDoCoding(CSgCom25* session, int channel, CStdioFile* log) {
+    if (!EcuRequestMayLeave(session, log, L"DVXAPIVCDoCoding()")) return 0;
     return CallDorvex(session, log, VcShape(L"DVXAPIVCDoCoding()", L"VCDoCoding", channel, Guard::None, true),
                       [&] { return VCDoCoding(Vh(session, channel)); });
 }

@@ -13,6 +13,7 @@
 #include "common/ConfigCRC8Data.h"
 #include "common/ConfigZKBData.h"
 #include "brosk/jobs/BroskExport.h"
+#include "common/JobState.h"
 #include "brosk/jobs/ComParameter.h"
 #include "brosk/jobs/DiagData.h"
 #include "brosk/jobs/RepeatRecord.h"
@@ -27,6 +28,10 @@ extern "C" {
 BROSK_API CSgCom25* BroskCreateSgCom(CString* propertyFile, CString* dataDirectory, CString* fileSection,
                                      CString* runtimeSection, CStdioFile* log, int creationValue, int backendFlag);
 BROSK_API int BroskDestroySgCom(CSgCom25* session);   // 0 always
+// Lends the program's job state to the library's gate to the ECU, which refuses every
+// request that could change the ECU once the state says the job may do so no more. The state
+// stays the program's and must outlive every later call; null takes it back.
+BROSK_API void BroskLendJobState(const CJobState* state);
 
 // ---- What the program reads of a session -------------------------------------------------
 // The session's last message ("" for no session); valid until the session's next failure.

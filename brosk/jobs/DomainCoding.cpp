@@ -199,7 +199,6 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
             if (domain->m_bSelected) {
                 if (perDomain) {
                     line(ResText(53));
-                    if (BroskApp().m_bLentLogLineLost) return exitAndFail({});
                     if (!m.DVXAPIVCDoCoding(session, channel, log)) return exitAndFail({ResText(96, domain->m_sName)});
                     open = false;
                     if (!m.DVXAPIVCExit(session, channel, log)) return fail(ResText(191));
@@ -211,7 +210,6 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
         }
         if (!perDomain) {
             line(ResText(53));
-            if (BroskApp().m_bLentLogLineLost) return exitAndFail({});
             if (!m.DVXAPIVCDoCoding(session, channel, log)) {
                 const CString last = m_Domains.IsEmpty() ? CString() : static_cast<CodingDomain*>(m_Domains[m_Domains.GetSize() - 1])->m_sName;
                 return exitAndFail({ResText(96, last)});

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "dorvex/Services.h"
+#include "brosk/binding/EcuGate.h"
 #include "brosk/jobs/JobParameters.h"
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ErrorState.h"
@@ -60,6 +61,10 @@ int CSgCom25::DoJob(CSgCom25* session, CString* service, PrepPresArray* preparat
         int found = 0;
         bool failed = false;
         CString runtimeText;
+        if (!EcuRequestMayLeave(session, log, L"DoJob()")) {
+            deleteIo();
+            return Attempt::Failed;
+        }
         DMDoDiagService(io, 0);
         {
             std::lock_guard lock(DorvexErrorLock());

@@ -18,6 +18,8 @@ CSgCom25* BroskCreateSgCom(CString* propertyFile, CString* dataDirectory, CStrin
 
 int BroskDestroySgCom(CSgCom25* session) { return Manager().DestroySgCom(session); }
 
+void BroskLendJobState(const CJobState* state) { BroskApp().m_pJobState = state; }
+
 const wchar_t* BroskGetErrorText(const CSgCom25* session) { return session ? session->m_szErrorText : L""; }
 
 int BroskGetLastDorvexErrorNumber(const CSgCom25* session) {

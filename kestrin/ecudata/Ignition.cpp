@@ -32,6 +32,8 @@ void SendMode(int mode) { ::SendMessage(g_hStatusDialog, WM_STATUS_MODE, static_
 bool WaitUntil(const EngineMethod& method, Ignition wanted) {
     const CIgnitionWaitLimit limit(kQueryPauseMs);
     for (;;) {
+        // A job asked to stop waits for nobody: it goes to its end.
+        if (KestrinApp()->m_JobState.StopAsked()) return false;
         const Ignition state = Query();
         if (state == Ignition::Unknown) {
             method.ShowAndWriteRow(kNotChecked);

@@ -1,5 +1,7 @@
 #include "kestrin/ecudata/JobLogFile.h"
 
+#include <cerrno>
+
 #include "kestrin/ecudata/CommonData.h"
 
 template <typename Call>
@@ -21,5 +23,9 @@ void CJobLogFile::Write(const void* data, UINT count) {
 }
 
 void CJobLogFile::Flush() {
-    Noted([this] { CStdioFile::Flush(); });
+    Noted([this] {
+        CStdioFile::Flush();
+        // A log removed or replaced during the job takes lines that nobody will read.
+        if (!IsStillAtPath()) throw CFileException(ENOENT, GetFilePath());
+    });
 }

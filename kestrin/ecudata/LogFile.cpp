@@ -76,6 +76,8 @@ int CCommonData::WriteLogText(CStdioFile* logFile, const CString& text) {
 // The log is where a job's lines go: when it refuses them, stderr is the only place left to
 // say so, once, with the file and the cause.
 void CCommonData::NoteLogWriteFailure(const CFileException& error) {
+    // From here on the libraries' gates let no request change the ECU.
+    KestrinApp()->m_JobState.NoteLogLost();
     std::lock_guard lock(m_LogWriteFailureLock);
     if (m_bLogWriteFailed.exchange(true)) return;
     FormatMessageText(&m_strLogWriteFailure, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName,

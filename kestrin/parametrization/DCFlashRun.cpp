@@ -80,14 +80,15 @@ int ParametrizationRun::Run() {
         }
         if (!code.IsEmpty()) return Fail(row.number, code);
     }
-    // A log that lost a line once the ECU was being changed never ends the job as a success.
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return Fail(kSuccessEndStep, code);
+    // A job whose log lost a line, or that was asked to stop, never ends as a success.
+    if (const CString code = BrokenJob(); !code.IsEmpty()) return Fail(kSuccessEndStep, code);
     return SuccessEnd();
 }
 
-CString ParametrizationRun::UnloggedChange() const {
-    if (!m_engine.LogWriteFailed()) return {};
-    ShowAndWrite(EngineMethod::Text(L"%1%\r\n%2%", m_engine.LogWriteFailureText(), EngineMethod::Text(L"@50311")));
+CString ParametrizationRun::BrokenJob() const {
+    const CString why = m_app.BrokenJobText();
+    if (why.IsEmpty()) return {};
+    ShowAndWrite(EngineMethod::Text(L"%1%\r\n%2%", why, EngineMethod::Text(L"@50311")));
     return L"020000003";
 }
 
@@ -166,9 +167,13 @@ int ParametrizationRun::SuccessEnd() {
     m_app.MakeRueckDoku(0, m_hwPartNumber, m_hwVersion, m_app.m_sVin, m_ecuText);
     FreeLists();
     m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
+    // From the first report on, a broken job state fails the reports still to come; the run
+    // then says so, never that it ended well.
     const CString done = EngineMethod::Text(L"@52064");
-    ShowAndWrite(done);
-    Write(L"ReturnCode:0");
+    if (BrokenJob().IsEmpty()) {
+        ShowAndWrite(done);
+        Write(L"ReturnCode:0");
+    }
     m_engine.m_UDSIdentData.Clear();
     m_app.m_IdBlock.Reset();
     if (!m_emission) {
@@ -186,6 +191,7 @@ int ParametrizationRun::SuccessEnd() {
         delete m_app.m_psLogBase64;
         m_app.m_psLogBase64 = nullptr;
     }
+    if (m_app.m_JobState.Broken()) return 0;
     Show(done);
     return 1;
 }

@@ -87,10 +87,10 @@ private:
     // The three identification texts of the hardware check.
     void TakeIdentificationTexts();
 
-    // Before a step changes the ECU: the empty text while the log has kept every line, else
-    // the code that stops the run, after the operator was shown why. What the job did to the
-    // ECU must stand in its log.
-    CString UnloggedChange() const;
+    // At the end of the run: the empty text while the job state is whole, else the code that
+    // fails the run, after the operator was shown why (the log lost a line, or the job was
+    // asked to stop).
+    CString BrokenJob() const;
     // The failure tail of the step with its code. Always 0.
     // `emptiesTemp` is false where the caller has just tried to empty the temporary folder.
     int Fail(int step, const CString& code, bool emptiesTemp = true);

@@ -225,7 +225,6 @@ CString ParametrizationRun::RuntimeInformation() {
 
 CString ParametrizationRun::EarlyFin() {
     if (m_app.m_sEcuName != L"MPC01T" && m_app.m_sEcuName != L"MPC02T") return kGoOn;
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
     if (!m_engine.WriteFIN(m_session, 1)) {
         m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
         return L"020000015";
@@ -247,7 +246,6 @@ CString ParametrizationRun::TelematicsUnit() {
     m_engine.CTP_ReadRealTimeData(1);
     m_engine.CTP_ReadFBSWVersion(1);
     m_method.WriteRow(34716);
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
     if (!m_engine.SetVehicle_Net_Type_CTP(m_session, 1, static_cast<WORD>(m_app.m_nPin), m_initType, &m_partNumbers,
                                           &m_before, &m_after)) {
         m_method.WriteRow(34717);
@@ -318,7 +316,6 @@ CString ParametrizationRun::SupplierConfiguration() {
     if (!m_app.m_bReloadSupplierConfig) return kGoOn;
     const CString function = EngineMethod::Message(1347);
     m_method.WriteRow(1346, function, m_app.m_sEcuName);
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
     if (!m_engine.ReloadOriginalSupplierConfiguration(m_session, 1)) {
         ShowAndWrite(EngineMethod::Message(1348, function, m_app.m_sEcuName));
         return L"020000020";
@@ -392,11 +389,8 @@ int ParametrizationRun::CodeTheEcu() {
 }
 
 CString ParametrizationRun::Coding() {
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
     const int coded = m_app.m_sEcuName == L"ATC01B" ? TwoPassCodingATC() : CodeTheEcu();
-    // The coding library stops before its write once the log has lost a line.
     if (!coded) {
-        if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
         ShowAndWrite(EngineMethod::Text(L"@50311"));
         return L"020000013";
     }
@@ -406,7 +400,6 @@ CString ParametrizationRun::Coding() {
 CString ParametrizationRun::Fin() {
     if (m_engine.m_strProtocol == L"UDS") {
         m_method.WriteRow(1346, EngineMethod::Message(1365), m_app.m_sEcuName);
-        if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
         if (!m_engine.WriteFIN(m_session, 1)) return L"020000015";
         Sleep(2000);
         return kGoOn;
@@ -414,7 +407,6 @@ CString ParametrizationRun::Fin() {
     if (!m_app.m_bSetFinWorm) return kGoOn;
     Sleep(2000);
     ShowAndWrite(EngineMethod::Message(1248));
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
     if (!m_engine.SetFINWORM(m_session, m_statusWindow)) {
         Show(EngineMethod::Text(L"%1%\r\n%2%", EngineMethod::Message(1241), EngineMethod::Text(L"@50311")));
         Write(EngineMethod::Message(1241));
@@ -435,7 +427,6 @@ CString ParametrizationRun::Reset() {
     }
     m_fatalCode = L"020000034";
     ShowAndWrite(EngineMethod::Text(L"@66364"));
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
     if (!m_engine.DispatchResetAfterPara(m_session, 1)) {
         Show(notReset);
         return L"020000034";
@@ -465,7 +456,6 @@ CString ParametrizationRun::CrcCheck() {
     if (!m_app.m_bConfigurationCrc) return kGoOn;
     m_method.WriteRow(1346, EngineMethod::Message(1356), m_app.m_sEcuName);
     Show(EngineMethod::Message(1346, EngineMethod::Message(1356), m_app.m_sEcuName));
-    if (const CString code = UnloggedChange(); !code.IsEmpty()) return code;
     // The check destroys the CRC record whatever its result.
     if (!CheckConfigurationCrc()) {
         ShowAndWrite(EngineMethod::Message(1357));

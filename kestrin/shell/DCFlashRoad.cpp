@@ -12,7 +12,7 @@ int CKestrinApp::EndWithoutSession() {
 }
 
 bool CKestrinApp::EndedForUnwritableLog() {
-    if (!m_FlashData.LogWriteFailed()) return false;
+    if (!m_JobState.Broken()) return false;
     EndJobOnFailure(L"020000003", PartNumberText(), L"", m_sVin, L"");
     return true;
 }

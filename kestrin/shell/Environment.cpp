@@ -155,6 +155,7 @@ int OpenJobLog(CKestrinApp& app) {
         return 0;
     }
     if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) {
+        app.m_bLogStarted = true;
         if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, backupNote);
         return 1;
     }
@@ -380,5 +381,6 @@ int CKestrinApp::Environment() {
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);
+    m_bEnvironmentRead = true;
     return 1;
 }

@@ -11,6 +11,7 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/ProgramFolderLock.h"
+#include "kestrin/shell/StopSignals.h"
 #include "textlib/Wordal.h"
 
 namespace {
@@ -60,11 +61,28 @@ BOOL CKestrinApp::InitInstance() {
     m_psLogBase64 = nullptr;
     m_psXmlBase64 = nullptr;
 
+    m_JobState.Reset();
+    m_bFirstReportSent = m_bSecondReportSent = m_bBrokenCodeSent = false;
+    m_bJobEscaped = m_bLogStarted = m_bEnvironmentRead = false;
+    WatchStopSignals(m_JobState);
+    BroskLendJobState(&m_JobState);
+    TavloLendJobState(&m_JobState);
     ReadTestingAndZkbFlags();
     // Before anything of the program folder is read or written: a job running there keeps it.
     if (!HoldProgramFolder(*this)) return -1;
-    CreateComParameters();
 
+    int result = -1;
+    try {
+        CreateComParameters();
+        result = RunJob();
+    } catch (...) {
+        m_bJobEscaped = true;
+    }
+    EndJob();
+    return result;
+}
+
+int CKestrinApp::RunJob() {
     if (!Environment()) return -1;
 
     ReadEmissionFlags();

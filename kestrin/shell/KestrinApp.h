@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Properties.h"
+#include "common/JobState.h"
 #include "afx/CString.h"
 #include "afx/Collections.h"
 #include "afx/StdioFile.h"
@@ -29,6 +30,18 @@ public:
     // (InitInstance.cpp, DCFlashRoad.cpp).
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The job from the environment on: the road it takes, to where that road ends (0, or -1
+    // as InitInstance returns it).
+    int RunJob();
+    // The job's one end, whatever stopped it (a failed step, a lost log line, a signal, an
+    // escaped exception, a silent end): for a job that got as far as its log, the reports it
+    // still owes (failed: its return code, or 020000003 where it set none), the temporary
+    // folder emptied (JobEnd.cpp). The reports themselves never say success once the job
+    // state is broken (ReturnDocumentation.cpp).
+    void EndJob();
+    // What the operator reads when the job may change the ECU no more: the log's failure, or
+    // that the job was asked to stop. Empty while the job state is whole.
+    CString BrokenJobText() const;
     int DoParaDCFlash();
     // The legacy road: older ECUs parametrized by the download library Tavlo
     // (LegacyRoad.cpp). 0, or -1 after a failed channel, download or reset.
@@ -40,7 +53,8 @@ public:
     // the operator's OK. Always 0.
     int EndWithoutSession();
     // A job whose log refused a write does not start on the ECU, where nothing it did could
-    // be traced: it ends with "020000003" and both reports. True when it ended so.
+    // be traced, nor does a job asked to stop: it ends with "020000003" and both reports. True
+    // when it ended so.
     bool EndedForUnwritableLog();
     // The list of -COMPAR: (names and values in upper case) made into the job's
     // communication parameters; the member stays null without one.
@@ -161,11 +175,14 @@ public:
     // set (true) or stop says so (false); it also ends, as confirmed and logged so under the
     // method name, when the dialog is gone or nobody can answer its OK button. With StopFirst
     // stop is asked before the confirmation is looked at, so that it wins when both come at once.
+    // A job asked to stop (m_JobState) ends the wait as stop does, unless KeepsTheWait.
     enum class WaitOrder { ConfirmationFirst, StopFirst };
+    enum class JobStop { EndsTheWait, KeepsTheWait };
     HWND StartStatusDialog();
     void IdleOnce();
     bool WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop = {},
-                                   WaitOrder order = WaitOrder::ConfirmationFirst);
+                                   WaitOrder order = WaitOrder::ConfirmationFirst,
+                                   JobStop jobStop = JobStop::EndsTheWait);
     // Shows the OK button and waits for the operator's confirmation. A report that could not
     // be written is shown again first: it is the last the operator reads.
     void WaitForOperatorOk();
@@ -259,6 +276,21 @@ public:
     CString m_sPartNumberText;
     // The texts of the reports that could not be written, in their order; empty while all were.
     std::vector<CString> m_asReportFailures;
+    // Whether the job may still change the ECU; lent to the libraries' gates, asked to stop
+    // by SIGINT, SIGTERM and SIGHUP (StopSignals.cpp).
+    CJobState m_JobState;
+    // The reports the job has sent (or tried to, or found switched off); the one end sends
+    // those still owed. m_bBrokenCodeSent: a report after the job state broke has carried
+    // its code, which the later ones need not repeat.
+    bool m_bFirstReportSent = false;
+    bool m_bSecondReportSent = false;
+    bool m_bBrokenCodeSent = false;
+    // An exception left the job's road; it ends with a code.
+    bool m_bJobEscaped = false;
+    // The job's log was opened: from here on every job ends through EndJob with its reports.
+    bool m_bLogStarted = false;
+    // The environment was read whole: the temporary folder is the job's.
+    bool m_bEnvironmentRead = false;
     int m_bWordalCreated = 0;
     // The root of the temporary folders that the workshop system's ini names; the job's own
     // temporary folder lies below it (Environment.cpp, TempFolderCheck.cpp).

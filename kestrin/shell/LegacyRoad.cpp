@@ -22,7 +22,7 @@ namespace {
 
 constexpr LPCWSTR kMethod = L"DoParaLegacy()";
 constexpr int kPartNumberChars = 31;
-constexpr LPCWSTR kLogFailureCode = L"020000003";
+constexpr LPCWSTR kBrokenJobCode = L"020000003";
 
 class LegacyRoad {
 public:
@@ -60,23 +60,14 @@ private:
         CloseChannel(m_app.m_hTavlo, &m_channel);
         DeleteCom(m_app.m_hTavlo);
     }
-    // Before the ECU is changed, and before the job says that it was: a log that lost a line
-    // ends the job, the operator shown why. False while the log has kept every line.
-    bool EndedForLostLogLine(const CString& version, const CString& variant) {
-        if (!m_app.m_FlashData.LogWriteFailed()) return false;
-        ShowAndLogLogFailure();
-        CloseAndDelete();
-        m_app.EndJobOnFailure(kLogFailureCode, m_partNumberText, version, m_app.m_sVin, variant);
-        return true;
-    }
-    // A step that failed after the log lost a line ends as the lost line does.
-    LPCWSTR UnlessLogLostALine(LPCWSTR code) const {
-        return m_app.m_FlashData.LogWriteFailed() ? kLogFailureCode : code;
-    }
-    void ShowAndLogLogFailure() {
-        const CString text = m_app.m_FlashData.LogWriteFailureText();
+    // A job whose log lost a line, or that was asked to stop, has the operator shown why.
+    // False while the job state is whole.
+    bool ToldBrokenJob() {
+        const CString text = m_app.BrokenJobText();
+        if (text.IsEmpty()) return false;
         Status(text + L"\n" + Row(1213), 0);
         Log(text + L" " + Row(1213));
+        return true;
     }
     void ReopenLog() {
         std::lock_guard lock(g_LogFileLock);
@@ -188,11 +179,11 @@ int LegacyRoad::Run() {
     Status(Rows(1217, 1202, L"\n"), 0);
     Straight(L"--- InitInstance()-> Start Download... ---\r\n");
     Status(Rows(1203, 1202, L"\n"), 0);
-    if (EndedForLostLogLine(version, variant)) return 0;
     if (!Download(app.m_hTavlo, &m_channel, &app.m_sInitJob, &app.m_sPreService, &app.m_sPostService,
                   app.m_nFirmware, app.m_nDriverType, app.m_nBaudrate)) {
+        ToldBrokenJob();
         CloseAndDelete();
-        app.EndJobOnFailure(UnlessLogLostALine(L"020000013"), m_partNumberText, version, app.m_sVin, variant);
+        app.EndJobOnFailure(L"020000013", m_partNumberText, version, app.m_sVin, variant);
         return -1;
     }
 
@@ -200,22 +191,30 @@ int LegacyRoad::Run() {
         Straight(L"--- InitInstance()-> DMUX Reset... ---\r\n");
         Status(Rows(1203, 1202, L"\n"), 0);
         CString service(L"FN_Reset_81h");
-        if (EndedForLostLogLine(version, variant)) return 0;
         if (!EcuReset(app.m_hTavlo, &m_channel, L"11", L"81", &app.m_sEcuName, &service, &app.m_sInitJob,
                       &app.m_sPreService, &app.m_sPostService)) {
+            ToldBrokenJob();
             CloseAndDelete();
-            app.EndJobOnFailure(UnlessLogLostALine(L"020000034"), m_partNumberText, version, app.m_sVin, variant);
+            app.EndJobOnFailure(L"020000034", m_partNumberText, version, app.m_sVin, variant);
             return -1;
         }
     }
 
-    if (EndedForLostLogLine(version, variant)) return 0;
+    // Before the job says that it went well: a broken job state ends it as a failure.
+    if (ToldBrokenJob()) {
+        CloseAndDelete();
+        app.EndJobOnFailure(kBrokenJobCode, m_partNumberText, version, app.m_sVin, variant);
+        return 0;
+    }
     app.MakeRueckDoku(0, m_partNumberText, version, app.m_sVin, variant);
     app.m_sPartNumberText = m_partNumberText;
     app.m_nTavloLogLevel = 1;
-    Status(Row(1204), 0);
-    Log(Row(1204));
-    Log(L"ReturnCode:0");
+    // The report fails when the state broke while it was written.
+    if (!app.m_JobState.Broken()) {
+        Status(Row(1204), 0);
+        Log(Row(1204));
+        Log(L"ReturnCode:0");
+    }
 
     const bool cycled = app.m_bNoKl15 == 0 && IgnitionCycle();
 
@@ -223,10 +222,8 @@ int LegacyRoad::Run() {
     CloseAndDelete();
     std::error_code ignored;
     std::filesystem::current_path(win32::NativePath(app.m_sWorkingDir.str()), ignored);
-    // The first report went as a success; a log that lost a line since then fails the second.
-    const bool logWhole = !app.m_FlashData.LogWriteFailed();
-    if (!logWhole) app.m_sReturnCode = kLogFailureCode;
-    app.FinishJob(logWhole ? 0 : 1, m_partNumberText, version, app.m_sVin, variant);
+    // The first report went as a success; a job state broken since then fails the second.
+    app.FinishJob(0, m_partNumberText, version, app.m_sVin, variant);
     // The ignition cycle ends with the log closed; its lines and the second report's come first.
     if (cycled) app.m_FlashData.CloseAndCopyLogFile(&app.m_LogFile);
     return 0;
@@ -248,7 +245,7 @@ bool LegacyRoad::IgnitionCycle() {
     Mode(STATUS_MODE_PROGRESS);
     Status(Row(1206), 0);
     const CIgnitionWaitLimit offLimit;
-    while (!m_gaveUp && IgnitionOn()) {
+    while (!m_gaveUp && !app.m_JobState.StopAsked() && IgnitionOn()) {
         app.IdleOnce();
         GaveUp(offLimit);
     }
@@ -283,8 +280,8 @@ bool LegacyRoad::IgnitionCycle() {
 
     ReopenLog();
     Straight(L"--- InitInstance()-> Zündung EIN?... ---\r\n");
-    // A wait that gave up has said so; nobody switched the ignition on.
-    if (!m_gaveUp) Log(Row(1209));
+    // A wait that gave up has said so, a stopped job ends: nobody switched the ignition on.
+    if (!m_gaveUp && !app.m_JobState.StopAsked()) Log(Row(1209));
     return true;
 }
 

@@ -18,6 +18,7 @@ namespace {
 enum class Report { First, Second };
 
 constexpr int kReportNotWrittenRow = 1237;
+constexpr LPCWSTR kBrokenJobCode = L"020000003";
 
 void Log(CKestrinApp& app, const CString& text) {
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, L"MakeRueckDoku()", text);
@@ -40,25 +41,30 @@ int HistoryNumber(const CString& history) {
     return value;
 }
 
+// A job whose log lost a line, or that was asked to stop, is no success, whatever its road
+// says: the report fails, and the first report after the break carries 020000003 in place of
+// any code of a step that failed since (the log no longer tells what happened).
+void ApplyBrokenJob(CKestrinApp& app, int& failed) {
+    if (!app.m_JobState.Broken()) return;
+    if (!app.m_bBrokenCodeSent) app.m_sReturnCode = kBrokenJobCode;
+    app.m_bBrokenCodeSent = true;
+    failed = 1;
+}
+
 int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNumber, const CString& version,
                CString fin, const CString& variant, CString* xmlBase64, CString* logBase64) {
     const bool first = kind == Report::First;
+    (first ? app.m_bFirstReportSent : app.m_bSecondReportSent) = true;
     if (app.m_bRueckDokuDisabled) {
         Log(app, L"Die Rückdokumentation ist deaktivert.");
         return 1;
     }
     if (first) LogRow(app, 1227);
+    ApplyBrokenJob(app, failed);
 
     fin.TrimRight();
     if (fin.IsEmpty()) fin = OnlineSetting(app, L"DummyFIN");
     const CString dataKind = app.m_bDcFlash ? L"PRO" : L"PAR";
-    CString failureText;
-    CString flashStatus;
-    if (failed) {
-        failureText = L"true";
-    } else {
-        flashStatus = OnlineSetting(app, L"FlashStatusOk");
-    }
     if (!app.m_sReturnCode.IsEmpty()) {
         CString text;
         FormatMessageText(&text, LoadCatalogueRow(1228), app.m_sReturnCode);
@@ -86,6 +92,15 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
                                app.m_bTesting, 1, second ? app.m_bEuroVi : 0, second ? app.m_bEpa10 : 0,
                                second ? app.m_bEuroMot4 : 0)) {
         return fail({1230, 1231}, false, Step::Lost);
+    }
+    // The lines above, and the library's own, may be the ones the log lost.
+    ApplyBrokenJob(app, failed);
+    CString failureText;
+    CString flashStatus;
+    if (failed) {
+        failureText = L"true";
+    } else {
+        flashStatus = OnlineSetting(app, L"FlashStatusOk");
     }
     CString jobKind;
     jobKind.Format(L"%s_PARA", dataKind.GetString());

@@ -37,9 +37,11 @@ HWND CKestrinApp::StartStatusDialog() {
 }
 
 bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop,
-                                            WaitOrder order) {
+                                            WaitOrder order, JobStop jobStop) {
     const bool stopFirst = order == WaitOrder::StopFirst;
     for (;;) {
+        // A job asked to stop waits for nobody on its way: it goes to its end.
+        if (jobStop == JobStop::EndsTheWait && m_JobState.StopAsked()) return false;
         if (stopFirst && stop && stop()) return false;
         if (g_bOperatorConfirmed) {
             if (g_bOperatorAbsent.exchange(false)) {
@@ -62,14 +64,16 @@ void CKestrinApp::WaitForOperatorOk() {
     g_bOperatorConfirmed = false;
     g_bOperatorAbsent = false;
     const HWND dialog = g_hStatusDialog;
-    // The run's own last text may say that it went well: no lost report and no log that lost
-    // lines may hide behind it.
+    // The run's own last text may say that it went well: no lost report, no log that lost lines
+    // and no stop may hide behind it.
     std::vector<CString> failures = m_asReportFailures;
-    failures.push_back(m_FlashData.LogWriteFailureText());
+    failures.push_back(BrokenJobText());
     for (const CString& failure : failures) {
         if (!failure.IsEmpty()) ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(failure.GetString()), 0);
     }
     ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);
     ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
-    WaitForStatusConfirmation(L"WaitForOperatorOk()");
+    // The end's OK is waited for also after a stop: the dialog and its operator finish with
+    // the job, whose end the operator reads there (the wait ends as ever where nobody can answer).
+    WaitForStatusConfirmation(L"WaitForOperatorOk()", {}, WaitOrder::ConfirmationFirst, JobStop::KeepsTheWait);
 }

@@ -21,6 +21,9 @@ inline void ResetApplication(CKestrinApp& app) {
     app.m_sClassName = L"CKestrinApp";
     app.m_asReportFailures.clear();
     app.m_FlashData.m_bLogWriteFailed = false;
+    app.m_JobState.Reset();
+    app.m_bFirstReportSent = app.m_bSecondReportSent = app.m_bBrokenCodeSent = false;
+    app.m_bJobEscaped = app.m_bLogStarted = app.m_bEnvironmentRead = false;
     app.m_FlashData.m_strLogWriteFailure.Empty();
     app.m_nDebugLevel = 3;
     app.m_bSourceCd = 0;

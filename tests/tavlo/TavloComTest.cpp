@@ -9,6 +9,7 @@
 #include "StatusRecorder.h"
 #include "dorvex/Channels.h"
 #include "dorvex/Errors.h"
+#include "tavlo/EcuUnit.h"
 #include "win32/StructuredException.h"
 
 using dorvex::sim::FaultKind;
@@ -499,3 +500,54 @@ TEST_F(TavloTest, RawServiceLooksUpItsByteInTheModFile) {
         EXPECT_EQ(lines.back(), Lbl(L"SERVICE") + service);
     }
 }
+
+namespace {
+
+// The gate to the ECU: a stop refuses every request but those of a unit that has begun on the
+// ECU, which go on to its end; a lost log line refuses at once, inside a unit as well. Raw
+// messages and named services alike.
+TEST_F(TavloTest, TheGateLetsNothingChangeTheEcuOnceTheJobMayNoMore) {
+    struct Case {
+        const char* name;
+        bool unitBegun;   // a request of an open unit left before the break
+        bool stop;
+        bool logLost;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a whole job", false, false, false, true},
+        {"a stop", false, true, false, false},
+        {"a stop in a unit that has begun", true, true, false, true},
+        {"a lost log line", false, false, true, false},
+        {"a lost log line in a unit that has begun", true, false, true, false},
+    };
+    CJobState state;
+    TavloLendJobState(&state);
+    const BYTE request[] = {0x34, 0x50};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        Open();
+        {
+            CEcuUnit unit(Com());
+            if (c.unitBegun) {
+                ASSERT_TRUE(Com().SendCollectionMessage(m_channel, request, 2));
+            }
+            if (c.stop) state.AskStop();
+            if (c.logLost) state.NoteLogLost();
+            const unsigned before = dorvex::sim::CallCount("CCCachedSendCollectionMessage");
+            const unsigned servicesBefore = dorvex::sim::CallCount("DMDoDiagService");
+            EXPECT_EQ(Com().SendCollectionMessage(m_channel, request, 2), c.sent);
+            EXPECT_EQ(Com().DoDiagServiceWait(m_channel, L"FN_Open"), c.sent);
+            EXPECT_EQ(dorvex::sim::CallCount("CCCachedSendCollectionMessage") - before, c.sent ? 1u : 0u);
+            EXPECT_EQ(dorvex::sim::CallCount("DMDoDiagService") - servicesBefore, c.sent ? 1u : 0u);
+        }
+        // A stop outlives the unit: the next unit's header does not leave.
+        CEcuUnit next(Com());
+        EXPECT_EQ(Com().SendCollectionMessage(m_channel, request, 2), !c.stop && !c.logLost);
+        state.Reset();
+    }
+    TavloLendJobState(nullptr);
+}
+
+}  // namespace

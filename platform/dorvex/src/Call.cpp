@@ -1,8 +1,12 @@
 #include "Call.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <optional>
 
 #include "FunctionNames.h"
@@ -14,6 +18,22 @@ namespace dorvex {
 namespace {
 
 thread_local Call* t_current = nullptr;
+
+// Tests of a whole program: KESTRIN_SIM_SIGNAL_AT=<n>:<signal> raises the signal in the process
+// as the runtime takes its n-th call (counted over all functions and threads), as an operator's
+// Ctrl-C or a system's stop would arrive while the call is in flight.
+void RaiseSignalAtCall() {
+    static const std::pair<unsigned long, int> at = [] {
+        const char* setting = std::getenv("KESTRIN_SIM_SIGNAL_AT");
+        const char* colon = setting ? std::strchr(setting, ':') : nullptr;
+        if (colon == nullptr) return std::pair<unsigned long, int>{0, 0};
+        return std::pair<unsigned long, int>{std::strtoul(setting, nullptr, 10),
+                                             static_cast<int>(std::strtol(colon + 1, nullptr, 10))};
+    }();
+    static std::atomic<unsigned long> calls{0};
+    if (at.first == 0) return;
+    if (calls.fetch_add(1) + 1 == at.first) std::raise(at.second);
+}
 
 __attribute__((format(printf, 2, 3))) void Emit(DorvexDebugCallback callback, const char* format, ...) {
     va_list args;
@@ -59,6 +79,7 @@ Call::Call(std::string_view function, std::string arguments, CallContext context
         std::fprintf(stderr, "Zentel: %s is missing from the runtime's function names\n", m_function.c_str());
         std::abort();
     }
+    RaiseSignalAtCall();
     ApplyFault();
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,6 +59,46 @@ struct SizeLimit {
 SizeLimit& sizeLimit() {
     static SizeLimit limit;
     return limit;
+}
+
+// A test's child process: KESTRIN_FILE_LINE_LIMIT=<fileName>:<lines> lets the files of that
+// name take their first lines only, counted over everything the process writes into them.
+struct LineLimit {
+    std::mutex lock;
+    std::wstring fileName;   // empty: no limit
+    unsigned long long lines = 0;
+    unsigned long long written = 0;
+};
+
+LineLimit& lineLimit() {
+    static LineLimit limit;
+    static const bool fromEnvironment = [] {
+        const char* setting = std::getenv("KESTRIN_FILE_LINE_LIMIT");
+        const char* colon = setting ? std::strrchr(setting, ':') : nullptr;
+        if (colon == nullptr) return false;
+        limit.fileName = win32::Utf8ToWide(std::string(setting, colon));
+        limit.lines = std::strtoull(colon + 1, nullptr, 10);
+        return true;
+    }();
+    static_cast<void>(fromEnvironment);
+    return limit;
+}
+
+// How many of the bytes fit before the line limit: up to the end of the last line the file
+// may take. A line ends with "\n" (UTF-16LE in a binary file).
+std::size_t linesRoom(const CString& path, const void* data, std::size_t count, bool binary) {
+    LineLimit& limit = lineLimit();
+    if (limit.fileName.empty()) return count;
+    std::lock_guard lock(limit.lock);
+    const std::wstring& text = path.str();
+    if (text.substr(text.find_last_of(L'/') + 1) != limit.fileName) return count;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::size_t unit = binary ? 2 : 1;
+    for (std::size_t at = 0; at + unit <= count; at += unit) {
+        if (limit.written >= limit.lines) return at;
+        if (bytes[at] == '\n' && (!binary || bytes[at + 1] == 0)) ++limit.written;
+    }
+    return count;
 }
 
 // How many of `count` bytes the file may still take under a test's size limit.
@@ -158,7 +200,7 @@ void CStdioFile::CloseUntilNextWrite() {
 }
 
 void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count) const {
-    const std::size_t fits = room(m_path, file, count);
+    const std::size_t fits = std::min(room(m_path, file, count), linesRoom(m_path, data, count, m_binary));
     errno = 0;
     if (std::fwrite(data, 1, fits, file) != fits) throwWriteFailure(file, errno, m_path);
     if (fits < count) {
@@ -195,6 +237,16 @@ bool CStdioFile::IsOpen() const {
 CString CStdioFile::GetFilePath() const {
     std::lock_guard lock(m_lock);
     return m_path;
+}
+
+bool CStdioFile::IsStillAtPath() const {
+    std::lock_guard lock(m_lock);
+    if (!m_file) return true;
+    struct stat open {};
+    if (::fstat(::fileno(m_file), &open) != 0) return true;
+    struct stat there {};
+    if (::stat(win32::NativePath(m_path.GetString()).c_str(), &there) != 0) return false;
+    return open.st_dev == there.st_dev && open.st_ino == there.st_ino;
 }
 
 void CStdioFile::WriteString(LPCWSTR text) {

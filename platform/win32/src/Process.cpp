@@ -66,8 +66,14 @@ private:
     bool m_attributesReady = false;
 };
 
-// Waits for the child without a limit; the waitpid result.
+// Waits for the child without a limit; the waitpid result. What the child started in its
+// process group (it leads a session of its own) does not outlive it: the group is killed
+// while the ended child is not yet reaped, so that its id cannot have passed to another group.
 pid_t WaitForEnd(pid_t child, int* status) {
+    siginfo_t ended{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::kill(-child, SIGKILL);
     pid_t waited = 0;
     do {
         waited = waitpid(child, status, 0);
@@ -82,8 +88,10 @@ pid_t WaitForEndWithin(pid_t child, int* status, std::chrono::milliseconds limit
     const auto deadline = Clock::now() + limit;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        const pid_t waited = waitpid(child, status, WNOHANG);
-        if (waited != 0 && !(waited < 0 && errno == EINTR)) return waited;
+        siginfo_t ended{};
+        const int polled = waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+        if (polled < 0 && errno != EINTR) return WaitForEnd(child, status);
+        if (polled == 0 && ended.si_pid != 0) return WaitForEnd(child, status);
         const auto now = Clock::now();
         if (now >= deadline) break;
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));

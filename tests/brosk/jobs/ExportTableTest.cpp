@@ -40,6 +40,8 @@ const char* const kPrefixed[] = {
     "BroskSetZKBKey", "BroskSetZKBSeed",
     // The session's message and last runtime error number, read by the program.
     "BroskGetErrorText", "BroskGetLastDorvexErrorNumber",
+    // The program's job state, lent to the gate to the ECU.
+    "BroskLendJobState",
 };
 
 // The manager's own operations, exported under their member names.

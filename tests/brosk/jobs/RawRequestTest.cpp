@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BroskFixture.h"
+#include "brosk/jobs/Brosk.h"
 
 namespace {
 
@@ -285,4 +286,38 @@ TEST_F(RawRequestTest, ARequestOnAChannelThatIsNotOpenFailsAtTheSend) {
     EXPECT_EQ(manager().ExecDiagService_Response_New(session, record, &response.blocks, 1, 2, &log), 0);
     EXPECT_EQ(LogLines().back(), Time() + L":Die Message konnte nicht aufbereitet werden.");
     EXPECT_EQ(response.length, -1);
+}
+
+// The gate to the ECU: once the program's job state says the job may change the ECU no more
+// (its log lost a line, or it was asked to stop), or the library's own line was refused, no
+// request leaves; the caller fails with the reason in the session's error text.
+TEST_F(RawRequestTest, NoRequestLeavesOnceTheJobMayChangeTheEcuNoMore) {
+    struct Case {
+        const char* name;
+        std::function<void(CJobState&)> breakJob;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"the program's log lost a line", [](CJobState& job) { job.NoteLogLost(); }, L"Zeile verloren"},
+        {"the library's own line was refused", [](CJobState&) { BroskApp().m_bLentLogLineLost = true; },
+         L"Zeile verloren"},
+        {"the job was asked to stop", [](CJobState& job) { job.AskStop(); }, L"zum Beenden aufgefordert"},
+    };
+    CJobState job;
+    BroskLendJobState(&job);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.Reset();
+        BroskApp().m_bLentLogLineLost = false;
+        Response whole;
+        ASSERT_EQ(Send({0x31, 0x01}, whole), 1) << Error();
+        const auto sent = Calls("CCCachedSendCollectionMessage");
+        c.breakJob(job);
+        Response refused;
+        EXPECT_EQ(Send({0x31, 0x01}, refused), 0);
+        EXPECT_EQ(Calls("CCCachedSendCollectionMessage"), sent);
+        EXPECT_NE(Error().find(c.reason), std::wstring::npos) << Error();
+    }
+    BroskApp().m_bLentLogLineLost = false;
+    BroskLendJobState(nullptr);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -305,6 +306,50 @@ TEST_F(LogFileTest, TheJobsLogTellsTheEngineOfEveryLostLine) {
             << text;
         EXPECT_TRUE(told.starts_with(text + "\n")) << told;   // then a failed reopening's message box
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A log that is no longer the file at its path (removed, or replaced by another) takes lines
+// that nobody will read: the job learns of it at its next line, as of a refused write, and
+// its state then lets nothing more change the ECU.
+TEST_F(LogFileTest, ALogNoLongerAtItsPathHasLostItsLines) {
+    struct Case {
+        const char* name;
+        void (*move)(const std::filesystem::path& log);
+    };
+    const Case cases[] = {
+        {"removed", [](const std::filesystem::path& log) { std::filesystem::remove(log); }},
+        {"replaced",
+         [](const std::filesystem::path& log) {
+             std::ofstream(log.string() + ".new").put('x');
+             std::filesystem::rename(log.string() + ".new", log);
+         }},
+    };
+    theApp.m_nDebugLevel = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        theApp.m_JobState.Reset();
+        std::filesystem::remove_all(m_dir / "job.log");
+        CDCFlashData engine;
+        engine.m_strLogFilePath = CString((m_dir / "job.log").wstring());
+        CJobLogFile log(engine);
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(engine.OpenLogFile(&log), 1);
+        engine.WriteLog(&log, 1, L"C", L"M()", L"eins");
+        EXPECT_FALSE(engine.LogWriteFailed());
+        c.move(m_dir / "job.log");
+        engine.WriteLog(&log, 1, L"C", L"M()", L"zwei");
+        log.Close();
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(engine.LogWriteFailed());
+        EXPECT_TRUE(theApp.m_JobState.LogLost());
+        EXPECT_EQ(told, "Die Logdatei '" + (m_dir / "job.log").string() + "' konnte nicht geschrieben werden: " +
+                            std::strerror(ENOENT) + "\n");
+    }
+    theApp.m_JobState.Reset();
 }
 
 }  // namespace

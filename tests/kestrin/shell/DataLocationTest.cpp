@@ -362,8 +362,9 @@ TEST_F(DataLocationTest, ALinkInTheVehicleArchiveNeverLetsTheDataArchiveWriteOut
     EXPECT_EQ(fs::current_path(), m_dir.path());
 }
 
-// The archive keeps its files' times, so the best-before check sees the data's own date.
-TEST_F(DataLocationTest, ExpiredDataEndTheJobWithoutAReport) {
+// The archive keeps its files' times, so the best-before check sees the data's own date. The
+// search sends no report of its own: the job's one end sends both.
+TEST_F(DataLocationTest, ExpiredDataEndTheSearchWithoutAReportOfItsOwn) {
     ProgramSetting(L"FILES", L"HD_Path", m_dir / "hd");
     Archive(m_dir / "hd" / (std::string(kFin) + ".flw"), {{kCodingFile, {"", kNow - 31 * kDay}}});
     EXPECT_EQ(theApp.IsHDSource(), 0);

@@ -67,6 +67,39 @@ TEST_F(ReturnDocumentationTest, AFailedJobSendsItsCodeFirstAndItsLogSecond) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.log.b64"));
 }
 
+// Once the job state broke (a lost log line, a stop), no report says success, whatever the
+// road says: the first report after the break carries 020000003 in place of any step's code,
+// the later ones fail as the second report of a failed job does.
+TEST_F(ReturnDocumentationTest, NoReportSaysSuccessOnceTheJobStateBroke) {
+    struct Case {
+        const char* name;
+        void (*breakJob)(CJobState&);
+        int failed;            // what the road says
+        const wchar_t* code;   // the step's code
+    };
+    const Case cases[] = {
+        {"a stop, the road says success", [](CJobState& job) { job.AskStop(); }, 0, L""},
+        {"a lost line, the road says success", [](CJobState& job) { job.NoteLogLost(); }, 0, L""},
+        {"a lost line, a later step failed", [](CJobState& job) { job.NoteLogLost(); }, 1, L"020000044"},
+    };
+    CKestrinApp& app = theApp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir / "Outbox");
+        app.m_JobState.Reset();
+        app.m_bBrokenCodeSent = false;
+        c.breakJob(app.m_JobState);
+        app.m_sReturnCode = c.code;
+        app.MakeRueckDoku(c.failed, L"A0014464502", L"017", L"XQW66660123456789", L"SUP");
+        app.FinishJob(c.failed, L"A0014464502", L"017", L"XQW66660123456789", L"SUP");
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        ExpectFields(reports[0], {{"ReturnCode", "020000003"}, {"Failed", "true"}, {"FlashStatus", ""}});
+        ExpectFields(reports[1], {{"ReturnCode", ""}, {"Failed", "true"}, {"FlashStatus", ""}});
+    }
+    app.m_JobState.Reset();
+}
+
 TEST_F(ReturnDocumentationTest, ASuccessfulJobSendsItsFlashStatusAndTheEmissionFlagsSecond) {
     CKestrinApp& app = theApp;
     app.m_bDcFlash = 1;

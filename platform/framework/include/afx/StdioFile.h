@@ -48,6 +48,9 @@ public:
     void CloseUntilNextWrite();
     bool IsOpen() const;
     CString GetFilePath() const;
+    // Whether the open file is still the one at its path: false once it was removed, renamed
+    // or replaced while open. True for a closed file.
+    bool IsStillAtPath() const;
 
     // Binary mode: UTF-16LE; text mode: Windows-1252 with "\n" written as "\r\n". Both
     // throw a CFileException when the bytes cannot be written, as Flush does when they
@@ -79,5 +82,8 @@ private:
 
 // Tests: a file named `fileName` (the last part of its path) takes no more than `bytes`
 // bytes; a write beyond them writes what fits and then fails as on a full disk (ENOSPC).
-// It holds for files already open as well. An empty name ends it.
+// It holds for files already open as well. An empty name ends it. A test's child process
+// can limit a file to its first lines instead: KESTRIN_FILE_LINE_LIMIT=<fileName>:<lines>
+// lets every file of that name take the first lines the process writes into them, and fails
+// the rest as on a full disk.
 void SetStdioFileSizeLimitForTesting(const std::wstring& fileName, unsigned long long bytes);

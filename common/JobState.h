@@ -1,0 +1,37 @@
+#pragma once
+// Whether the job may still change the ECU. The program owns the one record of its job and
+// lends it to each library, whose gate to the ECU reads it before every request that leaves:
+// once the job's log has lost a line, or the job was asked to stop, nothing more changes the
+// ECU. The record is only lock-free atomics, so a signal handler may ask the stop.
+#include <atomic>
+
+class CJobState {
+public:
+    // A line of the job's log was lost (a refused write, or the log is no longer the file
+    // at its path): what the job did next could not be traced.
+    void NoteLogLost() { m_logLost.store(true); }
+    // The operator or the system asked the job to stop (SIGINT, SIGTERM, SIGHUP).
+    // Async-signal-safe.
+    void AskStop() { m_stopAsked.store(true); }
+
+    bool LogLost() const { return m_logLost.load(); }
+    bool StopAsked() const { return m_stopAsked.load(); }
+    // No longer whole: the job cannot end as a success, whatever comes after.
+    bool Broken() const { return LogLost() || StopAsked(); }
+
+    // May a request that can change the ECU leave? Not once the log lost a line; not once a
+    // stop was asked, unless the request belongs to a unit of requests already begun on the
+    // ECU (a download group between its header and its end), which would be left worse half sent.
+    bool MayChangeEcu(bool insideUnit) const { return !LogLost() && (!StopAsked() || insideUnit); }
+
+    // Tests run several jobs in one process.
+    void Reset() {
+        m_logLost.store(false);
+        m_stopAsked.store(false);
+    }
+
+private:
+    static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the stop");
+    std::atomic<bool> m_logLost{false};
+    std::atomic<bool> m_stopAsked{false};
+};

@@ -1,0 +1,52 @@
+// The job's one end: whatever stopped the job, the reports it still owes and an empty
+// temporary folder.
+#include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
+#include "kestrin/shell/StatusGlobals.h"
+#include "common/StatusMessages.h"
+
+namespace {
+// What a job that ends without a code of its own reports: the job could not be done whole.
+constexpr LPCWSTR kUnfinishedCode = L"020000003";
+}  // namespace
+
+CString CKestrinApp::BrokenJobText() const {
+    if (m_JobState.LogLost()) {
+        const CString text = m_FlashData.LogWriteFailureText();
+        if (!text.IsEmpty()) return text;
+        return L"Die Logdatei hat eine Zeile verloren.";
+    }
+    if (m_JobState.StopAsked()) return L"Der Auftrag wurde zum Beenden aufgefordert und wird abgebrochen.";
+    return {};
+}
+
+void CKestrinApp::EndJob() {
+    // A start that ended before its log has nothing to report into and nothing unpacked.
+    if (!m_bLogStarted) return;
+    if (m_bJobEscaped) {
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()",
+                             MessageText(LoadCatalogueRow(1288), L"CKestrinApp::InitInstance()"));
+    }
+    // The log says that the job was stopped; a log that lost a line takes nothing more.
+    if (m_JobState.StopAsked() && !m_JobState.LogLost()) {
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()", BrokenJobText());
+    }
+    if (!m_bFirstReportSent || !m_bSecondReportSent) {
+        // A job that ends here without its reports ended without saying why: it failed.
+        if (const CString why = BrokenJobText(); !why.IsEmpty()) {
+            ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(why.GetString()), 0);
+        }
+        const CString partNumberText = m_sPartNumberText.IsEmpty() ? PartNumberText() : m_sPartNumberText;
+        if (!m_bFirstReportSent) {
+            if (m_sReturnCode.IsEmpty()) m_sReturnCode = kUnfinishedCode;
+            MakeRueckDoku(1, partNumberText, L"", m_sVin, L"");
+            m_sPartNumberText = partNumberText;
+            // As at every failed end: the operator reads why before the job is over.
+            if (g_hStatusDialog != 0) WaitForOperatorOk();
+        }
+        if (!m_bSecondReportSent) FinishJob(1, partNumberText, L"", m_sVin, L"");
+    }
+    // What the job unpacked must not outlive it; a folder that the environment refused stays.
+    if (m_bEnvironmentRead) DelTempFiles();
+}

@@ -1,0 +1,17 @@
+// The download library's gate to the ECU.
+#include "common/JobState.h"
+#include "tavlo/C25Com.h"
+#include "tavlo/TavloApp.h"
+
+bool CC25Com::EcuRequestMayLeave(const wchar_t* what) {
+    const CJobState* job = TavloApp().m_pJobState.load();
+    const bool logLost = m_bLogLineLost || (job != nullptr && job->LogLost());
+    if (!logLost && (job == nullptr || job->MayChangeEcu(m_bEcuUnitBegun))) {
+        if (m_nOpenEcuUnits > 0) m_bEcuUnitBegun = true;
+        return true;
+    }
+    WriteLog(FormatText(L"%s: keine Anfrage mehr an das Steuergerät, %s.", what,
+                        logLost ? L"die Logdatei hat eine Zeile verloren" : L"der Auftrag wurde zum Beenden aufgefordert"),
+             1);
+    return false;
+}

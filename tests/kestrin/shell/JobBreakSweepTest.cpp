@@ -1,0 +1,369 @@
+// Whole jobs of the demo workshop, on both roads, broken at every point: the log refused from
+// each of its lines on, a stop signal as the runtime takes its n-th call, the status output
+// into a pipe whose reader went away. Whatever broke the job, it ends through its one end:
+// both reports, none a success that the job had not earned, the ECU changed only where the
+// log says so, its state file whole, the temporary folder empty and no unpacker left running.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoJob.h"
+#include "LoopbackBackend.h"
+#include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+// The normal build takes every point; under the sanitizers, whose runs take several times as
+// long and look for other kinds of fault, a sample suffices: every fourth point under the
+// address sanitizer, every sixteenth under the slower thread sanitizer.
+#if defined(__SANITIZE_THREAD__)
+constexpr unsigned kSample = 16;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kSample = 4;
+#else
+constexpr unsigned kSample = 1;
+#endif
+
+// One road of the demo: its program folder, command line and ECU, and the lines of its log
+// that record each change the ECU keeps (the model: a change stands in the log before it is
+// made, or it is not made).
+struct Road {
+    const char* name;
+    const char* folder;
+    std::vector<std::wstring> job;
+    const char* ecu;
+    const char* stateKey;
+    std::vector<std::pair<const char*, const wchar_t*>> records;
+};
+
+const Road kDcFlash{"DcFlash",
+                    "Kestrin",
+                    kDemoJob,
+                    "MCM21T",
+                    "dids",
+                    {{"010A", L"DoCoding():Codierung wird durchgeführt."},
+                     {"010B", L"DoCoding():Codierung wird durchgeführt."},
+                     {"0103", L"VINOdometerValue wird auf 0 km gesetzt."},
+                     {"0104", L"VINOdometerLimit wird auf 250 km gesetzt."},
+                     {"F1A0", L"Die FIN XQW66660123456789 wird geschrieben."}}};
+
+const Road kLegacy{"Legacy",
+                   "KestrinLegacy",
+                   {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"},
+                   "HRVDM01",
+                   "parameters",
+                   {{"50", L"SendCollectionMessage                : 34 12 34 C8 AA EF BE"},
+                    {"60", L"SendCollectionMessage                : 2E 60 01 02 03 04 0B"}}};
+
+// A part of a sweep: every count-th point from the index-th on, so that the parts together
+// take every point once and run side by side.
+struct BreakPart {
+    const Road* road;
+    unsigned index;
+    unsigned count;
+};
+
+std::string PartName(const ::testing::TestParamInfo<BreakPart>& info) {
+    return std::string(info.param.road->name) + "_" + std::to_string(info.param.index + 1) + "of" +
+           std::to_string(info.param.count);
+}
+
+class JobBreak : public ProgramRun, public ::testing::WithParamInterface<BreakPart> {
+protected:
+    void SetUp() override {
+        m_programFolder = Road().folder;
+        ProgramRun::SetUp();
+        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    }
+
+    const ::Road& Road() const { return *GetParam().road; }
+    fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / (std::string(Road().ecu) + ".state"); }
+    fs::path LogFile() const { return ProgramFolder() / "Kestrin.log"; }
+    fs::path TempFolder() const { return m_dir / "ws" / "Veld" / "Temp" / Road().folder; }
+
+    // What the ECU keeps under the road's key; empty when it was never changed. The file
+    // must be whole JSON whenever it is there.
+    nlohmann::json Kept() const {
+        if (!fs::exists(StateFile())) return nlohmann::json::object();
+        const std::string text = TempDir::read(StateFile());
+        const auto state = nlohmann::json::parse(text, nullptr, false);
+        EXPECT_FALSE(state.is_discarded()) << text;
+        if (state.is_discarded()) return nlohmann::json::object();
+        return state.value(Road().stateKey, nlohmann::json::object());
+    }
+
+    // Everything a job left, so that the next one starts as the first did.
+    void Clear() const {
+        for (const fs::path& left : {StateFile(), ProgramFolder() / "Outbox", LogFile(), ProgramFolder() / "Kestrin.old"}) {
+            fs::remove_all(left);
+        }
+    }
+
+    // The job once whole: its log's lines, its reports and what the ECU then kept.
+    void RunWhole() {
+        Clear();
+        ASSERT_EQ(Run(Road().job), 0);
+        const std::string bytes = TempDir::read(LogFile());
+        const std::string lineEnd = win32::WideToUtf16le(L"\n");
+        for (std::size_t at = 2; at < bytes.size();) {
+            const std::size_t end = bytes.find(lineEnd, at);
+            const std::size_t next = end == std::string::npos ? bytes.size() : end + lineEnd.size();
+            m_lines.push_back(win32::Utf16leToWide(bytes.substr(at, next - at)));
+            at = next;
+        }
+        m_wholeReports = Reports();
+        ASSERT_EQ(m_wholeReports.size(), 2u);
+        for (const auto& report : m_wholeReports) ASSERT_EQ(ReportField(report, "Failed"), "") << report;
+        m_whole = Kept();
+        for (const auto& [key, record] : Road().records) {
+            ASSERT_TRUE(m_whole.contains(key)) << key;
+            ASSERT_LT(LineOf(record), m_lines.size()) << win32::WideToUtf8(record);
+        }
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].find(L"FennikHarvel: report ") == 0) m_reportLines.push_back(i);
+        }
+        ASSERT_EQ(m_reportLines.size(), 2u);
+    }
+
+    // The first line of the whole run's log that holds the text.
+    std::size_t LineOf(const std::wstring& text) const {
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].find(text) != std::wstring::npos) return i;
+        }
+        return m_lines.size();
+    }
+
+    // The reports of a job whose state broke after `whole` of its reports were written: those
+    // are as in the whole run, both reports are there, every later one failed, and the first
+    // of them carries the code of a broken job.
+    void ExpectReportsBrokenAfter(std::size_t whole) const {
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        for (std::size_t k = 0; k < reports.size(); ++k) {
+            SCOPED_TRACE("report " + std::to_string(k + 1));
+            if (k < whole) {
+                EXPECT_EQ(ReportField(reports[k], "Failed"), ReportField(m_wholeReports[k], "Failed"));
+                EXPECT_EQ(ReportField(reports[k], "ReturnCode"), ReportField(m_wholeReports[k], "ReturnCode"));
+            } else {
+                EXPECT_EQ(ReportField(reports[k], "Failed"), "true");
+                if (k == whole) {
+                    EXPECT_EQ(ReportField(reports[k], "ReturnCode"), "020000003");
+                }
+            }
+        }
+    }
+
+    // The ECU holds nothing the whole run would not have left, and each change it holds stands
+    // in the first `logged` lines of the log.
+    void ExpectChangesLogged(const nlohmann::json& kept, std::size_t logged) const {
+        for (const auto& [key, value] : kept.items()) {
+            ASSERT_TRUE(m_whole.contains(key)) << key;
+            EXPECT_EQ(value, m_whole[key]) << key;
+            bool modelled = false;
+            for (const auto& [recorded, record] : Road().records) {
+                if (key != recorded) continue;
+                modelled = true;
+                EXPECT_LT(LineOf(record), logged) << key << " changed after the log lost line " << logged;
+            }
+            EXPECT_TRUE(modelled) << key;
+        }
+    }
+
+    // The job's temporary folder holds nothing, and no process of it runs any more (the
+    // unpacker and what it started run in the folders of the workshop).
+    void ExpectNothingLeft() const {
+        std::error_code ec;
+        if (fs::exists(TempFolder(), ec)) {
+            EXPECT_TRUE(fs::is_empty(TempFolder(), ec)) << TempFolder();
+        }
+        const std::string workshop = fs::weakly_canonical(m_dir.path(), ec).string();
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            std::error_code ignored;
+            const fs::path cwd = fs::read_symlink(entry.path() / "cwd", ignored);
+            if (!ignored) {
+                EXPECT_NE(cwd.string().rfind(workshop, 0), 0u) << entry.path() << " runs in " << cwd;
+            }
+        }
+    }
+
+    // Each point of the part: the index-th of every count (of every count * kSample), up to
+    // `points`.
+    template <typename Each>
+    void ForEachPointOfPart(std::size_t points, const Each& each) const {
+        for (std::size_t i = GetParam().index; i < points; i += GetParam().count * kSample) each(i);
+    }
+
+    LoopbackBackend m_backend;
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+    ScopedEnv m_lineLimit{"KESTRIN_FILE_LINE_LIMIT"};
+    ScopedEnv m_signalAt{"KESTRIN_SIM_SIGNAL_AT"};
+    std::vector<std::wstring> m_lines;
+    std::vector<std::size_t> m_reportLines;
+    std::vector<std::string> m_wholeReports;
+    nlohmann::json m_whole;
+};
+
+// For every line the job's log writes, the log refuses that line and all after it, as a
+// full disk would.
+class LogRefusedFromEachLine : public JobBreak {};
+
+TEST_P(LogRefusedFromEachLine, NeverLeavesAChangeUnloggedNorReportsSuccessAfterIt) {
+    RunWhole();
+    ForEachPointOfPart(m_lines.size(), [&](std::size_t line) {
+        SCOPED_TRACE("log refused from line " + std::to_string(line) + ": " + win32::WideToUtf8(m_lines[line]));
+        Clear();
+        m_lineLimit.Set(("Kestrin.log:" + std::to_string(line)).c_str());
+        EXPECT_EQ(Run(Road().job), 0);
+        m_lineLimit.Set(nullptr);
+        // A report is written before the loss when every line before its own was written.
+        std::size_t whole = 0;
+        while (whole < m_reportLines.size() && m_reportLines[whole] <= line) ++whole;
+        ExpectReportsBrokenAfter(whole);
+        ExpectChangesLogged(Kept(), line);
+        ExpectNothingLeft();
+    });
+}
+
+const BreakPart kLogParts[] = {{&kDcFlash, 0, 6}, {&kDcFlash, 1, 6}, {&kDcFlash, 2, 6}, {&kDcFlash, 3, 6},
+                               {&kDcFlash, 4, 6}, {&kDcFlash, 5, 6}, {&kLegacy, 0, 2},  {&kLegacy, 1, 2}};
+INSTANTIATE_TEST_SUITE_P(Parts, LogRefusedFromEachLine, ::testing::ValuesIn(kLogParts), PartName);
+
+// A stop signal (SIGINT, SIGTERM, SIGHUP in turn) arrives as the runtime takes its n-th call,
+// at points spread over the whole job: the call in flight completes, nothing further changes
+// the ECU, and the job ends through its one end.
+class StopSignalAtEachPoint : public JobBreak {};
+
+TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarned) {
+    RunWhole();
+    const unsigned spacing = (Road().folder == std::string("Kestrin") ? 23 : 3) * kSample;
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    // The points run on until the signal comes after the job's last runtime call.
+    for (unsigned point = GetParam().index, turn = 0; point < 100000; point += GetParam().count, ++turn) {
+        const unsigned call = 1 + point * spacing;
+        const int signal = signals[turn % 3];
+        SCOPED_TRACE("signal " + std::to_string(signal) + " at runtime call " + std::to_string(call));
+        Clear();
+        m_signalAt.Set((std::to_string(call) + ":" + std::to_string(signal)).c_str());
+        EXPECT_EQ(Run(Road().job), 0);
+        m_signalAt.Set(nullptr);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        const nlohmann::json kept = Kept();
+        std::size_t whole = 0;
+        while (whole < reports.size() && ReportField(reports[whole], "Failed").empty()) ++whole;
+        // A success was earned only by a job that had done all it had to.
+        if (whole > 0) {
+            EXPECT_EQ(kept, m_whole);
+        }
+        ExpectReportsBrokenAfter(whole);
+        for (const auto& [key, value] : kept.items()) EXPECT_EQ(value, m_whole.value(key, nlohmann::json())) << key;
+        ExpectNothingLeft();
+        if (whole == reports.size()) break;
+    }
+}
+
+const BreakPart kSignalParts[] = {{&kDcFlash, 0, 3}, {&kDcFlash, 1, 3}, {&kDcFlash, 2, 3},
+                                  {&kLegacy, 0, 2},  {&kLegacy, 1, 2}};
+INSTANTIATE_TEST_SUITE_P(Parts, StopSignalAtEachPoint, ::testing::ValuesIn(kSignalParts), PartName);
+
+// The status output goes into a pipe whose reader stops after its first bytes, as with
+// "Kestrin ... | head": the writes into the closed pipe fail, and the job goes on to its end.
+class ClosedOutputPipe : public JobBreak {};
+
+TEST_P(ClosedOutputPipe, NeitherEndsNorHarmsTheJob) {
+    RunWhole();
+    Clear();
+    std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
+    for (const std::wstring& argument : Road().job) texts.push_back(win32::WideToUtf8(argument));
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const std::string folder = ProgramFolder().string();
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    // Only async-signal-safe calls between the fork and the exec: the test runs threads.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (dup2(output[1], 1) < 0 || dup2(output[1], 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+        close(output[0]);
+        close(output[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    char first[16];
+    EXPECT_GT(read(output[0], first, sizeof first), 0);
+    close(output[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectReportsBrokenAfter(2);
+    EXPECT_EQ(Kept(), m_whole);
+    ExpectNothingLeft();
+}
+
+const BreakPart kPipeRoads[] = {{&kDcFlash, 0, 1}, {&kLegacy, 0, 1}};
+INSTANTIATE_TEST_SUITE_P(Roads, ClosedOutputPipe, ::testing::ValuesIn(kPipeRoads), PartName);
+
+// Jobs that ended without a word before: each got as far as its log, so it ends through the
+// one end with both reports, failed with 020000003, and leaves its temporary folder empty.
+struct SilentEnd {
+    const char* name;
+    const char* folder;
+    std::vector<std::wstring> job;
+    const char* operatorAnswers;
+    // Lays out the cause in the workshop (the program folder given).
+    void (*cause)(const fs::path& programFolder);
+};
+
+std::vector<std::wstring> ZkbValueWithoutHash() {
+    std::vector<std::wstring> job = kDemoJob;
+    job[3] = L"DJ_SecurityAccess_RequestSeed";
+    return job;
+}
+
+const SilentEnd kSilentEnds[] = {
+    {"ZkbValueWithoutHash", "Kestrin", ZkbValueWithoutHash(), "ok", [](const fs::path&) {}},
+    {"GbfFolderMissing", "KestrinLegacy", kLegacy.job, "ok",
+     [](const fs::path& program) {
+         WritePrivateProfileString(L"FILES", L"gbfFile", L"NoSuchFolder/*.gbf",
+                                   win32::Utf8ToWide((program / "Kestrin.ini").string()).c_str());
+     }},
+    {"ModFileMissingAndCancelled", "KestrinLegacy", kLegacy.job, "cancel",
+     [](const fs::path& program) { fs::remove(program / "Kestrin.mod"); }},
+};
+
+class SilentEnds : public ProgramRun, public ::testing::WithParamInterface<SilentEnd> {};
+
+TEST_P(SilentEnds, EndWithBothReportsAndAnEmptyTemporaryFolder) {
+    m_programFolder = GetParam().folder;
+    GetParam().cause(ProgramFolder());
+    m_operator.Set(GetParam().operatorAnswers);
+    Run(GetParam().job);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+    for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+    const fs::path temp = m_dir / "ws" / "Veld" / "Temp" / GetParam().folder;
+    std::error_code ec;
+    if (fs::exists(temp, ec)) {
+        EXPECT_TRUE(fs::is_empty(temp, ec)) << temp;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, SilentEnds, ::testing::ValuesIn(kSilentEnds),
+                         [](const ::testing::TestParamInfo<SilentEnd>& end) { return std::string(end.param.name); });
+
+}  // namespace
