@@ -19,7 +19,8 @@ constexpr int kFolderNotLockedRow = 2061;
 // The job's environment cannot be set up, as for a log that cannot be named.
 constexpr LPCWSTR kRefusedCode = L"020000003";
 
-// Beside the program ini, with the same name: "Kestrin.lock".
+// Beside the program ini, with the same name: "Kestrin.lock". Only where the folder itself
+// cannot be locked (a file system without locks on folders).
 CString LockFilePath(const CKestrinApp& app) {
     const CString& ini = app.m_sAppIniPath;
     const int dot = ini.ReverseFind(L'.');
@@ -42,8 +43,12 @@ int Refuse(CKestrinApp& app, const CString& text) {
 
 int HoldProgramFolder(CKestrinApp& app) {
     SetProgramPaths(app);
+    // The folder itself, not a file in it: a lock file that the workshop removes, replaces or
+    // makes a link while a job runs would let a second job in beside it. Every path to the
+    // folder (a link to it) meets the same lock.
+    win32::LockFileResult lock = win32::HoldLockFile(app.m_sProgramFolder.str());
     const CString lockFile = LockFilePath(app);
-    const win32::LockFileResult lock = win32::HoldLockFile(lockFile.str());
+    if (lock.outcome == win32::LockFileOutcome::Failed) lock = win32::HoldLockFile(lockFile.str());
     switch (lock.outcome) {
     case win32::LockFileOutcome::Held:
         return 1;

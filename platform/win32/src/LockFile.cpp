@@ -30,6 +30,8 @@ LockFileResult HoldLockFile(const std::wstring& path) {
     int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     // A lock file that is there but not writable locks as well.
     if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder locks as itself.
+    if (fd < 0 && errno == EISDIR) fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {LockFileOutcome::Failed, errno};
     int result = 0;
     do {

@@ -41,10 +41,11 @@ protected:
     }
 
     // A start whose stderr the test reads.
-    std::string RunWithStderr(const std::vector<std::wstring>& arguments, const std::string& name) const {
+    std::string RunWithStderr(const std::vector<std::wstring>& arguments, const std::string& name,
+                              const fs::path& folder) const {
         const fs::path err = m_dir / (name + ".err");
         std::vector<std::wstring> command = {L"/bin/sh", L"-c", L"exec \"$0\" \"$@\" 2>'" + Native(err) + L"'",
-                                             Native(ProgramFolder() / "Kestrin")};
+                                             Native(folder / "Kestrin")};
         command.insert(command.end(), arguments.begin(), arguments.end());
         EXPECT_TRUE(win32::RunHidden(command, Native(ProgramFolder())).started);
         return TempDir::read(err);
@@ -76,18 +77,24 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
     const fs::path temp = m_dir / "ws" / "Veld" / "Temp" / "Kestrin";
     const auto tempBefore = std::distance(fs::directory_iterator(temp), fs::directory_iterator());
 
+    // The folder reached through a link is the same folder, whatever lock file it holds.
+    const fs::path link = m_dir / "link";
+    fs::create_directory_symlink(ProgramFolder(), link);
+    fs::remove(ProgramFolder() / "Kestrin.lock");
     struct Start {
         const char* what;
         std::vector<std::wstring> arguments;
+        fs::path folder;
     };
     std::vector<std::wstring> otherVehicle = kDemoJob;
     otherVehicle[0] = L"XQW77770123456789";
-    const Start starts[] = {{"a refused command line", {L"XQW66660123456789", L"MCM21T"}},
-                            {"a whole job of another vehicle", otherVehicle}};
+    const Start starts[] = {{"a refused command line", {L"XQW66660123456789", L"MCM21T"}, ProgramFolder()},
+                            {"a whole job of another vehicle", otherVehicle, ProgramFolder()},
+                            {"a whole job through a link to the folder", otherVehicle, link}};
     int number = 0;
     for (const auto& start : starts) {
         SCOPED_TRACE(start.what);
-        const std::string err = RunWithStderr(start.arguments, "start" + std::to_string(++number));
+        const std::string err = RunWithStderr(start.arguments, "start" + std::to_string(++number), start.folder);
         EXPECT_NE(err.find("Im Programmordner '" + ProgramFolder().string() + "' " + kFolderInUse), std::string::npos)
             << err;
         EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), tempBefore)
@@ -107,7 +114,7 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
     EXPECT_EQ(running.get(), 0);
 
     const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 6u);
+    ASSERT_EQ(reports.size(), 8u);
     const auto job = ReportsOf(reports, "XQW66660123456789");
     ASSERT_EQ(job.size(), 2u) << "the refused starts report under no vehicle's FIN";
     for (const auto& report : job) {
@@ -128,10 +135,10 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
         EXPECT_EQ(ReportField(report, "Failed"), "true");
         EXPECT_EQ(ReportLogCopy(report), "") << "a refused start has no log of its own";
     }
-    EXPECT_EQ(refused, 4);
+    EXPECT_EQ(refused, 6);
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                             [](const std::string& r) { return ReportField(r, "ReturnCode") == "020000003"; }),
-              2);
+              3);
 
     // The ECU as a run alone leaves it.
     const std::string state = TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "MCM21T.state");

@@ -53,6 +53,23 @@ TEST(LockFile, AnotherProcesssLockIsNotTakenFromIt) {
     EXPECT_EQ(holder.get().exitCode, 0);
 }
 
+// A folder's lock is the folder's own: another process meets it through a link to the folder,
+// and nothing removed from or put into the folder frees it.
+TEST(LockFile, AFolderIsLockedAsItselfHoweverItIsReached) {
+    const TempDir dir;
+    const std::filesystem::path folder = dir.path() / "Pr\xC3\xBC" "fstand";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(folder, dir.path() / "link");
+    std::ofstream(folder / "Kestrin.lock") << "";
+
+    EXPECT_EQ(win32::HoldLockFile(win32::WidePath(folder)).outcome, win32::LockFileOutcome::Held);
+    std::filesystem::remove(folder / "Kestrin.lock");
+    std::filesystem::create_directory(folder / "Kestrin.lock");
+    EXPECT_FALSE(FreeForAnotherProcess(folder));
+    EXPECT_FALSE(FreeForAnotherProcess(dir.path() / "link"));
+    EXPECT_TRUE(FreeForAnotherProcess(dir.path())) << "the folder above is not locked";
+}
+
 TEST(LockFile, ALockFileThatCannotBeOpenedSaysWhy) {
     const TempDir dir;
     const auto result = win32::HoldLockFile(win32::WidePath(dir.path() / "missing" / "Kestrin.lock"));

@@ -1,5 +1,5 @@
 #pragma once
-// A lock file that one process at a time holds, as a file opened without sharing is on the
+// A lock file (or folder) that one process at a time holds, as a file opened without sharing is on the
 // platform the system was made for. The holder keeps it until the process ends, however it
 // ends: the system releases it then, also after a kill. Programs that the holder starts never
 // hold it.
@@ -18,8 +18,8 @@ struct LockFileResult {
     int error = 0;  // errno of a failure; 0 otherwise
 };
 
-// Takes the lock on the file at the path (created when missing, never truncated) for the rest
-// of the process, without waiting for another holder.
+// Takes the lock on the file or folder at the path (a file is created when missing, never
+// truncated) for the rest of the process, without waiting for another holder.
 LockFileResult HoldLockFile(const std::wstring& path);
 
 }  // namespace win32
