@@ -278,40 +278,70 @@ const BreakPart kSignalParts[] = {{&kDcFlash, 0, 3}, {&kDcFlash, 1, 3}, {&kDcFla
 INSTANTIATE_TEST_SUITE_P(Parts, StopSignalAtEachPoint, ::testing::ValuesIn(kSignalParts), PartName);
 
 // The status output goes into a pipe whose reader stops after its first bytes, as with
-// "Kestrin ... | head": the writes into the closed pipe fail, and the job goes on to its end.
-class ClosedOutputPipe : public JobBreak {};
+// "Kestrin ... | head", or the program starts with its standard streams closed
+// ("Kestrin ... >&- 2>&-"): the writes fail, go nowhere else, and the job goes on to its end.
+class ClosedOutputPipe : public JobBreak {
+protected:
+    // The job as a child whose stdout and stderr are the descriptor; with none, both closed.
+    pid_t StartJob(int output) const {
+        std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
+        for (const std::wstring& argument : Road().job) texts.push_back(win32::WideToUtf8(argument));
+        std::vector<char*> argv;
+        for (std::string& text : texts) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        const std::string folder = ProgramFolder().string();
+        // Only async-signal-safe calls between the fork and the exec: the test runs threads.
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            if (output < 0) {
+                close(1);
+                close(2);
+            } else if (dup2(output, 1) < 0 || dup2(output, 2) < 0) {
+                _exit(126);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    // The job ended well, as a whole run does, and left nothing behind.
+    void ExpectEndedWhole(pid_t child) const {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ExpectReportsBrokenAfter(2);
+        EXPECT_EQ(Kept(), m_whole);
+        ExpectNothingLeft();
+    }
+};
 
 TEST_P(ClosedOutputPipe, NeitherEndsNorHarmsTheJob) {
     RunWhole();
     Clear();
-    std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
-    for (const std::wstring& argument : Road().job) texts.push_back(win32::WideToUtf8(argument));
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    const std::string folder = ProgramFolder().string();
     int output[2];
     ASSERT_EQ(pipe(output), 0);
-    // Only async-signal-safe calls between the fork and the exec: the test runs threads.
-    const pid_t child = fork();
+    const pid_t child = StartJob(output[1]);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (dup2(output[1], 1) < 0 || dup2(output[1], 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
-        close(output[0]);
-        close(output[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
     close(output[1]);
     char first[16];
     EXPECT_GT(read(output[0], first, sizeof first), 0);
     close(output[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ExpectReportsBrokenAfter(2);
-    EXPECT_EQ(Kept(), m_whole);
-    ExpectNothingLeft();
+    ExpectEndedWhole(child);
+}
+
+// The files the job opens do not take the closed streams' places: the status text meant for
+// stderr never lands in the log.
+TEST_P(ClosedOutputPipe, ClosedStandardStreamsNeitherEndNorHarmTheJob) {
+    RunWhole();
+    Clear();
+    const pid_t child = StartJob(-1);
+    ASSERT_GE(child, 0);
+    ExpectEndedWhole(child);
+    const std::string log = TempDir::read(LogFile());
+    EXPECT_EQ(log.find("== Kestrin =="), std::string::npos) << "status text in the log";
+    EXPECT_EQ(log.size() % 2, 0u) << "the log is UTF-16 throughout";
 }
 
 const BreakPart kPipeRoads[] = {{&kDcFlash, 0, 1}, {&kLegacy, 0, 1}};

@@ -1,0 +1,8 @@
+#pragma once
+// A program started with its standard input, output or error closed (`Kestrin ... >&- 2>&-`)
+// would hand those descriptors to the first files it opens, and the status text meant for
+// stderr would then be written into the job's log or a report. The program keeps them taken.
+
+// Opens /dev/null on every one of the three standard descriptors that is closed. Called first,
+// before anything is opened.
+void KeepStandardStreamsOpen();
