@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,38 @@ const BreakPart kSignalParts[] = {{&kDcFlash, 0, 3}, {&kDcFlash, 1, 3}, {&kDcFla
                                   {&kLegacy, 0, 2},  {&kLegacy, 1, 2}};
 INSTANTIATE_TEST_SUITE_P(Parts, StopSignalAtEachPoint, ::testing::ValuesIn(kSignalParts), PartName);
 
+const BreakPart kPipeRoads[] = {{&kDcFlash, 0, 1}, {&kLegacy, 0, 1}};
+
+// A stop signal arrives while the job's archive unpacks, when no runtime call is under way:
+// the archive itself sends it to the job, and leaves a process behind that would write into
+// the temporary folder later. The unpacking ends with its whole process group, and the job
+// ends before its ECU is touched.
+class StopWhileUnpacking : public JobBreak {};
+
+TEST_P(StopWhileUnpacking, EndsTheJobBeforeTheEcuWithNothingLeftBehind) {
+    const fs::path archive =
+        m_dir / "ws" / "Data" / "Fahrzeugdaten" / (win32::WideToUtf8(Road().job[0]) + "_1.flw");
+    const fs::path original = m_dir / "original.flw";
+    fs::rename(archive, original);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        Clear();
+        std::ofstream(archive, std::ios::binary)
+            << "#!/bin/sh\n(sleep 2; : > late) &\nkill -" << signal << " $PPID\nexec '" << original.string()
+            << "' \"$@\"\n";
+        fs::permissions(archive, fs::perms::owner_all);
+        EXPECT_EQ(Run(Road().job), 0);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+        EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU is as before the job";
+        ExpectNothingLeft();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, StopWhileUnpacking, ::testing::ValuesIn(kPipeRoads), PartName);
+
 // The status output goes into a pipe whose reader stops after its first bytes, as with
 // "Kestrin ... | head", or the program starts with its standard streams closed
 // ("Kestrin ... >&- 2>&-"): the writes fail, go nowhere else, and the job goes on to its end.
@@ -344,7 +377,6 @@ TEST_P(ClosedOutputPipe, ClosedStandardStreamsNeitherEndNorHarmTheJob) {
     EXPECT_EQ(log.size() % 2, 0u) << "the log is UTF-16 throughout";
 }
 
-const BreakPart kPipeRoads[] = {{&kDcFlash, 0, 1}, {&kLegacy, 0, 1}};
 INSTANTIATE_TEST_SUITE_P(Roads, ClosedOutputPipe, ::testing::ValuesIn(kPipeRoads), PartName);
 
 // Jobs that ended without a word before: each got as far as its log, so it ends through the
