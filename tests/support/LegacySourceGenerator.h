@@ -96,7 +96,7 @@ private:
     std::string Text(char type, std::uint64_t v, int width) {
         if (type == 'B') {
             std::string bits;
-            for (int b = width - 1; b >= 0; --b) bits += (v >> b) & 1 ? '1' : '0';
+            for (int b = width - 1; b >= 0; --b) bits += b < 64 && ((v >> b) & 1) ? '1' : '0';
             if (Chance(0.3)) bits.erase(0, std::min(bits.find('1'), bits.size() - 1));
             return bits;
         }
