@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,58 @@ TEST_F(DiagTest, StateFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(error.text.find("CPC302T.state' cannot be replaced"), std::string::npos) << error.text;
     // The ECU itself keeps the value.
     EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09"));
+}
+
+// The workshop laid out the state file in its own way: the write goes to the file it names
+// and leaves it as the workshop made it, readable for the programs of other accounts.
+TEST_F(DiagTest, StateFileIsWrittenWhereAndAsTheWorkshopLaidItOut) {
+    const std::filesystem::path stateFile = dir / "cbf" / "CPC302T.state";
+    const std::filesystem::path elsewhere = dir / "shared" / "CPC302T.json";
+    const std::string empty = R"({"dids": {}})";
+    struct Case {
+        const char* name;
+        std::function<void()> lay;
+        std::filesystem::path written;   // where the value lands
+        std::filesystem::perms mode;     // that file's permissions after the write
+    };
+    const auto read = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                      std::filesystem::perms::others_read;
+    const auto mask = ::umask(0);
+    ::umask(mask);
+    const auto created = static_cast<std::filesystem::perms>(0666 & ~mask);
+    const std::vector<Case> cases = {
+        {"none yet", [] {}, stateFile, created},
+        {"one that every account may write",
+         [&] {
+             Write("cbf/CPC302T.state", empty);
+             std::filesystem::permissions(stateFile, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                                          ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
+         },
+         stateFile, static_cast<std::filesystem::perms>(0666)},
+        {"a link to a file in another folder",
+         [&] {
+             Write("shared/CPC302T.json", empty);
+             std::filesystem::permissions(elsewhere, read | std::filesystem::perms::owner_write);
+             std::filesystem::create_symlink(elsewhere, stateFile);
+         },
+         elsewhere, read | std::filesystem::perms::owner_write},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dorvex::sim::Reset();
+        std::filesystem::remove_all(dir / "cbf");
+        std::filesystem::remove_all(dir / "shared");
+        std::filesystem::create_directories(dir / "cbf");
+        c.lay();
+        StartEcu(WithStateFile("CPC302T.state"));
+        EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
+        EXPECT_EQ(TakeError().number, 0);
+        EXPECT_NE(TempDir::read(c.written).find("\"0103\": \"09\""), std::string::npos) << TempDir::read(c.written);
+        EXPECT_EQ(std::filesystem::status(c.written).permissions(), c.mode);
+        if (c.written != stateFile) {
+            EXPECT_TRUE(std::filesystem::is_symlink(stateFile)) << "the link stays";
+        }
+    }
 }
 
 // Programs of several folders code one ECU at the same time: each process writes its own data
