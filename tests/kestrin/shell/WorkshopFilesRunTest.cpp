@@ -158,6 +158,14 @@ TEST_F(WorkshopFilesRun, TheDescriptionFilesAreTheOnesTheSearchChose) {
              std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
              std::ofstream(content / "5.20.7" / "mcm21t.ccf") << broken;
          }},
+        // Folders that the patterns match are no description files.
+        {"folders named like description and coding files",
+         [](const fs::path& content) {
+             for (const char* folder : {"A.cbf", "A.ccf"}) {
+                 fs::create_directories(content / "5.20.7" / folder);
+                 std::ofstream(content / "5.20.7" / folder / "Notiz.txt") << "laid out by the workshop";
+             }
+         }},
         {"a twin of the description file and a coding file of another name",
          [&broken](const fs::path& content) {
              std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
