@@ -245,10 +245,11 @@ int CKestrinApp::Is_SG_QZSach() {
 
 int CKestrinApp::IsDCFlashSG() {
     TraceReader(*this, L"--- IsDCFlashSG(): ");
+    const CCommandLineTokens tokens(m_lpCmdLine);
     CString value;
-    CCommandLineTokens(m_lpCmdLine).FindOption(L"-d", &value);
+    tokens.FindOption(L"-d", &value);
     const bool uncoded = value == L"DC_Flash_PL_uncoded";
-    if (uncoded || value == L"DC_Flash") {
+    if (tokens.NamesDCFlashRoad()) {
         m_bDcFlash = 1;
         m_bParaListUncoded = uncoded ? 1 : 0;
         if (uncoded) m_bSourceCd = 0;

@@ -249,6 +249,57 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
     }
 }
 
+// A setting written in a way that the program's ini readers take differently (the key in other
+// letters, the value in quotes): the job uses what the start-up accepted, or the start-up
+// refuses it before the ECU.
+TEST_F(WorkshopFilesRun, ASettingWrittenInAnotherFormIsTakenAsTheStartUpAcceptedIt) {
+    struct Case {
+        const char* name;
+        const char* programFolder;
+        const wchar_t* key;           // as the ini spells it
+        const wchar_t* canonicalKey;
+        std::wstring value;
+        std::wstring used;            // a line of the job's log; empty: refused by the start-up
+    };
+    const std::vector<Case> cases = {
+        {"the driver's key in small letters", "Kestrin", L"driverpath", L"DriverPath", L"..\\Data\\Driver\\*.drv", L""},
+        {"the description folder's key in capitals", "Kestrin", L"CBFPATH", L"cbfPath", L"..\\Data\\Cbf", L""},
+        {"the driver in single quotes", "Kestrin", L"DriverPath", L"DriverPath", L"'..\\Data\\Driver\\*.drv'", L""},
+        {"the gateway pattern in double quotes", "Kestrin", L"gbfFile", L"gbfFile", L"\"..\\Data\\Gbf\\*.gbf\"",
+         L"GBF-Datei: @/Data/Gbf/Kestrin.gbf"},
+        // The legacy download library reads the ini as the profile API does.
+        {"the driver's key in small letters for the legacy job", "KestrinLegacy", L"driverpath", L"DriverPath",
+         L"..\\Data\\DriverLegacy\\*.drv", L"@/Data/DriverLegacy/Kestrin.drv"},
+        {"the driver in single quotes for the legacy job", "KestrinLegacy", L"DriverPath", L"DriverPath",
+         L"'..\\Data\\DriverLegacy\\*.drv'", L"@/Data/DriverLegacy/Kestrin.drv"},
+    };
+    const std::wstring ws = Native(Ws());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_programFolder = c.programFolder;
+        const std::wstring before = ReadSetting(c.canonicalKey);
+        SetIni(L"FILES", c.key, c.value.c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        const bool legacy = m_programFolder == "KestrinLegacy";
+        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
+                   : kDemoJob);
+        SetIni(L"FILES", c.canonicalKey, before.c_str());
+        const std::wstring log = Log();
+        if (c.used.empty()) {
+            EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
+            EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+            EXPECT_FALSE(fs::exists(StateFile()));
+            continue;
+        }
+        std::wstring used = c.used;
+        used.replace(used.find(L'@'), 1, ws);
+        EXPECT_TRUE(Holds(log, used)) << win32::WideToUtf8(log);
+        EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "");
+    }
+}
+
 // The workshop system's ini chooses the log's root: a plain relative root lies below the program
 // folder, one that starts with "." beside the workshop system's ini, an absolute one where it
 // says; the outbox of the reports lies beside the log. Wherever the program was started from.
