@@ -205,6 +205,8 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
          L"GBF-Datei: @/Data/Gbf/Kestrin.gbf\r\n"},
         // The session logs each description file it found, without its name.
         {"an absolute description folder", "Kestrin", L"cbfPath", "@/Data/Cbf", L"Get_CBF_Files():"},
+        // The file search takes no name that ends in a separator, as the platform's own does.
+        {"a description folder with a closing backslash", "Kestrin", L"cbfPath", "..\\Data\\Cbf\\", L""},
         {"a driver folder", "Kestrin", L"DriverPath", "..\\Data\\Driver", L""},
         {"an absolute driver folder", "Kestrin", L"DriverPath", "@/Data/Driver", L""},
         {"a description file for the description folder", "Kestrin", L"cbfPath", "..\\Data\\Cbf\\HRVDM01.cbf", L""},
