@@ -92,7 +92,9 @@ public:
     explicit StateFileLock(const std::filesystem::path& file) {
         std::filesystem::path lock = file;
         lock += ".lock";
-        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Read access is all a lock takes: a lock file that a program of another account left
+        // serves this one as well.
+        m_fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
         if (m_fd < 0) return;
         while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {

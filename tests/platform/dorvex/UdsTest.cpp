@@ -208,6 +208,39 @@ TEST_F(DiagTest, StateFileIsWrittenWhereAndAsTheWorkshopLaidItOut) {
     }
 }
 
+// A program of another account on the same state folder writes the ECU after this one: the
+// lock file and the state file that this account left take its turn as well.
+TEST_F(DiagTest, StateFileTakesTheWritesOfAnotherAccount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "no other account to run as";
+    const std::string json = WithStateFile("CPC302T.state");
+    StartEcu(json);
+    EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "cbf" / "CPC302T.state.lock"));
+    std::filesystem::permissions(dir.path(), static_cast<std::filesystem::perms>(0755));
+    std::filesystem::permissions(dir / "cbf", std::filesystem::perms::all);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        bool ok = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+        dorvex::sim::Reset();
+        ok = ok && Construct({}, {(dir / "cbf" / "CPC302T.cbf").string()}) && ComConstruct((dir / "driver" / "dorvex.drv").string());
+        channel = ok ? OpenChannel("CPC302T", 6, 4) : 0;
+        ok = channel != 0 && CMInitChannel(channel) == 1;
+        ok = ok && Raw(Hex("2E 01 03 0A")) == Positive("6E 01 03");
+        const RuntimeError error = TakeError();
+        if (error.number != 0) std::fprintf(stderr, "%s\n", error.text.c_str());
+        std::fflush(nullptr);
+        _exit(ok && error.number == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string kept = TempDir::read(dir / "cbf" / "CPC302T.state");
+    EXPECT_NE(kept.find("\"0103\": \"0A\""), std::string::npos) << kept;
+}
+
 // Programs of several folders code one ECU at the same time: each process writes its own data
 // identifier over and over, and the state file ends whole, with the last value of every writer.
 TEST_F(DiagTest, StateFileTakesTheWritesOfSeveralProcessesOfOneEcu) {
