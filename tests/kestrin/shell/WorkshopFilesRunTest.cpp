@@ -419,6 +419,27 @@ TEST_F(WorkshopFilesRun, AModEntryThatCannotBeWrittenEndsTheJobBeforeTheEcu) {
     }
 }
 
+// A .mod file that the workshop keeps read-only needs no write where it names the service the
+// job asks for already: the job goes on as with a file it could write.
+TEST_F(WorkshopFilesRun, AModEntryThatStandsAlreadyNeedsNoWrite) {
+    m_programFolder = "KestrinLegacy";
+    const fs::path mod = ProgramFolder() / "Kestrin.mod";
+    const std::string kept = TempDir::read(mod);
+    Clear();
+    fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+    ASSERT_TRUE(WritePrivateProfileString(L"HRVDM01", L"5A", L"FN_Post", Native(mod).c_str()));
+    fs::permissions(mod, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = TempDir::read(mod);
+    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1", L"-m:5a=FN_Post"}), 0);
+    const std::wstring log = Log();
+    EXPECT_TRUE(Holds(log, L"Set Special-ID-Mode: 5A=FN_Post")) << win32::WideToUtf8(log);
+    EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+    EXPECT_EQ(FirstCode(), "");
+    EXPECT_EQ(TempDir::read(mod), before);
+    fs::permissions(mod, fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(mod, std::ios::binary | std::ios::trunc) << kept;
+}
+
 // The previous job's log is never lost: where its backup cannot be replaced it is kept at a
 // second name and the new log says so; where neither name takes it, the job does not start and
 // the previous log stays as it was.
