@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "tavlo/Tavlo.h"
 #include "kestrin/shell/CommandLineTokens.h"
@@ -22,6 +23,8 @@ namespace {
 // The .mod file's section (the ECU name) and service are held in fields of 32 characters,
 // the terminating zero included.
 constexpr int kModFieldChars = 31;
+// The download reads a service of the .mod file into a buffer of this many characters.
+constexpr DWORD kModServiceChars = 80;
 // A .mod entry that cannot be written is a fault of the program's own files, as a log that
 // cannot be written is.
 constexpr int kModEntryNotWrittenRow = 1447;
@@ -245,10 +248,11 @@ int CKestrinApp::Is_SG_QZSach() {
 
 int CKestrinApp::IsDCFlashSG() {
     TraceReader(*this, L"--- IsDCFlashSG(): ");
+    const CCommandLineTokens tokens(m_lpCmdLine);
     CString value;
-    CCommandLineTokens(m_lpCmdLine).FindOption(L"-d", &value);
+    tokens.FindOption(L"-d", &value);
     const bool uncoded = value == L"DC_Flash_PL_uncoded";
-    if (uncoded || value == L"DC_Flash") {
+    if (tokens.NamesDCFlashRoad()) {
         m_bDcFlash = 1;
         m_bParaListUncoded = uncoded ? 1 : 0;
         if (uncoded) m_bSourceCd = 0;
@@ -384,13 +388,20 @@ int CKestrinApp::IsModeOption() {
         CString key;
         key.Format(L"%X", HexDigitValue(padded[0]) * 16 + HexDigitValue(padded[1]));
         if (!WritePrivateProfileString(m_sEcuName, key, entry.service, m_sModFilePath)) {
-            // The download would open the group with another service than the job asks for.
-            const CString text = MessageText(LoadCatalogueRow(kModEntryNotWrittenRow), key, entry.service, m_sEcuName,
-                                             m_sModFilePath, CString(win32::SystemErrorText(win32::GetLastError())));
-            m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"IsModeOption()", text);
-            ShellMessageBox(text, MB_ICONERROR);
-            EndJobOnFailure(kModEntryNotWrittenCode, PartNumberText(), L"", m_sVin, L"");
-            return -1;
+            const DWORD cause = win32::GetLastError();
+            // A file that names the service already (kept read-only with the entries its jobs
+            // ask for) needs no write; any other would have the download open the group with
+            // another service than the job asks for.
+            std::vector<wchar_t> stands(kModServiceChars, L'\0');
+            GetPrivateProfileString(m_sEcuName, key, L"", stands.data(), kModServiceChars, m_sModFilePath);
+            if (entry.service != stands.data()) {
+                const CString text = MessageText(LoadCatalogueRow(kModEntryNotWrittenRow), key, entry.service,
+                                                 m_sEcuName, m_sModFilePath, CString(win32::SystemErrorText(cause)));
+                m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"IsModeOption()", text);
+                ShellMessageBox(text, MB_ICONERROR);
+                EndJobOnFailure(kModEntryNotWrittenCode, PartNumberText(), L"", m_sVin, L"");
+                return -1;
+            }
         }
         if (m_nDebugLevel >= 3) {
             WriteLogStraight(L"--- " + FormatText(L"Set Special-ID-Mode: %s=%s\r\n", key.GetString(),

@@ -41,6 +41,12 @@ bool CCommandLineTokens::FindOption(LPCWSTR marker, CString* value) const {
     return false;
 }
 
+bool CCommandLineTokens::NamesDCFlashRoad() const {
+    CString road;
+    FindOption(L"-d", &road);
+    return road == L"DC_Flash" || road == L"DC_Flash_PL_uncoded";
+}
+
 std::vector<CString> CCommandLineTokens::OptionValues(LPCWSTR marker) const {
     std::vector<CString> values;
     for (std::size_t i = kPositionalCount; i < m_values.size(); ++i) {

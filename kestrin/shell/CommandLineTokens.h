@@ -25,6 +25,10 @@ public:
     // the text after it.
     bool FindOption(LPCWSTR marker, CString* value = nullptr) const;
 
+    // The job takes the DC-flash road: its -d option is "DC_Flash", or "DC_Flash_PL_uncoded"
+    // for a parameter list that is not scrambled.
+    bool NamesDCFlashRoad() const;
+
     // The values of every option that starts with the marker, in order.
     std::vector<CString> OptionValues(LPCWSTR marker) const;
 

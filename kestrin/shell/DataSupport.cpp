@@ -59,15 +59,18 @@ CString FirstMatch(const CString& pattern) {
     if (pattern.Mid(pattern.ReverseFind(L'/') + 1).FindOneOf(L"*?") < 0) {
         std::error_code ec;
         const std::filesystem::path path = win32::NativePath(pattern.str());
-        if (std::filesystem::exists(path, ec)) {
+        if (std::filesystem::is_regular_file(path, ec)) {
             const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
             if (!ec) return CString(win32::WidePath(full));
         }
     }
+    // Every search is for a file: a folder that the pattern matches is none.
     CFileFind finder;
-    if (!finder.FindFile(pattern)) return CString();
-    finder.FindNextFile();
-    return finder.GetFilePath();
+    for (BOOL more = finder.FindFile(pattern); more;) {
+        more = finder.FindNextFile();
+        if (!finder.IsDirectory()) return finder.GetFilePath();
+    }
+    return CString();
 }
 
 bool SetCurrentFolder(const CString& folder) {

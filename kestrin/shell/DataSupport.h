@@ -33,8 +33,9 @@ void WriteFoundFileLog(CKestrinApp& app, LPCWSTR method, const CString& path);
 CString DataPortalAddress(const CKestrinApp& app);
 // folder + "/" + name.
 CString JoinPath(const CString& folder, const CString& name);
-// The full path of the first match of a pattern (wildcards in its last part), or empty. A
-// name without wildcards that exists as written is taken as it stands.
+// The full path of the first file that a pattern (wildcards in its last part) matches, or
+// empty; folders are passed over. A file named without wildcards that exists as written is
+// taken as it stands.
 CString FirstMatch(const CString& pattern);
 // The failure exit of a copied archive whose attributes cannot be set: message, log line,
 // information box and "020000003". Always 0.

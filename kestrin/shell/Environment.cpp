@@ -225,7 +225,16 @@ enum class Takes { Folder, FirstFile, EveryFile };
 // A folder or files that the ini names and the job cannot do without: accepted only when the
 // job finds there what it takes, and logged as the job takes it.
 int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes takes) {
-    const CString value = ReadPathSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
+    // The value as the library of the job's road reads the program ini: the ECU session's
+    // library by its own rules (keys in their letters, double quotes dropped), the legacy
+    // download library as the profile API does. A key the library does not read as the
+    // profile API would is then refused here, not at the runtime's start; "ERROR", the
+    // session's value of a key it does not find, names nothing.
+    CString value = ReadPathSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
+    if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) {
+        const CString read = app.m_Properties.GetValue(L"FILES", key);
+        value = read == L"ERROR" ? CString() : PathValue(read);
+    }
     const CString path = SettingPath(app.m_sProgramFolder, value);
     CString first = path;
     if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, heading, value);

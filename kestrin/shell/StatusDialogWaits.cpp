@@ -65,12 +65,16 @@ void CKestrinApp::WaitForOperatorOk() {
     g_bOperatorAbsent = false;
     const HWND dialog = g_hStatusDialog;
     // The run's own last text may say that it went well: no lost report, no log that lost lines
-    // and no stop may hide behind it.
+    // and no stop may hide behind it. The dialog shows one text at a time, so they stand in one.
     std::vector<CString> failures = m_asReportFailures;
     failures.push_back(BrokenJobText());
+    CString shown;
     for (const CString& failure : failures) {
-        if (!failure.IsEmpty()) ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(failure.GetString()), 0);
+        if (failure.IsEmpty()) continue;
+        if (!shown.IsEmpty()) shown += L"\r\n";
+        shown += failure;
     }
+    if (!shown.IsEmpty()) ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(shown.GetString()), 0);
     ::SendMessage(dialog, WM_STATUS_KILLTIMER, 0, 0);
     ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
     // The end's OK is waited for also after a stop: the dialog and its operator finish with

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "Ansi.h"
@@ -97,7 +100,9 @@ public:
     explicit StateFileLock(const std::filesystem::path& file) {
         std::filesystem::path lock = file;
         lock += ".lock";
-        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Read access is all a lock takes: a lock file that a program of another account left
+        // serves this one as well.
+        m_fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
         if (m_fd < 0) return;
         while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
@@ -118,11 +123,27 @@ private:
     int m_fd = -1;
 };
 
-// A temporary file of this write alone in the state file's folder, renamed over the file.
+// A temporary file of this write alone in the state file's folder, renamed over the file. The
+// file keeps its permissions, and a new one gets those of every file the process creates:
+// programs of other accounts that share the state folder read it as before.
 bool ReplaceWhole(const std::filesystem::path& file, const std::string& bytes) {
-    std::string name = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    static std::atomic<unsigned> counter{0};
+    struct stat info {};
+    const bool replaced = ::stat(file.c_str(), &info) == 0;
+    std::filesystem::path name;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        name = file.parent_path() / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                     std::to_string(counter.fetch_add(1)));
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
+    if (replaced && ::fchmod(fd, info.st_mode & 07777) != 0) {
+        ::close(fd);
+        ::unlink(name.c_str());
+        return false;
+    }
     std::FILE* out = ::fdopen(fd, "wb");
     if (!out) {
         ::close(fd);
@@ -145,18 +166,25 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, 
         if (error) *error = where + why;
         return false;
     };
-    const StateFileLock lock(file);
+    // A state file that a link stands for is the file it names: the link stays, and writers
+    // through other names of that file take turns with this one.
+    std::error_code ec;
+    std::filesystem::path target = file;
+    if (std::filesystem::is_symlink(file, ec)) {
+        const std::filesystem::path named = std::filesystem::canonical(file, ec);
+        if (!ec) target = named;
+    }
+    const StateFileLock lock(target);
     if (!lock.Held()) return fail("cannot be locked");
 
     // Another writer may have changed the file since this ECU read it: only what changed here
     // goes over what the file holds now.
     KeptState merged = now;
-    std::error_code ec;
-    const auto kind = std::filesystem::symlink_status(file, ec).type();
+    const auto kind = std::filesystem::symlink_status(target, ec).type();
     if (kind != std::filesystem::file_type::not_found) {
         if (kind != std::filesystem::file_type::regular) return fail("cannot be replaced");
         try {
-            merged = ReadStateFile(file, PathToAnsi(file), now.ecu).value_or(KeptState{});
+            merged = ReadStateFile(target, PathToAnsi(file), now.ecu).value_or(KeptState{});
         } catch (const DescriptionError& broken) {
             return fail(std::string("cannot be replaced: ") + broken.what());
         }
@@ -165,7 +193,7 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, 
         LayChanges(merged.parameters, before.parameters, now.parameters);
         LayChanges(merged.flashed, before.flashed, now.flashed);
     }
-    if (!ReplaceWhole(file, StateText(merged))) return fail("cannot be replaced");
+    if (!ReplaceWhole(target, StateText(merged))) return fail("cannot be replaced");
     return true;
 }
 

@@ -103,9 +103,10 @@ TEST_F(DCFlashRunTest, AGoodRunWhoseReportsAreLostDoesNotEndOnItsSuccessText) {
     const StatusText firstLost{row + L"erster Bericht" + job, 0};
     const StatusText secondLost{row + L"zweiter Bericht" + job, 0};
     const auto& texts = m_status.Texts();
-    ASSERT_GE(texts.size(), 2u);
-    // Every lost report, in its order, is what the operator reads last.
-    EXPECT_EQ(std::vector<StatusText>(texts.end() - 2, texts.end()), (std::vector<StatusText>{firstLost, secondLost}));
+    ASSERT_FALSE(texts.empty());
+    // The dialog shows one text at a time: the one that stands at the OK holds every lost
+    // report, in its order.
+    EXPECT_EQ(texts.back(), (StatusText{firstLost.text + L"\r\n" + secondLost.text, 0}));
     const auto done = std::find(texts.begin(), texts.end(), StatusText{L"[Text 52064]", 0});
     ASSERT_NE(done, texts.end()) << "the run showed its success text";
     EXPECT_NE(std::find(texts.begin(), done, firstLost), done) << "the first report was lost before it";

@@ -158,6 +158,14 @@ TEST_F(WorkshopFilesRun, TheDescriptionFilesAreTheOnesTheSearchChose) {
              std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
              std::ofstream(content / "5.20.7" / "mcm21t.ccf") << broken;
          }},
+        // Folders that the patterns match are no description files.
+        {"folders named like description and coding files",
+         [](const fs::path& content) {
+             for (const char* folder : {"A.cbf", "A.ccf"}) {
+                 fs::create_directories(content / "5.20.7" / folder);
+                 std::ofstream(content / "5.20.7" / folder / "Notiz.txt") << "laid out by the workshop";
+             }
+         }},
         {"a twin of the description file and a coding file of another name",
          [&broken](const fs::path& content) {
              std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
@@ -197,6 +205,8 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
          L"GBF-Datei: @/Data/Gbf/Kestrin.gbf\r\n"},
         // The session logs each description file it found, without its name.
         {"an absolute description folder", "Kestrin", L"cbfPath", "@/Data/Cbf", L"Get_CBF_Files():"},
+        // The file search takes no name that ends in a separator, as the platform's own does.
+        {"a description folder with a closing backslash", "Kestrin", L"cbfPath", "..\\Data\\Cbf\\", L""},
         {"a driver folder", "Kestrin", L"DriverPath", "..\\Data\\Driver", L""},
         {"an absolute driver folder", "Kestrin", L"DriverPath", "@/Data/Driver", L""},
         {"a description file for the description folder", "Kestrin", L"cbfPath", "..\\Data\\Cbf\\HRVDM01.cbf", L""},
@@ -236,6 +246,57 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
             continue;
         }
         EXPECT_TRUE(Holds(log, inWorkshop(c.used))) << win32::WideToUtf8(log);
+        EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_EQ(FirstCode(), "");
+    }
+}
+
+// A setting written in a way that the program's ini readers take differently (the key in other
+// letters, the value in quotes): the job uses what the start-up accepted, or the start-up
+// refuses it before the ECU.
+TEST_F(WorkshopFilesRun, ASettingWrittenInAnotherFormIsTakenAsTheStartUpAcceptedIt) {
+    struct Case {
+        const char* name;
+        const char* programFolder;
+        const wchar_t* key;           // as the ini spells it
+        const wchar_t* canonicalKey;
+        std::wstring value;
+        std::wstring used;            // a line of the job's log; empty: refused by the start-up
+    };
+    const std::vector<Case> cases = {
+        {"the driver's key in small letters", "Kestrin", L"driverpath", L"DriverPath", L"..\\Data\\Driver\\*.drv", L""},
+        {"the description folder's key in capitals", "Kestrin", L"CBFPATH", L"cbfPath", L"..\\Data\\Cbf", L""},
+        {"the driver in single quotes", "Kestrin", L"DriverPath", L"DriverPath", L"'..\\Data\\Driver\\*.drv'", L""},
+        {"the gateway pattern in double quotes", "Kestrin", L"gbfFile", L"gbfFile", L"\"..\\Data\\Gbf\\*.gbf\"",
+         L"GBF-Datei: @/Data/Gbf/Kestrin.gbf"},
+        // The legacy download library reads the ini as the profile API does.
+        {"the driver's key in small letters for the legacy job", "KestrinLegacy", L"driverpath", L"DriverPath",
+         L"..\\Data\\DriverLegacy\\*.drv", L"@/Data/DriverLegacy/Kestrin.drv"},
+        {"the driver in single quotes for the legacy job", "KestrinLegacy", L"DriverPath", L"DriverPath",
+         L"'..\\Data\\DriverLegacy\\*.drv'", L"@/Data/DriverLegacy/Kestrin.drv"},
+    };
+    const std::wstring ws = Native(Ws());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_programFolder = c.programFolder;
+        const std::wstring before = ReadSetting(c.canonicalKey);
+        SetIni(L"FILES", c.key, c.value.c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        const bool legacy = m_programFolder == "KestrinLegacy";
+        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
+                   : kDemoJob);
+        SetIni(L"FILES", c.canonicalKey, before.c_str());
+        const std::wstring log = Log();
+        if (c.used.empty()) {
+            EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
+            EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+            EXPECT_FALSE(fs::exists(StateFile()));
+            continue;
+        }
+        std::wstring used = c.used;
+        used.replace(used.find(L'@'), 1, ws);
+        EXPECT_TRUE(Holds(log, used)) << win32::WideToUtf8(log);
         EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
         EXPECT_EQ(FirstCode(), "");
     }
@@ -356,6 +417,27 @@ TEST_F(WorkshopFilesRun, AModEntryThatCannotBeWrittenEndsTheJobBeforeTheEcu) {
         fs::remove_all(mod);
         std::ofstream(mod, std::ios::binary) << kept;
     }
+}
+
+// A .mod file that the workshop keeps read-only needs no write where it names the service the
+// job asks for already: the job goes on as with a file it could write.
+TEST_F(WorkshopFilesRun, AModEntryThatStandsAlreadyNeedsNoWrite) {
+    m_programFolder = "KestrinLegacy";
+    const fs::path mod = ProgramFolder() / "Kestrin.mod";
+    const std::string kept = TempDir::read(mod);
+    Clear();
+    fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+    ASSERT_TRUE(WritePrivateProfileString(L"HRVDM01", L"5A", L"FN_Post", Native(mod).c_str()));
+    fs::permissions(mod, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = TempDir::read(mod);
+    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1", L"-m:5a=FN_Post"}), 0);
+    const std::wstring log = Log();
+    EXPECT_TRUE(Holds(log, L"Set Special-ID-Mode: 5A=FN_Post")) << win32::WideToUtf8(log);
+    EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+    EXPECT_EQ(FirstCode(), "");
+    EXPECT_EQ(TempDir::read(mod), before);
+    fs::permissions(mod, fs::perms::owner_read | fs::perms::owner_write);
+    std::ofstream(mod, std::ios::binary | std::ios::trunc) << kept;
 }
 
 // The previous job's log is never lost: where its backup cannot be replaced it is kept at a

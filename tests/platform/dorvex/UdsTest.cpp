@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,91 @@ TEST_F(DiagTest, StateFileThatCannotBeWrittenIsReported) {
     EXPECT_NE(error.text.find("CPC302T.state' cannot be replaced"), std::string::npos) << error.text;
     // The ECU itself keeps the value.
     EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09"));
+}
+
+// The workshop laid out the state file in its own way: the write goes to the file it names
+// and leaves it as the workshop made it, readable for the programs of other accounts.
+TEST_F(DiagTest, StateFileIsWrittenWhereAndAsTheWorkshopLaidItOut) {
+    const std::filesystem::path stateFile = dir / "cbf" / "CPC302T.state";
+    const std::filesystem::path elsewhere = dir / "shared" / "CPC302T.json";
+    const std::string empty = R"({"dids": {}})";
+    struct Case {
+        const char* name;
+        std::function<void()> lay;
+        std::filesystem::path written;   // where the value lands
+        std::filesystem::perms mode;     // that file's permissions after the write
+    };
+    const auto read = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                      std::filesystem::perms::others_read;
+    const auto mask = ::umask(0);
+    ::umask(mask);
+    const auto created = static_cast<std::filesystem::perms>(0666 & ~mask);
+    const std::vector<Case> cases = {
+        {"none yet", [] {}, stateFile, created},
+        {"one that every account may write",
+         [&] {
+             Write("cbf/CPC302T.state", empty);
+             std::filesystem::permissions(stateFile, std::filesystem::perms::all & ~std::filesystem::perms::owner_exec &
+                                                          ~std::filesystem::perms::group_exec & ~std::filesystem::perms::others_exec);
+         },
+         stateFile, static_cast<std::filesystem::perms>(0666)},
+        {"a link to a file in another folder",
+         [&] {
+             Write("shared/CPC302T.json", empty);
+             std::filesystem::permissions(elsewhere, read | std::filesystem::perms::owner_write);
+             std::filesystem::create_symlink(elsewhere, stateFile);
+         },
+         elsewhere, read | std::filesystem::perms::owner_write},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dorvex::sim::Reset();
+        std::filesystem::remove_all(dir / "cbf");
+        std::filesystem::remove_all(dir / "shared");
+        std::filesystem::create_directories(dir / "cbf");
+        c.lay();
+        StartEcu(WithStateFile("CPC302T.state"));
+        EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
+        EXPECT_EQ(TakeError().number, 0);
+        EXPECT_NE(TempDir::read(c.written).find("\"0103\": \"09\""), std::string::npos) << TempDir::read(c.written);
+        EXPECT_EQ(std::filesystem::status(c.written).permissions(), c.mode);
+        if (c.written != stateFile) {
+            EXPECT_TRUE(std::filesystem::is_symlink(stateFile)) << "the link stays";
+        }
+    }
+}
+
+// A program of another account on the same state folder writes the ECU after this one: the
+// lock file and the state file that this account left take its turn as well.
+TEST_F(DiagTest, StateFileTakesTheWritesOfAnotherAccount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "no other account to run as";
+    const std::string json = WithStateFile("CPC302T.state");
+    StartEcu(json);
+    EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "cbf" / "CPC302T.state.lock"));
+    std::filesystem::permissions(dir.path(), static_cast<std::filesystem::perms>(0755));
+    std::filesystem::permissions(dir / "cbf", std::filesystem::perms::all);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        bool ok = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+        dorvex::sim::Reset();
+        ok = ok && Construct({}, {(dir / "cbf" / "CPC302T.cbf").string()}) && ComConstruct((dir / "driver" / "dorvex.drv").string());
+        channel = ok ? OpenChannel("CPC302T", 6, 4) : 0;
+        ok = channel != 0 && CMInitChannel(channel) == 1;
+        ok = ok && Raw(Hex("2E 01 03 0A")) == Positive("6E 01 03");
+        const RuntimeError error = TakeError();
+        if (error.number != 0) std::fprintf(stderr, "%s\n", error.text.c_str());
+        std::fflush(nullptr);
+        _exit(ok && error.number == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string kept = TempDir::read(dir / "cbf" / "CPC302T.state");
+    EXPECT_NE(kept.find("\"0103\": \"0A\""), std::string::npos) << kept;
 }
 
 // Programs of several folders code one ECU at the same time: each process writes its own data
