@@ -102,13 +102,17 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
         EXPECT_FALSE(fs::exists(ProgramFolder() / "Kestrin.old")) << "the running job's log stays where it is";
     }
 
-    // A job in another program folder runs beside it.
-    m_programFolder = "KestrinLegacy";
-    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}), 0);
-    const auto legacy = Reports();
+    // A job in another program folder runs beside it. The running job's thread reads the
+    // fixture's program folder, so this one is named here rather than switched there.
+    const fs::path legacyFolder = m_dir / "ws" / "KestrinLegacy";
+    const auto legacyRun = win32::RunHidden({Native(legacyFolder / "Kestrin"), L"XQW77770123456789", L"HRVDM01", L"7",
+                                             L"FN_Open", L"FN_Post", L"1"},
+                                            Native(legacyFolder));
+    EXPECT_TRUE(legacyRun.started);
+    EXPECT_EQ(legacyRun.exitCode, 0);
+    const auto legacy = ReadReports(legacyFolder / "Outbox");
     ASSERT_EQ(legacy.size(), 2u);
     EXPECT_EQ(ReportField(legacy[0], "ReturnCode"), "");
-    m_programFolder = "Kestrin";
 
     std::ofstream(m_dir / "go") << "";
     EXPECT_EQ(running.get(), 0);
