@@ -48,7 +48,7 @@ run_one() {
     echo "=== $target: ${seconds} s on $corpus: $(grep -E '^stat::number_of_executed_units' "$work/log" | tail -1)"
   else
     echo "!!! $target found a fault; its input is in build/fuzz/findings:" >&2
-    grep -v '^\[operator\|^[|+]' "$work/log" | tail -60 >&2
+    grep -v '^\[Bediener\|^[|+]' "$work/log" | tail -60 >&2
     touch "$scratch/failed"
   fi
   rm -rf "$work/tmp"

@@ -3,6 +3,7 @@
 // reading what is drawn and typing the answers.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "DialogThread.h"
 #include "afx/Dialog.h"
+#include "afx/MessageBox.h"
 #include "afx/Operator.h"
 
 using namespace std::chrono_literals;
@@ -235,7 +237,7 @@ TEST(Terminal, APromptStaysIntactWhileTheAnimationTurnsAndEachDialogIsDrawnOnce)
     // The animation's timer keeps running all along: nothing may be drawn over or behind the prompt.
     EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
     terminal.Type("1A2B\r");
-    ASSERT_TRUE(terminal.WaitFor("[operator: key=**** (terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     EXPECT_EQ(terminal.DrawnWithin(100ms), "") << "drawn while the operator was asked";
     terminal.Type("\r");
@@ -281,7 +283,7 @@ TEST(Terminal, WhatChangedWhileTheOperatorWasAskedIsDrawnAfterTheAnswer) {
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
     terminal.Type("\r");
-    ASSERT_TRUE(terminal.WaitFor("[operator: ok (terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: ok (Terminal)]")) << terminal.Drawn();
     EXPECT_TRUE(terminal.WaitFor("| Fertig.", 2s)) << terminal.Drawn();
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
 }
@@ -296,11 +298,11 @@ struct PromptCase {
 
 TEST(Terminal, PromptsSpeakTheInterfacesLanguageAndTheTraceNamesAnEmptyAnswer) {
     const PromptCase cases[] = {
-        {"confirm", OperatorQuestion::Confirm, "\r", kConfirmPrompt, "[operator: ok (terminal)]"},
+        {"confirm", OperatorQuestion::Confirm, "\r", kConfirmPrompt, "[Bediener: ok (Terminal)]"},
         {"box_default", OperatorQuestion::Choice, "\r", "Antwort (leere Zeile: vorgewählte Schaltfläche)> ",
-         "[operator: leere Eingabe (terminal)]"},
-        {"key_empty", OperatorQuestion::Key, "\r", kKeyPrompt, "[operator: ok (terminal)]"},
-        {"key_cancel", OperatorQuestion::Key, "cancel\r", kKeyPrompt, "[operator: cancel (terminal)]"},
+         "[Bediener: leere Eingabe (Terminal)]"},
+        {"key_empty", OperatorQuestion::Key, "\r", kKeyPrompt, "[Bediener: ok (Terminal)]"},
+        {"key_cancel", OperatorQuestion::Key, "cancel\r", kKeyPrompt, "[Bediener: cancel (Terminal)]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +313,148 @@ TEST(Terminal, PromptsSpeakTheInterfacesLanguageAndTheTraceNamesAnEmptyAnswer) {
         EXPECT_TRUE(terminal.WaitFor(c.trace)) << terminal.Drawn();
         EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
     }
+}
+
+// Waits until something was typed, without reading it.
+bool TypedAhead() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return poll(&fd, 1, 10000) == 1;
+}
+
+// The job's key entry after keys were typed while the status stood, then the final OK. With
+// stderr into a file when asked: the questions reach the terminal all the same.
+int KeyEntryAfterTheStatus(bool typeAhead, bool stderrToFile, INT_PTR expectedKeyResult) {
+    if (stderrToFile) {
+        char name[] = "/tmp/kestrin-stderr-XXXXXX";
+        const int file = mkstemp(name);
+        if (file < 0 || dup2(file, STDERR_FILENO) < 0) return 10;
+        unlink(name);
+        close(file);
+    }
+    DialogThread<TurningDialog> status;
+    status.Run([](TurningDialog& dialog) { dialog.Say(L"Das Steuergerät wird identifiziert."); });
+    std::printf("identifiziert\n");
+    std::fflush(stdout);
+    if (typeAhead && !TypedAhead()) return 11;
+    KeyDialog key;
+    const INT_PTR keyResult = key.DoModal();
+    status.Run([](TurningDialog& dialog) { dialog.ShowOk(); });
+    const auto statusResult = status.Result();
+    if (keyResult != expectedKeyResult) return 1;
+    if (keyResult == IDOK && key.m_key != L"1A2B") return 2;
+    if (statusResult != std::optional<INT_PTR>(IDOK)) return 3;
+    if (stderrToFile) {
+        // The record of the questions stays in the file.
+        std::string record(4096, '\0');
+        const ssize_t got = pread(STDERR_FILENO, record.data(), record.size(), 0);
+        if (got <= 0) return 4;
+        record.resize(static_cast<std::size_t>(got));
+        if (record.find("[Schlüssel] Eingabe?") == std::string::npos || record.find("[Status] OK?") == std::string::npos) {
+            return 5;
+        }
+    }
+    return 0;
+}
+
+TEST(Terminal, KeysTypedBeforeTheKeyQuestionDoNotAnswerIt) {
+    PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(true, false, IDOK); });
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("identifiziert")) << terminal.Drawn();
+    terminal.Type("\r7777\r");   // while the status stands, before the key dialog asks
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    EXPECT_EQ(terminal.DrawnWithin(200ms), "") << "an answer taken from what was typed before";
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+}
+
+TEST(Terminal, CtrlDAtTheKeyQuestionCancelsItAndTheFinalOkIsStillAsked) {
+    PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(false, false, IDCANCEL); });
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("\x04");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: cancel (Terminal, Eingabe beendet)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Status] OK?")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: ok (Terminal)]")) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+}
+
+TEST(Terminal, WithStderrInAFileTheQuestionsAndTheKeyDialogReachTheTerminal) {
+    PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(false, true, IDOK); });
+    ASSERT_TRUE(terminal.Started());
+    // The dialog was drawn into the file: the terminal is shown it whole before its question.
+    ASSERT_TRUE(terminal.WaitFor("== Schlüssel ==\r\n")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("| Bitte den Code eingeben.\r\n")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Schlüssel] Eingabe?\r\n")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Status] OK?")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    EXPECT_EQ(terminal.Drawn().find("Bitte warten"), std::string::npos) << "the status' own drawing left stderr";
+}
+
+struct UnknownCase {
+    const char* name;
+    UINT type;
+    const char* unknown;
+    const char* named;
+    const char* answer;
+    int expected;
+};
+
+TEST(Terminal, AnAnswerTheQuestionDoesNotKnowIsAskedAgainNamingTheAnswersItTakes) {
+    const UnknownCase cases[] = {
+        {"ok_cancel", MB_OKCANCEL, "abbrechen\r", "möglich: ok, cancel, leere Zeile (vorgewählte Schaltfläche)",
+         "cancel\r", IDCANCEL},
+        {"yes_no", MB_YESNO | MB_DEFBUTTON2, "ja\r", "möglich: ok, cancel, yes, no", "yes\r", IDYES},
+        {"default_after_unknown", MB_OKCANCEL | MB_DEFBUTTON2, "weiter\r", "möglich: ok, cancel", "\r", IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal terminal([&c] { return MessageBox(0, L"Die Datei fehlt.", L"Kestrin", c.type) == c.expected ? 0 : 1; });
+        ASSERT_TRUE(terminal.Started());
+        const std::string prompt = "Antwort (leere Zeile: vorgewählte Schaltfläche)> ";
+        ASSERT_TRUE(terminal.WaitFor(prompt)) << terminal.Drawn();
+        terminal.Type(c.unknown);
+        ASSERT_TRUE(terminal.WaitFor(std::string("ist hier keine Antwort; ") + c.named)) << terminal.Drawn();
+        ASSERT_TRUE(terminal.WaitFor(prompt)) << terminal.Drawn();
+        terminal.Type(c.answer);
+        EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    }
+    // A wait for OK is asked again too.
+    PseudoTerminal terminal([] { return AskOperator(L"Weiter?", OperatorQuestion::Confirm) == std::optional<std::wstring>(L"ok") ? 0 : 1; });
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("j\r");
+    ASSERT_TRUE(terminal.WaitFor("möglich: leere Zeile oder ok, cancel")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+}
+
+// The status dialog's animation was turning when the key dialog came: its last frame is
+// emptied, never left as a line above the next dialog or its question.
+TEST(Terminal, NoAnimationFrameStaysAboveALaterDialog) {
+    PseudoTerminal terminal(KeyEntryBesideTheTurningStatus);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    std::string shown;
+    for (const auto& line : ScreenLines(terminal.Drawn())) {
+        shown += line + "\n";
+        EXPECT_EQ(line.find(") #"), std::string::npos) << "a frame left on the screen\n" << line;
+    }
+    (void)shown;
 }
 
 }  // namespace
