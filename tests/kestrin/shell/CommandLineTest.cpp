@@ -354,6 +354,11 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         job + L" -SetFINWORM:+5",
         job + L" -SetFINWORM:12x",
         job + L" -SetFINWORM:99999999999999999999",
+        // The baud rate is a number like the counter: no letters, signs or overflow.
+        job + L" -Baudrate:abc",
+        job + L" -Baudrate:500k",
+        job + L" -Baudrate:-500000",
+        job + L" -Baudrate:2147483648",
     };
     for (const auto& line : refused) {
         SCOPED_TRACE(win32::WideToUtf8(line));
@@ -364,7 +369,9 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         EXPECT_EQ(ReadLine(line), 0);
         EXPECT_EQ(theApp.m_sVin, L"");   // nothing of the line is taken
         EXPECT_NE(LogText().find(L"Parameter wrong: <"), std::wstring::npos);
-        if (const auto option = line.find(L"-SetFINWORM:"); option != std::wstring::npos) {
+        for (const wchar_t* number : {L"-SetFINWORM:", L"-Baudrate:"}) {
+            const auto option = line.find(number);
+            if (option == std::wstring::npos) continue;
             const std::wstring refusedOption = line.substr(option, line.find(L' ', option) - option);
             EXPECT_NE(LogText().find(L"Parameter wrong: <" + refusedOption + L">"), std::wstring::npos);
         }
