@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DialogThread.h"
+#include "PseudoTerminal.h"
 #include "afx/Dialog.h"
 #include "afx/MessageBox.h"
 #include "afx/Operator.h"
@@ -25,95 +26,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class PseudoTerminal {
-public:
-    // The scene's result is the child's exit code.
-    explicit PseudoTerminal(const std::function<int()>& scene) {
-        m_pid = forkpty(&m_master, nullptr, nullptr, nullptr);
-        if (m_pid == 0) {
-            // Nobody but the terminal answers.
-            unsetenv("KESTRIN_OPERATOR");
-            ResetOperatorForTesting();
-            std::_Exit(scene());
-        }
-    }
-    ~PseudoTerminal() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_master >= 0) close(m_master);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-
-    // Reads until the text has been drawn after what was read before; false after the limit.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = 10s) {
-        const std::size_t from = m_seen;
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            const auto at = m_drawn.find(text, from);
-            if (at != std::string::npos) {
-                m_seen = at + text.size();
-                return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left <= 0ms || !ReadSome(left)) return false;
-        }
-    }
-
-    // What is drawn within the time, from now on.
-    std::string DrawnWithin(std::chrono::milliseconds time) {
-        const std::size_t from = m_drawn.size();
-        const auto end = std::chrono::steady_clock::now() + time;
-        for (auto left = time; left > 0ms;
-             left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())) {
-            if (!ReadSome(left)) break;
-        }
-        m_seen = m_drawn.size();
-        return m_drawn.substr(from);
-    }
-
-    void Type(const std::string& keys) { ASSERT_EQ(write(m_master, keys.data(), keys.size()), ssize_t(keys.size())); }
-
-    // Reads to the end of the scene; its exit code, -1 when it did not end normally in time.
-    int Finish() {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < end && ReadSome(100ms)) {
-        }
-        int status = 0;
-        for (;;) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) break;
-            if (std::chrono::steady_clock::now() >= end) return -1;
-            ReadSome(10ms);
-        }
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    const std::string& Drawn() const { return m_drawn; }
-
-private:
-    // False at the end of the output.
-    bool ReadSome(std::chrono::milliseconds limit) {
-        pollfd fd{m_master, POLLIN, 0};
-        const int ready = poll(&fd, 1, static_cast<int>(limit.count()));
-        if (ready <= 0) return ready == 0;
-        char buffer[4096];
-        const ssize_t got = read(m_master, buffer, sizeof buffer);
-        if (got <= 0) return false;
-        m_drawn.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_master = -1;
-    std::string m_drawn;
-    std::size_t m_seen = 0;
-};
 
 // The lines of the screen after the output, as a terminal shows them: "\r" returns to the
 // start of the line, ESC [2K empties it, other characters overwrite one cell each.
@@ -231,7 +143,7 @@ int KeyEntryBesideTheTurningStatus() {
 
 TEST(Terminal, APromptStaysIntactWhileTheAnimationTurnsAndEachDialogIsDrawnOnce) {
     PseudoTerminal terminal(KeyEntryBesideTheTurningStatus);
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor("(/) #147")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     // The animation's timer keeps running all along: nothing may be drawn over or behind the prompt.
@@ -279,7 +191,7 @@ int StatusTextDuringAQuestion() {
 
 TEST(Terminal, WhatChangedWhileTheOperatorWasAskedIsDrawnAfterTheAnswer) {
     PseudoTerminal terminal(StatusTextDuringAQuestion);
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
     terminal.Type("\r");
@@ -307,7 +219,7 @@ TEST(Terminal, PromptsSpeakTheInterfacesLanguageAndTheTraceNamesAnEmptyAnswer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PseudoTerminal terminal([&c] { return AskOperator(L"Frage?", c.kind) ? 0 : 1; });
-        ASSERT_TRUE(terminal.Started());
+        SKIP_WITHOUT_TERMINAL(terminal);
         ASSERT_TRUE(terminal.WaitFor(std::string("Frage?\r\n") + c.prompt)) << terminal.Drawn();
         terminal.Type(c.typed);
         EXPECT_TRUE(terminal.WaitFor(c.trace)) << terminal.Drawn();
@@ -358,7 +270,7 @@ int KeyEntryAfterTheStatus(bool typeAhead, bool stderrToFile, INT_PTR expectedKe
 
 TEST(Terminal, KeysTypedBeforeTheKeyQuestionDoNotAnswerIt) {
     PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(true, false, IDOK); });
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor("identifiziert")) << terminal.Drawn();
     terminal.Type("\r7777\r");   // while the status stands, before the key dialog asks
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
@@ -372,7 +284,7 @@ TEST(Terminal, KeysTypedBeforeTheKeyQuestionDoNotAnswerIt) {
 
 TEST(Terminal, CtrlDAtTheKeyQuestionCancelsItAndTheFinalOkIsStillAsked) {
     PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(false, false, IDCANCEL); });
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     terminal.Type("\x04");
     ASSERT_TRUE(terminal.WaitFor("[Bediener: cancel (Terminal, Eingabe beendet)]")) << terminal.Drawn();
@@ -385,7 +297,7 @@ TEST(Terminal, CtrlDAtTheKeyQuestionCancelsItAndTheFinalOkIsStillAsked) {
 
 TEST(Terminal, WithStderrInAFileTheQuestionsAndTheKeyDialogReachTheTerminal) {
     PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(false, true, IDOK); });
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     // The dialog was drawn into the file: the terminal is shown it whole before its question.
     ASSERT_TRUE(terminal.WaitFor("== Schlüssel ==\r\n")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor("| Bitte den Code eingeben.\r\n")) << terminal.Drawn();
@@ -419,7 +331,7 @@ TEST(Terminal, AnAnswerTheQuestionDoesNotKnowIsAskedAgainNamingTheAnswersItTakes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PseudoTerminal terminal([&c] { return MessageBox(0, L"Die Datei fehlt.", L"Kestrin", c.type) == c.expected ? 0 : 1; });
-        ASSERT_TRUE(terminal.Started());
+        SKIP_WITHOUT_TERMINAL(terminal);
         const std::string prompt = "Antwort (leere Zeile: vorgewählte Schaltfläche)> ";
         ASSERT_TRUE(terminal.WaitFor(prompt)) << terminal.Drawn();
         terminal.Type(c.unknown);
@@ -430,7 +342,7 @@ TEST(Terminal, AnAnswerTheQuestionDoesNotKnowIsAskedAgainNamingTheAnswersItTakes
     }
     // A wait for OK is asked again too.
     PseudoTerminal terminal([] { return AskOperator(L"Weiter?", OperatorQuestion::Confirm) == std::optional<std::wstring>(L"ok") ? 0 : 1; });
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     terminal.Type("j\r");
     ASSERT_TRUE(terminal.WaitFor("möglich: leere Zeile oder ok, cancel")) << terminal.Drawn();
@@ -443,7 +355,7 @@ TEST(Terminal, AnAnswerTheQuestionDoesNotKnowIsAskedAgainNamingTheAnswersItTakes
 // emptied, never left as a line above the next dialog or its question.
 TEST(Terminal, NoAnimationFrameStaysAboveALaterDialog) {
     PseudoTerminal terminal(KeyEntryBesideTheTurningStatus);
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     terminal.Type("1A2B\r");
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
