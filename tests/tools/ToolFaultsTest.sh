@@ -29,6 +29,15 @@ expect_refusal "make-paralist.sh with a plain line and no file" 2 "is a line, no
   "$tools/make-paralist.sh" -g "$bin/make-paramsource" "=TEXT" "=MORE"
 check "make-paralist.sh wrote no file in the working folder" [ -z "$(ls -A "$scratch/cwd")" ]
 
+# Every script called without what it needs says how to call it.
+expect_refusal "make-archive.sh without its folder" 2 "usage:" "$tools/make-archive.sh" "$scratch/cwd/x.flw"
+expect_refusal "make-workshop.sh without its folder" 2 "usage:" "$tools/make-workshop.sh"
+expect_refusal "start-backend.sh without its folder" 2 "usage:" "$tools/start-backend.sh"
+expect_refusal "run-demo.sh with one argument too many" 2 "usage:" "$tools/run-demo.sh" a b c
+expect_refusal "kestrin-backend-server with a port that is no number" 2 "usage:" \
+  "$bin/kestrin-backend-server" --port abc
+check "nothing was written in the working folder" [ -z "$(ls -A "$scratch/cwd")" ]
+
 # run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
 # anything is built or run.
 for seconds in fuzz_command_line abc 0 -5 1.5; do
