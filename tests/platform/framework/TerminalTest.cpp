@@ -361,12 +361,9 @@ TEST(Terminal, NoAnimationFrameStaysAboveALaterDialog) {
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     terminal.Type("\r");
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
-    std::string shown;
     for (const auto& line : ScreenLines(terminal.Drawn())) {
-        shown += line + "\n";
-        EXPECT_EQ(line.find(") #"), std::string::npos) << "a frame left on the screen\n" << line;
+        EXPECT_EQ(line.find(") #"), std::string::npos) << "a frame left on the screen: " << line;
     }
-    (void)shown;
 }
 
 }  // namespace
