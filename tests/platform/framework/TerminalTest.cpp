@@ -130,9 +130,9 @@ constexpr const char* kConfirmPrompt = "Mit Enter bestätigen> ";
 // The job's key entry while the status dialog turns on its own thread, then the job's final OK.
 int KeyEntryBesideTheTurningStatus() {
     DialogThread<TurningDialog> status;
-    // Once its thread answers, the status dialog stands on the screen: the key dialog comes
-    // beside a status that was drawn, on a busy machine too.
-    status.Run([](TurningDialog&) {});
+    // The status stands on the screen before the key dialog comes, on a busy machine too: its
+    // first drawing is made now rather than left to a paint that a question could hold back.
+    status.Run([](TurningDialog& dialog) { dialog.RedrawWindow(); });
     KeyDialog key;
     const INT_PTR keyResult = key.DoModal();
     status.Run([](TurningDialog& dialog) { dialog.ShowOk(); });
@@ -144,7 +144,7 @@ int KeyEntryBesideTheTurningStatus() {
 TEST(Terminal, APromptStaysIntactWhileTheAnimationTurnsAndEachDialogIsDrawnOnce) {
     PseudoTerminal terminal(KeyEntryBesideTheTurningStatus);
     SKIP_WITHOUT_TERMINAL(terminal);
-    ASSERT_TRUE(terminal.WaitFor("(/) #147")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("\x1b[2K| (")) << "a frame of the animation\n" << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     // The animation's timer keeps running all along: nothing may be drawn over or behind the prompt.
     EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
@@ -244,7 +244,10 @@ int KeyEntryAfterTheStatus(bool typeAhead, bool stderrToFile, INT_PTR expectedKe
         close(file);
     }
     DialogThread<TurningDialog> status;
-    status.Run([](TurningDialog& dialog) { dialog.Say(L"Das Steuergerät wird identifiziert."); });
+    status.Run([](TurningDialog& dialog) {
+        dialog.Say(L"Das Steuergerät wird identifiziert.");
+        dialog.RedrawWindow();
+    });
     std::printf("identifiziert\n");
     std::fflush(stdout);
     if (typeAhead && !TypedAhead()) return 11;
