@@ -199,6 +199,14 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
              EXPECT_EQ(a.m_bNoHwCheck, 0);
              EXPECT_EQ(a.m_bNoKl15, 1);   // the marker -k takes any value
          }},
+        // A two-letter marker's value starts at the fourth character, whatever the third is;
+        // the first of two counts.
+        {job + L" -s0014464502 -s:0000000000 -iXFN_Init -d_DC_Flash", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_asSubstitution[1], L"014464502");
+             EXPECT_EQ(a.m_sInitJob, L"FN_Init");
+             EXPECT_EQ(a.m_bDcFlash, 1);
+         }},
+        {job + L" -Baudrate:2147483647", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nBaudrate, 2147483647); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.line));
