@@ -6,6 +6,8 @@
 #
 #   tools/make-paralist.sh [-d <digit>] [-g <make-paramsource>] <file> <line>...
 #
+# The file and at least one line are required; a first argument that has the form of a line
+# (it starts with "=", or holds two ":" before any "/") is refused as a forgotten file.
 # <line> is FIN:PARTNUMBER:ZGS (the FIN, four filler digits, the 11-character parameter
 # part number, a blank and the 3-character ZGS) or =TEXT (the plain line as it stands).
 # The reader takes each field from its column, so a FIN of other than 17 letters and digits,
@@ -27,9 +29,17 @@ while getopts "d:g:" option; do
   esac
 done
 shift $((OPTIND - 1))
-if [ "$#" -lt 1 ] || { [ -n "$digit" ] && ! [[ $digit =~ ^[0-9]$ ]]; }; then
+usage() {
   echo "usage: $0 [-d <digit 0-9>] [-g <make-paramsource>] <file> FIN:PARTNUMBER:ZGS|=TEXT ..." >&2
   exit 2
+}
+if [ "$#" -lt 2 ] || { [ -n "$digit" ] && ! [[ $digit =~ ^[0-9]$ ]]; }; then
+  usage
+fi
+# A first argument in the form of a line means the file was forgotten: no file is named after it.
+if [[ ${1:0:1} == "=" || $1 =~ ^[^/]*:.*: ]]; then
+  echo "$0: '$1' is a line, not the file to write" >&2
+  usage
 fi
 
 file=$1

@@ -11,8 +11,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  echo "usage: $0 [seconds] [fuzz_target ...]   (seconds: a whole number above 0, default 30)" >&2
+  exit 2
+}
 seconds=${1:-30}
 shift $(( $# > 0 ? 1 : 0 ))
+# A target's name in the place of the seconds is refused, never run as a time.
+[[ $seconds =~ ^[0-9]+$ && $seconds =~ [1-9] ]] || usage
 bin=build/fuzz/bin
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -48,7 +54,7 @@ run_one() {
     echo "=== $target: ${seconds} s on $corpus: $(grep -E '^stat::number_of_executed_units' "$work/log" | tail -1)"
   else
     echo "!!! $target found a fault; its input is in build/fuzz/findings:" >&2
-    grep -v '^\[operator\|^[|+]' "$work/log" | tail -60 >&2
+    grep -v '^\[Bediener\|^[|+]' "$work/log" | tail -60 >&2
     touch "$scratch/failed"
   fi
   rm -rf "$work/tmp"

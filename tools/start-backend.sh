@@ -32,7 +32,8 @@ port_file="$workshop/backend.port"
 # pid counts only while it names this workshop's server, never a process that took the number.
 if [ -s "$workshop/backend.pid" ]; then
   earlier=$(cat "$workshop/backend.pid")
-  if [[ $earlier =~ ^[0-9]+$ ]] && tr '\0' '\n' < "/proc/$earlier/cmdline" 2>/dev/null | grep -qxF -- "$port_file"; then
+  # A server that has ended (the pid file outlives it) has no command line to read: nothing to stop.
+  if [[ $earlier =~ ^[0-9]+$ ]] && { tr '\0' '\n' < "/proc/$earlier/cmdline"; } 2>/dev/null | grep -qxF -- "$port_file"; then
     kill -TERM "$earlier" 2>/dev/null || true
   fi
 fi

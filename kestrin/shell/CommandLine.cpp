@@ -93,19 +93,22 @@ bool IsSectionName(const CString& name) {
     return win32::AnsiToWide(win32::WideToAnsi(name.str())) == name.str();
 }
 
-// The FIN WORM counter takes 0 to 254: the routine's option byte 0xFF reads the counter
-// instead of setting it, and a larger number would reach the write-once guard as its low
-// byte. Without a value the counter gets its default.
-bool IsFinWormCounterValue(const CString& value) {
-    constexpr int kLargest = 254;
-    int number = 0;
+// A number option's value: decimal digits alone, at most the largest number; empty counts as
+// no number (the option's default).
+bool IsDecimalUpTo(const CString& value, long long largest) {
+    long long number = 0;
     for (int i = 0; i < value.GetLength(); ++i) {
         if (value[i] < L'0' || value[i] > L'9') return false;
         number = number * 10 + (value[i] - L'0');
-        if (number > kLargest) return false;
+        if (number > largest) return false;
     }
     return true;
 }
+
+// The FIN WORM counter takes 0 to 254: the routine's option byte 0xFF reads the counter
+// instead of setting it, and a larger number would reach the write-once guard as its low
+// byte.
+constexpr long long kLargestFinWormCounter = 254;
 
 // The first value of the line that the job cannot take as it stands; nothing when all fit.
 std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
@@ -116,7 +119,11 @@ std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
     CString value;
     if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
     if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
-    if (tokens.FindOption(L"-SetFINWORM:", &value) && !IsFinWormCounterValue(value)) return L"-SetFINWORM:" + value;
+    if (tokens.FindOption(L"-SetFINWORM:", &value) && !IsDecimalUpTo(value, kLargestFinWormCounter)) {
+        return L"-SetFINWORM:" + value;
+    }
+    // A baud rate that is no number would open the channel at 0 without a word.
+    if (tokens.FindOption(L"-Baudrate:", &value) && !IsDecimalUpTo(value, INT_MAX)) return L"-Baudrate:" + value;
     for (const CString& mod : tokens.OptionValues(L"-m")) {
         const ModEntry entry = SplitModEntry(mod);
         if (entry.complete && entry.service.GetLength() > kModFieldChars) return mod;

@@ -7,6 +7,8 @@
 // until SIGTERM or SIGINT.
 #include <signal.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,32 @@ namespace {
 int Usage() {
     std::cerr << "usage: kestrin-backend-server [--port N] [--port-file FILE] [--log FILE]\n";
     return 2;
+}
+
+int CannotWrite(const char* what, const std::string& name, int error) {
+    std::cerr << "kestrin-backend-server: cannot write the " << what << " " << name << ": " << std::strerror(error)
+              << "\n";
+    return 1;
+}
+
+// The port goes in under a temporary name and is renamed into place whole, so that a reader
+// never sees half a number. errno of the failure; 0 when the file is in place.
+int WritePortFile(const std::string& name, std::uint16_t port) {
+    const std::string temporary = name + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (!file) return errno;
+    int error = std::fprintf(file, "%u\n", static_cast<unsigned>(port)) > 0 ? 0 : (errno != 0 ? errno : EIO);
+    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        return error;
+    }
+    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
+        error = errno;
+        std::remove(temporary.c_str());
+        return error;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -72,11 +100,15 @@ int main(int argc, char** argv) {
         std::cerr << "kestrin-backend-server: cannot listen on 127.0.0.1:" << port << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    if (!logFile.empty()) std::ofstream(logFile, std::ios::app);
+    // A file that cannot be written ends the server at once: whoever waits for the port, or
+    // reads the requests, would otherwise wait for nothing.
+    if (!logFile.empty()) {
+        std::FILE* log = std::fopen(logFile.c_str(), "a");
+        if (!log) return CannotWrite("request log", logFile, errno);
+        std::fclose(log);
+    }
     if (!portFile.empty()) {
-        const std::string temporary = portFile + ".tmp";
-        std::ofstream(temporary) << listening << "\n";
-        std::rename(temporary.c_str(), portFile.c_str());
+        if (const int error = WritePortFile(portFile, listening)) return CannotWrite("port file", portFile, error);
     }
     std::cout << "kestrin-backend-server: listening on 127.0.0.1:" << listening << std::endl;
 

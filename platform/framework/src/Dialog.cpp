@@ -234,11 +234,12 @@ void CDialog::AskOperatorNow() {
     const OperatorQuestion kind = QuestionKind();
     const std::wstring question =
         L"[" + m_pState->text.str() + (kind == OperatorQuestion::Key ? L"] Eingabe?" : L"] OK?");
+    const std::wstring shown = CTerminalView::PlainText(Picture());
     auto answerSlot = std::make_shared<std::wstring>();
     m_pOperatorAnswer = answerSlot;
     try {
-        std::thread([window, question, kind, answerSlot] {
-            const std::optional<std::wstring> answer = AskOperator(question, kind);
+        std::thread([window, question, kind, shown, answerSlot] {
+            const std::optional<std::wstring> answer = AskOperator(question, kind, {}, shown);
             if (answer) *answerSlot = *answer;
             ::PostMessage(window, kOperatorAnswered, answer ? 1 : 0, 0);
         }).detach();

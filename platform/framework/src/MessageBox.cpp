@@ -6,6 +6,7 @@
 #include "afx/Operator.h"
 #include "afx/WinApp.h"
 #include "TerminalText.h"
+#include "win32/CodePage.h"
 #include "win32/FileName.h"
 
 namespace {
@@ -73,13 +74,33 @@ int chosenButton(const std::wstring& answer, const std::vector<Button>& buttons)
     return -1;
 }
 
+// The answers that name one of the box's buttons, as the operator is told them.
+std::vector<std::wstring> answersTaken(const std::vector<Button>& buttons) {
+    std::vector<std::wstring> answers;
+    auto add = [&answers, &buttons](const std::wstring& answer) {
+        if (chosenButton(answer, buttons) < 0) return;
+        for (const auto& known : answers) {
+            if (win32::SameNameNoCase(known, answer)) return;
+        }
+        answers.push_back(answer);
+    };
+    add(L"ok");
+    add(L"cancel");
+    for (const auto& button : buttons) {
+        std::wstring lower;
+        for (const wchar_t* ch = button.label; *ch; ++ch) lower += win32::LowerChar(*ch);
+        add(lower);
+    }
+    return answers;
+}
+
 }  // namespace
 
 int MessageBox(HWND /*owner*/, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::vector<Button> buttons = buttonsOf(type);
     const std::size_t preset = (type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
     const std::optional<std::wstring> answer =
-        AskOperator(draw(text, caption, type, buttons, preset), OperatorQuestion::Choice);
+        AskOperator(draw(text, caption, type, buttons, preset), OperatorQuestion::Choice, answersTaken(buttons));
     const int chosen = answer ? chosenButton(*answer, buttons) : -1;
     return chosen >= 0 ? chosen : buttons[preset].id;
 }

@@ -1,14 +1,15 @@
 #include "afx/Operator.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <vector>
 
+#include "OperatorTerminal.h"
 #include "TerminalScreen.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
@@ -45,7 +46,7 @@ std::wstring traced(const std::wstring& answer) {
 afx::TerminalScreen& screen() { return afx::TerminalScreen::Of(stderr); }
 
 void printErr(const std::wstring& text) {
-    screen().Paint(nullptr, [&text](bool) { return afx::TerminalScreen::Text{text, false}; });
+    screen().Paint(nullptr, [&text](afx::TerminalScreen::OwnLine) { return afx::TerminalScreen::Text{text, false}; });
 }
 
 // What the operator at the terminal is asked to type, in the interface's language.
@@ -58,14 +59,60 @@ const wchar_t* prompt(OperatorQuestion kind) {
 }
 
 // The question from its first line to its answer's trace: no dialog draws in between.
+// With stdin a terminal and stderr elsewhere, the question is written to both: stderr keeps
+// the record, the terminal shows it to the operator who answers it.
 class QuestionOnScreen {
 public:
     QuestionOnScreen() { screen().BeginQuestion(); }
     ~QuestionOnScreen() { screen().EndQuestion(); }
     QuestionOnScreen(const QuestionOnScreen&) = delete;
     QuestionOnScreen& operator=(const QuestionOnScreen&) = delete;
-    void Print(const std::wstring& text) { screen().WriteQuestion(text); }
+    void Print(const std::wstring& text) {
+        screen().WriteQuestion(text);
+        if (m_terminal) m_terminal->Write(text);
+    }
+    // The terminal that answers, opened for the question.
+    void UseTerminal(const afx::OperatorTerminal& terminal) { m_terminal = &terminal; }
+
+private:
+    const afx::OperatorTerminal* m_terminal = nullptr;
 };
+
+// The answers a question takes, and how the operator is told them when another was given.
+class TakenAnswers {
+public:
+    TakenAnswers(OperatorQuestion kind, const std::vector<std::wstring>& choices) : m_kind(kind), m_choices(choices) {}
+
+    bool Takes(const std::wstring& answer) const {
+        switch (m_kind) {
+        case OperatorQuestion::Key: return true;
+        case OperatorQuestion::Confirm:
+            // A scripted key answers every question.
+            return answer == L"ok" || answer == L"cancel" || answer.rfind(L"key=", 0) == 0;
+        default:
+            if (answer.empty() || m_choices.empty()) return true;
+            for (const auto& choice : m_choices) {
+                if (win32::SameNameNoCase(answer, choice)) return true;
+            }
+            return false;
+        }
+    }
+
+    std::wstring Named() const {
+        if (m_kind == OperatorQuestion::Confirm) return L"leere Zeile oder ok, cancel";
+        std::wstring named;
+        for (const auto& choice : m_choices) named += (named.empty() ? L"" : L", ") + choice;
+        return named + L", leere Zeile (vorgewählte Schaltfläche)";
+    }
+
+private:
+    OperatorQuestion m_kind;
+    std::vector<std::wstring> m_choices;
+};
+
+std::wstring notTaken(const std::wstring& answer, const TakenAnswers& taken) {
+    return L"[Bediener: \"" + traced(answer) + L"\" ist hier keine Antwort; möglich: " + taken.Named() + L"]\n";
+}
 
 class Operator {
 public:
@@ -85,7 +132,8 @@ public:
         }
         std::ifstream in(win32::ResolveNoCase(std::filesystem::path(value)), std::ios::binary);
         if (!in) {
-            printErr(L"[operator] cannot read the answer file " + win32::Utf8ToWide(value) + L"; nobody answers\n");
+            printErr(L"[Bediener] Die Antwortdatei " + win32::Utf8ToWide(value) +
+                     L" kann nicht gelesen werden; niemand antwortet.\n");
             return;
         }
         std::string line;
@@ -95,36 +143,73 @@ public:
         }
     }
 
-    std::optional<std::wstring> Ask(const std::wstring& question, OperatorQuestion kind) {
+    std::optional<std::wstring> Ask(const std::wstring& question, OperatorQuestion kind,
+                                    const std::vector<std::wstring>& choices, const std::wstring& shownBefore) {
         std::lock_guard lock(m_lock);
+        const TakenAnswers taken(kind, choices);
         QuestionOnScreen onScreen;
-        onScreen.Print(question + (question.empty() || question.back() == L'\n' ? L"" : L"\n"));
-        std::optional<std::wstring> answer;
-        const wchar_t* source = L"script";
-        if (m_fixed) {
-            answer = m_fixed;
-        } else if (m_scripted) {
-            if (!m_answers.empty()) {
-                answer = m_answers.front();
-                m_answers.pop_front();
-            }
-        } else if (::isatty(STDIN_FILENO)) {
-            source = L"terminal";
-            answer = FromTerminal(kind, onScreen);
+        std::optional<afx::OperatorTerminal> terminal;
+        if (!m_scripted && afx::OperatorTerminal::Present()) {
+            terminal.emplace();
+            onScreen.UseTerminal(*terminal);
+            // The terminal did not see the dialog that asks: it is shown there whole.
+            if (terminal->SeparateFromStderr() && !shownBefore.empty()) terminal->Write(shownBefore);
         }
-        onScreen.Print(answer ? L"[operator: " + traced(*answer) + L" (" + source + L")]\n" : L"[operator: nobody answers]\n");
-        return answer;
+        onScreen.Print(question + (question.empty() || question.back() == L'\n' ? L"" : L"\n"));
+        if (m_fixed) {
+            if (taken.Takes(*m_fixed)) return Traced(onScreen, *m_fixed, L"Skript");
+            onScreen.Print(notTaken(*m_fixed, taken));
+        } else if (m_scripted) {
+            // An answer the question does not take is passed over for the script's next one.
+            while (!m_answers.empty()) {
+                const std::wstring answer = m_answers.front();
+                m_answers.pop_front();
+                if (taken.Takes(answer)) return Traced(onScreen, answer, L"Skript");
+                onScreen.Print(notTaken(answer, taken));
+            }
+        } else if (terminal) {
+            return FromTerminal(kind, taken, onScreen);
+        }
+        onScreen.Print(L"[Bediener: niemand antwortet]\n");
+        return std::nullopt;
     }
 
 private:
-    static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, QuestionOnScreen& onScreen) {
-        onScreen.Print(prompt(kind));
-        std::string line;
-        if (!std::getline(std::cin, line)) return std::nullopt;
-        const std::wstring typed = trimmed(win32::Utf8ToWide(line));
-        if (typed.empty()) return kind == OperatorQuestion::Choice ? std::wstring() : std::wstring(L"ok");
-        if (kind == OperatorQuestion::Key && !isKeyword(typed)) return L"key=" + typed;
-        return normalised(typed);
+    static std::wstring Traced(QuestionOnScreen& onScreen, const std::wstring& answer, const wchar_t* source) {
+        onScreen.Print(L"[Bediener: " + traced(answer) + L" (" + source + L")]\n");
+        return answer;
+    }
+
+    // Asks until the operator gives an answer that the question takes. An end of input
+    // (Ctrl-D) is the operator's cancel.
+    static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, const TakenAnswers& taken,
+                                                    QuestionOnScreen& onScreen) {
+        for (;;) {
+            // Keys pressed while something else stood on the screen do not answer this question.
+            afx::OperatorTerminal::DiscardTypedAhead();
+            onScreen.Print(prompt(kind));
+            std::string line;
+            switch (afx::OperatorTerminal::ReadLine(line)) {
+            case afx::OperatorTerminal::Input::Gone:
+                onScreen.Print(L"\n[Bediener: niemand antwortet]\n");
+                return std::nullopt;
+            case afx::OperatorTerminal::Input::EndOfInput:
+                onScreen.Print(L"\n");
+                return Traced(onScreen, L"cancel", L"Terminal, Eingabe beendet");
+            case afx::OperatorTerminal::Input::Line: break;
+            }
+            const std::wstring typed = trimmed(win32::Utf8ToWide(line));
+            std::wstring answer;
+            if (typed.empty()) {
+                answer = kind == OperatorQuestion::Choice ? std::wstring() : std::wstring(L"ok");
+            } else if (kind == OperatorQuestion::Key && !isKeyword(typed)) {
+                answer = L"key=" + typed;
+            } else {
+                answer = normalised(typed);
+            }
+            if (taken.Takes(answer)) return Traced(onScreen, answer, L"Terminal");
+            onScreen.Print(notTaken(answer, taken));
+        }
     }
 
     std::mutex m_lock;
@@ -146,8 +231,9 @@ Operator& theOperator() {
 
 }  // namespace
 
-std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQuestion kind) {
-    return theOperator().Ask(question, kind);
+std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQuestion kind,
+                                        const std::vector<std::wstring>& choices, const std::wstring& shownBefore) {
+    return theOperator().Ask(question, kind, choices, shownBefore);
 }
 
 void ResetOperatorForTesting() {

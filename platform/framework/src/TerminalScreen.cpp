@@ -22,8 +22,10 @@ void TerminalScreen::Write(const std::wstring& text) {
     std::fflush(m_out);
 }
 
-void TerminalScreen::EndOpenLine() {
-    if (m_openLineOwner) Write(L"\n");
+void TerminalScreen::EraseOpenLine() {
+    if (!m_openLineOwner) return;
+    Write(L"\r\x1b[2K");
+    m_erasedLineOwners.insert(m_openLineOwner);
     m_openLineOwner = nullptr;
 }
 
@@ -34,9 +36,11 @@ bool TerminalScreen::Paint(const void* writer, const TextMaker& make, const std:
         return false;
     }
     const bool owns = writer && m_openLineOwner == writer;
-    Text text = make(owns);
+    const bool erased = writer && m_erasedLineOwners.count(writer) != 0;
+    Text text = make(owns ? OwnLine::Open : erased ? OwnLine::Erased : OwnLine::Ended);
     if (text.text.empty()) return true;
-    if (!owns) EndOpenLine();
+    if (!owns) EraseOpenLine();
+    if (erased) m_erasedLineOwners.erase(writer);
     Write(text.text);
     m_openLineOwner = text.leavesLineOpen ? writer : nullptr;
     return true;
@@ -49,7 +53,7 @@ void TerminalScreen::WriteQuestion(const std::wstring& text) {
 
 void TerminalScreen::BeginQuestion() {
     std::lock_guard guard(m_lock);
-    EndOpenLine();
+    EraseOpenLine();
     m_questionOpen = true;
 }
 
@@ -66,7 +70,11 @@ void TerminalScreen::EndQuestion() {
 
 void TerminalScreen::Forget(const void* writer) {
     std::lock_guard guard(m_lock);
-    if (m_openLineOwner == writer) EndOpenLine();
+    if (m_openLineOwner == writer) {
+        Write(L"\n");
+        m_openLineOwner = nullptr;
+    }
+    m_erasedLineOwners.erase(writer);
     m_toWake.erase(writer);
 }
 

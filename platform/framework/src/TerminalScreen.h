@@ -1,13 +1,15 @@
 #pragma once
 // One output stream as every writer of the process shares it: the dialogs' views and the
 // operator's questions. A writer may leave its last line open (a live line it redraws in
-// place); whoever writes next ends that line first, so nothing is ever drawn over another
-// writer's text. While the operator is asked, the question alone writes: a prompt and the
-// answer typed behind it stay as they are.
+// place, such as an animation frame); whoever else writes next empties that line first, so
+// nothing is ever drawn over another writer's text and no stale frame stays above it. The
+// writer itself may end its line instead, keeping it on the screen. While the operator is
+// asked, the question alone writes: a prompt and the answer typed behind it stay as they are.
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace afx {
@@ -19,9 +21,14 @@ public:
         std::wstring text;
         bool leavesLineOpen = false;   // the cursor stays at the end of the writer's own line
     };
-    // Makes the text; its argument: the writer's line is still the open one, so it may be
-    // redrawn in place.
-    using TextMaker = std::function<Text(bool ownsOpenLine)>;
+    // Where the writer's own live line stands when it writes again.
+    enum class OwnLine {
+        Open,      // still the open line: it may be redrawn in place
+        Ended,     // ended and kept on the screen (or never drawn)
+        Erased,    // emptied by another writer: it is no longer on the screen
+    };
+    // Makes the text, knowing where the writer's own line stands.
+    using TextMaker = std::function<Text(OwnLine ownLine)>;
 
     // The screen of that stream, the same for every caller.
     static TerminalScreen& Of(std::FILE* out);
@@ -32,7 +39,7 @@ public:
     bool Paint(const void* writer, const TextMaker& make, const std::function<void()>& wake = {});
     // The question's own writing; only between BeginQuestion and EndQuestion.
     void WriteQuestion(const std::wstring& text);
-    // Ends a line that a writer left open and keeps every other writer away until EndQuestion.
+    // Empties a line that a writer left open and keeps every other writer away until EndQuestion.
     void BeginQuestion();
     void EndQuestion();
     // The writer goes away, or lets others write below it: a line it left open is ended. Forget
@@ -42,11 +49,13 @@ public:
 private:
     explicit TerminalScreen(std::FILE* out) : m_out(out) {}
     void Write(const std::wstring& text);
-    void EndOpenLine();
+    // Another writer takes the screen: the open line is emptied, the cursor left at its start.
+    void EraseOpenLine();
 
     std::FILE* m_out;
     std::mutex m_lock;
     const void* m_openLineOwner = nullptr;
+    std::set<const void*> m_erasedLineOwners;
     bool m_questionOpen = false;
     std::map<const void*, std::function<void()>> m_toWake;
 };

@@ -52,17 +52,24 @@ void CTerminalView::Interrupt() {
     m_screen.Forget(this);
 }
 
-void CTerminalView::Draw(const DialogPicture& picture) {
+namespace {
+
+// What a picture shows, split as the view draws it.
+struct Shown {
+    std::vector<std::wstring> texts;
+    std::wstring live;        // everything of the live line, for the terminal
+    std::wstring plainKey;    // what is worth a plain line
+    std::wstring plainLive;
+};
+
+Shown shownOf(const DialogPicture& picture) {
     // A dialog that waits for its OK shows no animation beside it: nothing turns while the
     // operator is to answer.
     bool waitsForOk = false;
     for (const WindowState& control : picture.controls) {
         if (control.visible && control.kind == ControlKind::Button && control.id == IDOK) waitsForOk = true;
     }
-    std::vector<std::wstring> texts;
-    std::wstring live;       // everything, for the terminal
-    std::wstring plainKey;   // what is worth a plain line
-    std::wstring plainLive;
+    Shown shown;
     for (const WindowState& control : picture.controls) {
         if (!control.visible) continue;
         switch (control.kind) {
@@ -70,39 +77,64 @@ void CTerminalView::Draw(const DialogPicture& picture) {
         case ControlKind::Edit:
             if (control.kind == ControlKind::Edit && control.focused) {
                 // The field the operator's keys go to, marked even while it is empty.
-                texts.push_back(L"> " + afx::PrintableText(control.text.str()));
+                shown.texts.push_back(L"> " + afx::PrintableText(control.text.str()));
             } else if (!control.text.IsEmpty()) {
-                for (auto& line : afx::PrintableLines(control.text.str())) texts.push_back(std::move(line));
+                for (auto& line : afx::PrintableLines(control.text.str())) shown.texts.push_back(std::move(line));
             }
             break;
         case ControlKind::Picture:
-            if (control.bitmap != 0 && !waitsForOk) append(live, spinner(control));
+            if (control.bitmap != 0 && !waitsForOk) append(shown.live, spinner(control));
             break;
         case ControlKind::Progress: {
             const std::wstring drawn = bar(control);
-            append(live, drawn);
-            append(plainLive, drawn);
-            append(plainKey, control.position >= control.rangeUpper ? L"bar-end" : L"bar");
+            append(shown.live, drawn);
+            append(shown.plainLive, drawn);
+            append(shown.plainKey, control.position >= control.rangeUpper ? L"bar-end" : L"bar");
             break;
         }
         case ControlKind::Button:
-            append(live, button(control));
-            append(plainLive, button(control));
-            append(plainKey, button(control));
+            append(shown.live, button(control));
+            append(shown.plainLive, button(control));
+            append(shown.plainKey, button(control));
             break;
         default:
             break;
         }
     }
+    return shown;
+}
+
+std::wstring plainCaption(const DialogPicture& picture) {
+    return L"== " + afx::PrintableText(picture.caption.str()) + L" ==\n";
+}
+
+}  // namespace
+
+std::wstring CTerminalView::PlainText(const DialogPicture& picture) {
+    const Shown shown = shownOf(picture);
+    std::wstring text = plainCaption(picture);
+    for (const auto& line : shown.texts) text += L"| " + line + L"\n";
+    if (!shown.plainLive.empty()) text += L"| " + shown.plainLive + L"\n";
+    return text;
+}
+
+void CTerminalView::Draw(const DialogPicture& picture) {
+    Shown shown = shownOf(picture);
+    std::vector<std::wstring>& texts = shown.texts;
+    const std::wstring& live = shown.live;
+    const std::wstring& plainKey = shown.plainKey;
+    const std::wstring& plainLive = shown.plainLive;
 
     const bool captionChanged = !m_drawn || picture.caption != m_caption;
     const bool textsChanged = !m_drawn || texts != m_texts;
     std::wstring liveShown = m_live;
-    const bool painted = m_screen.Paint(this, [&](bool ownsOpenLine) {
+    const bool painted = m_screen.Paint(this, [&](afx::TerminalScreen::OwnLine ownLine) {
         afx::TerminalScreen::Text out;
         std::wstring& block = out.text;
         if (m_terminal) {
-            bool liveOpen = ownsOpenLine;
+            bool liveOpen = ownLine == afx::TerminalScreen::OwnLine::Open;
+            // Another writer emptied the live line: it is drawn again below what came since.
+            if (ownLine == afx::TerminalScreen::OwnLine::Erased) liveShown.clear();
             if (captionChanged || textsChanged) {
                 // The live line gives way to the new lines and is drawn again below them.
                 if (liveOpen) block = L"\r\x1b[2K";
@@ -123,7 +155,7 @@ void CTerminalView::Draw(const DialogPicture& picture) {
             liveShown = live;
             out.leavesLineOpen = liveOpen;
         } else {
-            if (captionChanged) block += L"== " + afx::PrintableText(picture.caption.str()) + L" ==\n";
+            if (captionChanged) block += plainCaption(picture);
             if (textsChanged) {
                 for (const auto& line : texts) block += L"| " + line + L"\n";
             }

@@ -19,7 +19,7 @@ protected:
         const int result = manager().InitDorvex(session, &log, mode);
         const std::string shown = testing::internal::GetCapturedStderr();
         *boxes = 0;
-        for (std::size_t at = shown.find("[operator"); at != std::string::npos; at = shown.find("[operator", at + 1)) {
+        for (std::size_t at = shown.find("[Bediener"); at != std::string::npos; at = shown.find("[Bediener", at + 1)) {
             ++*boxes;
         }
         return result;

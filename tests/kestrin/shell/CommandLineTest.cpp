@@ -199,6 +199,14 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
              EXPECT_EQ(a.m_bNoHwCheck, 0);
              EXPECT_EQ(a.m_bNoKl15, 1);   // the marker -k takes any value
          }},
+        // A two-letter marker's value starts at the fourth character, whatever the third is;
+        // the first of two counts.
+        {job + L" -s0014464502 -s:0000000000 -iXFN_Init -d_DC_Flash", [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_asSubstitution[1], L"014464502");
+             EXPECT_EQ(a.m_sInitJob, L"FN_Init");
+             EXPECT_EQ(a.m_bDcFlash, 1);
+         }},
+        {job + L" -Baudrate:2147483647", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nBaudrate, 2147483647); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.line));
@@ -354,6 +362,11 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         job + L" -SetFINWORM:+5",
         job + L" -SetFINWORM:12x",
         job + L" -SetFINWORM:99999999999999999999",
+        // The baud rate is a number like the counter: no letters, signs or overflow.
+        job + L" -Baudrate:abc",
+        job + L" -Baudrate:500k",
+        job + L" -Baudrate:-500000",
+        job + L" -Baudrate:2147483648",
     };
     for (const auto& line : refused) {
         SCOPED_TRACE(win32::WideToUtf8(line));
@@ -364,7 +377,9 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         EXPECT_EQ(ReadLine(line), 0);
         EXPECT_EQ(theApp.m_sVin, L"");   // nothing of the line is taken
         EXPECT_NE(LogText().find(L"Parameter wrong: <"), std::wstring::npos);
-        if (const auto option = line.find(L"-SetFINWORM:"); option != std::wstring::npos) {
+        for (const wchar_t* number : {L"-SetFINWORM:", L"-Baudrate:"}) {
+            const auto option = line.find(number);
+            if (option == std::wstring::npos) continue;
             const std::wstring refusedOption = line.substr(option, line.find(L' ', option) - option);
             EXPECT_NE(LogText().find(L"Parameter wrong: <" + refusedOption + L">"), std::wstring::npos);
         }

@@ -85,16 +85,48 @@ TEST_F(OperatorScript, NobodyAnsweringTakesTheDefaultButton) {
 
 TEST_F(OperatorScript, AnAnswerFileIsTakenInOrderAndThenNobodyAnswers) {
     NoTerminal();
-    Use(dir.write("answers.txt", "cancel\n\n  Yes \r\nKEY=9f9F\nno\n").c_str());
+    Use(dir.write("answers.txt", "cancel\n\n  Yes \r\nKEY=9f9F\nOK\n").c_str());
     EXPECT_EQ(AfxMessageBox(L"first", MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(MessageBox(0, L"second", L"c", MB_YESNO | MB_DEFBUTTON2), IDYES);
     EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::optional<std::wstring>(L"key=9f9F"));
-    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"no"));
+    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"ok"));
     EXPECT_EQ(MessageBox(0, L"after the end", L"c", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::nullopt);
 
     ResetOperatorForTesting();   // read again from its start
     EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"cancel"));
+}
+
+struct UnknownAnswerCase {
+    const char* answers;     // the script
+    UINT type;
+    int expected;
+    const char* named;       // how the refusal names the answers the box takes
+};
+
+// An answer that names no button of the box is refused, naming those it takes, and the
+// script's next answer is taken; never the preselected button in its place.
+TEST_F(OperatorScript, AnAnswerTheQuestionDoesNotTakeIsPassedOverNamingThoseItTakes) {
+    NoTerminal();
+    const UnknownAnswerCase cases[] = {
+        {"abbrechen\ncancel\n", MB_OKCANCEL, IDCANCEL, "möglich: ok, cancel, leere Zeile"},
+        {"ja\nno\n", MB_YESNO, IDNO, "möglich: ok, cancel, yes, no, leere Zeile"},
+        {"cancel\nignore\n", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDIGNORE, "möglich: ok, abort, retry, ignore"},
+        {"abbrechen\n", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL, "möglich: ok, cancel"},   // then nobody: the default
+    };
+    for (const auto& c : cases) {
+        Use(dir.write("unknown.txt", c.answers).c_str());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBox(0, L"Weiter?", L"c", c.type), c.expected) << c.answers;
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("ist hier keine Antwort; " + std::string(c.named)), std::string::npos) << printed;
+    }
+    // A wait for OK takes Enter, ok and cancel only.
+    Use(dir.write("confirm.txt", "weiter\nok\n").c_str());
+    EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"ok"));
+    // A fixed answer that the question does not take leaves it unanswered.
+    Use("key=1A2B");
+    EXPECT_EQ(AskOperator(L"Box?", OperatorQuestion::Choice, {L"ok", L"cancel"}), std::nullopt);
 }
 
 TEST_F(OperatorScript, TheTraceNeverRepeatsAKey) {
@@ -105,7 +137,7 @@ TEST_F(OperatorScript, TheTraceNeverRepeatsAKey) {
         EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::optional<std::wstring>(L"key=1A2B"));
         const std::string printed = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(printed.find("1A2B"), std::string::npos) << printed;
-        EXPECT_NE(printed.find("[operator: key=**** (script)]"), std::string::npos) << printed;
+        EXPECT_NE(printed.find("[Bediener: key=**** (Skript)]"), std::string::npos) << printed;
     }
 }
 

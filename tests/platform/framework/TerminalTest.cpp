@@ -3,6 +3,7 @@
 // reading what is drawn and typing the answers.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,101 +18,14 @@
 #include <vector>
 
 #include "DialogThread.h"
+#include "PseudoTerminal.h"
 #include "afx/Dialog.h"
+#include "afx/MessageBox.h"
 #include "afx/Operator.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-class PseudoTerminal {
-public:
-    // The scene's result is the child's exit code.
-    explicit PseudoTerminal(const std::function<int()>& scene) {
-        m_pid = forkpty(&m_master, nullptr, nullptr, nullptr);
-        if (m_pid == 0) {
-            // Nobody but the terminal answers.
-            unsetenv("KESTRIN_OPERATOR");
-            ResetOperatorForTesting();
-            std::_Exit(scene());
-        }
-    }
-    ~PseudoTerminal() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_master >= 0) close(m_master);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-
-    // Reads until the text has been drawn after what was read before; false after the limit.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = 10s) {
-        const std::size_t from = m_seen;
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            const auto at = m_drawn.find(text, from);
-            if (at != std::string::npos) {
-                m_seen = at + text.size();
-                return true;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left <= 0ms || !ReadSome(left)) return false;
-        }
-    }
-
-    // What is drawn within the time, from now on.
-    std::string DrawnWithin(std::chrono::milliseconds time) {
-        const std::size_t from = m_drawn.size();
-        const auto end = std::chrono::steady_clock::now() + time;
-        for (auto left = time; left > 0ms;
-             left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())) {
-            if (!ReadSome(left)) break;
-        }
-        m_seen = m_drawn.size();
-        return m_drawn.substr(from);
-    }
-
-    void Type(const std::string& keys) { ASSERT_EQ(write(m_master, keys.data(), keys.size()), ssize_t(keys.size())); }
-
-    // Reads to the end of the scene; its exit code, -1 when it did not end normally in time.
-    int Finish() {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < end && ReadSome(100ms)) {
-        }
-        int status = 0;
-        for (;;) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) break;
-            if (std::chrono::steady_clock::now() >= end) return -1;
-            ReadSome(10ms);
-        }
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    const std::string& Drawn() const { return m_drawn; }
-
-private:
-    // False at the end of the output.
-    bool ReadSome(std::chrono::milliseconds limit) {
-        pollfd fd{m_master, POLLIN, 0};
-        const int ready = poll(&fd, 1, static_cast<int>(limit.count()));
-        if (ready <= 0) return ready == 0;
-        char buffer[4096];
-        const ssize_t got = read(m_master, buffer, sizeof buffer);
-        if (got <= 0) return false;
-        m_drawn.append(buffer, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_master = -1;
-    std::string m_drawn;
-    std::size_t m_seen = 0;
-};
 
 // The lines of the screen after the output, as a terminal shows them: "\r" returns to the
 // start of the line, ESC [2K empties it, other characters overwrite one cell each.
@@ -216,9 +130,9 @@ constexpr const char* kConfirmPrompt = "Mit Enter bestätigen> ";
 // The job's key entry while the status dialog turns on its own thread, then the job's final OK.
 int KeyEntryBesideTheTurningStatus() {
     DialogThread<TurningDialog> status;
-    // Once its thread answers, the status dialog stands on the screen: the key dialog comes
-    // beside a status that was drawn, on a busy machine too.
-    status.Run([](TurningDialog&) {});
+    // The status stands on the screen before the key dialog comes, on a busy machine too: its
+    // first drawing is made now rather than left to a paint that a question could hold back.
+    status.Run([](TurningDialog& dialog) { dialog.RedrawWindow(); });
     KeyDialog key;
     const INT_PTR keyResult = key.DoModal();
     status.Run([](TurningDialog& dialog) { dialog.ShowOk(); });
@@ -229,13 +143,13 @@ int KeyEntryBesideTheTurningStatus() {
 
 TEST(Terminal, APromptStaysIntactWhileTheAnimationTurnsAndEachDialogIsDrawnOnce) {
     PseudoTerminal terminal(KeyEntryBesideTheTurningStatus);
-    ASSERT_TRUE(terminal.Started());
-    ASSERT_TRUE(terminal.WaitFor("(/) #147")) << terminal.Drawn();
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor("\x1b[2K| (")) << "a frame of the animation\n" << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     // The animation's timer keeps running all along: nothing may be drawn over or behind the prompt.
     EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
     terminal.Type("1A2B\r");
-    ASSERT_TRUE(terminal.WaitFor("[operator: key=**** (terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     EXPECT_EQ(terminal.DrawnWithin(100ms), "") << "drawn while the operator was asked";
     terminal.Type("\r");
@@ -277,11 +191,11 @@ int StatusTextDuringAQuestion() {
 
 TEST(Terminal, WhatChangedWhileTheOperatorWasAskedIsDrawnAfterTheAnswer) {
     PseudoTerminal terminal(StatusTextDuringAQuestion);
-    ASSERT_TRUE(terminal.Started());
+    SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
     terminal.Type("\r");
-    ASSERT_TRUE(terminal.WaitFor("[operator: ok (terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: ok (Terminal)]")) << terminal.Drawn();
     EXPECT_TRUE(terminal.WaitFor("| Fertig.", 2s)) << terminal.Drawn();
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
 }
@@ -296,20 +210,162 @@ struct PromptCase {
 
 TEST(Terminal, PromptsSpeakTheInterfacesLanguageAndTheTraceNamesAnEmptyAnswer) {
     const PromptCase cases[] = {
-        {"confirm", OperatorQuestion::Confirm, "\r", kConfirmPrompt, "[operator: ok (terminal)]"},
+        {"confirm", OperatorQuestion::Confirm, "\r", kConfirmPrompt, "[Bediener: ok (Terminal)]"},
         {"box_default", OperatorQuestion::Choice, "\r", "Antwort (leere Zeile: vorgewählte Schaltfläche)> ",
-         "[operator: leere Eingabe (terminal)]"},
-        {"key_empty", OperatorQuestion::Key, "\r", kKeyPrompt, "[operator: ok (terminal)]"},
-        {"key_cancel", OperatorQuestion::Key, "cancel\r", kKeyPrompt, "[operator: cancel (terminal)]"},
+         "[Bediener: leere Eingabe (Terminal)]"},
+        {"key_empty", OperatorQuestion::Key, "\r", kKeyPrompt, "[Bediener: ok (Terminal)]"},
+        {"key_cancel", OperatorQuestion::Key, "cancel\r", kKeyPrompt, "[Bediener: cancel (Terminal)]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PseudoTerminal terminal([&c] { return AskOperator(L"Frage?", c.kind) ? 0 : 1; });
-        ASSERT_TRUE(terminal.Started());
+        SKIP_WITHOUT_TERMINAL(terminal);
         ASSERT_TRUE(terminal.WaitFor(std::string("Frage?\r\n") + c.prompt)) << terminal.Drawn();
         terminal.Type(c.typed);
         EXPECT_TRUE(terminal.WaitFor(c.trace)) << terminal.Drawn();
         EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    }
+}
+
+// Waits until something was typed, without reading it.
+bool TypedAhead() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return poll(&fd, 1, 10000) == 1;
+}
+
+// The job's key entry after keys were typed while the status stood, then the final OK. With
+// stderr into a file when asked: the questions reach the terminal all the same.
+int KeyEntryAfterTheStatus(bool typeAhead, bool stderrToFile, INT_PTR expectedKeyResult) {
+    if (stderrToFile) {
+        char name[] = "/tmp/kestrin-stderr-XXXXXX";
+        const int file = mkstemp(name);
+        if (file < 0 || dup2(file, STDERR_FILENO) < 0) return 10;
+        unlink(name);
+        close(file);
+    }
+    DialogThread<TurningDialog> status;
+    status.Run([](TurningDialog& dialog) {
+        dialog.Say(L"Das Steuergerät wird identifiziert.");
+        dialog.RedrawWindow();
+    });
+    std::printf("identifiziert\n");
+    std::fflush(stdout);
+    if (typeAhead && !TypedAhead()) return 11;
+    KeyDialog key;
+    const INT_PTR keyResult = key.DoModal();
+    status.Run([](TurningDialog& dialog) { dialog.ShowOk(); });
+    const auto statusResult = status.Result();
+    if (keyResult != expectedKeyResult) return 1;
+    if (keyResult == IDOK && key.m_key != L"1A2B") return 2;
+    if (statusResult != std::optional<INT_PTR>(IDOK)) return 3;
+    if (stderrToFile) {
+        // The record of the questions stays in the file.
+        std::string record(4096, '\0');
+        const ssize_t got = pread(STDERR_FILENO, record.data(), record.size(), 0);
+        if (got <= 0) return 4;
+        record.resize(static_cast<std::size_t>(got));
+        if (record.find("[Schlüssel] Eingabe?") == std::string::npos || record.find("[Status] OK?") == std::string::npos) {
+            return 5;
+        }
+    }
+    return 0;
+}
+
+TEST(Terminal, KeysTypedBeforeTheKeyQuestionDoNotAnswerIt) {
+    PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(true, false, IDOK); });
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor("identifiziert")) << terminal.Drawn();
+    terminal.Type("\r7777\r");   // while the status stands, before the key dialog asks
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    EXPECT_EQ(terminal.DrawnWithin(200ms), "") << "an answer taken from what was typed before";
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+}
+
+TEST(Terminal, CtrlDAtTheKeyQuestionCancelsItAndTheFinalOkIsStillAsked) {
+    PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(false, false, IDCANCEL); });
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("\x04");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: cancel (Terminal, Eingabe beendet)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Status] OK?")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: ok (Terminal)]")) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+}
+
+TEST(Terminal, WithStderrInAFileTheQuestionsAndTheKeyDialogReachTheTerminal) {
+    PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(false, true, IDOK); });
+    SKIP_WITHOUT_TERMINAL(terminal);
+    // The dialog was drawn into the file: the terminal is shown it whole before its question.
+    ASSERT_TRUE(terminal.WaitFor("== Schlüssel ==\r\n")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("| Bitte den Code eingeben.\r\n")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Schlüssel] Eingabe?\r\n")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("[Status] OK?")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    EXPECT_EQ(terminal.Drawn().find("Bitte warten"), std::string::npos) << "the status' own drawing left stderr";
+}
+
+struct UnknownCase {
+    const char* name;
+    UINT type;
+    const char* unknown;
+    const char* named;
+    const char* answer;
+    int expected;
+};
+
+TEST(Terminal, AnAnswerTheQuestionDoesNotKnowIsAskedAgainNamingTheAnswersItTakes) {
+    const UnknownCase cases[] = {
+        {"ok_cancel", MB_OKCANCEL, "abbrechen\r", "möglich: ok, cancel, leere Zeile (vorgewählte Schaltfläche)",
+         "cancel\r", IDCANCEL},
+        {"yes_no", MB_YESNO | MB_DEFBUTTON2, "ja\r", "möglich: ok, cancel, yes, no", "yes\r", IDYES},
+        {"default_after_unknown", MB_OKCANCEL | MB_DEFBUTTON2, "weiter\r", "möglich: ok, cancel", "\r", IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal terminal([&c] { return MessageBox(0, L"Die Datei fehlt.", L"Kestrin", c.type) == c.expected ? 0 : 1; });
+        SKIP_WITHOUT_TERMINAL(terminal);
+        const std::string prompt = "Antwort (leere Zeile: vorgewählte Schaltfläche)> ";
+        ASSERT_TRUE(terminal.WaitFor(prompt)) << terminal.Drawn();
+        terminal.Type(c.unknown);
+        ASSERT_TRUE(terminal.WaitFor(std::string("ist hier keine Antwort; ") + c.named)) << terminal.Drawn();
+        ASSERT_TRUE(terminal.WaitFor(prompt)) << terminal.Drawn();
+        terminal.Type(c.answer);
+        EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    }
+    // A wait for OK is asked again too.
+    PseudoTerminal terminal([] { return AskOperator(L"Weiter?", OperatorQuestion::Confirm) == std::optional<std::wstring>(L"ok") ? 0 : 1; });
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("j\r");
+    ASSERT_TRUE(terminal.WaitFor("möglich: leere Zeile oder ok, cancel")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+}
+
+// The status dialog's animation was turning when the key dialog came: its last frame is
+// emptied, never left as a line above the next dialog or its question.
+TEST(Terminal, NoAnimationFrameStaysAboveALaterDialog) {
+    PseudoTerminal terminal(KeyEntryBesideTheTurningStatus);
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    for (const auto& line : ScreenLines(terminal.Drawn())) {
+        EXPECT_EQ(line.find(") #"), std::string::npos) << "a frame left on the screen: " << line;
     }
 }
 

@@ -7,8 +7,14 @@
 // Without a script the question goes to the terminal when stdin is one; otherwise nobody
 // answers and the caller takes its unattended road. Questions are asked one at a time,
 // process-wide.
+// At the terminal, keys typed before the question are thrown away; an end of input (Ctrl-D)
+// answers "cancel"; an answer that the question does not take is refused, naming those it
+// takes, and the question is asked again (a script's next answer is taken; a fixed script
+// that the question does not take leaves it unanswered). When stderr is not the terminal on
+// stdin, the question and its trace are written to that terminal as well.
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class OperatorQuestion {
     Confirm,   // a wait for OK: Enter (or "ok") confirms
@@ -20,7 +26,12 @@ enum class OperatorQuestion {
 // or a button name; nullopt when nobody can answer. At the terminal an empty line answers
 // "ok" (a Choice: the empty answer, the default button), and for a Key question a typed
 // text other than those forms becomes "key=<text>".
-std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQuestion kind);
+// choices: for a Choice, the answers besides the empty one that name a button (none: any
+// answer is taken). shownBefore: the dialog that asks, as plain lines, for a terminal that
+// did not see it drawn.
+std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQuestion kind,
+                                        const std::vector<std::wstring>& choices = {},
+                                        const std::wstring& shownBefore = {});
 
 // Forgets the script and its position and reads KESTRIN_OPERATOR again.
 void ResetOperatorForTesting();

@@ -35,6 +35,8 @@ public:
     CTerminalView& operator=(const CTerminalView&) = delete;
 
     void Draw(const DialogPicture& picture);
+    // The picture as plain lines, whole: for a terminal that did not see it drawn.
+    static std::wstring PlainText(const DialogPicture& picture);
     // How the view asks to be drawn again when a drawing had to wait for the operator's
     // answer; called on the question's thread.
     void SetRedrawRequest(std::function<void()> request) { m_redrawRequest = std::move(request); }

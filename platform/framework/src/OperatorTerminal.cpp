@@ -1,0 +1,71 @@
+#include "OperatorTerminal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "win32/CodePage.h"
+
+namespace afx {
+
+namespace {
+
+bool sameTerminal(int first, int second) {
+    struct stat a {};
+    struct stat b {};
+    if (::fstat(first, &a) != 0 || ::fstat(second, &b) != 0) return false;
+    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+}  // namespace
+
+bool OperatorTerminal::Present() { return ::isatty(STDIN_FILENO) != 0; }
+
+OperatorTerminal::OperatorTerminal() {
+    if (!Present() || sameTerminal(STDIN_FILENO, STDERR_FILENO)) return;
+    // Opened by name, since stdin may be open for reading only; never as the process's
+    // controlling terminal.
+    char name[256];
+    if (::ttyname_r(STDIN_FILENO, name, sizeof name) == 0) {
+        m_output = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    }
+    if (m_output < 0) m_output = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
+OperatorTerminal::~OperatorTerminal() {
+    if (m_output >= 0) ::close(m_output);
+}
+
+void OperatorTerminal::Write(const std::wstring& text) const {
+    if (m_output < 0) return;
+    const std::string bytes = win32::WideToUtf8(text);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(m_output, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+void OperatorTerminal::DiscardTypedAhead() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
+
+OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line) {
+    line.clear();
+    // A byte at a time, so that nothing after the line is taken from the terminal: the next
+    // question starts from what is typed for it.
+    for (;;) {
+        char ch = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &ch, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Input::Gone;
+        if (got == 0) return line.empty() ? Input::EndOfInput : Input::Line;
+        if (ch == '\n') return Input::Line;
+        line += ch;
+    }
+}
+
+}  // namespace afx

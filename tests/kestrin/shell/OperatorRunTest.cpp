@@ -1,0 +1,104 @@
+// The built program's DC-flash job at a real terminal: the back-end gives no key, so the
+// operator is asked for it. Each run is a child process on a pseudo-terminal, and the test is
+// the operator at its other end.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ProgramRunFixture.h"
+#include "PseudoTerminal.h"
+#include "win32/CodePage.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kKeyPrompt = "Entriegelungscode (leere Zeile: OK, \"cancel\": Abbrechen)> ";
+constexpr const char* kConfirmPrompt = "Mit Enter bestätigen> ";
+
+class OperatorRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        // Nothing listens there: the key request fails at once and the operator is asked.
+        WritePrivateProfileString(L"HARVEL", L"DBLPortPlinth", L"1", Native(m_dir / "ws" / "Veld" / "VELD.INF").c_str());
+        m_stderrFile = (m_dir / "stderr.txt").string();
+    }
+
+    // The job, started from its program folder, its stderr into a file when asked.
+    std::function<int()> Job(bool stderrToFile) const {
+        const std::string folder = ProgramFolder().string();
+        const std::string file = stderrToFile ? m_stderrFile : std::string();
+        return [folder, file] {
+            if (chdir(folder.c_str()) != 0) return 10;
+            if (!file.empty()) {
+                const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (out < 0 || dup2(out, STDERR_FILENO) < 0) return 11;
+                close(out);
+            }
+            std::vector<std::string> arguments = {
+                "./Kestrin", "XQW66660123456789", "MCM21T", "6",
+                "DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey", "NONE", "1", "-d:DC_Flash",
+                "-s:0014464502", "-DriverType:DRIVER_TYPE_CANHS", "-i:FN_ExtendedSession", "-r:FN_HardReset",
+                "-ZKB"};
+            std::vector<char*> argv;
+            for (auto& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            return 12;
+        };
+    }
+
+    std::string m_stderrFile;
+};
+
+// Keys typed while the job identifies the ECU do not answer the key question; Ctrl-D at it is
+// the operator's cancel, and the final OK is still asked at the terminal.
+TEST_F(OperatorRun, TypedAheadKeysAreDiscardedAndCtrlDCancelsTheKeyEntry) {
+    PseudoTerminal terminal(Job(false));
+    SKIP_WITHOUT_TERMINAL(terminal);
+    terminal.Type("\r\r");   // before any question
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt, 30s)) << terminal.Drawn();
+    EXPECT_EQ(terminal.DrawnWithin(200ms), "") << "the key question was answered by keys typed before it";
+    terminal.Type("\x04");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: cancel (Terminal, Eingabe beendet)]")) << terminal.Drawn();
+    // An unknown answer at the final OK is asked again.
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+    terminal.Type("weiter\r");
+    ASSERT_TRUE(terminal.WaitFor("ist hier keine Antwort; möglich: leere Zeile oder ok, cancel")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: ok (Terminal)]")) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(L"Die Eingabe des Entriegelungscodes wurde vom Bediener abgebrochen."), std::wstring::npos);
+    EXPECT_EQ(log.find(L"Niemand konnte den Entriegelungscode eingeben"), std::wstring::npos);
+    EXPECT_EQ(log.find(L"Es wurde kein Entriegelungscode eingegeben."), std::wstring::npos);
+    EXPECT_EQ(Reports().size(), 2u);
+}
+
+// With stderr into a file the key dialog, its question and the final OK reach the terminal;
+// the file keeps the record.
+TEST_F(OperatorRun, WithStderrInAFileTheQuestionsReachTheTerminal) {
+    PseudoTerminal terminal(Job(true));
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor("== Entriegelung des Steuergerätes ==", 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("| MCM21T")) << terminal.Drawn();   // the record the operator reads out
+    ASSERT_TRUE(terminal.WaitFor("[Entriegelung des Steuergerätes] Eingabe?")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("cancel\r");
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+    terminal.Type("\r");
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    const std::string record = TempDir::read(m_stderrFile);
+    EXPECT_NE(record.find("[Bediener: cancel (Terminal)]"), std::string::npos) << record;
+    EXPECT_NE(record.find("[Bediener: ok (Terminal)]"), std::string::npos) << record;
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The tools of tools/ as a user runs them wrongly, or after something ended under them: each
+# refuses with a message and a non-zero exit (or carries on without a stray message) instead
+# of doing something else quietly.
+#   ToolFaultsTest.sh <source folder> <build bin folder>
+# shellcheck source=tests/tools/ScriptTest.sh
+source "$(dirname "$0")/ScriptTest.sh"
+source_dir=$1
+bin=$2
+tools=$source_dir/tools
+fin=XQW66660123456789
+
+# expect_refusal <what> <exit code> <text on stderr> <command...>: run in the scratch folder.
+expect_refusal() {
+  local what=$1 expected=$2 text=$3 status=0
+  shift 3
+  (cd "$scratch/cwd" && timeout 20 "$@") > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
+  check "$what: exits with $expected (got $status)" [ "$status" -eq "$expected" ]
+  check "$what: says '$text'" grep -qF -- "$text" "$scratch/stderr"
+}
+mkdir -p "$scratch/cwd"
+
+# make-paralist.sh with its file forgotten: no file named after a line, no success.
+expect_refusal "make-paralist.sh with one line and no file" 2 "usage:" \
+  "$tools/make-paralist.sh" -g "$bin/make-paramsource" "$fin:A0014479001:002"
+expect_refusal "make-paralist.sh with lines and no file" 2 "is a line, not the file to write" \
+  "$tools/make-paralist.sh" -g "$bin/make-paramsource" "$fin:A0014479001:002" "$fin:A0014479002:003"
+expect_refusal "make-paralist.sh with a plain line and no file" 2 "is a line, not the file to write" \
+  "$tools/make-paralist.sh" -g "$bin/make-paramsource" "=TEXT" "=MORE"
+check "make-paralist.sh wrote no file in the working folder" [ -z "$(ls -A "$scratch/cwd")" ]
+
+# Every script called without what it needs says how to call it.
+expect_refusal "make-archive.sh without its folder" 2 "usage:" "$tools/make-archive.sh" "$scratch/cwd/x.flw"
+expect_refusal "make-workshop.sh without its folder" 2 "usage:" "$tools/make-workshop.sh"
+expect_refusal "start-backend.sh without its folder" 2 "usage:" "$tools/start-backend.sh"
+expect_refusal "run-demo.sh with one argument too many" 2 "usage:" "$tools/run-demo.sh" a b c
+expect_refusal "kestrin-backend-server with a port that is no number" 2 "usage:" \
+  "$bin/kestrin-backend-server" --port abc
+check "nothing was written in the working folder" [ -z "$(ls -A "$scratch/cwd")" ]
+
+# run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
+# anything is built or run.
+for seconds in fuzz_command_line abc 0 -5 1.5; do
+  expect_refusal "run-fuzzers.sh '$seconds'" 2 "usage:" "$tools/run-fuzzers.sh" "$seconds"
+done
+
+# The back-end server with a port file or request log it cannot write ends with a message.
+touch "$scratch/a-file"
+for port_file in "$scratch/no-such-folder/backend.port" "$scratch/a-file/backend.port"; do
+  expect_refusal "kestrin-backend-server --port-file $port_file" 1 "cannot write the port file" \
+    "$bin/kestrin-backend-server" --port 0 --port-file "$port_file"
+done
+expect_refusal "kestrin-backend-server --log into no folder" 1 "cannot write the request log" \
+  "$bin/kestrin-backend-server" --port 0 --log "$scratch/no-such-folder/requests.log"
+
+# start-backend.sh after the back-end it started has ended (its pid file stays): it starts a
+# new one without a word about the old one.
+workshop=$scratch/workshop
+mkdir -p "$workshop/Veld"
+printf '[HARVEL]\r\nDBLPortPlinth=0\r\n' > "$workshop/Veld/VELD.INF"
+cleanups+=('[ -s "$workshop/backend.pid" ] && kill -TERM "$(cat "$workshop/backend.pid")" 2>/dev/null')
+sleep 0 &
+ended_pid=$!
+wait "$ended_pid"
+echo "$ended_pid" > "$workshop/backend.pid"
+status=0
+"$tools/start-backend.sh" "$workshop" "$bin" > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
+check "start-backend.sh after an ended back-end succeeds (got $status)" [ "$status" -eq 0 ]
+check "start-backend.sh after an ended back-end says nothing on stderr: $(cat "$scratch/stderr")" \
+  [ ! -s "$scratch/stderr" ]
+check "start-backend.sh wrote the new port" grep -q $'^DBLPortPlinth=[1-9][0-9]*\r$' "$workshop/Veld/VELD.INF"
+
+end_test
