@@ -3,14 +3,18 @@
 #include <atomic>
 #include <csignal>
 
+#include "afx/Operator.h"
+
 namespace {
 
 std::atomic<CJobState*> g_stopState{nullptr};
 static_assert(std::atomic<CJobState*>::is_always_lock_free, "the handler reads it");
 
-// Async-signal-safe: two lock-free atomic operations and nothing else.
+// Async-signal-safe: lock-free atomic operations and nothing else.
 extern "C" void AskStop(int) {
     if (CJobState* state = g_stopState.load()) state->AskStop();
+    // A question at the terminal does not hold up the job's end.
+    StopAskingTheOperator();
 }
 
 }  // namespace

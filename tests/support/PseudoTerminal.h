@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -69,6 +71,12 @@ public:
         return m_drawn.substr(from);
     }
 
+    // The operator closes the terminal: the child's side of it hangs up.
+    void Close() {
+        if (m_master >= 0) close(m_master);
+        m_master = -1;
+    }
+
     void Type(const std::string& keys) { ASSERT_EQ(write(m_master, keys.data(), keys.size()), ssize_t(keys.size())); }
 
     // Reads to the end of the scene; its exit code, -1 when it did not end normally in time.
@@ -91,6 +99,10 @@ public:
 private:
     // False at the end of the output.
     bool ReadSome(std::chrono::milliseconds limit) {
+        if (m_master < 0) {
+            usleep(static_cast<useconds_t>(std::min<std::int64_t>(limit.count(), 10) * 1000));
+            return false;
+        }
         pollfd fd{m_master, POLLIN, 0};
         const int ready = poll(&fd, 1, static_cast<int>(limit.count()));
         if (ready <= 0) return ready == 0;

@@ -1,5 +1,6 @@
 #include "afx/Operator.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -42,6 +43,11 @@ std::wstring traced(const std::wstring& answer) {
     if (answer.empty()) return L"leere Eingabe";
     return answer.rfind(L"key=", 0) == 0 ? std::wstring(L"key=****") : answer;
 }
+
+std::atomic<bool> g_stopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
+
+bool stopped() { return g_stopped.load(); }
 
 afx::TerminalScreen& screen() { return afx::TerminalScreen::Of(stderr); }
 
@@ -149,7 +155,7 @@ public:
         const TakenAnswers taken(kind, choices);
         QuestionOnScreen onScreen;
         std::optional<afx::OperatorTerminal> terminal;
-        if (!m_scripted && afx::OperatorTerminal::Present()) {
+        if (!m_scripted && !stopped() && afx::OperatorTerminal::Present()) {
             terminal.emplace();
             onScreen.UseTerminal(*terminal);
             // The terminal did not see the dialog that asks: it is shown there whole.
@@ -189,7 +195,10 @@ private:
             afx::OperatorTerminal::DiscardTypedAhead();
             onScreen.Print(prompt(kind));
             std::string line;
-            switch (afx::OperatorTerminal::ReadLine(line)) {
+            switch (afx::OperatorTerminal::ReadLine(line, stopped)) {
+            case afx::OperatorTerminal::Input::Stopped:
+                onScreen.Print(L"\n[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
+                return std::nullopt;
             case afx::OperatorTerminal::Input::Gone:
                 onScreen.Print(L"\n[Bediener: niemand antwortet]\n");
                 return std::nullopt;
@@ -236,8 +245,11 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
     return theOperator().Ask(question, kind, choices, shownBefore);
 }
 
+void StopAskingTheOperator() { g_stopped.store(true); }
+
 void ResetOperatorForTesting() {
     Operator& state = theOperator();
     std::lock_guard lock(state.m_lock);
     state.Load();
+    g_stopped.store(false);
 }

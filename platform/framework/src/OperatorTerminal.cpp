@@ -1,6 +1,7 @@
 #include "OperatorTerminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,11 +54,18 @@ void OperatorTerminal::Write(const std::wstring& text) const {
 
 void OperatorTerminal::DiscardTypedAhead() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
 
-OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line) {
+OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line, bool (*stopped)()) {
     line.clear();
     // A byte at a time, so that nothing after the line is taken from the terminal: the next
     // question starts from what is typed for it.
     for (;;) {
+        // Reads on the terminal go on after a signal; the wait looks at stopped() itself, in
+        // slices short enough for an operator who stopped the job.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&input, 1, 100);
+        if (stopped()) return Input::Stopped;
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        if (ready < 0) return Input::Gone;
         char ch = 0;
         const ssize_t got = ::read(STDIN_FILENO, &ch, 1);
         if (got < 0 && errno == EINTR) continue;

@@ -29,9 +29,11 @@ public:
         Line,         // a line (or text ended by Ctrl-D)
         EndOfInput,   // Ctrl-D on an empty line
         Gone,         // the terminal cannot be read any more
+        Stopped,      // the wait was given up
     };
-    // One line, without its line end.
-    static Input ReadLine(std::string& line);
+    // One line, without its line end. The wait is given up once stopped() says so, at the
+    // latest a moment after it does.
+    static Input ReadLine(std::string& line, bool (*stopped)());
 
 private:
     int m_output = -1;

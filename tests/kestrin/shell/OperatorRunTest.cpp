@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,5 +101,39 @@ TEST_F(OperatorRun, WithStderrInAFileTheQuestionsReachTheTerminal) {
     EXPECT_NE(record.find("[Bediener: cancel (Terminal)]"), std::string::npos) << record;
     EXPECT_NE(record.find("[Bediener: ok (Terminal)]"), std::string::npos) << record;
 }
+
+// The operator who stops the job (Ctrl-C) or closes the terminal at a question is not asked
+// for an answer any more: the question ends unanswered, and the job ends through its one end
+// with both reports.
+struct OperatorLeaves {
+    const char* name;
+    std::function<void(PseudoTerminal&)> leave;
+    // The key question's trace; none where the terminal's end of input and the hangup's
+    // signal race.
+    const char* keyAnswer;
+};
+
+class OperatorLeavesRun : public OperatorRun, public ::testing::WithParamInterface<OperatorLeaves> {};
+
+TEST_P(OperatorLeavesRun, TheJobEndsWithItsReports) {
+    PseudoTerminal terminal(Job(true));
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt, 30s)) << terminal.Drawn();
+    GetParam().leave(terminal);
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn() << TempDir::read(m_stderrFile);
+    EXPECT_EQ(Reports().size(), 2u) << TempDir::read(m_stderrFile);
+    const std::string record = TempDir::read(m_stderrFile);
+    if (GetParam().keyAnswer) {
+        EXPECT_NE(record.find(GetParam().keyAnswer), std::string::npos) << record;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheKeyQuestion, OperatorLeavesRun,
+    ::testing::Values(OperatorLeaves{"CtrlC", [](PseudoTerminal& terminal) { terminal.Type("\x03"); },
+                                     "[Bediener: der Auftrag wird beendet; niemand antwortet]"},
+                      OperatorLeaves{"TerminalClosed", [](PseudoTerminal& terminal) { terminal.Close(); },
+                                     nullptr}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

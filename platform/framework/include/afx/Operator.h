@@ -33,5 +33,9 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
                                         const std::vector<std::wstring>& choices = {},
                                         const std::wstring& shownBefore = {});
 
-// Forgets the script and its position and reads KESTRIN_OPERATOR again.
+// The job is stopped: from now on no question waits for the operator at the terminal, and a
+// question waiting there ends unanswered. Safe to call from a signal handler.
+void StopAskingTheOperator();
+
+// Forgets the script and its position and a stop, and reads KESTRIN_OPERATOR again.
 void ResetOperatorForTesting();
