@@ -14,7 +14,7 @@ static_assert(std::atomic<CJobState*>::is_always_lock_free, "the handler reads i
 extern "C" void AskStop(int) {
     if (CJobState* state = g_stopState.load()) state->AskStop();
     // A question at the terminal does not hold up the job's end.
-    StopAskingTheOperator();
+    InterruptOperatorQuestion();
 }
 
 }  // namespace

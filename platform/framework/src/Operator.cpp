@@ -44,10 +44,9 @@ std::wstring traced(const std::wstring& answer) {
     return answer.rfind(L"key=", 0) == 0 ? std::wstring(L"key=****") : answer;
 }
 
-std::atomic<bool> g_stopped{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
-
-bool stopped() { return g_stopped.load(); }
+// Counts the interruptions; a question that sees it change while it waits ends.
+std::atomic<unsigned> g_interruptions{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler changes it");
 
 afx::TerminalScreen& screen() { return afx::TerminalScreen::Of(stderr); }
 
@@ -155,7 +154,7 @@ public:
         const TakenAnswers taken(kind, choices);
         QuestionOnScreen onScreen;
         std::optional<afx::OperatorTerminal> terminal;
-        if (!m_scripted && !stopped() && afx::OperatorTerminal::Present()) {
+        if (!m_scripted && afx::OperatorTerminal::Present()) {
             terminal.emplace();
             onScreen.UseTerminal(*terminal);
             // The terminal did not see the dialog that asks: it is shown there whole.
@@ -190,12 +189,14 @@ private:
     // (Ctrl-D) is the operator's cancel.
     static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, const TakenAnswers& taken,
                                                     QuestionOnScreen& onScreen) {
+        const unsigned asked = g_interruptions.load();
+        const auto interrupted = [asked] { return g_interruptions.load() != asked; };
         for (;;) {
             // Keys pressed while something else stood on the screen do not answer this question.
             afx::OperatorTerminal::DiscardTypedAhead();
             onScreen.Print(prompt(kind));
             std::string line;
-            switch (afx::OperatorTerminal::ReadLine(line, stopped)) {
+            switch (afx::OperatorTerminal::ReadLine(line, interrupted)) {
             case afx::OperatorTerminal::Input::Stopped:
                 onScreen.Print(L"\n[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
                 return std::nullopt;
@@ -245,11 +246,10 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
     return theOperator().Ask(question, kind, choices, shownBefore);
 }
 
-void StopAskingTheOperator() { g_stopped.store(true); }
+void InterruptOperatorQuestion() { g_interruptions.fetch_add(1); }
 
 void ResetOperatorForTesting() {
     Operator& state = theOperator();
     std::lock_guard lock(state.m_lock);
     state.Load();
-    g_stopped.store(false);
 }

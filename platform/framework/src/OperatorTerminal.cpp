@@ -54,7 +54,7 @@ void OperatorTerminal::Write(const std::wstring& text) const {
 
 void OperatorTerminal::DiscardTypedAhead() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
 
-OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line, bool (*stopped)()) {
+OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line, const std::function<bool()>& stopped) {
     line.clear();
     // A byte at a time, so that nothing after the line is taken from the terminal: the next
     // question starts from what is typed for it.

@@ -2,6 +2,7 @@
 // The terminal on stdin, where the operator types. Keys typed before a question are not its
 // answer; an end of input (Ctrl-D) is told apart from a line; and a question reaches that
 // terminal even when stderr goes elsewhere (a file, a pipe).
+#include <functional>
 #include <string>
 
 namespace afx {
@@ -33,7 +34,7 @@ public:
     };
     // One line, without its line end. The wait is given up once stopped() says so, at the
     // latest a moment after it does.
-    static Input ReadLine(std::string& line, bool (*stopped)());
+    static Input ReadLine(std::string& line, const std::function<bool()>& stopped);
 
 private:
     int m_output = -1;

@@ -103,8 +103,8 @@ TEST_F(OperatorRun, WithStderrInAFileTheQuestionsReachTheTerminal) {
 }
 
 // The operator who stops the job (Ctrl-C) or closes the terminal at a question is not asked
-// for an answer any more: the question ends unanswered, and the job ends through its one end
-// with both reports.
+// for that answer any more: the question ends unanswered, and the job ends through its one
+// end with both reports (the end's OK is still asked where the terminal is there).
 struct OperatorLeaves {
     const char* name;
     std::function<void(PseudoTerminal&)> leave;
@@ -122,6 +122,7 @@ TEST_P(OperatorLeavesRun, TheJobEndsWithItsReports) {
     GetParam().leave(terminal);
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn() << TempDir::read(m_stderrFile);
     EXPECT_EQ(Reports().size(), 2u) << TempDir::read(m_stderrFile);
+    EXPECT_NE(Log().find(L"020000003"), std::wstring::npos) << "the job did not end as stopped";
     const std::string record = TempDir::read(m_stderrFile);
     if (GetParam().keyAnswer) {
         EXPECT_NE(record.find(GetParam().keyAnswer), std::string::npos) << record;
@@ -130,7 +131,11 @@ TEST_P(OperatorLeavesRun, TheJobEndsWithItsReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     AtTheKeyQuestion, OperatorLeavesRun,
-    ::testing::Values(OperatorLeaves{"CtrlC", [](PseudoTerminal& terminal) { terminal.Type("\x03"); },
+    ::testing::Values(OperatorLeaves{"CtrlC", [](PseudoTerminal& terminal) {
+                                         terminal.Type("\x03");
+                                         ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+                                         terminal.Type("\r");
+                                     },
                                      "[Bediener: der Auftrag wird beendet; niemand antwortet]"},
                       OperatorLeaves{"TerminalClosed", [](PseudoTerminal& terminal) { terminal.Close(); },
                                      nullptr}),

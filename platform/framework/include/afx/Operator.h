@@ -33,9 +33,9 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
                                         const std::vector<std::wstring>& choices = {},
                                         const std::wstring& shownBefore = {});
 
-// The job is stopped: from now on no question waits for the operator at the terminal, and a
-// question waiting there ends unanswered. Safe to call from a signal handler.
-void StopAskingTheOperator();
+// The job is stopped: a question waiting for the operator at the terminal ends unanswered.
+// Later questions are asked as ever. Safe to call from a signal handler.
+void InterruptOperatorQuestion();
 
-// Forgets the script and its position and a stop, and reads KESTRIN_OPERATOR again.
+// Forgets the script and its position and reads KESTRIN_OPERATOR again.
 void ResetOperatorForTesting();
