@@ -275,7 +275,7 @@ TEST(Terminal, KeysTypedBeforeTheKeyQuestionDoNotAnswerIt) {
     PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(true, false, IDOK); });
     SKIP_WITHOUT_TERMINAL(terminal);
     ASSERT_TRUE(terminal.WaitFor("identifiziert")) << terminal.Drawn();
-    terminal.Type("\r7777\r");   // while the status stands, before the key dialog asks
+    terminal.Type("\r7777\r99");   // while the status stands, before the key dialog asks: lines and a part of one
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     EXPECT_EQ(terminal.DrawnWithin(200ms), "") << "an answer taken from what was typed before";
     terminal.Type("1A2B\r");
