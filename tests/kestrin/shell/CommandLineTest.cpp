@@ -366,6 +366,8 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         job + L" -Baudrate:abc",
         job + L" -Baudrate:500k",
         job + L" -Baudrate:-500000",
+        job + L" -Baudrate:+5",
+        job + L" -Baudrate:0x10",
         job + L" -Baudrate:2147483648",
     };
     for (const auto& line : refused) {
