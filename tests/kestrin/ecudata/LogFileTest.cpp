@@ -255,6 +255,16 @@ TEST_F(LogFileTest, AWriteTheDiskRefusesIsToldOnceOnStderrAndTheJobGoesOn) {
 
 namespace {
 
+// A job's log at the path, the file of an earlier case gone.
+struct JobLogAt {
+    explicit JobLogAt(const std::filesystem::path& path) {
+        std::filesystem::remove_all(path);
+        engine.m_strLogFilePath = CString(path.wstring());
+    }
+    CDCFlashData engine;
+    CJobLogFile log{engine};
+};
+
 // The job's log tells the engine of every write it refuses, also of one whose writer drops
 // the line and goes on, as the libraries do; a log that cannot be opened again for the next
 // lines has lost them as well.
@@ -286,10 +296,9 @@ TEST_F(LogFileTest, TheJobsLogTellsTheEngineOfEveryLostLine) {
     theApp.m_nDebugLevel = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(m_dir / "job.log");
-        CDCFlashData engine;
-        engine.m_strLogFilePath = CString((m_dir / "job.log").wstring());
-        CJobLogFile log(engine);
+        JobLogAt job(m_dir / "job.log");
+        CDCFlashData& engine = job.engine;
+        CJobLogFile& log = job.log;
         ::testing::internal::CaptureStderr();
         ASSERT_EQ(engine.OpenLogFile(&log), 1);
         EXPECT_FALSE(engine.LogWriteFailed());
@@ -332,10 +341,9 @@ TEST_F(LogFileTest, ALogNoLongerAtItsPathHasLostItsLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         theApp.m_JobState.Reset();
-        std::filesystem::remove_all(m_dir / "job.log");
-        CDCFlashData engine;
-        engine.m_strLogFilePath = CString((m_dir / "job.log").wstring());
-        CJobLogFile log(engine);
+        JobLogAt job(m_dir / "job.log");
+        CDCFlashData& engine = job.engine;
+        CJobLogFile& log = job.log;
         ::testing::internal::CaptureStderr();
         ASSERT_EQ(engine.OpenLogFile(&log), 1);
         engine.WriteLog(&log, 1, L"C", L"M()", L"eins");
