@@ -4,10 +4,11 @@
 # files, drives (a CD-ROM and a USB drive as folders, named by a drive table) and the vehicle
 # data of one DC-flash job on the hard disk, the CD-ROM, the USB drive and in the online folder.
 #
-#   tools/make-workshop.sh <folder> [<build bin folder>]
+#   tools/make-workshop.sh <folder> [<build bin folder>]   (default: build/default/bin)
 #
-# With a build's bin folder (build/default/bin) the program and its libraries are copied into
-# the program folder, so that the program finds its ini beside itself. The script prints the
+# The program and its libraries are copied from the build's bin folder into the program
+# folders, so that the program finds its ini beside itself; a bin folder without the program or
+# make-paramsource is refused before anything is written. The script prints the
 # commands that run both jobs: the drive table (KESTRIN_DRIVES), the wait scale, the loopback
 # back-end started by tools/start-backend.sh, the jobs, and the back-end stopped.
 #
@@ -30,9 +31,18 @@ if [ "$#" -lt 1 ] || [ "$#" -gt 2 ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
+bin=${2:-$source_dir/build/default/bin}
+# A workshop without its program would run nothing: refused before the folder is touched.
+for tool in Kestrin make-paramsource; do
+  if [ ! -f "$bin/$tool" ] || [ ! -x "$bin/$tool" ]; then
+    echo "$0: no program $tool in the build's bin folder $bin: build it first (cmake --preset default &&" \
+      "cmake --build --preset default) or name the bin folder of a build" >&2
+    exit 1
+  fi
+done
+bin=$(cd "$bin" && pwd)
 mkdir -p "$1"
 root=$(cd "$1" && pwd)
-bin=${2:-}
 
 fin=XQW66660123456789
 ecu=MCM21T
@@ -131,15 +141,10 @@ mkdir -p "$staging/pro-content/$data_version" "$staging/flw-content/pro"
 cp "$here/demo/$ecu.cbf" "$here/demo/$ecu.ccf" "$staging/pro-content/$data_version/"
 # The parameter list of the vehicle, named by the part number: the parameter part numbers of
 # the FIN (and one of another vehicle), scrambled by tools/make-paralist.sh.
-paramsource_tool=${bin:-$source_dir/build/default/bin}/make-paramsource
-if [ -x "$paramsource_tool" ]; then
-  "$here/make-paralist.sh" -g "$paramsource_tool" "$staging/pro-content/$part.cod" \
-    "$fin:A0014479001:002" "$fin:A0014479002:002" "$fin:A0014479003:002" "$fin:A0014479004:002" \
-    "XQW99990123456789:A0014479009:001"
-else
-  echo "$0: no $paramsource_tool; the DC-flash job's parameter list is a plain placeholder" >&2
-  printf '%s\r\n' "; parameter list of $fin, ECU $ecu, part number $part" > "$staging/pro-content/$part.cod"
-fi
+paramsource_tool=$bin/make-paramsource
+"$here/make-paralist.sh" -g "$paramsource_tool" "$staging/pro-content/$part.cod" \
+  "$fin:A0014479001:002" "$fin:A0014479002:002" "$fin:A0014479003:002" "$fin:A0014479004:002" \
+  "XQW99990123456789:A0014479009:001"
 
 # The DC-flash data file is itself an archive; the vehicle's archive holds it in its "pro" folder.
 "$here/make-archive.sh" "$staging/flw-content/pro/$pro_name" "$staging/pro-content"
@@ -192,34 +197,30 @@ EOF
 # The vehicle's parameter source file: a block of the ECU's part number with a download group
 # (PID 50) and a message of single bytes (PID 60). Its archive unpacks it where the hard-disk
 # road looks for the data file of a legacy job.
-if [ -x "$paramsource_tool" ]; then
-  mkdir -p "$staging/legacy-content/morvik"
-  record() { printf '%s00000%s%s000%03d%03d%s%s\n' "$legacy_fin" "$1" "$2" "$3" "$4" "$5" "$6"; }
-  {
-    printf '%s00000%s\n' "$legacy_fin" "$legacy_part"
-    record 0004471002 34 1 8 H 50
-    record 0004471002 34 9 16 H 06
-    record 0004471002 34 17 24 H 01
-    record 0004471002 34 25 32 H 00
-    record 0004471002 34 33 40 C ""
-    record 0004471002 34 41 48 C ""
-    record 0004471002 34 49 64 D 4660
-    record 0004471002 34 65 72 E 200
-    record 0004471002 34 73 75 B 101
-    record 0004471002 34 76 80 B 01010
-    record 0004471002 34 81 96 I BEEF
-    record 0004472002 2E 1 8 H 60
-    record 0004472002 2E 9 16 H 01
-    record 0004472002 2E 17 24 H 02
-    record 0004472002 2E 25 32 H 03
-    record 0004472002 2E 33 40 H 04
-    record 0004472002 2E 41 48 C ""
-  } | "$paramsource_tool" "$staging/legacy-content/morvik/#F${legacy_fin}_042.cod" 3
-  "$here/make-archive.sh" "$staging/legacy.flw" "$staging/legacy-content"
-  cp -p "$staging/legacy.flw" "$root/Data/Fahrzeugdaten/${legacy_fin}_1.flw"
-else
-  echo "$0: no $paramsource_tool; the legacy job has no parameter data" >&2
-fi
+mkdir -p "$staging/legacy-content/morvik"
+record() { printf '%s00000%s%s000%03d%03d%s%s\n' "$legacy_fin" "$1" "$2" "$3" "$4" "$5" "$6"; }
+{
+  printf '%s00000%s\n' "$legacy_fin" "$legacy_part"
+  record 0004471002 34 1 8 H 50
+  record 0004471002 34 9 16 H 06
+  record 0004471002 34 17 24 H 01
+  record 0004471002 34 25 32 H 00
+  record 0004471002 34 33 40 C ""
+  record 0004471002 34 41 48 C ""
+  record 0004471002 34 49 64 D 4660
+  record 0004471002 34 65 72 E 200
+  record 0004471002 34 73 75 B 101
+  record 0004471002 34 76 80 B 01010
+  record 0004471002 34 81 96 I BEEF
+  record 0004472002 2E 1 8 H 60
+  record 0004472002 2E 9 16 H 01
+  record 0004472002 2E 17 24 H 02
+  record 0004472002 2E 25 32 H 03
+  record 0004472002 2E 33 40 H 04
+  record 0004472002 2E 41 48 C ""
+} | "$paramsource_tool" "$staging/legacy-content/morvik/#F${legacy_fin}_042.cod" 3
+"$here/make-archive.sh" "$staging/legacy.flw" "$staging/legacy-content"
+cp -p "$staging/legacy.flw" "$root/Data/Fahrzeugdaten/${legacy_fin}_1.flw"
 
 cat > "$root/drives.txt" <<EOF
 # The workshop's drives: <kind> <mount point>
@@ -228,21 +229,13 @@ cdrom Drives/CD
 removable Drives/USB
 EOF
 
-if [ -n "$bin" ]; then
-  if [ -x "$bin/Kestrin" ]; then
-    cp "$bin/Kestrin" "$root/Kestrin/Kestrin"
-    cp "$bin"/lib*.so* "$root/Kestrin/" 2>/dev/null || true
-    cp "$root/Kestrin/Kestrin" "$root/Kestrin"/lib*.so* "$root/KestrinLegacy/" 2>/dev/null || true
-  else
-    echo "$0: no program in $bin; the program folder holds no program" >&2
-  fi
-fi
+cp "$bin/Kestrin" "$root/Kestrin/Kestrin"
+cp "$bin"/lib*.so* "$root/Kestrin/" 2>/dev/null || true
+cp "$root/Kestrin/Kestrin" "$root/Kestrin"/lib*.so* "$root/KestrinLegacy/" 2>/dev/null || true
 
 # The commands, in the order a shell runs them: the drive table, the waits (the reset after the
 # coding alone waits 146 s, a twentieth of it here), the loopback back-end that -ZKB asks for
 # the key, both jobs and the back-end stopped.
-server_bin=${bin:-$source_dir/build/default/bin}
-server_bin=$(cd "$server_bin" 2>/dev/null && pwd || echo "$server_bin")
 # Each path quoted for the shell that runs the commands.
 q() { printf '%q' "$1"; }
 cat <<EOF
@@ -250,7 +243,7 @@ Workshop laid out in $root
 Run the jobs in one shell, in this order:
     export KESTRIN_DRIVES=$(q "$root/drives.txt")
     export KESTRIN_WAIT_SCALE=0.05
-    $(q "$here/start-backend.sh") $(q "$root") $(q "$server_bin")
+    $(q "$here/start-backend.sh") $(q "$root") $(q "$bin")
     # the DC-flash job, its data from the hard disk, its key from the back-end
     (cd $(q "$root/Kestrin") && KESTRIN_ECU_STATE_FOLDER=$(q "$root/Data/Cbf") ./Kestrin $fin $ecu 6 \\
        DJ_SecurityAccess_RequestSeed#DJ_SecurityAccess_SendKey NONE 1 -d:DC_Flash \\
@@ -266,6 +259,3 @@ Run the jobs in one shell, in this order:
   in backend-requests.log. A job's log is Kestrin.log in its program folder (the previous one
   kept as Kestrin.old), its reports are in the program folder's Outbox.
 EOF
-if [ ! -x "$root/Kestrin/Kestrin" ]; then
-  echo "  The program folders hold no program yet: name the build's bin folder, $0 $(q "$1") build/default/bin"
-fi

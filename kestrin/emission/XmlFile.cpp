@@ -61,8 +61,9 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
         CString path = CString(win32::WidePath(win32::NativePath(app->m_sLogFolder.GetString()) /
                                                win32::NativePath(name.GetString()))
                                    .c_str());
-        // Without a hardware part number the file has no name.
-        if (record->m_pHardwarePartNumber == nullptr || !IsPlainNamePart(app->m_sVin) || !IsPlainNamePart(partNumber)) {
+        // Without a hardware part number (none filed, or one that could not be read) the file has
+        // no name.
+        if (partNumber.IsEmpty() || !IsPlainNamePart(app->m_sVin) || !IsPlainNamePart(partNumber)) {
             method.WriteRow(34207, path);
             return 0;
         }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tavlo/Tavlo.h"
+#include "kestrin/shell/ComParSplit.h"
+#include "kestrin/shell/CommandLineNumber.h"
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -43,21 +45,6 @@ const wchar_t* const kUsageExamples[] = {
 
 CString CatalogueRow(int row) { return CString(LoadCatalogueRow(row)); }
 
-// Leading blanks, a sign and the leading digits; 0 without digits.
-int DecimalValue(const CString& text) {
-    const long long value = std::wcstoll(text.GetString(), nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
-
-int HexDigitValue(wchar_t ch) {
-    if (ch >= L'0' && ch <= L'9') return ch - L'0';
-    if (ch >= L'a' && ch <= L'f') return ch - L'a' + 10;
-    if (ch >= L'A' && ch <= L'F') return ch - L'A' + 10;
-    return 0;
-}
-
 // The part number as the reports and the file names carry it.
 CString PartNumberOf(CString value) {
     for (int i = 0; i < value.GetLength(); ++i) {
@@ -93,40 +80,50 @@ bool IsSectionName(const CString& name) {
     return win32::AnsiToWide(win32::WideToAnsi(name.str())) == name.str();
 }
 
-// A number option's value: decimal digits alone, at most the largest number; empty counts as
-// no number (the option's default).
-bool IsDecimalUpTo(const CString& value, long long largest) {
-    long long number = 0;
-    for (int i = 0; i < value.GetLength(); ++i) {
-        if (value[i] < L'0' || value[i] > L'9') return false;
-        number = number * 10 + (value[i] - L'0');
-        if (number > largest) return false;
-    }
-    return true;
+// The ranges of the line's numbers. The channel takes the pin as a 16-bit word. The FIN
+// WORM counter takes 0 to 254: the routine's option byte 0xFF reads the counter instead of
+// setting it, and a larger number would reach the write-once guard as its low byte. A .mod
+// entry's id is the byte of the group whose pass it opens, written in hexadecimal.
+constexpr long long kLargestPin = 0xFFFF;
+constexpr long long kLargestFinWormCounter = 254;
+constexpr long long kLargestModId = 0xFF;
+
+// An option's number whose empty value stands for its default.
+std::optional<long long> NumberOrDefault(const CString& value, long long largest, long long byDefault) {
+    return value.IsEmpty() ? std::optional<long long>(byDefault) : CommandLineNumber(value, largest);
 }
 
-// The FIN WORM counter takes 0 to 254: the routine's option byte 0xFF reads the counter
-// instead of setting it, and a larger number would reach the write-once guard as its low
-// byte.
-constexpr long long kLargestFinWormCounter = 254;
+std::optional<long long> ModEntryId(const ModEntry& entry) { return CommandLineNumber(entry.id, kLargestModId, 16); }
 
 // The first value of the line that the job cannot take as it stands; nothing when all fit.
-std::optional<CString> RefusedValue(const CCommandLineTokens& tokens) {
+// Every number of the line is read here first, so that a number the job would wrap, cut or
+// take as 0 refuses the line before anything of it is taken.
+std::optional<CString> RefusedValue(const CString& line) {
+    const CCommandLineTokens tokens(line);
     const CString& fin = tokens.GetAt(0);
     const CString& ecuName = tokens.GetAt(1);
     if (!IsPlainNamePart(fin)) return fin;
     if (!IsPlainNamePart(ecuName) || !IsSectionName(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
+    if (!CommandLineNumber(tokens.GetAt(2), kLargestPin)) return tokens.GetAt(2);
     CString value;
     if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
     if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
-    if (tokens.FindOption(L"-SetFINWORM:", &value) && !IsDecimalUpTo(value, kLargestFinWormCounter)) {
+    if (tokens.FindOption(L"-SetFINWORM:", &value) && !NumberOrDefault(value, kLargestFinWormCounter, 0)) {
         return L"-SetFINWORM:" + value;
     }
-    // A baud rate that is no number would open the channel at 0 without a word.
-    if (tokens.FindOption(L"-Baudrate:", &value) && !IsDecimalUpTo(value, INT_MAX)) return L"-Baudrate:" + value;
+    if (tokens.FindOption(L"-Baudrate:", &value) && !NumberOrDefault(value, kLargestChannelNumber, 0)) {
+        return L"-Baudrate:" + value;
+    }
+    if (CCommandLineTokens(CString(line).MakeUpper()).FindOption(L"-COMPAR:", &value)) {
+        std::vector<CComParamPair> pairs;
+        ParseComParameterList(value, L"#", L",", pairs);
+        for (const CComParamPair& pair : pairs) {
+            if (!CommandLineNumber(pair.value, kLargestChannelNumber)) return L"-COMPAR:" + value;
+        }
+    }
     for (const CString& mod : tokens.OptionValues(L"-m")) {
         const ModEntry entry = SplitModEntry(mod);
-        if (entry.complete && entry.service.GetLength() > kModFieldChars) return mod;
+        if (entry.complete && (entry.service.GetLength() > kModFieldChars || !ModEntryId(entry))) return mod;
     }
     return std::nullopt;
 }
@@ -179,7 +176,7 @@ int CKestrinApp::ExtractCmdLine() {
         ShellMessageBox(text);
     } else if (tokens.GetCount() < CCommandLineTokens::kPositionalCount) {
         ShellMessageBox(CatalogueRow(1225));
-    } else if (const auto refused = RefusedValue(tokens)) {
+    } else if (const auto refused = RefusedValue(line)) {
         ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", refused->GetString()) + CatalogueRow(1225));
     } else {
         if (tokens.GetCount() > CCommandLineTokens::kPositionalCount) {
@@ -196,7 +193,7 @@ int CKestrinApp::ExtractCmdLine() {
         }
         m_sVin = tokens.GetAt(0);
         m_sEcuName = tokens.GetAt(1);
-        m_nPin = DecimalValue(tokens.GetAt(2));
+        m_nPin = static_cast<int>(CommandLineNumber(tokens.GetAt(2), kLargestPin).value_or(0));
         const CString& preService = tokens.GetAt(3);
         if (!m_bZkb) {
             m_sPreService = preService;
@@ -280,7 +277,7 @@ int CKestrinApp::IsDCFlashSG() {
 int CKestrinApp::IsSetFINWORM() {
     CString value;
     m_bSetFinWorm = ReadValueOption(*this, L"--- IsSetFINWORM(): ", L"-SetFINWORM:", L"SetFINWORM", &value) ? 1 : 0;
-    if (m_bSetFinWorm) m_nFinWormValue = value.IsEmpty() ? 111 : DecimalValue(value);
+    if (m_bSetFinWorm) m_nFinWormValue = static_cast<int>(NumberOrDefault(value, kLargestFinWormCounter, 111).value_or(0));
     return m_bSetFinWorm;
 }
 
@@ -323,7 +320,7 @@ int CKestrinApp::IsSetDriverType() {
 int CKestrinApp::IsSetBaudrate() {
     CString value;
     const bool found = ReadValueOption(*this, L"--- IsSetBaudrate(): ", L"-Baudrate:", L"Baudrate", &value);
-    m_nBaudrate = found ? DecimalValue(value) : 0;
+    m_nBaudrate = found ? static_cast<int>(NumberOrDefault(value, kLargestChannelNumber, 0).value_or(0)) : 0;
     return found ? 1 : 0;
 }
 
@@ -390,10 +387,8 @@ int CKestrinApp::IsModeOption() {
             }
             continue;
         }
-        CString padded;
-        padded.Format(L"%2s", entry.id.GetString());
         CString key;
-        key.Format(L"%X", HexDigitValue(padded[0]) * 16 + HexDigitValue(padded[1]));
+        key.Format(L"%llX", ModEntryId(entry).value_or(0));
         if (!WritePrivateProfileString(m_sEcuName, key, entry.service, m_sModFilePath)) {
             const DWORD cause = win32::GetLastError();
             // A file that names the service already (kept read-only with the entries its jobs

@@ -7,6 +7,7 @@
 #include "tavlo/Tavlo.h"
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/ComParSplit.h"
+#include "kestrin/shell/CommandLineNumber.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
@@ -16,14 +17,8 @@
 
 namespace {
 
-// Decimal digits at the start of the text; none give 0.
-int UnsignedDecimal(const CString& text) {
-    unsigned long value = 0;
-    for (int i = 0; i < text.GetLength() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + static_cast<unsigned long>(text[i] - L'0');
-    }
-    return static_cast<int>(value);
-}
+// The line refuses a value that is no number before the job goes on, so none reaches the ECU.
+int ComParameterValue(const CString& text) { return static_cast<int>(CommandLineNumber(text, kLargestChannelNumber).value_or(0)); }
 
 bool IsEngineEcuWithoutHardwareCheck(const CString& ecuName) {
     return ecuName == L"ACM21T" || ecuName == L"MCM21T" || ecuName == L"NGT21T";
@@ -38,7 +33,7 @@ void CKestrinApp::CreateComParameters() {
     std::vector<CComParamPair> pairs;
     ParseComParameterList(list, L"#", L",", pairs);
     for (auto& pair : pairs) {
-        m_pComParameters->Add(BroskCreateComParameter(pair.name, UnsignedDecimal(pair.value), 3));
+        m_pComParameters->Add(BroskCreateComParameter(pair.name, ComParameterValue(pair.value), 3));
     }
 }
 

@@ -41,8 +41,5 @@ echo "$first" > "$scratch/first.pid"
 check "a second start stops the first back-end" ended "$scratch/first.pid"
 kill -TERM "$(cat "$workshop/backend.pid")"
 
-# Without a build's programs the output says how to lay them in.
-"$source_dir/tools/make-workshop.sh" "$scratch/bare" > "$scratch/bare-printed" 2>/dev/null
-check "a workshop without programs says so" grep -q 'hold no program yet' "$scratch/bare-printed"
 
 end_test

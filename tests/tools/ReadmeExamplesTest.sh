@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The command lines of the README's "Examples" section, taken from README.md as they stand
-# there and run in a demo workshop as a user runs them: each job ends with two reports that
-# say it succeeded, and a log without a runtime error.
+# The command lines of every "Examples" section of README.md and docs/, taken as they stand
+# there and run in a demo workshop as a user runs them, against the programs of the build the
+# test belongs to (its bin folder given, wherever the build lies): each job ends with two
+# reports that say it succeeded, and a log without a runtime error.
 #   ReadmeExamplesTest.sh <source folder> <build bin folder>
 # shellcheck source=tests/tools/ScriptTest.sh
 source "$(dirname "$0")/ScriptTest.sh"
@@ -12,14 +13,20 @@ workshop=$scratch/workshop
 cleanups+=('[ -s "$workshop/backend.pid" ] && kill -TERM "$(cat "$workshop/backend.pid")" 2>/dev/null')
 "$source_dir/tools/make-workshop.sh" "$workshop" "$bin" > /dev/null
 
-# The section's code lines: the environment, the back-end and the jobs.
-mapfile -t code < <(awk '/^### Examples$/ {on = 1; next} /^#/ {on = 0} on' "$source_dir/README.md" | sed -n 's/^    //p')
+# The sections' code lines: the environment, the back-end and the jobs. A section ends at the
+# next heading of any level.
+mapfile -t code < <(for page in "$source_dir/README.md" "$source_dir"/docs/*.md; do
+  awk '/^#+ Examples$/ {on = 1; next} /^#/ {on = 0} on' "$page" | sed -n 's/^    //p'
+done)
 setup=()
 examples=()
 for line in "${code[@]}"; do
   case $line in
     Kestrin/Kestrin\ * | KestrinLegacy/Kestrin\ *) examples+=("$line") ;;
-    *) setup+=("${line//<source folder>/$source_dir}") ;;
+    *)
+      line=${line//<source folder>/$source_dir}
+      setup+=("${line//<build bin folder>/$bin}")
+      ;;
   esac
 done
 check "the README has examples to run (found ${#examples[@]})" [ "${#examples[@]}" -ge 3 ]

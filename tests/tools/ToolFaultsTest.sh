@@ -34,9 +34,26 @@ expect_refusal "make-archive.sh without its folder" 2 "usage:" "$tools/make-arch
 expect_refusal "make-workshop.sh without its folder" 2 "usage:" "$tools/make-workshop.sh"
 expect_refusal "start-backend.sh without its folder" 2 "usage:" "$tools/start-backend.sh"
 expect_refusal "run-demo.sh with one argument too many" 2 "usage:" "$tools/run-demo.sh" a b c
-expect_refusal "kestrin-backend-server with a port that is no number" 2 "usage:" \
-  "$bin/kestrin-backend-server" --port abc
+# The back-end server takes a port only as digits from 0 to 65535, never a free one in place
+# of a port it cannot read.
+for port in abc "" " +0" "+0" -1 65536 12a 0x50 " 80" "80 " 99999999999999999999; do
+  expect_refusal "kestrin-backend-server --port '$port'" 2 "usage:" \
+    "$bin/kestrin-backend-server" --port "$port" --port-file "$scratch/cwd/backend.port"
+done
 check "nothing was written in the working folder" [ -z "$(ls -A "$scratch/cwd")" ]
+
+# make-workshop.sh with a bin folder that holds no usable program (none at all, only the
+# program, the program not runnable, a folder in its place) lays out nothing.
+mkdir -p "$scratch/bins/empty" "$scratch/bins/program-only" "$scratch/bins/not-runnable" "$scratch/bins/folder/Kestrin"
+cp "$bin/Kestrin" "$scratch/bins/program-only/"
+cp "$bin/Kestrin" "$bin/make-paramsource" "$scratch/bins/not-runnable/"
+chmod -x "$scratch/bins/not-runnable/Kestrin"
+cp "$bin/make-paramsource" "$scratch/bins/folder/"
+for bins in empty program-only not-runnable folder no-such-folder; do
+  expect_refusal "make-workshop.sh with the bin folder '$bins'" 1 "no program" \
+    "$tools/make-workshop.sh" "$scratch/cwd/workshop" "$scratch/bins/$bins"
+done
+check "make-workshop.sh wrote nothing" [ -z "$(ls -A "$scratch/cwd")" ]
 
 # run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
 # anything is built or run.

@@ -33,6 +33,20 @@ int CannotWrite(const char* what, const std::string& name, int error) {
     return 1;
 }
 
+// A port is decimal digits alone, from 0 to 65535: an empty text, a blank, a sign or a number
+// out of range would otherwise have the server listen on a port nobody asked for.
+bool ReadPort(const std::string& text, long* port) {
+    if (text.empty()) return false;
+    long value = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        value = value * 10 + (ch - '0');
+        if (value > 65535) return false;
+    }
+    *port = value;
+    return true;
+}
+
 // The port goes in under a temporary name and is renamed into place whole, so that a reader
 // never sees half a number. errno of the failure; 0 when the file is in place.
 int WritePortFile(const std::string& name, std::uint16_t port) {
@@ -64,9 +78,10 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         if (option == "--port") {
-            char* end = nullptr;
-            port = std::strtol(value.c_str(), &end, 10);
-            if (!end || *end || port < 0 || port > 65535) return Usage();
+            if (!ReadPort(value, &port)) {
+                std::cerr << "kestrin-backend-server: the port '" << value << "' is no number from 0 to 65535\n";
+                return Usage();
+            }
         } else if (option == "--port-file") {
             portFile = value;
         } else if (option == "--log") {

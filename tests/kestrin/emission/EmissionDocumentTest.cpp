@@ -459,12 +459,21 @@ TEST_F(EmissionDocumentTest, AnOldFileIsReplacedAndItsStaleCopyRemoved) {
     record.m_pXMLData = nullptr;
     record.m_pHardwarePartNumber = nullptr;
 
-    // Without a hardware part number the file has no name.
-    record.m_pXMLData = tree.Data();
-    ClearLog();
-    EXPECT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 0);
-    EXPECT_EQ(Messages(), std::vector<std::wstring>{L"Die Datei '<dir>/WDB9634031L123456_.xml' konnte nicht erzeugt werden."});
-    record.m_pXMLData = nullptr;
+    // Without a hardware part number the file has no name: none filed, or one that the ECU's
+    // identification left empty.
+    PartNumberEntry unread;
+    for (PartNumberEntry* missing : {static_cast<PartNumberEntry*>(nullptr), &unread}) {
+        SCOPED_TRACE(missing == nullptr ? "none filed" : "empty");
+        record.m_pXMLData = tree.Data();
+        record.m_pHardwarePartNumber = missing;
+        ClearLog();
+        EXPECT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 0);
+        EXPECT_EQ(Messages(),
+                  std::vector<std::wstring>{L"Die Datei '<dir>/WDB9634031L123456_.xml' konnte nicht erzeugt werden."});
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "WDB9634031L123456_.xml"));
+        record.m_pXMLData = nullptr;
+        record.m_pHardwarePartNumber = nullptr;
+    }
 }
 
 TEST_F(EmissionDocumentTest, AnExceptionOfTheRunItselfClosesAnOpenedChannelAndFreesTheRecord) {

@@ -62,13 +62,12 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
              EXPECT_EQ(a.m_bSubstitutePartNumber, 0);
              EXPECT_EQ(a.m_bTesting + a.m_bZkb + a.m_bEpa10 + a.m_bEuroVi + a.m_bEuroMot4, 0);
          }},
-        {L"   A1   ECU1  12x   PRE    POST  ", [](const CKestrinApp& a) {
+        {L"   A1   ECU1  12   PRE    POST  ", [](const CKestrinApp& a) {
              EXPECT_EQ(a.m_sVin, L"A1");
              EXPECT_EQ(a.m_sEcuName, L"ECU1");
              EXPECT_EQ(a.m_nPin, 12);
              EXPECT_EQ(a.m_sPostService, L"POST");
          }},
-        {L"A E pin P Q", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nPin, 0); }},
         {job + L" 0", [](const CKestrinApp& a) {
              EXPECT_EQ(a.m_bSourceCd, 1);
              EXPECT_EQ(a.m_bSourceUsb, 1);
@@ -278,13 +277,12 @@ TEST_F(CommandLineTest, CommunicationParametersComeInUpperCaseAndInOrder) {
 }
 
 TEST_F(CommandLineTest, ModeOptionsAreWrittenIntoTheModFile) {
-    // A longer id counts by its first two characters.
     const int taken = ReadLine(CString(kJob) + L" -m:5=FN_Entriegelung71 -m:1a=X -m:9=FN_Entriegelung75 -m:noequals "
-                                               L"-m:7= -m:=Z -m:123=FN_Lang -m:1g7=G");
+                                               L"-m:7= -m:0ff=FN_Lang");
     ASSERT_EQ(taken, 1);
     EXPECT_EQ(theApp.m_bModOption, 1);
     EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"),
-              "[FRPARA]\r\n5=FN_Entriegelung71\r\n1A=X\r\n9=FN_Entriegelung75\r\n0=Z\r\n12=FN_Lang\r\n10=G\r\n");
+              "[FRPARA]\r\n5=FN_Entriegelung71\r\n1A=X\r\n9=FN_Entriegelung75\r\nFF=FN_Lang\r\n");
     // The malformed entries were shown (debug level 3) and logged.
     const std::wstring log = LogText();
     EXPECT_NE(log.find(L"Parameter wrong: <noequals>"), std::wstring::npos);
@@ -397,6 +395,109 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
     EXPECT_EQ(theApp.m_sEcuName, CString(thirtyOne));
     EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"),
               "[" + std::string(31, 'S') + "]\r\n1F=" + std::string(31, 'S') + "\r\n");
+}
+
+// Every number of the line, in the place it stands: the text of a line that holds a value
+// there, and what the job took from it.
+struct NumberPlace {
+    const char* name;
+    std::function<std::wstring(const std::wstring&)> line;
+    long long largest;
+    int base;
+    std::function<long long(const CKestrinApp&)> taken;
+};
+
+std::vector<NumberPlace> NumberPlaces(const std::filesystem::path& modFile) {
+    const std::wstring job = kJob;
+    const auto comParameter = [](const CKestrinApp& a, int index) -> long long {
+        return static_cast<const CComParameter*>(a.m_pComParameters->GetAt(index))->m_nValue;
+    };
+    const auto modKey = [modFile](const CKestrinApp&) -> long long {
+        const std::string text = TempDir::read(modFile);   // "[FRPARA]\r\n<key>=FN_X\r\n"
+        const auto key = text.find("\r\n") + 2;
+        return std::stoll(text.substr(key, text.find('=') - key), nullptr, 16);
+    };
+    return {
+        {"pin", [](const std::wstring& v) { return L"XQW66660123456789 FRPARA " + v + L" A B"; }, 0xFFFF, 10,
+         [](const CKestrinApp& a) -> long long { return a.m_nPin; }},
+        {"-SetFINWORM:", [job](const std::wstring& v) { return job + L" -SetFINWORM:" + v; }, 254, 10,
+         [](const CKestrinApp& a) -> long long { return a.m_nFinWormValue; }},
+        {"-Baudrate:", [job](const std::wstring& v) { return job + L" -Baudrate:" + v; }, 2147483647, 10,
+         [](const CKestrinApp& a) -> long long { return a.m_nBaudrate; }},
+        {"-COMPAR: first value", [job](const std::wstring& v) { return job + L" -COMPAR:CP_BAUDRATE," + v; },
+         2147483647, 10, [comParameter](const CKestrinApp& a) { return comParameter(a, 0); }},
+        {"-COMPAR: later value",
+         [job](const std::wstring& v) { return job + L" -COMPAR:CP_REQREPCOUNT,3#CP_BAUDRATE," + v; }, 2147483647, 10,
+         [comParameter](const CKestrinApp& a) { return comParameter(a, 1); }},
+        {"-m: id", [job](const std::wstring& v) { return job + L" -m:" + v + L"=FN_X"; }, 0xFF, 16, modKey},
+    };
+}
+
+std::wstring Digits(long long value, int base) {
+    std::wstring text;
+    do {
+        text.insert(text.begin(), L"0123456789abcdef"[value % base]);
+        value /= base;
+    } while (value > 0);
+    return text;
+}
+
+TEST_F(CommandLineTest, EveryNumberOfTheLineIsTakenOnlyAsDigitsInItsRange) {
+    for (const NumberPlace& place : NumberPlaces(m_dir / "Kestrin.mod")) {
+        SCOPED_TRACE(place.name);
+        const std::wstring largest = Digits(place.largest, place.base);
+        const std::wstring aboveLargest = Digits(place.largest + 1, place.base);
+        // The text of a number that a reading of leading digits, a sign or 32 bits would still
+        // take as some number.
+        std::vector<std::wstring> malformed = {
+            L"+0", L"-1", L"-0", L"+" + largest, L"0x10", L"0X1", L"1e3", L"12z", L"z12", L"1.0", L"1,0", L"5%",
+            L"\u0663", L"\uff15", L"1\u00b2", L"\u0967\u0968", L"1\u00a0", L"\t1",
+            aboveLargest, L"0" + aboveLargest, largest + L"0",
+            L"4294967296", L"4294967796", L"18446744073709551617", L"99999999999999999999999999999999",
+        };
+        if (place.base == 10) malformed.push_back(L"1a");
+        for (const std::wstring& value : malformed) {
+            SCOPED_TRACE(win32::WideToUtf8(value));
+            std::filesystem::remove_all(m_dir / "Outbox");
+            std::filesystem::remove(m_dir / "Kestrin.mod");
+            ResetJob();
+            theApp.m_LogFile.Close();
+            OpenLog();
+            EXPECT_EQ(ReadLine(place.line(value)), 0);
+            EXPECT_EQ(theApp.m_sVin, L"");
+            EXPECT_NE(LogText().find(L"Parameter wrong: <"), std::wstring::npos);
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
+            EXPECT_EQ(Field(reports[1], "ReturnCode"), "");
+            EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.mod"));
+        }
+        // Digits in the range are taken as the number they write, whatever their leading zeros.
+        const std::vector<std::pair<std::wstring, long long>> taken = {
+            {L"0", 0}, {L"00", 0}, {L"7", 7}, {largest, place.largest}, {L"0000000000000000000000" + largest, place.largest}};
+        for (const auto& [value, number] : taken) {
+            SCOPED_TRACE(win32::WideToUtf8(value));
+            std::filesystem::remove(m_dir / "Kestrin.mod");
+            ResetJob();
+            ASSERT_EQ(ReadLine(place.line(value)), 1);
+            theApp.CreateComParameters();
+            EXPECT_EQ(place.taken(theApp), number);
+            theApp.DestroyComParameters();
+        }
+    }
+    // An empty number stands for its option's default where the option has one; a -COMPAR:
+    // item without a value, or without its comma, has none.
+    ResetJob();
+    ASSERT_EQ(ReadLine(CString(kJob) + L" -SetFINWORM: -Baudrate:"), 1);
+    EXPECT_EQ(theApp.m_nFinWormValue, 111);
+    EXPECT_EQ(theApp.m_nBaudrate, 0);
+    for (const wchar_t* list : {L"CP_BAUDRATE,", L"CP_BAUDRATE", L"CP_BAUDRATE,500000#", L"", L"CP_BAUDRATE,1,2"}) {
+        SCOPED_TRACE(win32::WideToUtf8(list));
+        ResetJob();
+        EXPECT_EQ(ReadLine(CString(kJob) + L" -COMPAR:" + list), 0);
+    }
+    ResetJob();
+    EXPECT_EQ(ReadLine(CString(kJob) + L" -m:=FN_X"), 0);
 }
 
 TEST_F(CommandLineTest, LinesAfterTheOkButtonClosedTheLogStillReachIt) {

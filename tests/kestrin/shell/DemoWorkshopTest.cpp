@@ -26,7 +26,9 @@ protected:
     void SetUp() override {
         DataJobFixture::SetUp();
         const auto made = win32::RunHidden(
-            {Wide(fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-workshop.sh").str(), Wide(Workshop()).str()}, L"");
+            {Wide(fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-workshop.sh").str(), Wide(Workshop()).str(),
+             Wide(fs::path(KESTRIN_BIN_DIR)).str()},
+            L"");
         ASSERT_TRUE(made.started && made.exitCode == 0);
         m_drives.Set((Workshop() / "drives.txt").c_str());
         CKestrinApp& app = theApp;

@@ -140,6 +140,16 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
         EXPECT_EQ(ReportLogCopy(report), "") << "a refused start has no log of its own";
     }
     EXPECT_EQ(refused, 6);
+    // Each refused start names its own job's kind: the two DC-flash jobs as such, the line
+    // without a road as a download.
+    const auto ofKind = [&reports](const char* dataKind, const char* jobKind) {
+        return std::count_if(reports.begin(), reports.end(), [&](const std::string& r) {
+            return ReportField(r, "FIN") != "XQW66660123456789" && ReportField(r, "DataKind") == dataKind &&
+                   ReportField(r, "JobKind") == jobKind;
+        });
+    };
+    EXPECT_EQ(ofKind("PRO", "PRO_PARA"), 4);
+    EXPECT_EQ(ofKind("PAR", "PAR_PARA"), 2);
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                             [](const std::string& r) { return ReportField(r, "ReturnCode") == "020000003"; }),
               3);
