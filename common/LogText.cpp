@@ -2,12 +2,11 @@
 
 namespace {
 
-// C0 controls and DEL as their control pictures (U+2400 to U+2421), which a reader of the
-// log recognises; C1 controls have none and become the replacement character.
+// Line ends (CR, LF, NEL) as a pilcrow, every other control as a currency sign: characters
+// that the log's every form holds, the ANSI code page too, so the log and its copies agree.
 wchar_t Visible(wchar_t ch) {
-    if (ch < 0x20) return static_cast<wchar_t>(0x2400 + ch);
-    if (ch == 0x7F) return static_cast<wchar_t>(0x2421);
-    if (ch >= 0x80 && ch <= 0x9F) return static_cast<wchar_t>(0xFFFD);
+    if (ch == L'\r' || ch == L'\n' || ch == 0x85) return 0x00B6;
+    if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return 0x00A4;
     return ch;
 }
 

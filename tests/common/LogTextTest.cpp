@@ -30,8 +30,8 @@ TEST(LogText, EveryControlCharacterBecomesOneVisibleCharacter) {
             }
         }
     }
-    // Two different controls stay two different characters to the reader.
-    EXPECT_NE(LogText(CString(L"\r")).str(), LogText(CString(L"\n")).str());
+    // A reader tells a line end from any other control.
+    EXPECT_NE(LogText(CString(L"\n")).str(), LogText(CString(L"\x1B")).str());
 }
 
 // The log writer passes its text through it whatever the debug level.
