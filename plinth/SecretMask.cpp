@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kShortRun = 3;   // runs shorter than this are masked only standing alone
 constexpr std::size_t kKeyChars = 4;   // what the ECU takes of a key
+constexpr std::size_t kChunk = 64;     // the longest piece of a run looked for at once
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
 
 // A letter or digit: ASCII ones, the letters of Latin-1 and every character beyond it but the
@@ -32,9 +33,11 @@ bool IsXmlBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' ||
 // reference is one character over several places).
 struct Said {
     wchar_t lower;
-    std::size_t begin, end;
-    bool markupBefore;   // markup stands between it and the character before
+    std::uint32_t begin, end;   // an answer holds fewer than a million characters
+    bool markupBefore;          // markup stands between it and the character before
 };
+// Between two pieces: no letter, so that no run reaches across, and no place of the answer.
+constexpr Said kBetweenPieces{0, 0, 0, true};
 using Stream = std::vector<Said>;
 
 std::wstring Letters(std::wstring_view text) {
@@ -151,11 +154,21 @@ public:
         Scan();
         Flush(m_joined);
         Flush(m_local);
-        std::vector<std::wstring> longRuns;
+        // A run longer than a chunk is looked for in chunks that cover it, the last one ending
+        // with it: wherever the run stands all of it is masked, and a long repeated run costs
+        // one chunk, not its length.
+        std::unordered_set<std::wstring> chunks;
         for (const std::wstring& run : m_runs) {
-            if (run.size() >= kShortRun) longRuns.push_back(run);
+            if (run.size() < kShortRun) continue;
+            if (run.size() <= kChunk) {
+                chunks.insert(run);
+                continue;
+            }
+            for (std::size_t at = 0; at + kChunk < run.size(); at += kChunk) chunks.insert(run.substr(at, kChunk));
+            chunks.insert(run.substr(run.size() - kChunk));
         }
-        std::vector<int> cover(m_doc.size() + 1, 0);
+        const std::vector<std::wstring> longRuns(chunks.begin(), chunks.end());
+        std::vector<int> cover(std::max(m_content.size(), m_pieces.size()) + 1, 0);
         MarkAll(m_content, Words(longRuns), cover);
         std::wstring copy(m_doc);
         int depth = 0;
@@ -193,7 +206,7 @@ private:
             cover[text.size()] = 0;
         };
         mark(content);
-        for (const Stream& piece : m_pieces) mark(piece);
+        mark(m_pieces);
     }
 
     // A short run where it stands alone: between characters that are no letters or digits,
@@ -225,7 +238,7 @@ private:
     }
 
     void Say(Stream& stream, wchar_t ch, std::size_t begin, std::size_t end) {
-        stream.push_back({win32::LowerChar(ch), begin, end, m_markup});
+        stream.push_back({win32::LowerChar(ch), Place(begin), Place(end), m_markup});
         m_markup = false;
     }
 
@@ -259,11 +272,12 @@ private:
         return found == std::wstring_view::npos ? m_doc.size() : found;
     }
 
+    static std::uint32_t Place(std::size_t at) { return static_cast<std::uint32_t>(at); }
+
     // The characters from..to of the answer as a piece of their own.
     void Piece(std::size_t from, std::size_t to) {
-        Stream piece;
-        for (std::size_t at = from; at < to; ++at) piece.push_back({win32::LowerChar(m_doc[at]), at, at + 1, false});
-        m_pieces.push_back(std::move(piece));
+        for (std::size_t at = from; at < to; ++at) m_pieces.push_back({win32::LowerChar(m_doc[at]), Place(at), Place(at + 1), false});
+        m_pieces.push_back(kBetweenPieces);
     }
 
     std::size_t SkipBlanks(std::size_t at) const {
@@ -391,10 +405,10 @@ private:
                 if (m_doc[pos] == L'&') {
                     wchar_t ch = 0;
                     const std::size_t end = Reference(pos, &ch);
-                    attribute.value.push_back({win32::LowerChar(ch), pos, end, false});
+                    attribute.value.push_back({win32::LowerChar(ch), Place(pos), Place(end), false});
                     pos = end;
                 } else {
-                    attribute.value.push_back({win32::LowerChar(m_doc[pos]), pos, pos + 1, false});
+                    attribute.value.push_back({win32::LowerChar(m_doc[pos]), Place(pos), Place(pos + 1), false});
                     ++pos;
                 }
             }
@@ -429,7 +443,8 @@ private:
                 // not looked for elsewhere, which would mask its type and namespaces everywhere.
                 Hide(attribute.valueBegin, attribute.valueEnd);
             }
-            m_pieces.push_back(std::move(attribute.value));
+            m_pieces.insert(m_pieces.end(), attribute.value.begin(), attribute.value.end());
+            m_pieces.push_back(kBetweenPieces);
         }
         if (secret) {
             Flush(m_local);
@@ -446,7 +461,7 @@ private:
     std::wstring_view m_doc;
     std::vector<int> m_hidden;        // +1 where a hidden stretch begins, -1 where it ends
     Stream m_content;                 // all character data, markup between left out
-    std::vector<Stream> m_pieces;     // names, attribute values, comments, instructions
+    Stream m_pieces;                  // names, attribute values, comments, instructions, one behind the other
     struct OpenElement {
         bool secret, key;
     };

@@ -46,6 +46,13 @@ TEST(MaskBase64ForLog, EndsAtTheFirstZeroByte) {
 std::wstring Stars(std::string_view text) { return std::wstring(text.size(), L'*'); }
 std::wstring W(std::string_view text) { return win32::AnsiToWide(text); }
 
+// A name of 150 letters that repeats no piece of itself.
+std::string LongName() {
+    std::string name;
+    for (int i = 0; i < 150; ++i) name += static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return name;
+}
+
 struct Masking {
     const char* name;
     std::string answer;
@@ -85,6 +92,9 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         // A run of one or two characters only where it stands alone.
         {"AShortRun", "<r><data id=\"phone\">7</data><m>7</m><m a=\"v17\">x 7-1</m></r>",
          L"<r><data id=\"phone\">*</data><m>*</m><m a=\"v17\">x *-1</m></r>"},
+        // A long one is masked whole wherever it stands, in the middle of other letters too.
+        {"ALongSecret", "<r><data id=\"userName\">" + LongName() + "</data><m>x" + LongName() + "y</m></r>",
+         L"<r><data id=\"userName\">" + Stars(LongName()) + L"</data><m>x" + Stars(LongName()) + L"y</m></r>"},
         // Line breaks stay as they are: the log writer makes the line one.
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };
