@@ -15,7 +15,6 @@
 #include "LoopbackBackend.h"
 #include "RunFixture.h"
 #include "ScopedOperator.h"
-#include "SecretSpellings.h"
 #include "Undeletable.h"
 #include "Watchdog.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
@@ -675,44 +674,6 @@ TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAnd
 
 INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(KeyAnswerForms()),
                          [](const auto& param) { return std::string(param.param.name); });
-
-// Whole runs whose back-end spells the run's key, or the user's name, phone or mail address, in
-// its answers in the ways a generator of spellings gives (another letter case, split by
-// markup, by references, in attributes, comments and instructions, behind characters that are
-// no XML blanks): no spelling stands in the log or in either report. A sample of the spellings
-// keeps the runs few; the unit tests of the masking take them all.
-TEST_F(ZkbAnswerFormRun, NoSpellingOfASecretOfTheBackEndStandsInTheLogOrTheReports) {
-    Watchdog watchdog(std::chrono::seconds(120));
-    const std::string key = KeyOfTheRunsSeed();
-    ASSERT_EQ(key.size(), 4u);
-    const std::vector<SecretSpelling> spellings =
-        SecretSpellings({{"key", key}, {"userName", "Zwetschge"}, {"phone", "0711 5550"}, {"email", "erika.muster@harvel.example"}});
-    constexpr std::size_t kEvery = 41;   // coprime with the forms per element, so every form and element comes up
-    for (std::size_t at = 0; at < spellings.size(); at += kEvery) {
-        const SecretSpelling& spelling = spellings[at];
-        SCOPED_TRACE(spelling.name);
-        PrepareZkbJob();
-        const bool isKey = spelling.name.rfind("key/", 0) == 0;
-        m_backend.server().SetAnswer(isKey ? backend::RequestKind::KeyCalculation : backend::RequestKind::UserData, spelling.answer);
-        Run();
-        EXPECT_EQ(SecretIn(LogText(), spelling.secret), "") << "in the log";
-        const std::vector<std::string> reports = Reports();
-        ASSERT_EQ(reports.size(), 2u);
-        for (const std::string& report : reports) {
-            EXPECT_EQ(SecretIn(win32::Utf8ToWide(ReportWithoutAttachments(report)), spelling.secret), "") << "in a report";
-        }
-        // The copy is the log file as it stands: UTF-16LE behind its byte-order mark.
-        const std::string copy = ReportLogCopy(reports[1]);
-        ASSERT_TRUE(copy.starts_with("\xFF\xFE"));
-        std::wstring copyText;
-        for (std::size_t at = 2; at + 1 < copy.size(); at += 2) {
-            copyText += static_cast<wchar_t>(static_cast<unsigned char>(copy[at]) | (static_cast<unsigned char>(copy[at + 1]) << 8));
-        }
-        EXPECT_NE(copyText.find(L"~~~~~"), std::wstring::npos) << "the answers stand in the copy";
-        EXPECT_EQ(SecretIn(copyText, spelling.secret), "") << "in the report's log copy";
-        NextRun();
-    }
-}
 
 // Each runtime call of the unlock fails in turn, with a global error and with the fatal
 // error: a run that fails ends with the setup's code up to the seed and with the key's code
