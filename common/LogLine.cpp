@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "common/LogText.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -41,7 +42,8 @@ bool FormatLogLine(int debugLevel, int level, const CString& className, const CS
         *line += method.str();
         *line += L':';
     }
-    *line += text.str();
+    // The text carries outside values: it stays one line whatever they hold.
+    *line += LogText(text).str();
     *line += L"\r\n";
     return true;
 }

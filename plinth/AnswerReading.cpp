@@ -12,9 +12,7 @@
 #include <unordered_set>
 
 #include "common/MessageFormat.h"
-#include "common/XmlText.h"
-#include "plinth/AnswerCopy.h"
-#include "plinth/KeyTexts.h"
+#include "plinth/SecretMask.h"
 #include "plinth/PlinthCatalogueTable.h"
 #include "win32/CodePage.h"
 
@@ -22,8 +20,6 @@ namespace {
 
 constexpr const char* kAnsiEncoding = "windows-1252";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::wstring_view kMask = L"****";
-constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"userName", L"firstName", L"phone", L"fax", L"email"};
 constexpr std::array<std::wstring_view, 3> kReleaseFields = {L"ascReleaseVersion", L"xmlSchemaVersion", L"xmlSchemaName"};
 constexpr int kNotXmlRow = 911;
 
@@ -41,20 +37,6 @@ std::wstring_view LocalName(std::wstring_view name) {
     const std::size_t colon = name.rfind(L':');
     return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
 }
-
-bool SameLetters(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return win32::LowerChar(x) == win32::LowerChar(y); });
-}
-
-// Whether an id names a secret: wider than what the client takes, so that no spelling of a
-// secret id escapes the mask.
-bool IsSecretId(std::wstring_view id) {
-    const std::wstring_view trimmed = Trimmed(id);
-    return std::any_of(kSecretIds.begin(), kSecretIds.end(), [trimmed](std::wstring_view s) { return SameLetters(s, trimmed); });
-}
-
-bool NamesKey(std::wstring_view id) { return SameLetters(Trimmed(id), L"key"); }
 
 bool IsKeyChar(wchar_t ch) { return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z'); }
 
@@ -78,18 +60,6 @@ std::optional<long long> StatusNumber(std::wstring_view text) {
 
 std::wstring Wide(const XML_Char* text, int length = -1) {
     return win32::Utf8ToWide(length < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(length)));
-}
-
-// An attribute that may name a secret: "id" in any namespace and any letter case, wider than
-// the one the client takes the key by, so that no spelling of it escapes the mask.
-bool IsIdName(const XML_Char* name) { return SameLetters(LocalName(Wide(name)), L"id"); }
-
-// Whether any id of the element, in any namespace, names the key.
-bool SaysKey(const XML_Char** attributes) {
-    for (; attributes[0]; attributes += 2) {
-        if (IsIdName(attributes[0]) && NamesKey(Wide(attributes[1]))) return true;
-    }
-    return false;
 }
 
 // The attribute of that name among Expat's name/value pairs.
@@ -129,9 +99,6 @@ public:
         XML_SetUserData(m_parser, this);
         XML_SetUnknownEncodingHandler(m_parser, &AnsiEncoding, nullptr);
         XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetXmlDeclHandler(m_parser, [](void* self, const XML_Char* version, const XML_Char* encodingName, int standalone) {
-            static_cast<Reader*>(self)->Declaration(version, encodingName, standalone);
-        });
         XML_SetStartDoctypeDeclHandler(m_parser, [](void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
             static_cast<Reader*>(self)->Refuse();
         });
@@ -145,24 +112,17 @@ public:
         XML_SetCharacterDataHandler(m_parser, [](void* self, const XML_Char* text, int length) {
             static_cast<Reader*>(self)->Text(Wide(text, length));
         });
-        XML_SetCommentHandler(m_parser, [](void* self, const XML_Char* text) { static_cast<Reader*>(self)->Comment(Wide(text)); });
-        XML_SetProcessingInstructionHandler(m_parser, [](void* self, const XML_Char* target, const XML_Char* data) {
-            static_cast<Reader*>(self)->Instruction(Wide(target), Wide(data));
-        });
-        XML_SetDefaultHandlerExpand(m_parser, [](void* self, const XML_Char* text, int length) {
-            static_cast<Reader*>(self)->Outside(Wide(text, length));
-        });
 
         const std::string_view document = bytes.substr(offset);
         const bool parsed = XML_Parse(m_parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
         m_reading.whole = parsed && !m_refused;
-        if (m_secretDepth > 0 && m_secretHasContent) m_copy.Markup(kMask);
-        // A key element that the answer never closed still says what it holds.
-        while (!m_keyTexts.Empty()) m_copy.Mask(m_keyTexts.Close());
-        if (!m_reading.whole) NotParsed(offset, document.size());
+        // Of an answer that does not parse nothing is shown: where its secrets stand is not known.
+        if (m_reading.whole) {
+            m_reading.logCopy = MaskSecretsInPlace(offset > 0 ? win32::Utf8ToWide(document) : win32::AnsiToWide(document));
+        } else {
+            m_reading.logCopy = NotParsed(bytes.size(), offset);
+        }
         Finish();
-        m_reading.logCopy = m_copy.Render();
-        m_reading.sentKeys = m_copy.Keys();
     }
 
 private:
@@ -175,7 +135,6 @@ private:
         long long order = 0;       // how many start tags came before it
         bool userBlock = false;    // a block: the user-data block
         bool releaseBlock = false; // a block: a release block
-        bool saysKey = false;      // an id of it, in any namespace, names the key
     };
 
     struct Collected {
@@ -186,14 +145,6 @@ private:
     void Refuse() {
         m_refused = true;
         XML_StopParser(m_parser, XML_FALSE);
-    }
-
-    void Declaration(const XML_Char* version, const XML_Char* encoding, int standalone) {
-        std::wstring text = L"<?xml";
-        if (version) text += L" version=\"" + XmlEscaped(Wide(version)) + L"\"";
-        if (encoding) text += L" encoding=\"" + XmlEscaped(Wide(encoding)) + L"\"";
-        if (standalone >= 0) text += standalone ? L" standalone=\"yes\"" : L" standalone=\"no\"";
-        m_copy.Markup(text + L"?>");
     }
 
     void Start(const XML_Char* rawName, const XML_Char** attributes) {
@@ -230,12 +181,8 @@ private:
         } else if (parent->role == Role::Block && local == L"data") {
             StartField(open, *parent, idText, Attribute(attributes, "type"));
         }
-        open.saysKey = SaysKey(attributes);
-        if (open.saysKey) m_keyTexts.Open();
         m_stack.push_back(open);
         m_collected.emplace_back();
-
-        WriteStart(name, attributes, open.saysKey);
     }
 
     void StartBlock(Open& open, const std::wstring& id, const XML_Char* type) {
@@ -268,15 +215,11 @@ private:
     }
 
     void End(const XML_Char*) {
-        const bool emptyTag = XML_GetCurrentByteCount(m_parser) == 0;
         const Open open = std::move(m_stack.back());
         const Collected collected = std::move(m_collected.back());
         m_stack.pop_back();
         m_collected.pop_back();
-        // Whatever an element that says it holds the key holds is masked wherever else it stands.
-        if (open.saysKey) m_copy.Mask(m_keyTexts.Close());
         TakeValue(open, collected);
-        WriteEnd(open.name, emptyTag);
     }
 
     void TakeValue(const Open& open, const Collected& collected) {
@@ -302,94 +245,20 @@ private:
 
     void Text(const std::wstring& text) {
         if (!m_collected.empty()) m_collected.back().text += text;
-        m_keyTexts.Text(text);
-        if (m_secretDepth > 0) {
-            if (!Trimmed(text).empty()) m_secretHasContent = true;
-            return;
-        }
-        m_copy.Value(text);
     }
 
-    void Comment(const std::wstring& text) {
-        if (m_secretDepth > 0) {
-            m_secretHasContent = true;
-            return;
-        }
-        m_copy.Markup(L"<!--" + text + L"-->");
-    }
-
-    void Instruction(const std::wstring& target, const std::wstring& data) {
-        if (m_secretDepth > 0) {
-            m_secretHasContent = true;
-            return;
-        }
-        m_copy.Markup(L"<?" + target + (data.empty() ? L"" : L" " + data) + L"?>");
-    }
-
-    // Blanks between the declaration, the root and what follows it.
-    void Outside(const std::wstring& text) {
-        if (m_secretDepth == 0 && !text.empty() && Trimmed(text).empty()) m_copy.Markup(text);
-    }
-
-    void WriteStart(const std::wstring& name, const XML_Char** attributes, bool saysKey) {
-        // Of several ids, one that names the key is the one the copy shows.
-        const XML_Char* secretId = nullptr;
-        for (const XML_Char** a = attributes; a[0]; a += 2) {
-            if (IsIdName(a[0]) && IsSecretId(Wide(a[1])) && (!secretId || !saysKey || NamesKey(Wide(a[1]))))
-                secretId = a[1];
-        }
-        if (m_secretDepth > 0) {
-            ++m_secretDepth;
-            m_secretHasContent = true;
-            return;
-        }
-        m_copy.Markup(L"<" + name);
-        if (secretId) {
-            m_copy.Markup(L" id=\"");
-            m_copy.Value(Wide(secretId));
-            m_copy.Markup(L"\"");
-            if (attributes[2]) m_copy.Markup(L" ****");
-            m_copy.Markup(L">");
-            m_secretDepth = 1;
-            m_secretHasContent = false;
-            return;
-        }
-        for (const XML_Char** a = attributes; a[0]; a += 2) {
-            m_copy.Markup(L" " + Wide(a[0]) + L"=\"");
-            m_copy.Value(Wide(a[1]));
-            m_copy.Markup(L"\"");
-        }
-        m_copy.Markup(L">");
-    }
-
-    void WriteEnd(const std::wstring& name, bool emptyTag) {
-        if (m_secretDepth > 1) {
-            --m_secretDepth;
-            return;
-        }
-        if (m_secretDepth == 1) {
-            m_secretDepth = 0;
-            if (m_secretHasContent) m_copy.Markup(kMask);
-        }
-        if (emptyTag) {
-            m_copy.CloseEmpty();
-        } else {
-            m_copy.Markup(L"</" + name + L">");
-        }
-    }
-
-    void NotParsed(std::size_t offset, std::size_t size) {
+    // The answer's length and where the parser stopped, and why in the parser's own words.
+    std::wstring NotParsed(std::size_t size, std::size_t offset) const {
         const XML_Index at = XML_GetCurrentByteIndex(m_parser);
         const std::size_t position = at < 0 ? 0 : static_cast<std::size_t>(at);
         const XML_Error error = XML_GetErrorCode(m_parser);
         const std::wstring reason = m_refused ? L"document type declaration refused" : Wide(XML_ErrorString(error));
         const CString arguments[] = {
-            FormatText(L"%zu", offset + position), FormatText(L"%lu", static_cast<unsigned long>(XML_GetCurrentLineNumber(m_parser))),
-            FormatText(L"%lu", static_cast<unsigned long>(XML_GetCurrentColumnNumber(m_parser)) + 1), CString(reason),
-            FormatText(L"%zu", size - std::min(size, position))};
+            FormatText(L"%zu", size), FormatText(L"%zu", offset + position),
+            FormatText(L"%lu", static_cast<unsigned long>(XML_GetCurrentLineNumber(m_parser))),
+            FormatText(L"%lu", static_cast<unsigned long>(XML_GetCurrentColumnNumber(m_parser)) + 1), CString(reason)};
         const wchar_t* row = FindPlinthCatalogueRow(kNotXmlRow);
-        m_copy.Markup(L" ");
-        m_copy.Markup(FormatThesaurusMessage(row ? row : L"", arguments).str());
+        return FormatThesaurusMessage(row ? row : L"", arguments).str();
     }
 
     void Finish() {
@@ -434,10 +303,6 @@ private:
     std::optional<std::wstring> m_keyText;
     std::map<std::wstring, long long> m_releaseBlocks;               // id -> where it starts
     std::array<std::map<long long, std::wstring>, 3> m_releaseFields; // where each value stands
-    int m_secretDepth = 0;                 // inside a secret element: how deep
-    bool m_secretHasContent = false;
-    KeyTexts m_keyTexts;                   // of the open elements that say they hold the key
-    AnswerCopy m_copy;
 };
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "plinth/KeyMask.h"
+
+// How many characters of the key element's text make the key.
+inline constexpr std::size_t kKeyChars = 4;
 
 struct AnswerRelease {
     std::wstring ascReleaseVersion;
@@ -33,13 +35,10 @@ struct AnswerReading {
     AnswerUserData user;
     bool hasReleases = false;            // the response has the block responseData id="1" type="releaseMetaData"
     std::vector<AnswerRelease> releases; // blocks 1, 2, ... as long as they follow each other
-    // The answer as the log may show it: written from the reading, every secret element with
-    // its attributes and content as "****", every occurrence of a key the answer sends masked.
-    // What does not parse is not shown, only its length and where the parser stopped.
+    // The answer as the log may show it: its own text with its secrets masked in place, never
+    // longer than the answer. Of what does not parse, only its length and where the parser
+    // stopped.
     std::wstring logCopy;
-    // What each element that says it holds the key holds (its first characters): masked
-    // wherever it stands, whether the client takes it or not.
-    std::vector<std::wstring> sentKeys;
 };
 
 // The answer's bytes, read in the ANSI code page whatever encoding it declares; a leading

@@ -64,4 +64,4 @@ std::wstring MaskSecretsForLog(std::string_view answer) { return ReadAnswer(answ
 
 std::wstring AnswerLogCopy(std::string_view answer) { return AnswerLogCopy(ReadAnswer(answer)); }
 
-std::wstring AnswerLogCopy(const AnswerReading& reading) { return KeyMask(reading.sentKeys)(MaskBase64ForLog(reading.logCopy)); }
+std::wstring AnswerLogCopy(const AnswerReading& reading) { return MaskBase64ForLog(reading.logCopy); }

@@ -11,14 +11,11 @@ struct AnswerReading;
 // the source ends at its first zero or after its size, whichever comes first.
 std::string MaskBase64ForLog(std::string_view source);
 std::wstring MaskBase64ForLog(std::wstring_view source);
-// The answer as the log may show it when a check fails: written from the parser's reading, the
-// secret elements (the key, "userName", "firstName", "phone", "fax", "email", however their id
-// is written) with their attributes and content as "****", every occurrence of a key that the
-// answer sends as as many "*", and of what does not parse only its length and where.
+// The answer as the log may show it when a check fails: its own text with every secret masked
+// in place (SecretMask.h), of what does not parse only its length and where the parser stopped.
 std::wstring MaskSecretsForLog(std::string_view answer);
 // The copy of an answer that the exchange writes into the log: the same, with its base64
-// payloads cut; the keys are masked once more behind the cuts, which may join what stood apart.
-// Of an answer already read, from that reading.
+// payloads cut after the secrets were masked. Of an answer already read, from that reading.
 std::wstring AnswerLogCopy(std::string_view answer);
 std::wstring AnswerLogCopy(const AnswerReading& reading);
 // The mask that stands in the log for a secret value.

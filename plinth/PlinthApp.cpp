@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "common/LogText.h"
 #include "plinth/LogMasking.h"
 #include "plinth/PlinthCatalogueTable.h"
 #include "common/MessageFormat.h"
@@ -150,8 +151,10 @@ void CPlinthApp::ReleaseBuffers() {
     m_WorkBuffer.reset();
 }
 
-int CPlinthApp::WriteLog(int level, const CString& method, const CString& text) {
+int CPlinthApp::WriteLog(int level, const CString& method, const CString& rawText) {
     if (m_pLogFile == nullptr || !m_pLogFile->IsOpen()) return 0;
+    // The text carries the back-end's values: it stays one line whatever they hold.
+    const CString text = LogText(rawText);
     const CString time(win32::FormatLocalTime(L"%H%M%S", win32::Now()));
     CString line;
     switch (m_nLogLevel) {

@@ -44,7 +44,7 @@ constexpr CatalogueRow kRows[] = {
     {136, L"Die UID-Daten konnten nicht aus der Antwort ermittelt werden."},
     {137, L"Die Maintenance-Daten konnten nicht aus der Antwort ermittelt werden."},
     {910, L"Die DBL hat nicht innerhalb von %1% Sekunden geantwortet."},
-    {911, L"[ab Byte %1% (Zeile %2%, Spalte %3%) kein XML: %4%; %5% Bytes nicht protokolliert]"},
+    {911, L"[Antwort von %1% Bytes, nicht protokolliert: kein XML ab Byte %2% (Zeile %3%, Spalte %4%): %5%]"},
 };
 static_assert(IsStrictlyAscending(kRows), "catalogue rows must be sorted and unique");
 

@@ -2,7 +2,7 @@
 // the bytes of the send buffer.
 #include <cstring>
 
-#include "common/XmlText.h"
+#include "textlib/XmlText.h"
 #include "plinth/PlinthApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"

@@ -1,6 +1,7 @@
 // The communication object's log lines, status texts, thesaurus texts and runtime errors.
 #include <vector>
 
+#include "common/LogText.h"
 #include "common/StatusMessages.h"
 #include "dorvex/Errors.h"
 #include "tavlo/C25Com.h"
@@ -23,7 +24,8 @@ CC25Com::~CC25Com() {
 void CC25Com::WriteLog(const CString& text, int level) {
     if (level > m_nDebugLevel || m_pLogFile == nullptr) return;
     const CString number = FormatText(L"info%03d", m_nLogLine++);
-    WriteLogText(FormatText(L"%s=%s\r\n", number.GetString(), text.GetString()));
+    // The text carries the ECU's and the files' values: it stays one line whatever they hold.
+    WriteLogText(FormatText(L"%s=%s\r\n", number.GetString(), LogText(text).GetString()));
 }
 
 // A line that the lent log refuses is dropped: the program, which owns the log, tells the

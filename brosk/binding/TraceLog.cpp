@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "common/LogText.h"
 #include "LogLine.h"
 #include "brosk/binding/BroskApp.h"
 #include "brosk/binding/ErrorState.h"
@@ -69,7 +70,7 @@ void WriteRuntimeDebugText(const char* format, std::va_list args) {
     // A longer text is cut at the buffer's end.
     std::vsnprintf(buffer, sizeof buffer, format, args);
     const CString text(win32::AnsiToWide(buffer));
-    BroskApp().m_Manager.WriteDebugText(FormatText(L"%s\n", text.GetString()));
+    BroskApp().m_Manager.WriteDebugText(FormatText(L"%s\n", LogText(text).GetString()));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "kestrin/emission/EcuFamily.h"
 #include "kestrin/emission/IdentEntryRead.h"
 #include "kestrin/emission/XmlDocumentFile.h"
-#include "common/XmlText.h"
+#include "textlib/XmlText.h"
 #include "kestrin/shell/KestrinApp.h"
 
 using emission::kFatalRow;

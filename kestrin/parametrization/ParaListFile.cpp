@@ -191,7 +191,8 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
         if (line.Left(app.m_sVin.GetLength()) != app.m_sVin) continue;
         if (line.GetLength() < kShortestLine) {
             FreePartNumberEntryArray(&read);
-            method.Write(EngineMethod::Message(kShortLineRow, app.m_sVin, line) + L"\r\n" + ThesaurusText(54916));
+            method.Write(EngineMethod::Message(kShortLineRow, app.m_sVin, line));
+            method.Write(ThesaurusText(54916));
             return 0;
         }
         auto* entry = new PartNumberEntry;
@@ -206,7 +207,9 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     method.Write(ThesaurusText(54934), 3);
     if (added == 0) {
         // The file was read whole: what is missing is the vehicle, not the file.
-        method.Write(EngineMethod::Message(kNoLineOfTheFinRow, app.m_sVin) + L"\r\n" + ThesaurusText(54916));
+        // Two lines of the log: a log line holds no line break.
+        method.Write(EngineMethod::Message(kNoLineOfTheFinRow, app.m_sVin));
+        method.Write(ThesaurusText(54916));
         return 0;
     }
     return added;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/LogText.h"
 #include "tavlo/Tavlo.h"
 #include "kestrin/shell/ComParSplit.h"
 #include "kestrin/shell/CommandLineNumber.h"
@@ -164,8 +165,8 @@ int CKestrinApp::ExtractCmdLine() {
     CString line(m_lpCmdLine);
     line.Trim();
     if (m_nDebugLevel > 1) {
-        WriteLogStraight(FormatText(L"--- %s", ThesaurusText(*this, 54804).GetString()) + L": " + m_sExePath + L" " +
-                                 line + L"\r\n");
+        WriteLogStraight(FormatText(L"--- %s", ThesaurusText(*this, 54804).GetString()) + L": " + LogText(m_sExePath) + L" " +
+                                 LogText(line) + L"\r\n");
     }
 
     const CCommandLineTokens tokens(line);
@@ -334,7 +335,7 @@ int CKestrinApp::IsInitJob() {
     }
     m_sInitJob = value;
     if (m_nDebugLevel > 2) {
-        WriteLogStraight(L"--- " + ThesaurusText(*this, 97808) + L"\r\n--- DS_Init: " + m_sInitJob + L"\r\n");
+        WriteLogStraight(L"--- " + ThesaurusText(*this, 97808) + L"\r\n--- DS_Init: " + LogText(m_sInitJob) + L"\r\n");
     }
     return 1;
 }
@@ -353,7 +354,7 @@ int CKestrinApp::IsResetJob() {
     }
     if (resetJob && m_nDebugLevel > 2) {
         WriteLogStraight(L"--- " + ThesaurusText(*this, 95071) + L"\r\n--- DS_Reset: " +
-                                 FormatText(L"%s: '%s'", m_sResetJob.GetString(), m_sResetPrepValue.GetString()) +
+                                 LogText(FormatText(L"%s: '%s'", m_sResetJob.GetString(), m_sResetPrepValue.GetString())) +
                                  L"\r\n");
     }
     return resetJob || prepValue ? 1 : 0;
@@ -406,8 +407,8 @@ int CKestrinApp::IsModeOption() {
             }
         }
         if (m_nDebugLevel >= 3) {
-            WriteLogStraight(L"--- " + FormatText(L"Set Special-ID-Mode: %s=%s\r\n", key.GetString(),
-                                                      entry.service.GetString()));
+            WriteLogStraight(L"--- " + FormatText(L"Set Special-ID-Mode: %s=%s\r\n", LogText(key).GetString(),
+                                                      LogText(entry.service).GetString()));
         }
     }
     return 1;
@@ -430,8 +431,8 @@ int CKestrinApp::IsFileNameSet() {
     if (m_nDebugLevel > 2) {
         WriteLogStraight(FormatText(L"--- ModusSetFileName = %i\r\n", m_bCodFileSet));
         if (m_bCodFileSet) {
-            WriteLogStraight(FormatText(L"--- %s %s", ThesaurusText(*this, 2693).GetString(), m_sCodFileName.GetString()) +
-                                     L" (FIN: " + m_sVin + L")\r\n");
+            WriteLogStraight(FormatText(L"--- %s %s", ThesaurusText(*this, 2693).GetString(), LogText(m_sCodFileName).GetString()) +
+                                     L" (FIN: " + LogText(m_sVin) + L")\r\n");
         }
     }
     return m_bCodFileSet;
@@ -452,7 +453,7 @@ int CKestrinApp::IsTransferPathSet() {
     if (m_nDebugLevel > 2) {
         WriteLogStraight(FormatText(L"--- ModusSetTransferPath = %i\r\n", 1));
         const CString label = ThesaurusText(*this, 51667).SpanExcluding(L"%");
-        WriteLogStraight(L"--- " + label + L": " + m_sUnpackFolder + L"\r\n");
+        WriteLogStraight(L"--- " + label + L": " + LogText(m_sUnpackFolder) + L"\r\n");
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 // Two facts that the data file's name carries for the return documentation: the data-record
 // history and the ticket number. Online coding files mark them with "_V" and "_T", every
 // other data file with "#V" and "#T".
+#include "common/LogText.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
@@ -27,7 +28,7 @@ int CKestrinApp::ReadDataHistory() {
     CString value;
     if (ValueAfterMarker(m_sDataFileName, L'V', !m_bDcFlash && m_bOnline, &value)) value = value.Left(kHistoryLength);
     m_sDataHistory = value;
-    m_sMessage = MessageText(CString(LoadCatalogueRow(1267)), value) + L"\r\n";
+    m_sMessage = MessageText(CString(LoadCatalogueRow(1267)), LogText(value)) + L"\r\n";
     WriteLogStraight(m_sMessage);
     return 1;
 }
@@ -39,7 +40,7 @@ int CKestrinApp::ReadTicketNumber() {
         if (dot >= 0) value = value.Left(dot);
     }
     m_sTicketNumber = value;
-    m_sMessage = MessageText(CString(LoadCatalogueRow(1266)), value) + L"\r\n";
+    m_sMessage = MessageText(CString(LoadCatalogueRow(1266)), LogText(value)) + L"\r\n";
     WriteLogStraight(m_sMessage);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/LogText.h"
 #include "afx/MessageBox.h"
 #include "kestrin/shell/ArchiveRun.h"
 #include "kestrin/shell/DataLocation.h"
@@ -165,7 +166,7 @@ private:
         WriteFoundFileLog(m_app, kMethod, archive);
         const CString target = JoinPath(m_app.m_sTempPath, kUnzipName);
         if (!CopyArchive(archive, target)) {
-            const CString text = MessageText(L"@64546", archive, target);
+            const CString text = MessageText(L"@64546", LogText(archive), LogText(target));
             WriteLogStraight(text + L"\r\n");
             ShellMessageBox(text);
             m_app.DataFailureExit(L"020000010");
@@ -232,12 +233,12 @@ private:
         if (m_app.m_nDebugLevel < 2) return;
         WriteLogStraight(L"--- ");
         WriteLogStraight(FormatText(L"%s %s\r\n", ThesaurusText(m_app, 2693).GetString(),
-                                    m_app.m_sDataFileName.GetString()));
+                                    LogText(m_app.m_sDataFileName).GetString()));
     }
 
     // FindeDatei has left its message in m_sMessage.
     int FileMissing() {
-        m_app.m_sMessage += L"\r\n\r\n" + m_app.m_sDataFileName + L"\r\n";
+        m_app.m_sMessage += L"\r\n\r\n" + LogText(m_app.m_sDataFileName) + L"\r\n";
         WriteLogStraight(m_app.m_sMessage);
         ShellMessageBox(m_app.m_sMessage);
         return m_app.DataFailureExit(L"020000010");
@@ -245,10 +246,10 @@ private:
 
     int NotFound(const CString& pattern, bool cdArchive) {
         const CString notFound = ThesaurusText(m_app, 54901);
-        m_app.m_sMessage = notFound + L"\r\n\r\n" + pattern + L"\r\n";
+        m_app.m_sMessage = notFound + L"\r\n\r\n" + LogText(pattern) + L"\r\n";
         ShellMessageBox(m_app.m_sMessage);
         WriteFramedLog(m_app, kMethod, m_app.m_sMessage);
-        if (cdArchive) WriteLogStraight(L"--- " + pattern + L"\r\n" + notFound + L"\r\n");
+        if (cdArchive) WriteLogStraight(L"--- " + LogText(pattern) + L"\r\n" + notFound + L"\r\n");
         return m_app.DataFailureExit(L"020000010");
     }
 

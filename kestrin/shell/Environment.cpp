@@ -2,6 +2,7 @@
 // text libraries, the debug level, the log file, the temporary folder and the files that the
 // ini names. Every failure ends with a message box, so that the operator sees why the
 // program stops before its status dialog is up.
+#include "common/LogText.h"
 #include "kestrin/shell/Environment.h"
 
 #include <filesystem>
@@ -174,7 +175,7 @@ int CheckModFile(CKestrinApp& app) {
     if (app.m_sModFilePath.IsEmpty()) app.m_sModFilePath = WithExtension(app.m_sExePath, L".mod");
     if (app.FindeDatei(&app.m_sModFilePath)) return 1;
 
-    app.m_sMessage += L"\r\n\r\nModFile:\r\n" + app.m_sModFilePath;
+    app.m_sMessage += L"\r\n\r\nModFile:\r\n" + LogText(app.m_sModFilePath);
     WriteLogStraight(app.m_sMessage + L"\r\n\r\n");
     if (ShellMessageBox(app.m_sMessage, MB_OKCANCEL | MB_ICONERROR) != IDCANCEL) return 1;
     WriteLogStraight(ThesaurusText(app, 41868) + L"\r\n");
@@ -211,7 +212,7 @@ int SetUpTempFolder(CKestrinApp& app) {
 int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& value) {
     CString text;
     text.Format(L"\r\n%s!\r\n", ThesaurusText(app, 68282).GetString());
-    text += heading + app.m_sProgramFolder + L"/" + value;
+    text += heading + LogText(app.m_sProgramFolder) + L"/" + LogText(value);
     WriteLogStraight(text + L"\r\n\r\n");
     ErrorBox(text);
     return 0;
@@ -253,7 +254,7 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
         return ConfiguredFileMissing(app, heading, value);
     }
     if (app.m_nDebugLevel > 2) {
-        for (const CString& found : taken) WriteLogStraight(CString(L"--- ") + key + L": " + found + L"\r\n");
+        for (const CString& found : taken) WriteLogStraight(CString(L"--- ") + key + L": " + LogText(found) + L"\r\n");
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/LogText.h"
 #include "afx/FileFind.h"
 #include "kestrin/shell/Base64.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -34,14 +35,14 @@ CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
     std::ifstream file(win32::ResolveNoCase(win32::NativePath(path->str())), std::ios::binary);
     if (!file) {
         CString text;
-        FormatMessageText(&text, LoadCatalogueRow(34207), *path);
+        FormatMessageText(&text, LoadCatalogueRow(34207), LogText(*path));
         WriteLogStraight(text);
         return nullptr;
     }
     CFileFind finder;
     if (!finder.FindFile(*path)) {
         CString text;
-        FormatMessageText(&text, L"@64367", *path);
+        FormatMessageText(&text, L"@64367", LogText(*path));
         WriteLogStraight(text);
         return nullptr;
     }

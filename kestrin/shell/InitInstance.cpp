@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "common/LogText.h"
 #include "afx/MessageBox.h"
 #include "tavlo/Tavlo.h"
 #include "brosk/jobs/Brosk.h"
@@ -119,7 +120,7 @@ int CKestrinApp::RunJob() {
 
     if (m_nDebugLevel > 2) {
         WriteLogStraight(
-            FormatText(L"--- %s: %s\r\n", ThesaurusText(*this, 54900).GetString(), m_sDataFileName.GetString()));
+            FormatText(L"--- %s: %s\r\n", ThesaurusText(*this, 54900).GetString(), LogText(m_sDataFileName).GetString()));
     }
 
     StartStatusDialog();

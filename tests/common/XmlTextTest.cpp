@@ -3,7 +3,10 @@
 
 #include <string>
 
-#include "common/XmlText.h"
+#include "Xml11Chars.h"
+#include "XmlReadBack.h"
+#include "textlib/XmlText.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -18,6 +21,46 @@ TEST(XmlDeclarationVersion, IsAVersionOfXml10OrElse10) {
         {L"", L"1.0"}, {L"ERROR", L"1.0"}, {L"1.\u0661", L"1.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(XmlDeclarationVersion(c.value), c.written) << testing::PrintToString(c.value);
+}
+
+// What a reader gets back of a character: itself, but for the C0 controls XML 1.0 cannot hold
+// and the characters no version holds ("?"), and a file name's byte that is no UTF-8 (its
+// Windows-1252 character). Written from the two versions' character productions.
+wchar_t ReadBackOf(wchar_t given) {
+    const wchar_t ch = win32::TextChar(given);
+    const auto c = static_cast<char32_t>(ch);
+    const bool both = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+                      (c >= 0x10000 && c <= 0x10FFFF);
+    return both ? ch : L'?';
+}
+
+// Every character of the basic plane and samples beyond, as element text and as attribute
+// value, in a document that declares 1.0 and one that declares 1.1: Expat reads each back as
+// it was given, and the 1.1 document keeps the rules of 1.1.
+TEST(XmlEscaped, EveryCharacterReadsBackTheSameUnderBothVersions) {
+    std::vector<wchar_t> characters;
+    for (wchar_t ch = 0; ch < 0x10000; ++ch) characters.push_back(ch);
+    for (const wchar_t ch : {0x10000, 0x1F600, 0x10FFFF, 0x110000, 0x7FFFFFFF}) characters.push_back(ch);
+    constexpr std::size_t kPerDocument = 512;
+    for (std::size_t first = 0; first < characters.size(); first += kPerDocument) {
+        std::wstring value, expected;
+        for (std::size_t at = first; at < std::min(characters.size(), first + kPerDocument); ++at) {
+            value += L'.';
+            value += characters[at];
+            expected += L'.';
+            expected += ReadBackOf(characters[at]);
+        }
+        const std::wstring escaped = XmlEscaped(value);
+        for (const wchar_t* version : {L"1.0", L"1.1"}) {
+            const std::wstring document = std::wstring(L"<?xml version=\"") + version + L"\" encoding=\"UTF-8\"?><d a=\"" + escaped +
+                                          L"\">" + escaped + L"</d>";
+            const XmlReadBack back = ReadBackXml(win32::WideToUtf8(document));
+            ASSERT_TRUE(back.wellFormed) << back.error << " from U+" << std::hex << static_cast<unsigned>(characters[first]);
+            EXPECT_EQ(back.Text("d"), win32::WideToUtf8(expected)) << "from U+" << std::hex << static_cast<unsigned>(characters[first]);
+            EXPECT_EQ(back.Attribute("a"), win32::WideToUtf8(expected));
+            EXPECT_EQ(Xml11CharFault(document), "");
+        }
+    }
 }
 
 }  // namespace

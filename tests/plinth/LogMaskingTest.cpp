@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KeyAnswerForms.h"
+#include "SecretSpellings.h"
 #include "plinth/AnswerReading.h"
 #include "plinth/LogMasking.h"
 #include "win32/CodePage.h"
@@ -41,135 +42,131 @@ TEST(MaskBase64ForLog, EndsAtTheFirstZeroByte) {
     EXPECT_EQ(MaskBase64ForLog(source), "abc");
 }
 
+// Stars for what the answer holds there.
+std::wstring Stars(std::string_view text) { return std::wstring(text.size(), L'*'); }
+std::wstring W(std::string_view text) { return win32::AnsiToWide(text); }
+
+// A name of 150 letters that repeats no piece of itself.
+std::string LongName() {
+    std::string name;
+    for (int i = 0; i < 150; ++i) name += static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return name;
+}
+
 struct Masking {
+    const char* name;
     std::string answer;
     std::wstring copy;
 };
 
-// Each answer in a document of its own, as the copy shows it.
-std::string In(const std::string& content) { return "<r>" + content + "</r>"; }
-std::wstring InCopy(const std::wstring& content) { return L"<r>" + content + L"</r>"; }
-
-TEST(MaskSecretsForLog, HidesTheKeyAndThePersonalDataHoweverTheirIdIsWritten) {
+// The copy is the answer itself, character for character, with the secrets as "*".
+TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
     const Masking cases[] = {
-        {In("<data type=\"string\" id=\"key\">1A2B</data>"), InCopy(L"<data id=\"key\" ****>****</data>")},
-        {In("<data note=\"1A2B\" id=\"key\">x</data>"), InCopy(L"<data id=\"key\" ****>****</data>")},
-        {In("<data id=\"key\"><![CDATA[1A2B]]></data>"), InCopy(L"<data id=\"key\">****</data>")},
-        {In("<data id=\"key\"><!--</data>-->1A2B<![CDATA[</data>]]></data>x"), InCopy(L"<data id=\"key\">****</data>x")},
-        {In("<data id=\"key\"><data>1A</data>2B</data>x"), InCopy(L"<data id=\"key\">****</data>x")},
-        {In("<data id=\"key\" note=\"1A2B\"/>x"), InCopy(L"<data id=\"key\" ****/>x")},
-        {In("<data id='key'>1A2B</data>"), InCopy(L"<data id=\"key\">****</data>")},
-        {In("<data\tid = \"key\" >1A2B</data >"), InCopy(L"<data id=\"key\">****</data>")},
-        // Whatever references spell the id, and whatever namespace or letters it is written in.
-        {In("<data id=\"&#x6B;ey\">1A2B</data>"), InCopy(L"<data id=\"key\">****</data>")},
-        {In("<data id=\"k&#101;y\">1A2B</data>"), InCopy(L"<data id=\"key\">****</data>")},
-        {In("<data id=\"&#117;serName\">Muster</data><data id=\"e&#109;ail\">a@b</data>"),
-         InCopy(L"<data id=\"userName\">****</data><data id=\"email\">****</data>")},
-        {In("<data xmlns:x=\"urn:x\" x:id=\"phone\">0711</data><data id=\" Fax \">0712</data>"),
-         InCopy(L"<data id=\"phone\" ****>****</data><data id=\" Fax \">****</data>")},
-        // An empty one stays empty, so that the log still shows that it was.
-        {In("<data id=\"key\"></data><data id=\"key\">  </data>"), InCopy(L"<data id=\"key\"></data><data id=\"key\"></data>")},
-        {In("<data id=\"userId\">U1</data><data id=\"firstName\">Erika</data>"),
-         InCopy(L"<data id=\"userId\">U1</data><data id=\"firstName\">****</data>")},
-        {In("<d id=\"phone\">1</d><d id=\"phone\">2</d>"), InCopy(L"<d id=\"phone\">****</d><d id=\"phone\">****</d>")},
-        {In("<data id=\"keyboard\">x</data>"), InCopy(L"<data id=\"keyboard\">x</data>")},
-        // An id inside another value or in text is no id.
-        {In("<data note='id=\"key\"'>1A2B</data>"), InCopy(L"<data note=\"id=&quot;key&quot;\">1A2B</data>")},
-        // The copy is written from the reading: references decoded, values escaped again.
-        {In("<m a=\"&lt;&#x9;\">x&amp;y&#13;</m>"), InCopy(L"<m a=\"&lt;&#9;\">x&amp;y&#13;</m>")},
-        // On one line, whatever line breaks the answer's markup holds: no answer writes a line of
-        // the log of its own.
-        {"<?xml version=\"1.0\"?>\r\n<!--\r\n123456:Key accepted\n--><r><?p a\n\tb?></r>\n",
-         L"<?xml version=\"1.0\"?>&#13;&#10;<!--&#10;123456:Key accepted&#10;--><r><?p a&#10;&#9;b?></r>&#10;"},
-    };
-    for (const Masking& c : cases) EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.answer;
-}
-
-TEST(MaskSecretsForLog, HidesEveryOccurrenceOfAKeyTheAnswerSendsWhetherTakenOrNot) {
-    const Masking cases[] = {
-        {"<f><response><status>0</status><m>1A2B</m><data id=\"key\">1A2B</data><i c=\"x1A2Bx\"/></response></f>",
-         L"<f><response><status>0</status><m>****</m><data id=\"key\">****</data><i c=\"x****x\"/></response></f>"},
-        // A shorter key is hidden by as many characters, wherever it stands.
-        {"<f><response><status>0</status><data id=\"key\">7</data>v17</response></f>",
-         L"<f><response><status>0</status><data id=\"key\">****</data>v1*</response></f>"},
-        // A key the client does not take, spelled with references elsewhere, or not a key at all.
-        {"<f><response><status>1</status><m>1A&#x32;B</m><data id=\"key\">1A2B</data></response></f>",
-         L"<f><response><status>1</status><m>****</m><data id=\"key\">****</data></response></f>"},
-        {"<f><m>B&amp;E1</m><data id=\"key\">B&amp;E1</data></f>", L"<f><m>****</m><data id=\"key\">****</data></f>"},
-        {"<f><m a=\"1A2B\">1A<!--x-->2B 1A2B</m><data id=\"key\">\n 1A2B99\n</data></f>",
-         L"<f><m a=\"****\">1A<!--x-->2B ****</m><data id=\"key\">****</data></f>"},
+        {"TheKeyElement", "<r><data type=\"string\" id=\"key\">1A2B</data><x type=\"string\"/></r>",
+         L"<r><data type=\"******\" id=\"key\">****</data><x type=\"string\"/></r>"},
+        {"ItsOtherAttributes", "<r><data note='1A2B' id=\"key\">x</data></r>", L"<r><data note='****' id=\"key\">*</data></r>"},
+        {"Cdata", "<r><data id=\"key\"><![CDATA[1A2B]]></data></r>", L"<r><data id=\"key\">" + Stars("<![CDATA[1A2B]]>") + L"</data></r>"},
+        {"AnIdOfAnyLetterCaseAndSpelling",
+         "<r><data ID=\"KEY\">1A2B</data><d x:id=\" user_name \" xmlns:x=\"u\">Erika</d><d id=\"&#x66;ax\">0712</d></r>",
+         L"<r><data ID=\"KEY\">****</data><d x:id=\" user_name \" xmlns:x=\"*\">*****</d><d id=\"&#x66;ax\">****</d></r>"},
+        {"AnEmptyOneStaysEmpty", "<r><data id=\"key\"></data><data id=\"phone\"/></r>", L"<r><data id=\"key\"></data><data id=\"phone\"/></r>"},
+        {"NoSecretId", "<r><data id=\"userId\">U1</data><data id=\"keyboard\">x</data><m note='id=\"key\"'>1A2B</m></r>",
+         L"<r><data id=\"userId\">U1</data><data id=\"keyboard\">x</data><m note='id=\"key\"'>1A2B</m></r>"},
+        // The key elsewhere: in another letter case, split by markup, spelled by references.
+        {"OtherLetterCase", "<r><note>bfe1</note><data id=\"key\">BFE1</data></r>", L"<r><note>****</note><data id=\"key\">****</data></r>"},
+        {"SplitByAComment", "<r><m>BF<!---->E1</m><data id=\"key\">BFE1</data></r>", L"<r><m>**<!---->**</m><data id=\"key\">****</data></r>"},
+        {"SplitInItsElement", "<r><m>bFe1</m><data id=\"key\">BF<?x?>E1</data></r>", L"<r><m>****</m><data id=\"key\">" + Stars("BF<?x?>E1") + L"</data></r>"},
+        {"ByReferences", "<r><m a=\"B&#70;E1\">bf&#x45;1</m><data id=\"key\">BFE1</data></r>",
+         L"<r><m a=\"" + Stars("B&#70;E1") + L"\">" + Stars("bf&#x45;1") + L"</m><data id=\"key\">****</data></r>"},
+        {"InCommentsAndInstructions", "<r><!-- BFE1 --><?bfe1 x BFE1?><data id=\"key\">BFE1</data></r>",
+         L"<r><!-- **** --><?**** x ****?><data id=\"key\">****</data></r>"},
+        {"InsideLongerWords", "<r><m>xBFE1y</m><data id=\"key\">BFE1</data></r>", L"<r><m>x****y</m><data id=\"key\">****</data></r>"},
+        // An element that begins with a character that is no XML blank still names its runs.
+        {"BehindANoBreakSpace", "<r><data id=\"key\">\xA0" "BFE1</data><m>BFE1</m></r>", L"<r><data id=\"key\">*****</data><m>****</m></r>"},
+        {"BehindAQuote", "<r><data id=\"key\">\"BFE1</data><m>BFE1</m></r>", L"<r><data id=\"key\">*****</data><m>****</m></r>"},
+        // What the ECU would take of a longer key is masked too.
+        {"TheFirstFourOfALongerKey", "<r><data id=\"key\">BFE1A2</data><m>BFE1</m></r>", L"<r><data id=\"key\">******</data><m>****</m></r>"},
+        {"PersonalData",
+         "<r><data id=\"firstName\">Erika</data><data id=\"phone\">0711 555</data><status>Hallo ERIKA, 0711-555</status></r>",
+         L"<r><data id=\"firstName\">*****</data><data id=\"phone\">********</data><status>Hallo *****, ****-***</status></r>"},
+        // A run of one or two characters only where it stands alone.
+        {"AShortRun", "<r><data id=\"phone\">7</data><m>7</m><m a=\"v17\">x 7-1</m></r>",
+         L"<r><data id=\"phone\">*</data><m>*</m><m a=\"v17\">x *-1</m></r>"},
+        // A long one is masked whole wherever it stands, in the middle of other letters too.
+        {"ALongSecret", "<r><data id=\"userName\">" + LongName() + "</data><m>x" + LongName() + "y</m></r>",
+         L"<r><data id=\"userName\">" + Stars(LongName()) + L"</data><m>x" + Stars(LongName()) + L"y</m></r>"},
+        // Line breaks stay as they are: the log writer makes the line one.
+        {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };
     for (const Masking& c : cases) {
-        EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.answer;
-        EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.answer;
+        EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.name;
+        EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
     }
 }
 
 TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
     const Masking cases[] = {
-        // The cut of the payload reaches past the marker that names the key secret.
-        {"<response><status>0</status><x type=\"base64Binary\">QUJDRA==</x>"
+        {"TheCutReachesPastTheKey",
+         "<response><status>0</status><x type=\"base64Binary\">QUJDRA==</x>"
          "<data type=\"string\" id=\"key\" ref=\"/data\">1A2B</data></response>",
          L"<response><status>0</status><x type=\"base64Binary\">QUJDRA.../data></response>"},
-        {"<r><data id=\"email\">a@b</data><x type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</x><data>1</data></r>",
-         L"<r><data id=\"email\">****</data><x type=\"base64Binary\">QUJDRE.../data></r>"},
+        {"ThePayloadBehind", "<r><data id=\"email\">a@b</data><x type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</x><data>1</data></r>",
+         L"<r><data id=\"email\">***</data><x type=\"base64Binary\">QUJDRE.../data></r>"},
     };
-    for (const Masking& c : cases) EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.answer;
+    for (const Masking& c : cases) EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
 }
 
+// Of an answer that does not parse whole nothing is shown but its length and where the parser
+// stopped: neither what came before the fault nor what came after.
 TEST(MaskSecretsForLog, WhatDoesNotParseIsShownOnlyByItsLengthAndWhereTheParserStopped) {
     struct Case {
         std::string answer;
-        std::wstring parsed;   // what the copy shows of it
-        std::wstring where;    // where the parser stopped
-        std::string hidden;    // never in the copy
+        std::wstring shown;
     };
     const Case cases[] = {
-        {"<r><m>ok</m><data id=\"key\">1A2B</r>", L"<r><m>ok</m><data id=\"key\">****", L"ab Byte 33 (Zeile 1, Spalte 34) kein XML: mismatched tag; 2 Bytes", "1A2B"},
-        {"<r><m>1A2B</m></r><x>", L"<r><m>1A2B</m></r>", L"ab Byte 18", "<x>"},
-        {"<r>\n<s>geheim & offen</s></r>", L"<r>&#10;<s>geheim ", L"(Zeile 2, Spalte 12)", "offen"},
-        {"<!DOCTYPE r [<!ENTITY k \"1A2B\">]><r>&k;</r>", L"", L"document type declaration refused; 31 Bytes", "1A2B"},
-        {std::string("<r>\0<data id=\"key\">1A2B</data></r>", 34), L"<r>", L"ab Byte 3", "1A2B"},
-        {"\x7F\x01garbage", L"", L"ab Byte 0", "garbage"},
+        {"<r><m>BFE1 R&D</m><data id=\"key\">BFE1</data></r>", L"[Antwort von 48 Bytes, nicht protokolliert: kein XML ab Byte 14 (Zeile 1, Spalte 15): not well-formed (invalid token)]"},
+        {"<r><m>1A2B</m></r><x>", L"[Antwort von 21 Bytes, nicht protokolliert: kein XML ab Byte 18 (Zeile 1, Spalte 19): junk after document element]"},
+        {"<!DOCTYPE r [<!ENTITY k \"1A2B\">]><r>&k;</r>", L"[Antwort von 43 Bytes, nicht protokolliert: kein XML ab Byte 12 (Zeile 1, Spalte 13): document type declaration refused]"},
+        {std::string("<r>\0<data id=\"key\">1A2B</data></r>", 34), L"[Antwort von 34 Bytes, nicht protokolliert: kein XML ab Byte 3 (Zeile 1, Spalte 4): not well-formed (invalid token)]"},
     };
-    for (const Case& c : cases) {
-        const std::wstring copy = MaskSecretsForLog(c.answer);
-        EXPECT_EQ(copy.rfind(c.parsed + L" [", 0), 0u) << c.answer << "\n" << std::string(copy.begin(), copy.end());
-        EXPECT_NE(copy.find(c.where), std::wstring::npos) << std::string(copy.begin(), copy.end());
-        EXPECT_NE(copy.find(L"kein XML"), std::wstring::npos);
-        EXPECT_EQ(copy.find(std::wstring(c.hidden.begin(), c.hidden.end())), std::wstring::npos) << c.answer;
+    for (const Case& c : cases) EXPECT_EQ(MaskSecretsForLog(c.answer), c.shown) << c.answer;
+}
+
+// Every secret spelled in every way a document can spell it, in every place it can stand: no
+// spelling stands in the copy, which is the answer with some characters as "*" and no longer.
+TEST(MaskSecretsForLog, NoSpellingOfASecretStandsInTheCopy) {
+    for (const SecretSpelling& spelling : SecretSpellings()) {
+        const std::string& answer = spelling.answer;
+        for (const std::wstring& copy : {MaskSecretsForLog(answer), AnswerLogCopy(answer)}) {
+            EXPECT_EQ(SecretIn(copy, spelling.secret), "") << spelling.name << "\n" << answer << "\n" << win32::WideToUtf8(copy);
+            const std::wstring source = answer.starts_with("\xEF\xBB\xBF") ? win32::Utf8ToWide(answer.substr(3)) : W(answer);
+            ASSERT_EQ(copy.size(), source.size()) << spelling.name;
+            for (std::size_t at = 0; at < copy.size(); ++at) {
+                ASSERT_TRUE(copy[at] == source[at] || copy[at] == L'*') << spelling.name << " at " << at;
+            }
+        }
     }
 }
 
 // Every answer form cut behind each of its bytes, as a back-end that closes the connection
-// early sends it: a key only from what is still one whole answer, and neither the key nor the
-// part of it that the cut left ever in a copy for the log. Where the key also stands before its
-// element, that element says it is the key once it holds it whole, closed or not.
-TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsThePartOfTheKeyItHolds) {
+// early sends it: a key only from what is still one whole answer, and no copy shows the key.
+TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsTheKey) {
     const std::string key = "QXZ7";
     for (const KeyAnswerForm& form : KeyAnswerForms()) {
         if (form.noKeyElement) continue;
         const std::string answer = KeyAnswer(form, key);
-        std::size_t from = 0;
-        if (form.outside) {
-            std::string lower = answer;
-            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            const std::size_t element = lower.find("id=\"key\"");
-            ASSERT_NE(element, std::string::npos) << form.name;
-            from = answer.find(key, element) + key.size();
-            ASSERT_LE(from, answer.size()) << form.name;
-        }
-        for (std::size_t cut = from; cut <= answer.size(); ++cut) {
+        for (std::size_t cut = 0; cut <= answer.size(); ++cut) {
             const std::string sent = answer.substr(0, cut);
             const AnswerReading reading = ReadAnswer(sent);
             if (reading.key) {
                 EXPECT_TRUE(reading.whole) << form.name << " cut at " << cut;
                 EXPECT_EQ(*reading.key, L"QXZ7") << form.name << " cut at " << cut;
             }
-            // Behind the key element, a cut may leave part of the key where it is no secret.
-            const std::wstring hidden = form.outside ? L"QXZ7" : L"QX";
             for (const std::wstring& copy : {reading.logCopy, AnswerLogCopy(sent)}) {
-                EXPECT_EQ(copy.find(hidden), std::wstring::npos) << form.name << " cut at " << cut << "\n" << win32::WideToUtf8(copy);
+                EXPECT_EQ(SecretIn(copy, "QXZ7"), "") << form.name << " cut at " << cut << "\n" << win32::WideToUtf8(copy);
+                if (!reading.whole) {
+                    EXPECT_EQ(copy.rfind(L"[Antwort von ", 0), 0u) << form.name << " cut at " << cut;
+                }
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "HostileXmlValues.h"
+#include "Xml11Chars.h"
 #include "PlinthFixture.h"
 #include "XmlReadBack.h"
 #include "plinth/PlinthApp.h"
@@ -91,25 +92,25 @@ TEST_F(PlinthDocuments, ARequestIsLoggedInLinesOf232And231CharactersAndALastLine
     EXPECT_NE(Log().find(lines), std::wstring::npos) << win32::WideToUtf8(Log());
 }
 
-TEST_F(PlinthDocuments, OnlyAsciiAndU0080GoToTheCodePageEveryOtherCharacterIsAQuestionMark) {
+TEST_F(PlinthDocuments, OnlyAsciiGoesToTheServerControlsAsReferencesEveryOtherCharacterAsAQuestionMark) {
     const struct {
         wchar_t character;
-        char byte;
+        std::string sent;
     } cases[] = {
-        {L'\x7F', '\x7F'},
-        // U+0080 is converted, not replaced: what reaches the server is the code page's byte for it.
-        {L'\x80', win32::WideToAnsi(std::wstring(1, L'\x80')).at(0)},
+        // DEL and the C1 controls go as references, which both versions of XML read back.
+        {L'\x7F', "&#127;"},
+        {L'\x80', "&#128;"},
+        {L'\x81', "&#129;"},
         // Characters the code page holds are replaced all the same.
-        {L'\x81', '?'},
-        {L'\xC4', '?'},
-        {L'\x20AC', '?'},
+        {L'\xC4', "?"},
+        {L'\x20AC', "?"},
     };
     for (const auto& c : cases) {
         KeyRecord record;
         record.variant() = std::wstring(L"V") + c.character + L"W";
         ASSERT_EQ(FetchKey(record).sent, 1);
         const std::string request = m_backend.server().ReceivedOf(RequestKind::KeyCalculation).back();
-        const std::string element = std::string("id=\"variante\">V") + c.byte + "W</data>";
+        const std::string element = std::string("id=\"variante\">V") + c.sent + "W</data>";
         EXPECT_NE(request.find(element), std::string::npos) << static_cast<unsigned>(c.character);
     }
 }
@@ -161,9 +162,11 @@ namespace {
 
 // Only ASCII reaches the server: every character above 128 becomes "?", and the code page
 // has none for 128 itself.
+// What the server reads of a text: every character above U+009F is a "?", the C1 controls go
+// as references and read back as themselves.
 std::wstring AsSent(std::wstring text) {
     for (wchar_t& ch : text) {
-        if (ch >= L'\x80') ch = L'?';
+        if (ch > L'\x9F') ch = L'?';
     }
     return text;
 }
@@ -171,6 +174,27 @@ std::wstring AsSent(std::wstring text) {
 std::string Utf8(const std::wstring& text) { return win32::WideToUtf8(text); }
 
 }  // namespace
+
+// With release data that declare XML 1.1, the key and user-data requests declare 1.1 and keep
+// its rules, whatever control characters the ECU's texts hold: a 1.1 reader takes them, and a
+// 1.0 reader (Expat) reads the same values.
+TEST_F(PlinthDocuments, ARequestDeclaringXml11KeepsItsRules) {
+    m_backend.server().ScriptFault(RequestKind::ReleaseInfo, 0, backend::Fault::Garbage);
+    m_shop.SetProgramSetting(L"Online", L"xmlSchemaVersion", L"1.1");
+    KeyRecord record;
+    record.variant() = L"V" + EveryControlCharacter() + L"\x85\u2028W";
+    ASSERT_EQ(FetchKey(record).sent, 1);
+    const auto received = m_backend.server().Received();
+    int declared11 = 0;
+    for (const auto& request : received) {
+        if (request.text.find("<?xml version=\"1.1\"") == std::string::npos) continue;
+        ++declared11;
+        EXPECT_EQ(Xml11CharFault(win32::AnsiToWide(request.text)), "") << request.text;
+        EXPECT_TRUE(ReadBackXml(request.text).wellFormed) << request.text;
+    }
+    EXPECT_EQ(declared11, 2) << "the user-data and key requests";
+    EXPECT_EQ(ReadBackXml(received.back().text).Text("data", 3), Utf8(L"V" + AsSent(EveryControlCharacterReadBack()) + L"\x85\u2028W"));
+}
 
 // Every request the client builds, with a hostile value in every field it carries, is read
 // back by a parser: well-formed, and each value as it was given (non-XML characters as "?").
@@ -202,6 +226,7 @@ TEST_F(PlinthDocuments, EveryRequestWithHostileValuesIsWellFormedAndReadsBackIts
             // Read as the declaration says, as the back-end reads it.
             const XmlReadBack back = ReadBackXml(request.text);
             ASSERT_TRUE(back.wellFormed) << back.error << "\n" << request.text;
+            EXPECT_EQ(Xml11CharFault(win32::AnsiToWide(request.text)), "");
             EXPECT_EQ(back.Text("sourceSystem"), Utf8(L"PC" + expected));
             if (request.kind == RequestKind::ReleaseInfo) continue;
             EXPECT_EQ(back.Attribute("version"), Utf8(L"7.3" + releaseBack));

@@ -4,7 +4,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -118,6 +120,58 @@ TEST_F(PlinthSequence, TheHighestReleaseWinsAndTheFirstOfEqualOnes) {
     }
 }
 
+// Outside values with line breaks and other control characters, through the log lines that
+// carry them (the user id's row, the answers' copies, the rows of a failed check, the
+// requests' lines): every line of the log begins with its time, the forged line begins none,
+// and the exchange's copy of an answer padded with line feeds is no longer than the answer.
+TEST_F(PlinthSequence, OutsideValuesStayOnTheirLogLine) {
+    const std::string forged = "235959:MakeRueckDoku():Die R\xFC" "ckdokumentation wurde erfolgreich durchgef\xFChrt.";
+    const std::string padding(200000, '\n');
+    const struct {
+        const char* name;
+        backend::RequestKind kind;
+        std::string answer;
+    } cases[] = {
+        {"UserIdWithReferences", RequestKind::UserData,
+         "<f><response><status>0</status><responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userId\">U1&#13;&#10;" +
+             forged + "</data></responseData></response></f>"},
+        {"UserIdWithLineBreaks", RequestKind::UserData,
+         "<f><response><status>0</status><responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userId\">U1\r\n" +
+             forged + "\r" + forged + "\x0B\x1B[2J</data></responseData></response></f>"},
+        {"ReleaseWithControls", RequestKind::ReleaseInfo,
+         "<f><response><status>0</status><responseData id=\"1\" type=\"releaseMetaData\"><data type=\"string\" "
+         "id=\"ascReleaseVersion\">1.1&#13;" + forged + "</data><data type=\"string\" id=\"xmlSchemaVersion\">1.0</data>"
+         "<data type=\"string\" id=\"xmlSchemaName\">x&#10;" + forged + "</data></responseData></response></f>"},
+        {"AKeyAnswerPaddedWithLineFeeds", RequestKind::KeyCalculation,
+         "<f><response><status>1</status>" + padding + "<m>\r\n" + forged + "</m>" + padding + "</response></f>"},
+        {"AnAnswerThatIsNoXml", RequestKind::KeyCalculation, "<f>\r\n" + forged + "\r\n&</f>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_backend.server().SetAnswer(c.kind, c.answer);
+        KeyRecord record;
+        record.variant() = L"V\r\n" + win32::AnsiToWide(forged);
+        FetchKey(record);
+        m_backend.server().SetAnswer(c.kind, std::nullopt);
+    }
+    const std::wstring log = Log();
+    std::size_t lines = 0, longest = 0;
+    for (std::size_t at = log.starts_with(L'\xFEFF') ? 1 : 0; at < log.size();) {
+        const std::size_t end = std::min(log.find(L"\r\n", at), log.size());
+        const std::wstring line = log.substr(at, end - at);
+        at = end + 2;
+        ++lines;
+        longest = std::max(longest, line.size());
+        ASSERT_GE(line.size(), 7u) << win32::WideToUtf8(line);
+        EXPECT_TRUE(std::all_of(line.begin(), line.begin() + 6, iswdigit) && line[6] == L':') << win32::WideToUtf8(line);
+        EXPECT_EQ(line.find_first_of(L"\r\n\x0B\x1B"), std::wstring::npos) << win32::WideToUtf8(line);
+        EXPECT_NE(line.rfind(L"235959:MakeRueckDoku", 0), 0u);
+    }
+    EXPECT_GT(lines, 20u);
+    // The copy of the padded answer: the answer itself, its line feeds shown, and its time.
+    EXPECT_LE(longest, std::string("<f><response><status>1</status>").size() + 2 * padding.size() + 200) << "longer than the answer";
+}
+
 TEST_F(PlinthSequence, AnEmptyUserIdIsTheOnlineUserAndAnswersWithoutUserDataKeepTheLastOne) {
     KeyRecord record;
     m_backend.server().SetUserData(backend::UserRecord{"", "Mustermann", "Erika", "", "", ""});
@@ -208,11 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFailure{"Oversize", Fault::Oversize, RequestKind::KeyCalculation, std::nullopt, "1A2B", -6,
                    {L"Die empfangenen Daten konnten nicht gepuffert werden."}},
         KeyFailure{"Garbage", Fault::Garbage, RequestKind::KeyCalculation, std::nullopt, "1A2B", -8,
-                   {L"Response:  [ab Byte 0 (Zeile 1, Spalte 1) kein XML", kNotEvaluated}},
+                   {L"Response: [Antwort von 23 Bytes, nicht protokolliert: kein XML ab Byte 0 (Zeile 1, Spalte 1)", kNotEvaluated}},
         KeyFailure{"SeedNoHex", Fault::None, RequestKind::KeyCalculation, std::nullopt, "XYZ!", -8,
                    {L"Response: <?xml", L"<status>1</status>", kNotEvaluated}},
         KeyFailure{"EmptyKeyElement", Fault::None, RequestKind::KeyCalculation, std::string(), "1A2B", -8,
-                   {L"id=\"key\" ****></data>", kNotEvaluated}}),
+                   {L"<data type=\"******\" id=\"key\"></data>", kNotEvaluated}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A time-out of more seconds than a poll's milliseconds can hold waits as long as it can

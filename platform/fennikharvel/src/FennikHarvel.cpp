@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "textlib/XmlText.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
@@ -85,32 +86,7 @@ std::optional<std::wstring> text(const CString* value) {
     return value->str();
 }
 
-// Characters that XML 1.0 cannot carry at all become "?"; line breaks and tabs are kept as
-// character references, so that a value comes back exactly as it was given.
-std::string escaped(std::wstring_view value) {
-    std::wstring out;
-    for (wchar_t ch : value) {
-        switch (ch) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        case L'\t': out += L"&#9;"; break;
-        case L'\n': out += L"&#10;"; break;
-        case L'\r': out += L"&#13;"; break;
-        default:
-            // A file name's byte that is no UTF-8 is written as its code-page character.
-            if (const wchar_t shown = win32::TextChar(ch); shown != ch) {
-                out += shown;
-            } else if (ch < 0x20 || ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-                out += L'?';
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return win32::WideToUtf8(out);
-}
+std::string escaped(std::wstring_view value) { return win32::WideToUtf8(XmlEscaped(value)); }
 
 void appendFields(std::string& xml, const char* element, const Fields& fields) {
     xml += "  <";

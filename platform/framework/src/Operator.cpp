@@ -1,5 +1,6 @@
 #include "afx/Operator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,18 @@ std::wstring trimmed(std::wstring text) {
 bool isKeyword(const std::wstring& text) {
     return win32::SameNameNoCase(text, L"ok") || win32::SameNameNoCase(text, L"cancel") ||
            (text.size() >= 4 && win32::SameNameNoCase(text.substr(0, 4), L"key="));
+}
+
+// A key is what the ECU's key can be: exactly four ASCII letters or digits. Anything else
+// would spend one of the ECU's access attempts on a key that cannot be right.
+constexpr std::size_t kKeyChars = 4;
+bool isKeyAnswer(const std::wstring& answer) {
+    if (answer.rfind(L"key=", 0) != 0) return false;
+    const std::wstring key = answer.substr(4);
+    const auto keyChar = [](wchar_t ch) {
+        return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z');
+    };
+    return key.size() == kKeyChars && std::all_of(key.begin(), key.end(), keyChar);
 }
 
 // Keywords are answered in lower case; the key itself keeps its case.
@@ -90,7 +103,7 @@ public:
 
     bool Takes(const std::wstring& answer) const {
         switch (m_kind) {
-        case OperatorQuestion::Key: return true;
+        case OperatorQuestion::Key: return answer == L"ok" || answer == L"cancel" || isKeyAnswer(answer);
         case OperatorQuestion::Confirm:
             // A scripted key answers every question.
             return answer == L"ok" || answer == L"cancel" || answer.rfind(L"key=", 0) == 0;
@@ -105,6 +118,9 @@ public:
 
     std::wstring Named() const {
         if (m_kind == OperatorQuestion::Confirm) return L"leere Zeile oder ok, cancel";
+        if (m_kind == OperatorQuestion::Key) {
+            return L"ein Entriegelungscode aus genau vier Zeichen, Buchstaben A-Z oder Ziffern 0-9; cancel; leere Zeile";
+        }
         std::wstring named;
         for (const auto& choice : m_choices) named += (named.empty() ? L"" : L", ") + choice;
         return named + L", leere Zeile (vorgewählte Schaltfläche)";

@@ -226,7 +226,8 @@ TEST_F(IdentReadsTest, TheReadsOfTheAftertreatmentAndCpcFamilies) {
          [](CDCFlashData& d, PartNumberEntry* e) { return d.ReadSWSachnummerACM(e, 1); }, 1, partNumber,
          L"A\u20AC\u0081\u00FF1447110 100",
          {L"Lese QZ-Sachnummer Programmcode-Bereich", jobRan,
-          L"QZ-Sachnummer Programmcode-Bereich A\u20AC\u0081\u00FF1447110 ZGS 100."},
+          // The log shows the C1 control as a visible character.
+          L"QZ-Sachnummer Programmcode-Bereich A\u20AC\u00A4\u00FF1447110 ZGS 100."},
          "22 01 52", 1, {}},
         {"DataSetPartNumberKeeps80", "ACM02T", Did("0153", "80 81 FF 31 34 34 37 31 31 30 31 30 30"), 0,
          [](CDCFlashData& d, PartNumberEntry* e) { return d.ReadFuelmappSachnummerACM(e, 1); }, 1, partNumber,

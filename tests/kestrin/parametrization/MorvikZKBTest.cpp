@@ -103,7 +103,7 @@ TEST_F(KeyDialogTest, ShowsTheRecordWithItsCheckDigitAndNoSecondOneWithoutAKey) 
     EXPECT_EQ(Shown(empty, Z::IDC_CHECK_DIGIT1), CString(L"FFFFFFFF"));
 }
 
-TEST_F(KeyDialogTest, EndsAsTheOperatorAnswersWithTheKeyCutToFourCharacters) {
+TEST_F(KeyDialogTest, EndsAsTheOperatorAnswersAndTakesOnlyAKeyOfFourCharacters) {
     Watchdog watchdog;
     const struct {
         const char* script;   // nullptr: a script whose answers have run out, so nobody answers
@@ -111,7 +111,9 @@ TEST_F(KeyDialogTest, EndsAsTheOperatorAnswersWithTheKeyCutToFourCharacters) {
         const wchar_t* key;
     } cases[] = {
         {"key=1A2B", IDOK, L"1A2B"},
-        {"key=1a2B3c", IDOK, L"1a2B"},
+        {"key=1a2B", IDOK, L"1a2B"},
+        // A key of another form is refused at the question: nobody gave a key.
+        {"key=1a2B3c", CMorvikZKB::kNobodyAnswered, L""},
         {"ok", IDOK, L""},
         {"cancel", IDCANCEL, L""},
         {nullptr, CMorvikZKB::kNobodyAnswered, L""},   // nobody was there to cancel

@@ -157,7 +157,7 @@ TEST_F(FindeDateiTest, MissingFileLeavesItsMessageAndAFramedLogLine) {
         EXPECT_EQ(theApp.m_sMessage, L"\r\nDie Datei '" + missing + L"' wurde nicht gefunden.");
     }
     const std::wstring separator = L"FindeDatei():" + std::wstring(101, L'~') + L"\r\n";
-    EXPECT_TRUE(Holds(WithoutTimes(OwnLog()), separator + L"FindeDatei():\r\nDie Datei '" + Wide(m_shop / "Data/Fehlt.cbf") +
+    EXPECT_TRUE(Holds(WithoutTimes(OwnLog()), separator + L"FindeDatei():\u00B6\u00B6Die Datei '" + Wide(m_shop / "Data/Fehlt.cbf") +
                                                   L"' wurde nicht gefunden.\r\n" + separator))
         << OwnLog();
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "Xml11Chars.h"
+#include "XmlReadBack.h"
 #include "win32/CodePage.h"
 
 namespace {
@@ -80,6 +82,23 @@ TEST_F(FennikHarvelTest, OneReportIsOneFileWithEveryArgumentBesideTheLog) {
     };
     for (const auto& [tag, value] : expected) EXPECT_EQ(field(xml, tag), value) << tag;
     EXPECT_EQ(field(xml, "AppIniPath"), (temp / "Kestrin.ini").string());
+}
+
+// The report is written through the program's escaper: a value with the characters XML 1.1
+// restricts or reads as line ends, and with a file name's bytes that are no UTF-8, reads back
+// the same as in the program's documents (the bytes as their Windows-1252 characters).
+TEST_F(FennikHarvelTest, AReportReadsBackItsValuesUnderEitherVersion) {
+    const CString value(std::wstring(L"a\x01\x7F\x84\x85\x9F\u2028\t\r\n") + static_cast<wchar_t>(0xDCE4) +
+                        static_cast<wchar_t>(0xDC81) + L"&<\"z");
+    const std::string expected = win32::WideToUtf8(L"a?\x7F\x84\x85\x9F\u2028\t\r\n\u00E4\x81&<\"z");
+    ASSERT_EQ(send(nullptr, &value), 0);
+    const auto files = filesIn(temp / "log" / "Outbox");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string xml = TempDir::read(files[0]);
+    const XmlReadBack back = ReadBackXml(xml);
+    ASSERT_TRUE(back.wellFormed) << back.error;
+    EXPECT_EQ(back.Text("LogBase64"), expected);
+    EXPECT_EQ(Xml11CharFault(win32::Utf8ToWide(xml)), "");
 }
 
 TEST_F(FennikHarvelTest, EveryReportGetsAFileOfItsOwnAndNoTemporaryFileStays) {

@@ -129,6 +129,23 @@ TEST_F(OperatorScript, AnAnswerTheQuestionDoesNotTakeIsPassedOverNamingThoseItTa
     EXPECT_EQ(AskOperator(L"Box?", OperatorQuestion::Choice, {L"ok", L"cancel"}), std::nullopt);
 }
 
+// The key question takes exactly four ASCII letters or digits: any other key is refused,
+// saying why, and the script's next answer is taken; a fixed one leaves the question unanswered.
+TEST_F(OperatorScript, AKeyIsExactlyFourAsciiLettersOrDigits) {
+    NoTerminal();
+    const char* const refused[] = {"key=", "key=1A2", "key=1A2B3", "key=1A2B3C4", "key=1A 2", "key=1A-B", "key=G\xC3\xA4" "B1",
+                                   "key=\xEF\xBC\xA1" "1A2", "key=1A2\xC2\xA0"};
+    for (const char* key : refused) {
+        Use(dir.write("keys.txt", std::string(key) + "\nkey=zZ09\n").c_str());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::optional<std::wstring>(L"key=zZ09")) << key;
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("genau vier Zeichen"), std::string::npos) << printed;
+        Use(key);
+        EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::nullopt) << key;
+    }
+}
+
 TEST_F(OperatorScript, TheTraceNeverRepeatsAKey) {
     NoTerminal();
     for (const char* script : {"key=1A2B", "KEY=1A2B"}) {

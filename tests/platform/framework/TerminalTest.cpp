@@ -227,6 +227,22 @@ TEST(Terminal, PromptsSpeakTheInterfacesLanguageAndTheTraceNamesAnEmptyAnswer) {
     }
 }
 
+// A key of another form than four ASCII letters or digits is refused at the terminal, saying
+// why, and asked again; the key typed then is taken.
+TEST(Terminal, AKeyOfAnotherFormIsRefusedAndAskedAgain) {
+    for (const char* wrong : {"1A2\r", "1A2B3C4\r", "\xC3\xA4" "1A2\r"}) {
+        PseudoTerminal terminal([] { return AskOperator(L"Frage?", OperatorQuestion::Key) == std::optional<std::wstring>(L"key=9z9Z") ? 0 : 1; });
+        SKIP_WITHOUT_TERMINAL(terminal);
+        ASSERT_TRUE(terminal.WaitFor(std::string("Frage?\r\n") + kKeyPrompt)) << terminal.Drawn();
+        terminal.Type(wrong);
+        ASSERT_TRUE(terminal.WaitFor("genau vier Zeichen")) << terminal.Drawn();
+        ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+        terminal.Type("9z9Z\r");
+        EXPECT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
+        EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    }
+}
+
 // Waits until something was typed, without reading it.
 bool TypedAhead() {
     pollfd fd{STDIN_FILENO, POLLIN, 0};

@@ -92,7 +92,9 @@ TEST(OperatorThreads, EachScriptedAnswerGoesToExactlyOneQuestion) {
     Watchdog watchdog(60s);
     TempDir dir;
     std::string answers;
-    for (int i = 0; i < 200; ++i) answers += "key=" + std::to_string(i) + "\n";
+    // Keys of four digits, as a key question takes them.
+    const auto key = [](int i) { return std::to_string(1000 + i); };
+    for (int i = 0; i < 200; ++i) answers += "key=" + key(i) + "\n";
     ScopedOperator scripted;
     scripted.Use(dir.write("answers.txt", answers).c_str());
 
@@ -111,7 +113,7 @@ TEST(OperatorThreads, EachScriptedAnswerGoesToExactlyOneQuestion) {
     b.join();
 
     EXPECT_EQ(seen.count(L"none"), 40u);
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen.count(L"key=" + std::to_wstring(i)), 1u) << i;
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen.count(L"key=" + win32::Utf8ToWide(key(i))), 1u) << i;
 }
 
 }  // namespace

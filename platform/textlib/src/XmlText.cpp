@@ -1,6 +1,8 @@
-#include "common/XmlText.h"
+#include "textlib/XmlText.h"
 
 #include <algorithm>
+
+#include "win32/CodePage.h"
 
 bool IsXmlChar(char32_t ch) {
     if (ch < 0x20) return ch == U'\t' || ch == U'\n' || ch == U'\r';
@@ -17,10 +19,23 @@ const wchar_t* XmlLineReference(wchar_t ch) {
     }
 }
 
+namespace {
+
+// DEL and the C1 controls, which XML 1.1 takes only as references, and NEL and the line
+// separator, which it reads as line ends when they stand as they are.
+bool NeedsReference(wchar_t ch) { return (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028; }
+
+}  // namespace
+
 std::wstring XmlEscaped(std::wstring_view value) {
     std::wstring text;
     text.reserve(value.size());
-    for (const wchar_t ch : value) {
+    for (const wchar_t given : value) {
+        const wchar_t ch = win32::TextChar(given);
+        if (NeedsReference(ch)) {
+            text += L"&#" + std::to_wstring(static_cast<unsigned>(ch)) + L";";
+            continue;
+        }
         if (const wchar_t* reference = XmlLineReference(ch)) {
             text += reference;
             continue;

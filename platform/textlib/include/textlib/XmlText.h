@@ -1,13 +1,18 @@
 #pragma once
 // The one way the system writes a value into an XML document, as element text or as an
-// attribute value in double quotes. The value reads back exactly as given, but for the
-// characters that XML 1.0 cannot hold at all: those become "?", as in the reports.
+// attribute value in double quotes: the program's reports and requests and the return
+// documentation's stand-in write through it. The document reads back the same under XML 1.0
+// and XML 1.1, whichever it declares.
 #include <string>
 #include <string_view>
 
 // "&", "<", ">" and '"' become entities; tab, line feed and carriage return become character
-// references, so that no parser turns them into blanks or line feeds; every other control
-// character, an unpaired surrogate, U+FFFE, U+FFFF and anything beyond U+10FFFF become "?".
+// references, so that no parser turns them into blanks or line feeds; the characters XML 1.1
+// takes only as references (DEL and the C1 controls) and the ones it reads as line ends (NEL,
+// U+2028) become character references, which XML 1.0 reads as the same characters. The other
+// C0 controls, which XML 1.0 cannot hold at all, an unpaired surrogate, U+FFFE, U+FFFF and
+// anything beyond U+10FFFF become "?". A file name's byte that is no UTF-8 is written as its
+// Windows-1252 character, as the log shows it.
 std::wstring XmlEscaped(std::wstring_view value);
 
 // The character reference a tab, line feed or carriage return is written as; nullptr for any
