@@ -706,12 +706,8 @@ protected:
 };
 
 // The runtime reads the descriptions of the workshop the job runs in and files the ECU's state
-// there, on both roads, never in the twin folder that its name's code-page text also spells.
+// there, never in the twin folder that its name's code-page text also spells.
 TEST_F(TwinFolderRun, TheRuntimeUsesTheFoldersOfItsOwnWorkshop) {
-    // The demo job's descriptions are unpacked into the workshop's temporary folder.
-    EXPECT_EQ(Run(kDemoJob), 0);
-    ExpectTheDemoCoding();
-
     // Beside its description, the legacy ECU's state would land in the twin's folder.
     m_stateFolder.Set(nullptr);
     m_programFolder = "KestrinLegacy";

@@ -281,7 +281,9 @@ TEST_F(DiagTest, StateFileLockThatIsNoPlainFileRefusesTheWriteAtOnce) {
         EXPECT_NE(error.text.find("lock file '" + lock.string() + "' " + c.why), std::string::npos) << error.text;
         EXPECT_FALSE(std::filesystem::exists(dir / "cbf" / "CPC302T.state")) << "no write without the lock";
         EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(outside)), outsideWasThere);
-        if (outsideWasThere && std::filesystem::is_regular_file(outside)) EXPECT_EQ(TempDir::read(outside), "");
+        if (outsideWasThere && std::filesystem::is_regular_file(outside)) {
+            EXPECT_EQ(TempDir::read(outside), "");
+        }
         EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09")) << "the ECU keeps the value";
     }
 }
@@ -411,6 +413,19 @@ TEST_F(DiagTest, BrokenStateFileStopsTheStart) {
              std::filesystem::create_symlink("pipe", dir / stateFile);
          },
          "no regular file"},
+        // A lock that no write could take: the ECU never takes a coding it could not keep.
+        {"a FIFO at its lock",
+         [&] {
+             std::filesystem::create_directories(dir / "cbf");
+             ASSERT_EQ(::mkfifo((dir / "cbf" / "CPC302T.state.lock").c_str(), 0644), 0);
+         },
+         "CPC302T.state.lock' is no regular file"},
+        {"a link at its lock",
+         [&] {
+             std::filesystem::create_directories(dir / "cbf");
+             std::filesystem::create_symlink(dir / "elsewhere", dir / "cbf" / "CPC302T.state.lock");
+         },
+         "CPC302T.state.lock' is a link"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "cbf");
