@@ -81,6 +81,20 @@ protected:
         EXPECT_FALSE(fs::exists(StateFile())) << TempDir::read(StateFile());
     }
 
+    // Runs the job of the program folder (DC-flash or legacy) with one [FILES] setting written
+    // as `key` = value, then puts back what `canonicalKey` held; the job's log.
+    std::wstring RunWithSetting(const wchar_t* key, const wchar_t* canonicalKey, const std::wstring& value) {
+        const std::wstring before = ReadSetting(canonicalKey);
+        SetIni(L"FILES", key, value.c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        const bool legacy = m_programFolder == "KestrinLegacy";
+        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
+                   : kDemoJob);
+        SetIni(L"FILES", canonicalKey, before.c_str());
+        return Log();
+    }
+
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
     LoopbackBackend m_backend;
     std::unique_ptr<Undeletable> m_undeletable;
@@ -294,15 +308,7 @@ TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheSt
     for (const Case& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.value));
         m_programFolder = c.programFolder;
-        const std::wstring before = ReadSetting(c.key);
-        SetIni(L"FILES", c.key, c.value.c_str());
-        Clear();
-        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
-        const bool legacy = m_programFolder == "KestrinLegacy";
-        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
-                   : kDemoJob);
-        SetIni(L"FILES", c.key, before.c_str());
-        const std::wstring log = Log();
+        const std::wstring log = RunWithSetting(c.key, c.key, c.value);
         if (c.taken) {
             EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
             EXPECT_EQ(FirstCode(), "");
@@ -343,15 +349,7 @@ TEST_F(WorkshopFilesRun, ASettingWrittenInAnotherFormIsTakenAsTheStartUpAccepted
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_programFolder = c.programFolder;
-        const std::wstring before = ReadSetting(c.canonicalKey);
-        SetIni(L"FILES", c.key, c.value.c_str());
-        Clear();
-        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
-        const bool legacy = m_programFolder == "KestrinLegacy";
-        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
-                   : kDemoJob);
-        SetIni(L"FILES", c.canonicalKey, before.c_str());
-        const std::wstring log = Log();
+        const std::wstring log = RunWithSetting(c.key, c.canonicalKey, c.value);
         if (c.used.empty()) {
             EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
             EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
