@@ -7,6 +7,7 @@
 #include "common/DriverCodes.h"
 #include "common/InterfaceNodeWalk.h"
 #include "common/PathSearch.h"
+#include "tavlo/Tavlo.h"
 #include "dorvex/Cards.h"
 #include "dorvex/Channels.h"
 #include "dorvex/Errors.h"
@@ -57,7 +58,7 @@ int CC25Com::AppendMatches(const CString& pattern, std::vector<std::string>& lis
     for (BOOL more = finder.FindFile(pattern); more;) {
         more = finder.FindNextFile();
         if (finder.IsDirectory()) continue;
-        list.push_back(win32::WideToAnsi(finder.GetFilePath().str()));
+        list.push_back(win32::WidePathToAnsi(finder.GetFilePath().str()));
     }
     return static_cast<int>(list.size());
 }
@@ -70,7 +71,7 @@ std::vector<const char*> CC25Com::NullClosed(const std::vector<std::string>& lis
 }
 
 bool CC25Com::LoadRuntimeFiles() {
-    const CString cbfPath = IniPath(IniValue(L"FILES", L"cbfPath"));
+    const CString cbfPath = IniPath(IniValue(L"FILES", L"cbfPath", kTavloPathSettingChars + 1));
     m_nCbfCount = AppendMatches(CString(win32::WidePath(win32::NativePath(cbfPath.str()) / "*.cbf")), m_CbfFiles);
     const std::filesystem::path ecuFile =
         win32::ResolveNoCase(win32::NativePath(cbfPath.str()) / win32::NativePath((m_sEcuName + L".cbf").str()));
@@ -82,7 +83,7 @@ bool CC25Com::LoadRuntimeFiles() {
     m_sMessage = Label(L"CBF-" + Thesaurus(50071)) + CString(win32::WidePath(ecuFile));
     WriteLog(m_sMessage, 1);
 
-    const CString gbfFile = IniPath(IniValue(L"FILES", L"gbfFile"));
+    const CString gbfFile = IniPath(IniValue(L"FILES", L"gbfFile", kTavloPathSettingChars + 1));
     const int gbfBefore = m_nGbfCount;
     m_nGbfCount = AppendMatches(gbfFile, m_GbfFiles);
     if (m_nGbfCount == gbfBefore) {
@@ -93,7 +94,7 @@ bool CC25Com::LoadRuntimeFiles() {
     m_sMessage = Label(L"GBF-" + Thesaurus(50071)) + gbfFile;
     WriteLog(m_sMessage, 1);
 
-    const CString driverPattern = IniPath(IniValue(L"FILES", L"DriverPath"));
+    const CString driverPattern = IniPath(IniValue(L"FILES", L"DriverPath", kTavloPathSettingChars + 1));
     std::vector<std::string> drivers;
     if (AppendMatches(driverPattern, drivers) == 0) {
         m_sMessage = Thesaurus(54901) + L" " + driverPattern;
@@ -101,7 +102,7 @@ bool CC25Com::LoadRuntimeFiles() {
         return false;
     }
     m_sDriverPath = drivers.front();
-    m_sMessage = LabelOf(54918) + CString(win32::AnsiToWide(m_sDriverPath));
+    m_sMessage = LabelOf(54918) + CString(win32::AnsiPathToWide(m_sDriverPath));
     WriteLog(m_sMessage, 1);
 
     const CString driverName = IniValue(L"Dorvex", L"DORVEXDriver");

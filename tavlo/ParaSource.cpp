@@ -29,6 +29,11 @@ bool CParaSource::BelongsToVin(const CString& text, const CString& vin) {
     return vin.GetLength() == kVinLength && text.Left(vin.GetLength()) == vin;
 }
 
+bool CParaSource::NamedForVin(const CString& fileName, const CString& vin) {
+    return vin.GetLength() == kVinLength && fileName.GetLength() >= kVinLength &&
+           win32::SameNameNoCase(fileName.Left(kVinLength).str(), vin.str());
+}
+
 bool CParaSource::FindSourceFile(CC25Com& com) {
     if (HasWildcard(com.m_sSourcePath)) {
         // Only a file of this vehicle is taken: another vehicle's file is never read or deleted.
@@ -39,7 +44,7 @@ bool CParaSource::FindSourceFile(CC25Com& com) {
             more = finder.FindNextFile();
             if (finder.IsDirectory()) continue;
             lastName = finder.GetFileName();
-            if (BelongsToVin(lastName, com.m_sVin)) {
+            if (NamedForVin(lastName, com.m_sVin)) {
                 com.m_sSourceFileName = lastName;
                 com.m_sSourcePath = finder.GetFilePath();
                 found = true;

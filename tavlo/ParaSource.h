@@ -22,8 +22,10 @@ public:
     // The header of the file's bytes against the file's name.
     bool VerifyChecksum(CC25Com& com, const std::string& bytes, const CString& fileName);
 
-    // True when a line or a file name belongs to the FIN: a whole FIN (17 characters) at its start.
+    // True when a line belongs to the FIN: a whole FIN (17 characters) at its start.
     static bool BelongsToVin(const CString& text, const CString& vin);
+    // The same for a file name, whose letters compare without case as every file name does.
+    static bool NamedForVin(const CString& fileName, const CString& vin);
 
     // Deletes the file whose lines the last reading took, once they were downloaded: a source
     // file serves one download.

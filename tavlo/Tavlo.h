@@ -16,6 +16,10 @@ using TavloHandle = std::intptr_t;
 // What CreateCom returns when it made no communication object; no handle.
 inline constexpr TavloHandle kTavloNoHandle = 2233;
 
+// The most characters of a path setting ([FILES] cbfPath, gbfFile, DriverPath) that the library
+// reads from the program ini; a longer value reaches it cut.
+inline constexpr DWORD kTavloPathSettingChars = 79;
+
 extern "C" {
 
 // The thesaurus library's text of `id` in the buffer (1024 wide characters); handed on

@@ -47,13 +47,13 @@ int CopyDescriptionText(CSgCom25* session, CStdioFile* log, const wchar_t* metho
 // ---- The file lists ----------------------------------------------------------------------
 
 int CSgCom25::DVXAPIVCRemoveCCF_Files(CSgCom25* session, CStdioFile* log, CString file) {
-    const std::string narrow = Narrow(file);
+    const std::string narrow = NarrowPath(file);
     return CallDorvex(session, log, ErrorStateShape(L"DVXAPIVCRemoveCCF_Files()", L"VCRemoveCCF_Files"),
                       [&] { VCRemoveCCF_Files(narrow.c_str(), 0, GlobalErrorHandle()); });
 }
 
 int CSgCom25::DVXAPIDIRemoveCBF_Files(CSgCom25* session, CStdioFile* log, CString file) {
-    const std::string narrow = Narrow(file);
+    const std::string narrow = NarrowPath(file);
     return CallDorvex(session, log, ErrorStateShape(L"DVXAPIDIRemoveCBF_Files()", L"DIRemoveCBF_Files"),
                       [&] { DIRemoveCBF_Files(narrow.c_str(), 0, GlobalErrorHandle()); });
 }

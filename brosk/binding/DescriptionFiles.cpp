@@ -22,7 +22,7 @@ template <typename Add>
 int AddFile(CSgCom25* session, CStdioFile* log, const FileRows& rows, const CString& file, Add&& add) {
     if (!RuntimeStarted(session, log, rows, file)) return 0;
     Log(session, log, rows.method, ResText(rows.attempt, file));
-    const std::string narrow = Narrow(file);
+    const std::string narrow = NarrowPath(file);
     const WrapperShape shape{rows.method, rows.runtimeName, CheckKind::ErrorState};
     return CallDorvex(session, log, shape, [&] { add(narrow.c_str()); });
 }

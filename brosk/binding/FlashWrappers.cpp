@@ -21,7 +21,7 @@ template <typename Call>
 int FlashFile(CSgCom25* session, int channel, CStdioFile* log, const FileRows& rows, const CString& file, Call&& call) {
     if (!RuntimeStarted(session, log, rows, file)) return 0;
     session->TraceLog(1, session->m_sClassName, rows.method, ResText(rows.attempt, file), log);
-    const std::string narrow = Narrow(file);
+    const std::string narrow = NarrowPath(file);
     const WrapperShape shape{rows.method, rows.runtimeName, CheckKind::Status, Guard::None, channel, true};
     return CallDorvex(session, log, shape,
                       [&] { return call(session->ChannelHandleAt(channel), narrow.c_str(), 0, GlobalErrorHandle()); });

@@ -8,8 +8,11 @@
 
 #include "afx/CString.h"
 #include "win32/CodePage.h"
+#include "win32/FileName.h"
 
 inline std::string Narrow(const CString& text) { return win32::WideToAnsi(text.str()); }
+// A path for the runtime, in the one form that keeps every name apart (win32/FileName.h).
+inline std::string NarrowPath(const CString& path) { return win32::WidePathToAnsi(path.str()); }
 
 // A null text from the runtime reads as empty.
 inline CString FromAnsi(const char* text) { return CString(win32::AnsiToWide(text ? text : "")); }

@@ -118,7 +118,7 @@ int CSgCom25::Get_DriverPath_Files(CString pattern, CStdioFile* log) {
         found = path;
         return false;
     });
-    m_sDriverPath = win32::WideToAnsi(found.str());
+    m_sDriverPath = win32::WidePathToAnsi(found.str());
     TraceLog(1, m_sClassName, L"Get_DriverPath_Files()", TranslateText(CString(L"@22411"), found), log);
     return 1;
 }
@@ -142,7 +142,7 @@ void CSgCom25::AddDescriptionFiles(const CString& pattern, bool skipFolders, std
     ForEachMatch(pattern, skipFolders, [&](const CString& path) {
         // The list the runtime takes is bounded; further matches are not loaded.
         if (list.size() >= SG_MAX_FILE_LIST) return false;
-        list.push_back(win32::WideToAnsi(path.str()));
+        list.push_back(win32::WidePathToAnsi(path.str()));
         TraceLog(1, m_sClassName, method, TranslateText(CString(message), path), log);
         return true;
     });

@@ -199,11 +199,7 @@ private:
     CString UnpackedDataPattern(LPCWSTR codingFolder) const {
         const CKestrinApp& app = m_app;
         if (app.m_bDcFlash) {
-            const CString name = app.m_bNoHwCheck
-                                     ? FormatText(L"#F%s#E*#D%s#*.pro", app.m_sVin.GetString(), app.m_sEcuName.GetString())
-                                     : FormatText(L"#F%s#E%s#D%s#*.pro", app.m_sVin.GetString(),
-                                                  app.m_asSubstitution[1].GetString(), app.m_sEcuName.GetString());
-            return JoinPath(JoinPath(app.m_sTempPath, L"pro"), name);
+            return JoinPath(JoinPath(app.m_sTempPath, L"pro"), ProDataFilePattern(app));
         }
         return JoinPath(JoinPath(app.m_sTempPath, codingFolder), L"#F" + app.m_sVin + L"*.cod");
     }

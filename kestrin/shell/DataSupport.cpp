@@ -73,6 +73,11 @@ CString FirstMatch(const CString& pattern) {
     return CString();
 }
 
+CString ProDataFilePattern(const CKestrinApp& app) {
+    const CString partNumber = app.m_bNoHwCheck ? CString(L"*") : app.m_asSubstitution[1];
+    return FormatText(L"#F%s#E%s#D%s#*.pro", app.m_sVin.GetString(), partNumber.GetString(), app.m_sEcuName.GetString());
+}
+
 bool SetCurrentFolder(const CString& folder) {
     std::error_code ec;
     std::filesystem::current_path(win32::ResolveNoCase(win32::NativePath(folder.str())), ec);

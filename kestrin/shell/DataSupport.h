@@ -37,6 +37,10 @@ CString JoinPath(const CString& folder, const CString& name);
 // empty; folders are passed over. A file named without wildcards that exists as written is
 // taken as it stands.
 CString FirstMatch(const CString& pattern);
+// The name pattern of the job's DC-flash data file, "#F<FIN>#E<part number>#D<ECU>#*.pro" (any
+// part number with the hardware check off): every field ends at the marker after it, so that no
+// file of a longer FIN, part number or ECU name is taken for the job's.
+CString ProDataFilePattern(const CKestrinApp& app);
 // The failure exit of a copied archive whose attributes cannot be set: message, log line,
 // information box and "020000003". Always 0.
 int AttributesFailureExit(CKestrinApp& app, const CString& target);

@@ -97,15 +97,13 @@ int CKestrinApp::FindDescriptionDirs(CString* cbfFile, CString* ccfFile) {
     const CString cbf = FirstMatch(JoinPath(folder, L"*.cbf"));
     if (cbf.IsEmpty()) return 0;
     *cbfFile = cbf;
-    // The coding file of the same name where there is one: a folder holding names that differ
-    // only in case must not give a pair of two descriptions.
+    // The coding file of the same name where there is one, found by the rule of every data
+    // name (without case): a folder holding several coding files must not give a pair of two
+    // descriptions. A name with wildcards is no name of the data's platform and finds no twin.
     const CString cbfName = cbf.Mid(cbf.ReverseFind(L'/') + 1);
-    const CString twin = cbf.Left(cbf.GetLength() - cbfName.GetLength()) +
-                         cbfName.Left(cbfName.ReverseFind(L'.')) + L".ccf";
-    std::error_code ec;
-    const CString ccf = std::filesystem::is_regular_file(win32::NativePath(twin.str()), ec)
-                            ? twin
-                            : FirstMatch(JoinPath(folder, L"*.ccf"));
+    const CString twinName = cbfName.Left(cbfName.ReverseFind(L'.')) + L".ccf";
+    CString ccf = twinName.FindOneOf(L"*?") < 0 ? FirstMatch(JoinPath(folder, twinName)) : CString();
+    if (ccf.IsEmpty()) ccf = FirstMatch(JoinPath(folder, L"*.ccf"));
     if (ccf.IsEmpty()) return 0;
     *ccfFile = ccf;
     return 1;

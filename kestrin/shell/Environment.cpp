@@ -19,6 +19,7 @@
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
 #include "kestrin/shell/TempFolderCheck.h"
+#include "tavlo/Tavlo.h"
 #include "textlib/Glossik.h"
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
@@ -218,6 +219,15 @@ int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& valu
     return 0;
 }
 
+int ConfiguredValueTooLong(LPCWSTR heading, const CString& value) {
+    CString text = FormatText(L"\r\nDer Wert ist länger als die %u Zeichen, die die Download-Bibliothek liest!\r\n",
+                              static_cast<unsigned>(kTavloPathSettingChars));
+    text += heading + value;
+    WriteLogStraight(text + L"\r\n\r\n");
+    ErrorBox(text);
+    return 0;
+}
+
 // What the job takes of a path setting, as the libraries that read it search: the folder it
 // names (the ECU descriptions), the first file its pattern matches (the runtime's driver), or
 // every file (the gateway descriptions).
@@ -235,6 +245,11 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
     if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) {
         const CString read = app.m_Properties.GetValue(L"FILES", key);
         value = read == L"ERROR" ? CString() : PathValue(read);
+    } else if (ReadSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath).GetLength() >
+               static_cast<int>(kTavloPathSettingChars)) {
+        // The download library reads fewer characters than the start-up: a longer value would
+        // be accepted here and then opened cut by the job.
+        return ConfiguredValueTooLong(heading, value);
     }
     const CString path = SettingPath(app.m_sProgramFolder, value);
     CString first = path;

@@ -36,12 +36,7 @@ public:
 
         if (app.m_bDcFlash) {
             // The ".pro" file is used in place; the DC-flash road unpacks it later.
-            app.m_sDataFileName =
-                JoinPath(onlineFolder, app.m_bNoHwCheck ? FormatText(L"#F%s#E*#D%s*.pro", app.m_sVin.GetString(),
-                                                                     app.m_sEcuName.GetString())
-                                                        : FormatText(L"#F%s#E%s#D%s*.pro", app.m_sVin.GetString(),
-                                                                     app.m_asSubstitution[1].GetString(),
-                                                                     app.m_sEcuName.GetString()));
+            app.m_sDataFileName = JoinPath(onlineFolder, ProDataFilePattern(app));
         } else if (!UnpackParFile(onlineFolder)) {
             return 0;
         }

@@ -16,6 +16,7 @@
 #include "TestThesaurus.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
+#include "win32/FileName.h"
 
 // The access values of the security services, as the program ini of a workshop holds them.
 inline constexpr const char* kSecurityAccessSection =
@@ -69,7 +70,7 @@ protected:
         app.m_LogFile.Flush();
     }
 
-    static CString Wide(const std::filesystem::path& path) { return CString(win32::Utf8ToWide(path.string())); }
+    static CString Wide(const std::filesystem::path& path) { return CString(win32::WidePath(path)); }
 
     // The log as far as it is written.
     std::wstring LogText() const { return ReadLogText(m_dir / "Kestrin.log"); }

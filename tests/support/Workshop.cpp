@@ -1,6 +1,7 @@
 #include "Workshop.h"
 
 #include "win32/CodePage.h"
+#include "win32/FileName.h"
 #include "win32/Module.h"
 #include "win32/Profile.h"
 
@@ -80,4 +81,4 @@ void Workshop::SetVeldSetting(const wchar_t* section, const wchar_t* key, const 
 
 std::string Workshop::ShippedThesaurus() { return TempDir::read(KESTRIN_SOURCE_DIR "/data/Kestrin.thes"); }
 
-std::wstring Workshop::Wide(const std::filesystem::path& path) { return win32::Utf8ToWide(path.string()); }
+std::wstring Workshop::Wide(const std::filesystem::path& path) { return win32::WidePath(path); }

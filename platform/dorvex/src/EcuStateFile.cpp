@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,12 +22,58 @@
 
 namespace dorvex {
 
+namespace {
+
+// The file that a state file's name stands for: the name itself, or the end of the chain of
+// links at it, also when that end is not there yet (the write then creates it there).
+std::optional<std::filesystem::path> LinkedTarget(const std::filesystem::path& file) {
+    constexpr int kMostLinks = 40;   // as the system's own path walk
+    std::filesystem::path at = file;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) {
+            // The folder is named without links, so that every name of one file shares one lock.
+            std::filesystem::path folder = std::filesystem::canonical(at.parent_path().empty() ? "." : at.parent_path(), ec);
+            if (ec) return std::nullopt;
+            return folder / at.filename();
+        }
+        const std::filesystem::path named = std::filesystem::read_symlink(at, ec);
+        if (ec || named.empty() || !named.has_filename()) return std::nullopt;
+        at = named.is_absolute() ? named : at.parent_path() / named;
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path LockOf(const std::filesystem::path& file) {
+    std::filesystem::path lock = file;
+    lock += ".lock";
+    return lock;
+}
+
+// Why a lock file standing at the name cannot serve; nothing when it is a plain file or not there.
+std::optional<std::string> StandingLockRefusal(const std::filesystem::path& lock) {
+    struct stat info {};
+    if (::lstat(lock.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) return "is a link";
+    if (!S_ISREG(info.st_mode)) return "is no regular file";
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const std::string& descriptionFile,
                                        const std::string& ecuName) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return std::nullopt;
     const JsonReader reader(descriptionFile);
     const std::string where = "state file '" + PathToAnsi(file) + "'";
+    // A lock that no write could take stops the start, before the ECU takes any coding it
+    // could not keep.
+    if (const std::optional<std::filesystem::path> target = LinkedTarget(file)) {
+        if (const auto refusal = StandingLockRefusal(LockOf(*target))) {
+            reader.Fail(where + ": its lock file '" + PathToAnsi(LockOf(*target)) + "' " + *refusal);
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return std::nullopt;
     const JsonReader::json root = reader.ParseFile(file, where + " ");
     reader.RequireObject(root, where);
     KeptState kept;
@@ -98,16 +146,25 @@ std::string StateText(const KeptState& kept) {
 class StateFileLock {
 public:
     explicit StateFileLock(const std::filesystem::path& file) {
-        std::filesystem::path lock = file;
-        lock += ".lock";
+        const std::filesystem::path lock = LockOf(file);
         // Read access is all a lock takes: a lock file that a program of another account left
-        // serves this one as well.
-        m_fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd < 0) return;
+        // serves this one as well. A link at the lock's name is never followed (it would create
+        // a file wherever it points), and nothing but a plain file is waited on.
+        m_fd = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            m_refusal = errno == ELOOP   ? "is a link"
+                        : errno == ENXIO || errno == EISDIR ? "is no regular file"
+                                         : std::string("cannot be opened: ") + std::strerror(errno);
+            return;
+        }
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            Release("is no regular file");
+            return;
+        }
         while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                ::close(m_fd);
-                m_fd = -1;
+                Release(std::string("cannot be locked: ") + std::strerror(errno));
                 return;
             }
         }
@@ -118,9 +175,18 @@ public:
     StateFileLock(const StateFileLock&) = delete;
     StateFileLock& operator=(const StateFileLock&) = delete;
     bool Held() const { return m_fd >= 0; }
+    // Why the lock was not taken.
+    const std::string& Refusal() const { return m_refusal; }
 
 private:
+    void Release(std::string why) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_refusal = std::move(why);
+    }
+
     int m_fd = -1;
+    std::string m_refusal;
 };
 
 // A temporary file of this write alone in the state file's folder, renamed over the file. The
@@ -168,21 +234,21 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, 
     };
     // A state file that a link stands for is the file it names: the link stays, and writers
     // through other names of that file take turns with this one.
-    std::error_code ec;
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(file, ec)) {
-        const std::filesystem::path named = std::filesystem::canonical(file, ec);
-        if (!ec) target = named;
-    }
+    const std::optional<std::filesystem::path> linked = LinkedTarget(file);
+    if (!linked) return fail("cannot be replaced: the file it names cannot be found");
+    const std::filesystem::path& target = *linked;
     const StateFileLock lock(target);
-    if (!lock.Held()) return fail("cannot be locked");
+    if (!lock.Held()) {
+        return fail("cannot be locked: its lock file '" + PathToAnsi(LockOf(target)) + "' " + lock.Refusal());
+    }
 
     // Another writer may have changed the file since this ECU read it: only what changed here
     // goes over what the file holds now.
     KeptState merged = now;
+    std::error_code ec;
     const auto kind = std::filesystem::symlink_status(target, ec).type();
     if (kind != std::filesystem::file_type::not_found) {
-        if (kind != std::filesystem::file_type::regular) return fail("cannot be replaced");
+        if (kind != std::filesystem::file_type::regular) return fail("cannot be replaced: no regular file");
         try {
             merged = ReadStateFile(target, PathToAnsi(file), now.ecu).value_or(KeptState{});
         } catch (const DescriptionError& broken) {

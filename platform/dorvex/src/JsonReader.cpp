@@ -1,7 +1,10 @@
 #include "JsonReader.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
 
 #include "Ansi.h"
@@ -15,16 +18,29 @@ void JsonReader::Fail(const std::string& what) const {
 }
 
 JsonReader::json JsonReader::ParseFile(const std::filesystem::path& file, const std::string& what) const {
-    std::ifstream in(file, std::ios::binary);
-    if (file.empty() || !in) Fail(what + "cannot be read");
-    std::string text;
-    try {
-        // The stream library throws when the read itself fails, as it does for a folder.
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        Fail(what + "cannot be read");
+    // Opened without waiting: a FIFO, socket or device at a description's or a state file's
+    // name would hold the job inside the open or the read, where no stop request reaches it.
+    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) Fail(what + "cannot be read");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail(what + "cannot be read: no regular file");
     }
-    if (in.bad()) Fail(what + "cannot be read");
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            Fail(what + "cannot be read");
+        }
+    }
+    ::close(fd);
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {

@@ -1,5 +1,6 @@
 #include "win32/FileName.h"
 
+#include <cstdint>
 #include <optional>
 #include <system_error>
 
@@ -102,6 +103,55 @@ std::wstring NormalizePathValue(std::wstring_view value) {
 bool IsRelativePath(std::wstring_view path) {
     if (!path.empty() && (path.front() == L'/' || path.front() == L'\\')) return false;
     return path.find(L':') == std::wstring_view::npos;
+}
+
+namespace {
+
+constexpr char kPathEscape = '?';
+constexpr std::size_t kEscapeDigits = 6;
+
+}  // namespace
+
+std::string WidePathToAnsi(std::wstring_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(path.size());
+    for (const wchar_t ch : path) {
+        const std::string byte = WideToAnsi(std::wstring_view(&ch, 1));
+        // Only a character that comes back as itself stands for itself.
+        if (ch != static_cast<wchar_t>(kPathEscape) && AnsiToWide(byte) == std::wstring_view(&ch, 1)) {
+            text += byte;
+            continue;
+        }
+        text += kPathEscape;
+        const auto code = static_cast<std::uint32_t>(ch);
+        for (std::size_t digit = kEscapeDigits; digit-- > 0;) text += kHex[(code >> (4 * digit)) & 0xF];
+    }
+    return text;
+}
+
+std::wstring AnsiPathToWide(std::string_view text) {
+    std::wstring path;
+    path.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == kPathEscape && text.size() - i > kEscapeDigits) {
+            std::uint32_t code = 0;
+            bool hex = true;
+            for (std::size_t d = 1; d <= kEscapeDigits && hex; ++d) {
+                const char c = text[i + d];
+                const int value = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+                hex = value >= 0;
+                code = code << 4 | static_cast<std::uint32_t>(value < 0 ? 0 : value);
+            }
+            if (hex && code <= 0x10FFFF && code != 0) {
+                path += static_cast<wchar_t>(code);
+                i += kEscapeDigits;
+                continue;
+            }
+        }
+        path += AnsiToWide(text.substr(i, 1));
+    }
+    return path;
 }
 
 std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {

@@ -16,6 +16,7 @@
 #include "JobFixture.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
+#include "win32/FileName.h"
 #include "win32/Process.h"
 #include "win32/Profile.h"
 
@@ -35,7 +36,8 @@ protected:
         m_scale.Set("0");
     }
 
-    static std::wstring Native(const fs::path& path) { return win32::Utf8ToWide(path.string()); }
+    // Lossless, also for a folder whose name is no UTF-8.
+    static std::wstring Native(const fs::path& path) { return win32::WidePath(path); }
 
     fs::path ProgramFolder() const { return m_dir / "ws" / m_programFolder; }
 

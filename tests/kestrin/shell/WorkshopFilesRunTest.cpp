@@ -4,6 +4,8 @@
 // written, and settings that name their files in other ways than the demo's.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,6 +79,20 @@ protected:
     void ExpectRefusedBeforeTheEcu(const std::string& code) const {
         EXPECT_EQ(FirstCode(), code) << win32::WideToUtf8(Log());
         EXPECT_FALSE(fs::exists(StateFile())) << TempDir::read(StateFile());
+    }
+
+    // Runs the job of the program folder (DC-flash or legacy) with one [FILES] setting written
+    // as `key` = value, then puts back what `canonicalKey` held; the job's log.
+    std::wstring RunWithSetting(const wchar_t* key, const wchar_t* canonicalKey, const std::wstring& value) {
+        const std::wstring before = ReadSetting(canonicalKey);
+        SetIni(L"FILES", key, value.c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        const bool legacy = m_programFolder == "KestrinLegacy";
+        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
+                   : kDemoJob);
+        SetIni(L"FILES", canonicalKey, before.c_str());
+        return Log();
     }
 
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
@@ -171,6 +187,19 @@ TEST_F(WorkshopFilesRun, TheDescriptionFilesAreTheOnesTheSearchChose) {
              std::ofstream(content / "5.20.7" / "mcm21t.cbf") << broken;
              std::ofstream(content / "5.20.7" / "A.ccf") << broken;
          }},
+        // The coding file of the description is found by its name in any letters, before a
+        // coding file of another name that comes first in the folder.
+        {"the coding file's name in capitals beside a coding file of another name",
+         [&broken](const fs::path& content) {
+             fs::rename(content / "5.20.7" / "MCM21T.ccf", content / "5.20.7" / "MCM21T.CCF");
+             std::ofstream(content / "5.20.7" / "A.ccf") << broken;
+         }},
+        {"the description's name in small letters, its coding file's in capitals",
+         [&broken](const fs::path& content) {
+             fs::rename(content / "5.20.7" / "MCM21T.cbf", content / "5.20.7" / "mcm21t.cbf");
+             fs::rename(content / "5.20.7" / "MCM21T.ccf", content / "5.20.7" / "Mcm21T.cCf");
+             std::ofstream(content / "5.20.7" / "A.ccf") << broken;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +280,47 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
     }
 }
 
+// A path setting as long as the download library reads it is the legacy job's; one character
+// more, which the library would open cut, is refused by the start-up before the ECU. The
+// DC-flash road's library reads the whole value.
+TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheStart) {
+    // The same folder, spelled with as many "\\." as the length asks.
+    const auto spelled = [](const std::wstring& head, const std::wstring& tail, std::size_t length) {
+        std::wstring value = head;
+        while (value.size() + tail.size() + 2 <= length) value += L"\\.";
+        if (value.size() + tail.size() < length) value += L"\\";
+        value += tail;
+        return value;
+    };
+    struct Case {
+        const char* programFolder;
+        const wchar_t* key;
+        std::wstring value;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 79), true},
+        {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 80), false},
+        {"KestrinLegacy", L"DriverPath", spelled(L"..\\Data", L"\\DriverLegacy\\*.drv", 81), false},
+        {"KestrinLegacy", L"gbfFile", spelled(L"..\\Data", L"\\Gbf\\*.gbf", 200), false},
+        {"Kestrin", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 200), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(win32::WideToUtf8(c.value));
+        m_programFolder = c.programFolder;
+        const std::wstring log = RunWithSetting(c.key, c.key, c.value);
+        if (c.taken) {
+            EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+            EXPECT_EQ(FirstCode(), "");
+            continue;
+        }
+        EXPECT_TRUE(Holds(log, L"Der Wert ist länger als die 79 Zeichen, die die Download-Bibliothek liest!"))
+            << win32::WideToUtf8(log);
+        EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+        EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
+    }
+}
+
 // A setting written in a way that the program's ini readers take differently (the key in other
 // letters, the value in quotes): the job uses what the start-up accepted, or the start-up
 // refuses it before the ECU.
@@ -279,15 +349,7 @@ TEST_F(WorkshopFilesRun, ASettingWrittenInAnotherFormIsTakenAsTheStartUpAccepted
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_programFolder = c.programFolder;
-        const std::wstring before = ReadSetting(c.canonicalKey);
-        SetIni(L"FILES", c.key, c.value.c_str());
-        Clear();
-        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
-        const bool legacy = m_programFolder == "KestrinLegacy";
-        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
-                   : kDemoJob);
-        SetIni(L"FILES", c.canonicalKey, before.c_str());
-        const std::wstring log = Log();
+        const std::wstring log = RunWithSetting(c.key, c.canonicalKey, c.value);
         if (c.used.empty()) {
             EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
             EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
@@ -502,6 +564,163 @@ TEST_F(WorkshopFilesRun, ThePreviousLogIsKeptWhenItsBackupCannotBeReplaced) {
         EXPECT_EQ(ReportField(reports[1], "LogBase64"), "(absent)") << "the previous job's log is not this job's";
         fs::remove_all(folder / "Kestrin.old");
         fs::remove_all(folder / "Kestrin.old.1");
+    }
+}
+
+// ---- Files that are not what they seem, names in other letters, fields without their end -------
+
+// The ECU's state and lock files of both roads laid out as a hostile workshop would: the job is
+// never held by a FIFO, never makes a file where a link at the lock points, writes a state
+// through a link to a file not yet there, and reports either way.
+TEST_F(WorkshopFilesRun, TheEcusStateAndLockFilesAreWhatTheyClaimOnBothRoads) {
+    struct Road {
+        const char* programFolder;
+        std::vector<std::wstring> job;
+        const char* state;   // below Data/Cbf
+    };
+    const std::vector<Road> roads = {
+        {"Kestrin", kDemoJob, "MCM21T.state"},
+        {"KestrinLegacy", {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}, "HRVDM01.state"},
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& state, const fs::path& outside)> lay;
+        bool coded;   // the job goes well and the ECU's state lands in `outside`
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO at the lock",
+         [](const fs::path& state, const fs::path&) { ASSERT_EQ(::mkfifo((state.string() + ".lock").c_str(), 0644), 0); },
+         false},
+        {"a link at the lock to a file outside",
+         [](const fs::path& state, const fs::path& outside) { fs::create_symlink(outside, state.string() + ".lock"); },
+         false},
+        {"a FIFO at the state file",
+         [](const fs::path& state, const fs::path&) { ASSERT_EQ(::mkfifo(state.c_str(), 0644), 0); }, false},
+        {"a link at the state file to a file not yet there",
+         [](const fs::path& state, const fs::path& outside) { fs::create_symlink(outside, state); }, true},
+    };
+    const fs::path outside = m_dir / "outside" / "state.json";
+    for (const Road& road : roads) {
+        m_programFolder = road.programFolder;
+        const fs::path state = Ws() / "Data" / "Cbf" / road.state;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road.programFolder) + ": " + c.name);
+            Clear();
+            for (const fs::path& left : {state, fs::path(state.string() + ".lock"), outside.parent_path()}) {
+                fs::remove_all(left);
+            }
+            fs::create_directories(outside.parent_path());
+            c.lay(state, outside);
+            Run(road.job);
+            const std::wstring log = Log();
+            const auto reports = Reports();
+            ASSERT_GE(reports.size(), 2u) << win32::WideToUtf8(log);
+            if (c.coded) {
+                EXPECT_EQ(ReportField(reports.front(), "ReturnCode"), "") << win32::WideToUtf8(log);
+                EXPECT_EQ(ReportField(reports.back(), "Failed"), "");
+                EXPECT_TRUE(fs::is_symlink(state)) << "the link stays";
+                const auto kept = nlohmann::json::parse(TempDir::read(outside));
+                EXPECT_FALSE(kept["dids"].empty() && kept["parameters"].empty()) << kept.dump();
+                continue;
+            }
+            EXPECT_NE(ReportField(reports.front(), "ReturnCode"), "") << win32::WideToUtf8(log);
+            EXPECT_EQ(ReportField(reports.back(), "Failed"), "true");
+            EXPECT_FALSE(fs::exists(outside)) << "nothing is made where a link points";
+            EXPECT_FALSE(fs::is_regular_file(state)) << "no state was filed";
+        }
+    }
+}
+
+// The online road files its DC-flash data as the hard disk does: a file is taken only when every
+// field of its name is the job's up to the field's end, whatever the letters of its name.
+TEST_F(WorkshopFilesRun, TheOnlineDataFileIsTheJobsUpToTheEndOfEveryField) {
+    struct Case {
+        const char* name;
+        std::string filed;   // the name of the demo's data file in the online folder
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"filed for an ECU whose name goes on", "#FXQW66660123456789#E0014464502#DMCM21TX#V001#T4711.pro", false},
+        {"filed for a part number that goes on", "#FXQW66660123456789#E00144645021#DMCM21T#V001#T4711.pro", false},
+        {"filed in small letters", "#fxqw66660123456789#e0014464502#dmcm21t#v001#t4711.pro", true},
+    };
+    const fs::path online = Ws() / "Data" / "Online" / kFin;
+    const fs::path demo = fs::directory_iterator(online)->path();
+    const std::string bytes = TempDir::read(demo);
+    const fs::perms mode = fs::status(demo).permissions();
+    std::vector<std::wstring> job = kDemoJob;
+    job.push_back(L"-o:ONLINE");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        fs::remove_all(online);
+        fs::create_directories(online);
+        std::ofstream(online / c.filed, std::ios::binary) << bytes;
+        fs::permissions(online / c.filed, mode);
+        Run(job);
+        if (c.taken) {
+            ExpectTheDemoCoding();
+        } else {
+            EXPECT_NE(FirstCode(), "") << win32::WideToUtf8(Log());
+            EXPECT_NE(FirstCode(), "(no report)");
+            EXPECT_FALSE(fs::exists(StateFile())) << "the ECU was never coded";
+        }
+    }
+}
+
+// Two folders beside each other whose names the code page spells alike: the byte 0xFC, which is
+// no UTF-8, and "ü" in UTF-8. The fixture's workshop lies below the first.
+class TwinFolders {
+protected:
+    TwinFolders() {
+        std::string pattern = (fs::temp_directory_path() / "kestrin-twin-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        m_base = pattern;
+        fs::create_directories(Meant());
+        fs::create_directories(Twin());
+        m_tmp.Set(Meant().c_str());
+    }
+    ~TwinFolders() {
+        std::error_code ignored;
+        fs::remove_all(m_base, ignored);
+    }
+    fs::path Meant() const { return m_base / "Werkst\xFC" "tten"; }
+    fs::path Twin() const { return m_base / "Werkst\xC3\xBC" "tten"; }
+
+    fs::path m_base;
+    ScopedEnv m_tmp{"TMPDIR"};
+};
+
+class TwinFolderRun : protected TwinFolders, public WorkshopFilesRun {
+protected:
+    void SetUp() override {
+        m_tmp.Set(nullptr);
+        WorkshopFilesRun::SetUp();
+        ASSERT_EQ(m_dir.path().parent_path(), Meant());
+        // The twin holds a copy of the workshop as it stands before any job.
+        fs::copy(m_dir.path(), TwinOf(m_dir.path()), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+    fs::path TwinOf(const fs::path& path) const { return Twin() / path.lexically_relative(Meant()); }
+};
+
+// The runtime reads the descriptions of the workshop the job runs in and files the ECU's state
+// there, never in the twin folder that its name's code-page text also spells.
+TEST_F(TwinFolderRun, TheRuntimeUsesTheFoldersOfItsOwnWorkshop) {
+    // Beside its description, the legacy ECU's state would land in the twin's folder.
+    m_stateFolder.Set(nullptr);
+    m_programFolder = "KestrinLegacy";
+    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}), 0);
+    EXPECT_TRUE(Holds(Log(), L"ReturnCode:0")) << win32::WideToUtf8(Log());
+    EXPECT_EQ(FirstCode(), "");
+    const fs::path legacyState = Ws() / "Data" / "Cbf" / "HRVDM01.state";
+    ASSERT_TRUE(fs::exists(legacyState));
+    EXPECT_FALSE(nlohmann::json::parse(TempDir::read(legacyState))["parameters"].empty());
+
+    // The twin is as it was copied: no job wrote there.
+    for (const auto& entry : fs::recursive_directory_iterator(Twin())) {
+        const fs::path mate = Meant() / entry.path().lexically_relative(Twin());
+        EXPECT_TRUE(fs::exists(fs::symlink_status(mate))) << entry.path();
+        EXPECT_FALSE(entry.path().extension() == ".state") << entry.path();
     }
 }
 

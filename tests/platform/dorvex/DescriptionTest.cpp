@@ -53,7 +53,7 @@ TEST_F(DorvexTest, MissingFilesGiveACleanError) {
     EXPECT_FALSE(Construct({}, {folder.string()}));
     error = TakeError();
     EXPECT_EQ(error.number, DORVEX_E_DESCRIPTION);
-    EXPECT_EQ(error.text, "description file '" + folder.string() + "': cannot be read");
+    EXPECT_EQ(error.text, "description file '" + folder.string() + "': cannot be read: no regular file");
 
     ASSERT_TRUE(Construct({}, {}));
     // A number that no double holds is a fault of the file as any other.

@@ -1,4 +1,6 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,18 @@ Bytes Concat(Bytes head, const Bytes& tail) {
 }
 
 const char* const kVin = "57 44 42 39 36 33 34 30 33 31 4C 36 35 34 33 32 31";  // WDB9634031L654321
+
+// A socket bound at the path, as a program of the workshop may leave one.
+void BindSocket(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
 
 }  // namespace
 
@@ -189,6 +203,20 @@ TEST_F(DiagTest, StateFileIsWrittenWhereAndAsTheWorkshopLaidItOut) {
              std::filesystem::create_symlink(elsewhere, stateFile);
          },
          elsewhere, read | std::filesystem::perms::owner_write},
+        // The workshop named the file before any job wrote it: the first write makes it there.
+        {"a link to a file not yet there",
+         [&] {
+             std::filesystem::create_directories(dir / "shared");
+             std::filesystem::create_symlink(elsewhere, stateFile);
+         },
+         elsewhere, created},
+        {"a relative link to a link to a file not yet there",
+         [&] {
+             std::filesystem::create_directories(dir / "shared");
+             std::filesystem::create_symlink("CPC302T.json", dir / "shared" / "current");
+             std::filesystem::create_symlink("../shared/current", stateFile);
+         },
+         elsewhere, created},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +233,58 @@ TEST_F(DiagTest, StateFileIsWrittenWhereAndAsTheWorkshopLaidItOut) {
         if (c.written != stateFile) {
             EXPECT_TRUE(std::filesystem::is_symlink(stateFile)) << "the link stays";
         }
+    }
+}
+
+// A lock file that is not a plain file of the state folder is never waited on and never followed:
+// the write is refused at once with the lock file's name, the ECU keeps its value, and nothing
+// is made where a link points.
+TEST_F(DiagTest, StateFileLockThatIsNoPlainFileRefusesTheWriteAtOnce) {
+    const std::filesystem::path lock = dir / "cbf" / "CPC302T.state.lock";
+    const std::filesystem::path outside = dir / "outside" / "made-by-the-lock";
+    struct Case {
+        const char* name;
+        std::function<void()> lay;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }, "is no regular file"},
+        {"a socket", [&] { BindSocket(lock); }, "is no regular file"},
+        {"a folder", [&] { std::filesystem::create_directories(lock); }, "is no regular file"},
+        {"a link to a file not yet there", [&] { std::filesystem::create_symlink(outside, lock); }, "is a link"},
+        {"a link to a plain file",
+         [&] {
+             Write("outside/made-by-the-lock", "");
+             std::filesystem::create_symlink(outside, lock);
+         },
+         "is a link"},
+        {"a link to a FIFO",
+         [&] {
+             std::filesystem::create_directories(outside.parent_path());
+             ASSERT_EQ(::mkfifo(outside.c_str(), 0644), 0);
+             std::filesystem::create_symlink(outside, lock);
+         },
+         "is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dorvex::sim::Reset();
+        std::filesystem::remove_all(dir / "cbf");
+        std::filesystem::remove_all(dir / "outside");
+        std::filesystem::create_directories(dir / "outside");
+        StartEcu(WithStateFile("CPC302T.state"));
+        c.lay();
+        const bool outsideWasThere = std::filesystem::exists(std::filesystem::symlink_status(outside));
+        EXPECT_EQ(Raw(Hex("2E 01 03 09")), Positive("6E 01 03"));
+        const RuntimeError error = TakeError();
+        EXPECT_EQ(error.number, DORVEX_E_STATE_FILE);
+        EXPECT_NE(error.text.find("lock file '" + lock.string() + "' " + c.why), std::string::npos) << error.text;
+        EXPECT_FALSE(std::filesystem::exists(dir / "cbf" / "CPC302T.state")) << "no write without the lock";
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(outside)), outsideWasThere);
+        if (outsideWasThere && std::filesystem::is_regular_file(outside)) {
+            EXPECT_EQ(TempDir::read(outside), "");
+        }
+        EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09")) << "the ECU keeps the value";
     }
 }
 
@@ -313,6 +393,39 @@ TEST_F(DiagTest, BrokenStateFileStopsTheStart) {
         {"no JSON", [&] { Write(stateFile, "{ \"dids\": "); }, "holds no valid JSON"},
         {"a number beyond a double", [&] { Write(stateFile, R"({ "variant": 1e999 })"); }, "holds no valid JSON"},
         {"a folder", [&] { std::filesystem::create_directories(dir / stateFile); }, "cannot be read"},
+        // Nothing but a plain file is opened: a FIFO would hold the start until a writer came.
+        {"a FIFO",
+         [&] {
+             std::filesystem::create_directories(dir / "cbf");
+             ASSERT_EQ(::mkfifo((dir / stateFile).c_str(), 0644), 0);
+         },
+         "no regular file"},
+        {"a socket",
+         [&] {
+             std::filesystem::create_directories(dir / "cbf");
+             BindSocket(dir / stateFile);
+         },
+         "cannot be read"},
+        {"a link to a FIFO",
+         [&] {
+             std::filesystem::create_directories(dir / "cbf");
+             ASSERT_EQ(::mkfifo((dir / "cbf" / "pipe").c_str(), 0644), 0);
+             std::filesystem::create_symlink("pipe", dir / stateFile);
+         },
+         "no regular file"},
+        // A lock that no write could take: the ECU never takes a coding it could not keep.
+        {"a FIFO at its lock",
+         [&] {
+             std::filesystem::create_directories(dir / "cbf");
+             ASSERT_EQ(::mkfifo((dir / "cbf" / "CPC302T.state.lock").c_str(), 0644), 0);
+         },
+         "CPC302T.state.lock' is no regular file"},
+        {"a link at its lock",
+         [&] {
+             std::filesystem::create_directories(dir / "cbf");
+             std::filesystem::create_symlink(dir / "elsewhere", dir / "cbf" / "CPC302T.state.lock");
+         },
+         "CPC302T.state.lock' is a link"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "cbf");

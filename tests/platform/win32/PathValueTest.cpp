@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "win32/CodePage.h"
@@ -50,3 +53,68 @@ TEST(NameOnDisk, ALatinOneByteInAFolderNameIsFoundByItsCodePageSpelling) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names on disk of every kind a workshop can hold: each byte alone, each character of two UTF-8
+// bytes, characters beyond the code page, the escape's own character and text that looks like
+// an escape, and byte strings of a fixed pseudo-random sweep.
+std::vector<std::string> NamesOnDisk() {
+    std::vector<std::string> names;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '/') names.push_back(std::string(1, static_cast<char>(byte)));
+    }
+    for (wchar_t ch = 0x80; ch < 0x800; ++ch) names.push_back(win32::WideToUtf8(std::wstring(1, ch)));
+    for (const char* name : {"\xE2\x82\xAC", "\xCE\xA9", "\xE4\xB8\xAD", "?", "?0000FC", "?00DCFC", "a?b", "\xF0\x9F\x98\x80",
+                             "M\xC3\xBCller", "M\xFCller", "?ZZZZZZ", "??0000413"}) {
+        names.push_back(name);
+    }
+    std::uint32_t seed = 47;
+    for (int i = 0; i < 4000; ++i) {
+        std::string name;
+        const int length = 1 + static_cast<int>(seed % 7);
+        for (int j = 0; j < length; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            char c = static_cast<char>((seed >> 16) & 0xFF);
+            if (c == '\0' || c == '/') c = '?';
+            name += c;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A path handed to the runtime as code-page text names the same entry on disk when the runtime
+// turns it back, and two names never give one text.
+TEST(RuntimePathText, EveryNameOnDiskComesBackAndNoTwoMeet) {
+    std::map<std::string, std::string> nameOfText;
+    for (const std::string& name : NamesOnDisk()) {
+        const std::string path = "/w/" + name + "/Cbf/" + name;
+        const std::string text = win32::WidePathToAnsi(win32::NativeNameToWide(path));
+        EXPECT_EQ(win32::WideToNativeName(win32::AnsiPathToWide(text)), path) << text;
+        const auto [at, fresh] = nameOfText.emplace(text, path);
+        EXPECT_TRUE(fresh || at->second == path) << "'" << at->second << "' and '" << path << "' give '" << text << "'";
+    }
+}
+
+// A path of the code page's own characters reads as any other text of the runtime; only what
+// the code page cannot hold is written another way.
+TEST(RuntimePathText, ThePlainCodePageTextStaysAsItIs) {
+    struct Case {
+        std::wstring path;
+        std::string text;
+    };
+    const Case cases[] = {
+        {L"/Werkstatt/Müller/Daten/MCM21T.cbf", "/Werkstatt/M\xFCller/Daten/MCM21T.cbf"},
+        {L"/Kosten €/a", "/Kosten \x80/a"},
+        {std::wstring(L"/x") + wchar_t(0xDCFC) + L"/a", "/x?00DCFC/a"},
+        {L"/Ωmega", "/?0003A9mega"},
+        {L"/was?", "/was?00003F"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32::WidePathToAnsi(c.path), c.text);
+        EXPECT_EQ(win32::AnsiPathToWide(c.text), c.path);
+    }
+}

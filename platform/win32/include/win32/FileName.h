@@ -26,6 +26,14 @@ std::wstring NormalizePathValue(std::wstring_view value);
 // True unless the path starts at the root or names a drive.
 bool IsRelativePath(std::wstring_view path);
 
+// A path as the runtime's code-page text, and back, without loss: every character the code page
+// holds is its byte, as in every other text; a character it cannot hold (a name's byte that is no
+// UTF-8, a letter beyond the code page) and "?" itself are written as "?" and six hexadecimal
+// digits of the wide character. Two names on disk never give one text ("\xFC" and "ü" stay
+// apart), and a "?", which no Windows path holds, shows where a name was so written.
+std::string WidePathToAnsi(std::wstring_view path);
+std::wstring AnsiPathToWide(std::string_view text);
+
 // The path as it lies on disk: a component missing as written is replaced by the first
 // entry of its folder (in NameLessNoCase order) that has the same name without regard to
 // case. Components that match nothing are kept as written.
