@@ -7,8 +7,9 @@
 #   tools/make-workshop.sh <folder> [<build bin folder>]   (default: build/default/bin)
 #
 # The program and its libraries are copied from the build's bin folder into the program
-# folders, so that the program finds its ini beside itself; a bin folder without the program or
-# make-paramsource is refused before anything is written. The script prints the
+# folders, so that the program finds its ini beside itself; a bin folder without the program,
+# make-paramsource or kestrin-backend-server (or with one that cannot start) is refused before
+# anything is written. The script prints the
 # commands that run both jobs: the drive table (KESTRIN_DRIVES), the wait scale, the loopback
 # back-end started by tools/start-backend.sh, the jobs, and the back-end stopped.
 #
@@ -33,10 +34,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 bin=${2:-$source_dir/build/default/bin}
 # A workshop without its program would run nothing: refused before the folder is touched.
-for tool in Kestrin make-paramsource; do
-  if [ ! -f "$bin/$tool" ] || [ ! -x "$bin/$tool" ]; then
-    echo "$0: no program $tool in the build's bin folder $bin: build it first (cmake --preset default &&" \
-      "cmake --build --preset default) or name the bin folder of a build" >&2
+# A program counts when it is an executable whose libraries are all found from the bin folder
+# (the program folders get the program with the libraries beside it). The back-end server is
+# needed by the printed commands.
+for tool in Kestrin make-paramsource kestrin-backend-server; do
+  if [ ! -f "$bin/$tool" ] || [ ! -x "$bin/$tool" ] || ! libraries=$(ldd "$bin/$tool" 2>&1) ||
+    grep -q '=> not found' <<<"$libraries"; then
+    echo "$0: no program $tool in the build's bin folder $bin (or one that cannot start): build it first" \
+      "(cmake --preset default && cmake --build --preset default) or name the bin folder of a build" >&2
     exit 1
   fi
 done
