@@ -46,8 +46,12 @@ for tool in Kestrin make-paramsource kestrin-backend-server; do
   fi
 done
 bin=$(cd "$bin" && pwd)
-mkdir -p "$1"
-root=$(cd "$1" && pwd)
+# The workshop is laid out in a folder of its own first and goes into <folder> only when all
+# of it can stand there, so that nothing is written into a folder that cannot take it whole.
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+root=$staging/workshop
+mkdir "$root"
 
 fin=XQW66660123456789
 ecu=MCM21T
@@ -140,8 +144,6 @@ EOF
 # Data/Cbf: the runtime would then know the ECU twice. What the ECU keeps (coding, FIN) goes to
 # its state file Data/Cbf/MCM21T.state when the job runs with KESTRIN_ECU_STATE_FOLDER naming
 # Data/Cbf (tools/run-demo.sh does), else beside the unpacked description.
-staging=$(mktemp -d)
-trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging/pro-content/$data_version" "$staging/flw-content/pro"
 cp "$here/demo/$ecu.cbf" "$here/demo/$ecu.ccf" "$staging/pro-content/$data_version/"
 # The parameter list of the vehicle, named by the part number: the parameter part numbers of
@@ -237,6 +239,33 @@ EOF
 cp "$bin/Kestrin" "$root/Kestrin/Kestrin"
 cp "$bin"/lib*.so* "$root/Kestrin/" 2>/dev/null || true
 cp "$root/Kestrin/Kestrin" "$root/Kestrin"/lib*.so* "$root/KestrinLegacy/" 2>/dev/null || true
+
+# Into <folder>: refused, with nothing written, where a file or folder of the workshop would
+# meet one of another kind or one that may not be written.
+target=$1
+conflicts=()
+if [ -e "$target" ] || [ -L "$target" ]; then
+  if [ ! -d "$target" ] || [ ! -w "$target" ]; then
+    conflicts+=(".")
+  else
+    while IFS= read -r -d '' path; do
+      there=$target/${path#"$root"/}
+      [ -e "$there" ] || [ -L "$there" ] || continue
+      if [ -d "$path" ]; then
+        [ -d "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
+      else
+        [ -f "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
+      fi
+    done < <(find "$root" -mindepth 1 -print0)
+  fi
+fi
+if [ "${#conflicts[@]}" -gt 0 ]; then
+  echo "$0: the workshop cannot be laid out in $target: ${conflicts[*]} cannot be written there" >&2
+  exit 1
+fi
+mkdir -p "$target"
+cp -a "$root/." "$target/"
+root=$(cd "$target" && pwd)
 
 # The commands, in the order a shell runs them: the drive table, the waits (the reset after the
 # coding alone waits 146 s, a twentieth of it here), the loopback back-end that -ZKB asks for
