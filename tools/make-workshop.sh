@@ -46,6 +46,11 @@ for tool in Kestrin make-paramsource kestrin-backend-server; do
   fi
 done
 bin=$(cd "$bin" && pwd)
+target=$1
+if { [ -e "$target" ] || [ -L "$target" ]; } && { [ ! -d "$target" ] || [ ! -w "$target" ]; }; then
+  echo "$0: the workshop cannot be laid out in $target: it is no folder that may be written" >&2
+  exit 1
+fi
 # The workshop is laid out in a folder of its own first and goes into <folder> only when all
 # of it can stand there, so that nothing is written into a folder that cannot take it whole.
 staging=$(mktemp -d)
@@ -242,22 +247,17 @@ cp "$root/Kestrin/Kestrin" "$root/Kestrin"/lib*.so* "$root/KestrinLegacy/" 2>/de
 
 # Into <folder>: refused, with nothing written, where a file or folder of the workshop would
 # meet one of another kind or one that may not be written.
-target=$1
 conflicts=()
-if [ -e "$target" ] || [ -L "$target" ]; then
-  if [ ! -d "$target" ] || [ ! -w "$target" ]; then
-    conflicts+=(".")
-  else
-    while IFS= read -r -d '' path; do
-      there=$target/${path#"$root"/}
-      [ -e "$there" ] || [ -L "$there" ] || continue
-      if [ -d "$path" ]; then
-        [ -d "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
-      else
-        [ -f "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
-      fi
-    done < <(find "$root" -mindepth 1 -print0)
-  fi
+if [ -e "$target" ]; then
+  while IFS= read -r -d '' path; do
+    there=$target/${path#"$root"/}
+    [ -e "$there" ] || [ -L "$there" ] || continue
+    if [ -d "$path" ]; then
+      [ -d "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
+    else
+      [ -f "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
+    fi
+  done < <(find "$root" -mindepth 1 -print0)
 fi
 if [ "${#conflicts[@]}" -gt 0 ]; then
   echo "$0: the workshop cannot be laid out in $target: ${conflicts[*]} cannot be written there" >&2

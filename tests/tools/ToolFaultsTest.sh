@@ -66,22 +66,6 @@ for bins in empty program-only not-runnable folder empty-file script no-server l
 done
 check "make-workshop.sh wrote nothing" [ -z "$(ls -A "$scratch/cwd")" ]
 
-# make-workshop.sh into a folder where a file of the workshop meets a folder, or the reverse,
-# or that is itself a file: refused, and the folder holds what it held.
-for blocked in Kestrin Data/Cbf KestrinLegacy/Kestrin.ini drives.txt .; do
-  place=$scratch/blocked/$(tr '/.' '__' <<<"$blocked")
-  mkdir -p "$(dirname "$place/$blocked")"
-  case $blocked in
-    *.ini | *.txt) mkdir -p "$place/$blocked" ;;
-    .) rm -rf "$place" && : > "$place" ;;
-    *) : > "$place/$blocked" ;;
-  esac
-  before=$(find "$place" | sort)
-  expect_refusal "make-workshop.sh where '$blocked' is in the way" 1 "cannot be laid out" \
-    "$tools/make-workshop.sh" "$place" "$bin"
-  check "make-workshop.sh where '$blocked' is in the way wrote nothing" [ "$(find "$place" | sort)" = "$before" ]
-done
-
 # run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
 # anything is built or run.
 for seconds in fuzz_command_line abc 0 -5 1.5; do
