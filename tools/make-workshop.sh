@@ -7,8 +7,9 @@
 #   tools/make-workshop.sh <folder> [<build bin folder>]   (default: build/default/bin)
 #
 # The program and its libraries are copied from the build's bin folder into the program
-# folders, so that the program finds its ini beside itself; a bin folder without the program or
-# make-paramsource is refused before anything is written. The script prints the
+# folders, so that the program finds its ini beside itself; a bin folder without the program,
+# make-paramsource or kestrin-backend-server (or with one that cannot start) is refused before
+# anything is written. The script prints the
 # commands that run both jobs: the drive table (KESTRIN_DRIVES), the wait scale, the loopback
 # back-end started by tools/start-backend.sh, the jobs, and the back-end stopped.
 #
@@ -33,16 +34,29 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 bin=${2:-$source_dir/build/default/bin}
 # A workshop without its program would run nothing: refused before the folder is touched.
-for tool in Kestrin make-paramsource; do
-  if [ ! -f "$bin/$tool" ] || [ ! -x "$bin/$tool" ]; then
-    echo "$0: no program $tool in the build's bin folder $bin: build it first (cmake --preset default &&" \
-      "cmake --build --preset default) or name the bin folder of a build" >&2
+# A program counts when it is an executable whose libraries are all found from the bin folder
+# (the program folders get the program with the libraries beside it). The back-end server is
+# needed by the printed commands.
+for tool in Kestrin make-paramsource kestrin-backend-server; do
+  if [ ! -f "$bin/$tool" ] || [ ! -x "$bin/$tool" ] || ! libraries=$(ldd "$bin/$tool" 2>&1) ||
+    grep -q '=> not found' <<<"$libraries"; then
+    echo "$0: no program $tool in the build's bin folder $bin (or one that cannot start): build it first" \
+      "(cmake --preset default && cmake --build --preset default) or name the bin folder of a build" >&2
     exit 1
   fi
 done
 bin=$(cd "$bin" && pwd)
-mkdir -p "$1"
-root=$(cd "$1" && pwd)
+target=$1
+if { [ -e "$target" ] || [ -L "$target" ]; } && { [ ! -d "$target" ] || [ ! -w "$target" ]; }; then
+  echo "$0: the workshop cannot be laid out in $target: it is no folder that may be written" >&2
+  exit 1
+fi
+# The workshop is laid out in a folder of its own first and goes into <folder> only when all
+# of it can stand there, so that nothing is written into a folder that cannot take it whole.
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+root=$staging/workshop
+mkdir "$root"
 
 fin=XQW66660123456789
 ecu=MCM21T
@@ -135,8 +149,6 @@ EOF
 # Data/Cbf: the runtime would then know the ECU twice. What the ECU keeps (coding, FIN) goes to
 # its state file Data/Cbf/MCM21T.state when the job runs with KESTRIN_ECU_STATE_FOLDER naming
 # Data/Cbf (tools/run-demo.sh does), else beside the unpacked description.
-staging=$(mktemp -d)
-trap 'rm -rf "$staging"' EXIT
 mkdir -p "$staging/pro-content/$data_version" "$staging/flw-content/pro"
 cp "$here/demo/$ecu.cbf" "$here/demo/$ecu.ccf" "$staging/pro-content/$data_version/"
 # The parameter list of the vehicle, named by the part number: the parameter part numbers of
@@ -232,6 +244,28 @@ EOF
 cp "$bin/Kestrin" "$root/Kestrin/Kestrin"
 cp "$bin"/lib*.so* "$root/Kestrin/" 2>/dev/null || true
 cp "$root/Kestrin/Kestrin" "$root/Kestrin"/lib*.so* "$root/KestrinLegacy/" 2>/dev/null || true
+
+# Into <folder>: refused, with nothing written, where a file or folder of the workshop would
+# meet one of another kind or one that may not be written.
+conflicts=()
+if [ -e "$target" ]; then
+  while IFS= read -r -d '' path; do
+    there=$target/${path#"$root"/}
+    [ -e "$there" ] || [ -L "$there" ] || continue
+    if [ -d "$path" ]; then
+      [ -d "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
+    else
+      [ -f "$there" ] && [ -w "$there" ] || conflicts+=("${path#"$root"/}")
+    fi
+  done < <(find "$root" -mindepth 1 -print0)
+fi
+if [ "${#conflicts[@]}" -gt 0 ]; then
+  echo "$0: the workshop cannot be laid out in $target: ${conflicts[*]} cannot be written there" >&2
+  exit 1
+fi
+mkdir -p "$target"
+cp -a "$root/." "$target/"
+root=$(cd "$target" && pwd)
 
 # The commands, in the order a shell runs them: the drive table, the waits (the reset after the
 # coding alone waits 146 s, a twentieth of it here), the loopback back-end that -ZKB asks for

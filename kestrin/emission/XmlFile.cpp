@@ -26,6 +26,17 @@ bool IsPlainNamePart(const CString& part) {
            text.find(L"..") == std::wstring_view::npos;
 }
 
+// The hardware part number that names the file; empty when none was filed or when the ECU's
+// identification left it blank (an unprogrammed field reads as the "A" before blanks alone).
+CString NamingPartNumber(const PartNumberEntry* hardware) {
+    if (hardware == nullptr) return CString();
+    CString digits = hardware->m_strPartNumber;
+    digits.Trim();
+    if (digits.Left(1) == L"A") digits = digits.Mid(1);
+    digits.Trim();
+    return digits.IsEmpty() ? CString() : hardware->m_strPartNumber;
+}
+
 // A document that was not written whole is removed: an empty or cut file would pass for the
 // ECU's data. Done() keeps it.
 class UnfinishedDocument {
@@ -55,8 +66,7 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
     const EngineMethod method(*this, m_strDCFlashClassName, L"CreateXMLFile()");
     return method.Frame(OnException::ReturnZero, [&] {
         XMLData* data = record->m_pXMLData;
-        const CString partNumber =
-            record->m_pHardwarePartNumber != nullptr ? record->m_pHardwarePartNumber->m_strPartNumber : CString();
+        const CString partNumber = NamingPartNumber(record->m_pHardwarePartNumber);
         const CString name = app->m_sVin + L"_" + partNumber + L".xml";
         CString path = CString(win32::WidePath(win32::NativePath(app->m_sLogFolder.GetString()) /
                                                win32::NativePath(name.GetString()))

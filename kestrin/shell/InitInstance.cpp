@@ -9,6 +9,7 @@
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/ComParSplit.h"
 #include "kestrin/shell/CommandLineNumber.h"
+#include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
@@ -51,7 +52,9 @@ BOOL CKestrinApp::InitInstance() {
     m_sDataHistory.Empty();
     m_sTicketNumber.Empty();
     m_bWordalCreated = 0;
-    m_bDcFlash = 0;
+    // The reports of a job that ends before its options are read (a refused start, an
+    // environment that cannot be set up, a refused line) name the job's kind all the same.
+    m_bDcFlash = CCommandLineTokens(m_lpCmdLine).NamesDCFlashRoad() ? 1 : 0;
     m_bSetFinWorm = 0;
     m_nFinWormValue = 0;
     m_psLogBase64 = nullptr;

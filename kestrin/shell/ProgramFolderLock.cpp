@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/Environment.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -36,8 +35,6 @@ int Refuse(CKestrinApp& app, const CString& text) {
     std::fflush(stderr);
     ShellMessageBox(text, MB_ICONERROR);
     app.bRueckDokuDisabled();
-    // The reports name the kind of job that was refused, read from its own line.
-    app.m_bDcFlash = CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad() ? 1 : 0;
     app.EndJobOnFailure(kRefusedCode, CString(), CString(), CString(), CString());
     return 0;
 }

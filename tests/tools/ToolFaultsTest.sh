@@ -43,13 +43,24 @@ done
 check "nothing was written in the working folder" [ -z "$(ls -A "$scratch/cwd")" ]
 
 # make-workshop.sh with a bin folder that holds no usable program (none at all, only the
-# program, the program not runnable, a folder in its place) lays out nothing.
-mkdir -p "$scratch/bins/empty" "$scratch/bins/program-only" "$scratch/bins/not-runnable" "$scratch/bins/folder/Kestrin"
-cp "$bin/Kestrin" "$scratch/bins/program-only/"
-cp "$bin/Kestrin" "$bin/make-paramsource" "$scratch/bins/not-runnable/"
+# program, the program not runnable, a folder in its place, an empty or a script file in its
+# place, no back-end server, a program whose libraries are not found) lays out nothing.
+programs=(Kestrin make-paramsource kestrin-backend-server)
+for bins in program-only not-runnable folder empty-file script no-server libraries-missing; do
+  mkdir -p "$scratch/bins/$bins"
+  for program in "${programs[@]}"; do cp "$bin/$program" "$scratch/bins/$bins/"; done
+done
+mkdir -p "$scratch/bins/empty"
+rm "$scratch/bins/program-only/"{make-paramsource,kestrin-backend-server}
 chmod -x "$scratch/bins/not-runnable/Kestrin"
-cp "$bin/make-paramsource" "$scratch/bins/folder/"
-for bins in empty program-only not-runnable folder no-such-folder; do
+rm "$scratch/bins/folder/Kestrin" && mkdir "$scratch/bins/folder/Kestrin"
+: > "$scratch/bins/empty-file/Kestrin"
+printf '#!/bin/sh\nexit 0\n' > "$scratch/bins/script/Kestrin"
+rm "$scratch/bins/no-server/kestrin-backend-server"
+# The program with one of its libraries renamed to one that no folder holds.
+sed -i 's/libTavlo\.so/libTavlX\.so/' "$scratch/bins/libraries-missing/Kestrin"
+chmod +x "$scratch/bins/script/Kestrin" "$scratch/bins/empty-file/Kestrin"
+for bins in empty program-only not-runnable folder empty-file script no-server libraries-missing no-such-folder; do
   expect_refusal "make-workshop.sh with the bin folder '$bins'" 1 "no program" \
     "$tools/make-workshop.sh" "$scratch/cwd/workshop" "$scratch/bins/$bins"
 done

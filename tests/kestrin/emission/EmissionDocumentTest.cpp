@@ -460,12 +460,14 @@ TEST_F(EmissionDocumentTest, AnOldFileIsReplacedAndItsStaleCopyRemoved) {
     record.m_pHardwarePartNumber = nullptr;
 
     // Without a hardware part number the file has no name: none filed, or one that the ECU's
-    // identification left empty.
-    PartNumberEntry unread;
-    for (PartNumberEntry* missing : {static_cast<PartNumberEntry*>(nullptr), &unread}) {
-        SCOPED_TRACE(missing == nullptr ? "none filed" : "empty");
+    // identification left empty or blank (an unprogrammed field: the "A" before blanks).
+    for (const wchar_t* blank : {static_cast<const wchar_t*>(nullptr), L"", L"A", L"A          ", L"           ",
+                                 L" A ", L"\t"}) {
+        SCOPED_TRACE(blank == nullptr ? "none filed" : win32::WideToUtf8(std::wstring(L"'") + blank + L"'"));
+        PartNumberEntry unread;
+        if (blank != nullptr) unread.m_strPartNumber = blank;
         record.m_pXMLData = tree.Data();
-        record.m_pHardwarePartNumber = missing;
+        record.m_pHardwarePartNumber = blank == nullptr ? nullptr : &unread;
         ClearLog();
         EXPECT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 0);
         EXPECT_EQ(Messages(),

@@ -224,4 +224,29 @@ TEST_F(ProgramRun, ARefusedCommandLineEndsTheProcessWithoutAJob) {
     EXPECT_NE(reports[0].find("<ReturnCode>020000009</ReturnCode>"), std::string::npos);
 }
 
+// A job that ends before its options are read (here at a pin that is no number) still
+// reports its own kind: a DC-flash job of either road as such, any other as a download.
+TEST_F(ProgramRun, AJobThatEndsBeforeItsOptionsAreReadReportsItsKind) {
+    struct Case {
+        const wchar_t* road;
+        const char* dataKind;
+    };
+    const Case cases[] = {{L"-d:DC_Flash", "PRO"}, {L"-d:DC_Flash_PL_uncoded", "PRO"}, {L"-d:dc_flash", "PAR"},
+                          {nullptr, "PAR"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road ? win32::WideToUtf8(c.road) : "no road");
+        fs::remove_all(ProgramFolder() / "Outbox");
+        std::vector<std::wstring> job = {L"XQW66660123456789", L"MCM21T", L"6x", L"NONE", L"NONE", L"1"};
+        if (c.road) job.push_back(c.road);
+        EXPECT_EQ(Run(job), 0);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000009");
+        for (const std::string& report : reports) {
+            EXPECT_EQ(ReportField(report, "DataKind"), c.dataKind);
+            EXPECT_EQ(ReportField(report, "JobKind"), std::string(c.dataKind) + "_PARA");
+        }
+    }
+}
+
 }  // namespace
