@@ -250,3 +250,80 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
         EXPECT_EQ(static_cast<int>(Judge({c.variant, c.what, c.texts}, c.test)), static_cast<int>(c.outcome)) << Dump();
     }
 }
+
+// Downloads whose bytes are known and must stay as they are: the demo's source file and the
+// orders and forms of the variants, each sent exactly so.
+class TavloKnownDownloads : public TavloModel {};
+
+TEST_F(TavloKnownDownloads, SendTheirBytesAsBefore) {
+    const std::string kws = "HRVKWS21", xx = "HRVXX01", gathered = "0004471230";
+    const std::vector<std::string> demo = {
+        PartOf(xx),
+        RecordLine(Grp(1, xx), 0x34, 1, 8, 'H', "50"),   RecordLine(Grp(1, xx), 0x34, 9, 16, 'H', "06"),
+        RecordLine(Grp(1, xx), 0x34, 17, 24, 'H', "01"), RecordLine(Grp(1, xx), 0x34, 25, 32, 'H', "00"),
+        RecordLine(Grp(1, xx), 0x34, 33, 40, 'C', ""),   RecordLine(Grp(1, xx), 0x34, 41, 48, 'C', ""),
+        RecordLine(Grp(1, xx), 0x34, 49, 64, 'D', "4660"), RecordLine(Grp(1, xx), 0x34, 65, 72, 'E', "200"),
+        RecordLine(Grp(1, xx), 0x34, 73, 75, 'B', "101"), RecordLine(Grp(1, xx), 0x34, 76, 80, 'B', "01010"),
+        RecordLine(Grp(1, xx), 0x34, 81, 96, 'I', "BEEF"),
+        RecordLine(Grp(2, xx), 0x2E, 1, 8, 'H', "60"),   RecordLine(Grp(2, xx), 0x2E, 9, 16, 'H', "01"),
+        RecordLine(Grp(2, xx), 0x2E, 17, 24, 'H', "02"), RecordLine(Grp(2, xx), 0x2E, 25, 32, 'H', "03"),
+        RecordLine(Grp(2, xx), 0x2E, 33, 40, 'H', "04"), RecordLine(Grp(2, xx), 0x2E, 41, 48, 'C', ""),
+    };
+    struct Case {
+        std::string what, variant;
+        std::vector<std::string> texts;
+        std::optional<std::uint8_t> test;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"the demo's source file", "HRVDM01", demo, std::nullopt,
+         {"34 50 06 01 00 66 03 ", "34 12 34 C8 AA EF BE ", "37 FF FF FF FF FF FF ", "2E 60 01 02 03 04 0B "}},
+        {"the demo's source file, test download", "HRVDM01", demo, 0x11,
+         {"34 50 06 01 00 66 03 ", "34 12 34 C8 AA EF BE ", "37 FF FF FF FF FF FF ", "2E 60 11 11 11 11 11 "}},
+        {"HRVDM01 begins with its records of PID 50", "HRVDM01",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "10", {"01"}), Message(Grp(2, xx), 0x2E, "50", {"02"}),
+                Message(Grp(3, xx), 0x2E, "60", {"03"})}),
+         std::nullopt, {"2E 50 02 FF FF FF FF ", "2E 60 03 FF FF FF FF ", "2E 10 01 FF FF FF FF "}},
+        {"HRVKWS21 sends the records of 0004471230 last", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}), Message(gathered, 0x2E, "11", {"02"}),
+                Message(Grp(2, kws), 0x3B, "12", {"03"}), Message(gathered, 0x2E, "04", {"05"})}),
+         std::nullopt, {"2E 10 01 FF FF FF FF ", "3B 12 03 FF FF FF FF ", "2E 11 02 04 05 FF FF "}},
+        {"HRVKWS21 sends a download group's parts from two blocks last", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                [&] {
+                    std::vector<std::string> head = Download34(gathered, "11", {"21", "22", "23", "24", "25"});
+                    head.resize(9);
+                    return head;
+                }(),
+                {"", PartOf(kws)}, Message(gathered, 0x34, "24", {"25"}), Message(Grp(2, kws), 0x2E, "12", {"02"})}),
+         std::nullopt,
+         {"2E 10 01 FF FF FF FF ", "2E 12 02 FF FF FF FF ", "34 11 05 00 00 B0 00 ", "34 21 22 23 24 25 FF ",
+          "37 FF FF FF FF FF FF "}},
+        {"a download group of three bytes", xx, Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "02", "03"})}),
+         std::nullopt, {"34 50 03 00 00 07 00 ", "34 01 02 03 FF FF FF ", "37 FF FF FF FF FF FF "}},
+        {"a download group, test download", xx,
+         Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "02", "03", "04", "05", "06", "07"})}), 0x10,
+         {"34 50 07 00 00 71 00 ", "34 10 10 10 10 10 10 ", "34 10 FF FF FF FF FF ", "37 FF FF FF FF FF FF "}},
+        {"HRVABSCI12 begins with 29", "HRVABSCI12", Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x3B, "12", {"01"})}),
+         std::nullopt, {"29 92 01 FF FF FF FF "}},
+        {"HRVABSEU12 cuts 20 and 4A", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "20", {"01", "02"}), Message(Grp(2, xx), 0x3B, "4A", {"01", "02", "03"})}),
+         std::nullopt, {"2E 20 01 02 ", "3B 4A 01 02 03 "}},
+        {"a message ending with its checksum", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02", "03", "04", "C"})}), std::nullopt,
+         {"2E 60 01 02 03 04 0B "}},
+        {"SKRABS, test download", "SKRABS",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02", "03", "04", "C"}),
+                Message(Grp(2, xx), 0x3B, "61", {"01"})}),
+         0x22, {"2E 60 22 22 22 22 22 ", "3B 61 22 22 22 22 22 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(static_cast<int>(RunJob({c.variant, c.what, c.texts}, c.test)),
+                  static_cast<int>(legacymodel::Outcome::Downloaded)) << Dump();
+        std::vector<std::string> received;
+        for (const auto& request : dorvex::sim::Received(c.variant)) {
+            if (IsParameterMessage(request)) received.push_back(HexText(request));
+        }
+        EXPECT_EQ(received, c.sent);
+    }
+}
