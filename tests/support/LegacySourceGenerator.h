@@ -125,8 +125,7 @@ private:
     int WidthOfBytes(int k) { return Chance(0.35) ? 8 * (k - 1) + Int(1, 8) : 8 * k; }
 
     // Fields that take exactly that many bytes: bit runs, numbers of one to four bytes (not all
-    // of their bits used), checksum places, and at the end now and then a field narrower than
-    // its bytes.
+    // of their bits used), and at the end now and then a field narrower than its bytes.
     std::vector<F> Fill(int bytes, int mode, bool narrowEnd) {
         std::vector<F> fields;
         int left = bytes;
@@ -136,8 +135,7 @@ private:
                 fields.push_back(Field("DHEI"[Int(0, 3)], width, mode));
                 break;
             }
-            const int unit = Int(0, 9);
-            if (unit < 3) {
+            if (Chance(0.3)) {
                 int bits = 8 * Int(1, std::min(left, 2));
                 left -= bits / 8;
                 while (bits > 0) {
@@ -145,13 +143,10 @@ private:
                     fields.push_back(Field('B', width, mode));
                     bits -= width;
                 }
-            } else if (unit < 9) {
+            } else {
                 const int k = Int(1, std::min(left, 4));
                 fields.push_back(Field("DHEI"[Int(0, 3)], WidthOfBytes(k), mode));
                 left -= k;
-            } else {
-                fields.push_back(Field('C', 8, mode));
-                left -= 1;
             }
         }
         return fields;
@@ -171,9 +166,12 @@ private:
         return group;
     }
 
+    // A message group of that many bytes; now and then, as a group of six, with its checksum
+    // place sixth.
     GroupSpec MessageGroup(const std::string& pid, int mode, int bytes) {
         GroupSpec group{NewGrp(), {{'H', 8, pid, mode}}};
         const bool checksum = Chance(0.3) && bytes > 1;
+        if (checksum) bytes = 6;
         for (const F& f : Fill(bytes - 1 - (checksum ? 1 : 0), mode, !checksum && Chance(0.3))) group.fields.push_back(f);
         if (checksum) group.fields.push_back({'C', 8, "", mode});
         return group;
@@ -241,8 +239,9 @@ private:
             GroupSpec again = Chance(0.5) ? MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, Int(2, 6))
                                           : Group34(RandomPid());
             again.grp = AnyGroup(blocks).grp;
+            if (first.back().grp == again.grp) first.push_back(RandomGroup(variant));
             first.push_back(again);
-            if (Chance(0.5)) first.insert(first.begin() + Int(0, static_cast<int>(first.size())), again);
+            if (Chance(0.5) && first.front().grp != again.grp) first.insert(first.begin(), again);
         } else if (kind == "group across blocks") {
             GroupSpec whole = Group34(RandomPid(), 6 + Int(0, 6));
             GroupSpec tail{whole.grp, {}};
@@ -323,9 +322,17 @@ private:
                 GroupSpec part = download && p == 0 ? Group34(RandomPid(), Int(0, 8))
                                  : download       ? MessageGroup(RandomPid(), 0x34, Int(1, 7))
                                                   : MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, Int(1, 7));
-                part.grp = variant == "HRVKWS21" || Chance(0.5) ? "0004471230" : NewGrp();
+                if (variant == "HRVKWS21") part.grp = "0004471230";
+                // never right behind a part in the same block: the two would be one group
                 Block& block = blocks[static_cast<std::size_t>(Int(0, static_cast<int>(blocks.size()) - 1))];
-                block.insert(block.begin() + Int(0, static_cast<int>(block.size())), part);
+                const int at = Int(0, static_cast<int>(block.size()));
+                block.insert(block.begin() + at, part);
+                if (at > 0 && block[static_cast<std::size_t>(at - 1)].grp == part.grp) {
+                    block.insert(block.begin() + at, RandomGroup(variant));
+                }
+                if (at + 1 < static_cast<int>(block.size()) && block[static_cast<std::size_t>(at + 1)].grp == part.grp) {
+                    block.insert(block.begin() + at + 1, RandomGroup(variant));
+                }
             }
             if (download && Chance(0.7)) {
                 // the header counts the data of every part

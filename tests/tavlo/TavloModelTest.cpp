@@ -118,6 +118,17 @@ protected:
                 }
             }
         }
+        // HRVKWS21's parts of its group 0004471230 in more shapes than one job per round gives.
+        for (int round = 0; round < 4 * rounds; ++round) {
+            for (const std::string kind : {"parts of 0004471230", "the variant's own group"}) {
+                if (index++ % parts != part) continue;
+                legacygen::Generator generator(static_cast<std::uint32_t>(104729 * index + round), PartOf("HRVKWS21"));
+                std::optional<std::uint8_t> test;
+                if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
+                ++outcomes[Judge(generator.Make("HRVKWS21", kind, index), test)];
+                if (HasFailure()) return;
+            }
+        }
         // The sample reaches every end.
         EXPECT_GT(outcomes[legacymodel::Outcome::Downloaded], 0);
         EXPECT_GT(outcomes[legacymodel::Outcome::RefusedData], 0);
