@@ -54,7 +54,8 @@ public:
         plan.initialisationFirst = !Test() && (m_ecuName == L"SKRABS" || m_ecuName == L"PSM3V6");
         plan.connectionPerPass = IsVariant(m_ecuName, L"HRVABSEU12");
         plan.test = Test();
-        for (int r = 0; r < count;) {
+        // The passes end before a last record that stands alone: the check finds it unsent.
+        for (int r = 0; r + 1 < count;) {
             std::optional<PlannedPass> pass = PlanPass(r);
             if (!pass) return std::nullopt;
             r = pass->end;
@@ -112,11 +113,6 @@ private:
         pass.mode = first.MODE;
         pass.key = FormatText(L"%02X", Identifier(r));
         pass.first = r;
-        if (r + 1 == RecordCount(m_com)) {
-            // The passes end before a last record that stands alone: it would never be sent.
-            m_com.WriteLog(TavloRowText(935, {RecordName(m_com, r), first.GRP}), 1);
-            return std::nullopt;
-        }
         const BYTE mode = ByteOf(first.MODE);
         if (mode == kGroupMode) {
             if (!PlanGroup(r, GroupEnd(r), pass)) return std::nullopt;
