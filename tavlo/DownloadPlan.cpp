@@ -72,16 +72,18 @@ private:
 
     bool Joined(int r) { return !Test() && IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
 
-    // The records that a pass beginning at record r may take: those of its group, or all of
-    // HRVKWS21's moved records.
+    // The end of the records that a pass beginning at record r may take: those of its group, or
+    // all of HRVKWS21's moved records; laid out once, so that a long group costs no more.
     int GroupEnd(int r) {
-        const int count = RecordCount(m_com);
-        int end = r + 1;
-        const auto same = [&](int k) {
-            return Joined(r) ? Joined(k) : RecordAt(m_com, k).GROUP == RecordAt(m_com, r).GROUP;
-        };
-        while (end < count && same(end)) ++end;
-        return end;
+        if (m_groupEnds.empty()) {
+            const int count = RecordCount(m_com);
+            m_groupEnds.assign(static_cast<std::size_t>(count), count);
+            for (int k = count - 2; k >= 0; --k) {
+                const bool same = Joined(k) ? Joined(k + 1) : !Joined(k + 1) && RecordAt(m_com, k + 1).GROUP == RecordAt(m_com, k).GROUP;
+                m_groupEnds[static_cast<std::size_t>(k)] = same ? m_groupEnds[static_cast<std::size_t>(k + 1)] : k + 1;
+            }
+        }
+        return m_groupEnds[static_cast<std::size_t>(r)];
     }
 
     // HRVDM01 begins with its first record of PID 50; HRVKWS21 (not in the test download)
@@ -241,6 +243,7 @@ private:
     const CString& m_ecuName;
     std::optional<BYTE> m_testValue;
     std::map<int, BYTE> m_identifiers;
+    std::vector<int> m_groupEnds;
 };
 
 }  // namespace
