@@ -117,9 +117,9 @@ private:
         pass.first = r;
         const BYTE mode = ByteOf(first.MODE);
         if (mode == kGroupMode) {
-            if (!PlanGroup(r, GroupEnd(r), pass)) return std::nullopt;
+            if (!SendPidList(r, GroupEnd(r), pass)) return std::nullopt;
         } else if (mode == 0x2E || mode == 0x3B) {
-            PlanMessage(r, GroupEnd(r), pass);
+            SendPidListAbs(r, GroupEnd(r), pass);
         } else {
             // A pass that could send nothing would never end.
             m_com.WriteLog(TavloRowText(934, {RecordName(m_com, r), FormatText(L"%02X", mode), first.GRP}), 1);
@@ -134,10 +134,11 @@ private:
 
     BYTE DataByte(int r) { return KeepsByte(r) ? ByteOf(RecordAt(m_com, r).WERT) : *m_testValue; }
 
-    // A download group: the header of records h to h + 5 with the checksum at its last two
+    // The messages of a download group's pass, laid out for sending (with a test value, those of
+    // the test download): the header of records h to h + 5 with the checksum at its last two
     // places, then data messages of six records each, each beginning with the mode of its first
     // record, while that record keeps the PID of record h + 1; then the end.
-    bool PlanGroup(int h, int end, PlannedPass& pass) {
+    bool SendPidList(int h, int end, PlannedPass& pass) {
         if (end - h < kHeaderBytes) {
             m_com.WriteLog(TavloRowText(948, {RecordAt(m_com, h).GRP, RecordName(m_com, h), Number(end - h)}), 1);
             return false;
@@ -185,13 +186,14 @@ private:
         return true;
     }
 
-    // One message: the mode and byte of record r (29 and the byte with bit 7 set for
+    // The one message of a pass of mode 2E or 3B, laid out for sending (with a test value, the
+    // test download's): the mode and byte of record r (29 and the byte with bit 7 set for
     // HRVABSCI12), the bytes of the records behind it as far as the message reaches, the filler
     // at the places left; a checksum record taken last puts 1 + bytes 2 to 5 at the last place.
     // The test download sends its value at places 2 to 6, and the checksum of four of them at the
     // last place when record r is a checksum record. HRVABSEU12 sends four places of PID 20 and
     // five of 4A.
-    void PlanMessage(int r, int end, PlannedPass& pass) {
+    void SendPidListAbs(int r, int end, PlannedPass& pass) {
         const int last = std::min(end, r + kMessageLength - 1);
         pass.end = last;
         ParaByteRecord& first = RecordAt(m_com, r);
