@@ -70,7 +70,10 @@ private:
 
     BYTE Identifier(int r) { return m_identifiers[RecordAt(m_com, r).GROUP]; }
 
-    bool Joined(int r) { return !Test() && IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
+    // HRVKWS21's records of group 0004471230 are worked off by position wherever they stand one
+    // behind the other: all of them after the move, the runs of them in file order in the test
+    // download, which moves nothing.
+    bool Joined(int r) { return IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
 
     // The end of the records that a pass beginning at record r may take: those of its group, or
     // all of HRVKWS21's moved records; laid out once, so that a long group costs no more.

@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    bool Joined(int r) const { return !m_test && IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
+    bool Joined(int r) const { return IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
 
     // A message takes the records of its own group only; HRVKWS21's moved records count as one.
     bool SameGroup(int r, int k) const {

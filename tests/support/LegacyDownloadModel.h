@@ -32,7 +32,7 @@
 //   fewer than six records, a count that is not the pass's data, a data message opened by another
 //   mode than 34, a mode other than 34, 2E, 3B, records behind HRVABSEU12's cut, HRVDM01 without
 //   PID 50, and a C record whose own byte goes out where no checksum is put.
-// - The test download: no HRVKWS21 move, the test value in place of every data byte (the
+// - The test download: no HRVKWS21 move (its runs of 0004471230 go by position where they stand), the test value in place of every data byte (the
 //   records of PID 50 of "HRVDM01", exactly so written, keep theirs) and in bytes 2 to 6 of a
 //   2E/3B message, whose byte 6 is 1 + four test values when its first record is C. The places
 //   of a data message behind its group's last record carry FF, as in the download.
@@ -249,11 +249,13 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         if (first == bytes.end()) return refuse(Outcome::RefusedDownload, "no PID 50");
         std::rotate(bytes.begin(), first, bytes.end());
     }
-    const bool moves = Same(variant, "HRVKWS21") && !test;
-    if (moves) std::stable_partition(bytes.begin(), bytes.end(), [](const Byte& b) { return b.grp != "0004471230"; });
+    // HRVKWS21's records of 0004471230 go by position wherever they stand one behind the other:
+    // all of them once moved to the end, in the test download (no move) each run of them.
+    const bool kws = Same(variant, "HRVKWS21");
+    if (kws && !test) std::stable_partition(bytes.begin(), bytes.end(), [](const Byte& b) { return b.grp != "0004471230"; });
+    const auto byPosition = [&](const Byte& b) { return kws && b.grp == "0004471230"; };
     const auto together = [&](const Byte& a, const Byte& b) {
-        const bool moved = moves && a.grp == "0004471230";
-        return moved ? b.grp == "0004471230" : a.group == b.group;
+        return byPosition(a) ? byPosition(b) : !byPosition(b) && a.group == b.group;
     };
 
     // The passes.
@@ -294,7 +296,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         } else if (mode == 0x2E || mode == 0x3B) {
             const std::size_t taken = std::min(end, pos + 6) - pos;
             if (taken == 1) return refuse(Outcome::RefusedDownload, "a message of one record");
-            if (end - pos > 6 && !(moves && r.grp == "0004471230")) return refuse(Outcome::RefusedDownload, "message size");
+            if (end - pos > 6 && !byPosition(r)) return refuse(Outcome::RefusedDownload, "message size");
             std::size_t length = 7;
             if (Same(variant, "HRVABSEU12") && id[r.group] == 0x20) length = 4;
             if (Same(variant, "HRVABSEU12") && id[r.group] == 0x4A) length = 5;

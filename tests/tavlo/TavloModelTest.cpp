@@ -173,6 +173,17 @@ std::vector<std::string> Download34(const std::string& grp, const std::string& p
     return Message(grp, 0x34, pid, header);
 }
 
+// One group of byte fields of one GRP run, its bits one behind the other: a part's identifier
+// and its bytes, then the next part's identifier and bytes, and so on.
+std::vector<std::string> GrpRun(const std::string& grp, int mode, std::vector<std::string> values) {
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int star = 1 + 8 * static_cast<int>(k);
+        texts.push_back(RecordLine(grp, mode, star, star + 7, 'H', values[k]));
+    }
+    return texts;
+}
+
 std::vector<std::string> Texts(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> texts;
     for (const auto& part : parts) texts.insert(texts.end(), part.begin(), part.end());
@@ -224,6 +235,18 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
          Texts({{PartOf(kws)}, Download34(gathered, "70", {"01", "02"}), Message(Grp(2, kws), 0x3B, "12", {"04"}),
                 Download34(gathered, "71", {"07"})}),
          std::nullopt, Outcome::RefusedDownload},
+        {"HRVKWS21 sends one run of 0004471230 two messages long by position", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                GrpRun(gathered, 0x2E, {"70", "01", "02", "03", "04", "05", "71", "06", "07", "08", "09", "0A"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"the test download of HRVKWS21 sends that run by position too", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                GrpRun(gathered, 0x2E, {"70", "01", "02", "03", "04", "05", "71", "06", "07", "08", "09", "0A"})}),
+         0x5A, Outcome::Downloaded},
+        {"the test download of HRVKWS21 joins parts of 0004471230 that stand one behind the other", kws,
+         Texts({{PartOf(kws)}, Message(gathered, 0x2E, "70", {"01", "02"}), {"", PartOf(kws)},
+                Message(gathered, 0x2E, "71", {"03"}), Message(Grp(2, kws), 0x3B, "12", {"04"})}),
+         0x5A, Outcome::Downloaded},
         {"a GRP that comes again is a group of its own", "HRVXX01",
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "11", {"03"}), Message(Grp(2, xx), 0x3B, "12", {"04"}),
                 Message(Grp(1, xx), 0x2E, "05", {"06"})}),
@@ -329,6 +352,10 @@ TEST_F(TavloKnownDownloads, SendTheirBytesAsBefore) {
          std::nullopt,
          {"2E 10 01 FF FF FF FF ", "2E 12 02 FF FF FF FF ", "34 11 05 00 00 B0 00 ", "34 21 22 23 24 25 FF ",
           "37 FF FF FF FF FF FF "}},
+        {"HRVKWS21 sends one run of 0004471230 two messages long by position, test download", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                GrpRun(gathered, 0x2E, {"70", "01", "02", "03", "04", "05", "71", "06", "07", "08", "09", "0A"})}),
+         0x5A, {"2E 10 5A 5A 5A 5A 5A ", "2E 70 5A 5A 5A 5A 5A ", "2E 71 5A 5A 5A 5A 5A "}},
         {"a download group of three bytes", xx, Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "02", "03"})}),
          std::nullopt, {"34 50 03 00 00 07 00 ", "34 01 02 03 FF FF FF ", "37 FF FF FF FF FF FF "}},
         {"a download group, test download", xx,
