@@ -315,13 +315,15 @@ private:
             for (int n = Int(1, 5); n > 0; --n) group.fields.push_back(Field("DHEI"[Int(0, 3)], Int(1, 7), group.fields[0].mode));
             first.push_back(group);
         } else if (kind == "parts of 0004471230") {
-            // parts of every length, each a group of its own with its own PID, among the others
+            // parts of every length, each a group of its own with its own PID, among the others;
+            // now and then one GRP run as long as two messages
             const int parts = Int(1, 3);
             const bool download = Chance(0.3);
             for (int p = 0; p < parts; ++p) {
                 GroupSpec part = download && p == 0 ? Group34(RandomPid(), Int(0, 8))
                                  : download       ? MessageGroup(RandomPid(), 0x34, Int(1, 7))
-                                                  : MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, Int(1, 7));
+                                                  : MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B,
+                                                                 Chance(0.25) ? Int(8, 13) : Int(1, 7));
                 if (variant == "HRVKWS21") part.grp = "0004471230";
                 // never right behind a part in the same block: the two would be one group
                 Block& block = blocks[static_cast<std::size_t>(Int(0, static_cast<int>(blocks.size()) - 1))];
