@@ -32,8 +32,8 @@ bool IsVariant(const CString& ecuName, const wchar_t* variant) {
 // download group's pass runs while its records keep the group's PID, a message takes its first
 // record and up to five behind it. A message never reaches into the records of another group:
 // where its group ends first, the filler stands in its remaining places; only HRVKWS21's
-// records of its group 0004471230, moved to the end, are worked off together whatever part of
-// the group they come from.
+// records of its group 0004471230 that stand one behind the other (all of them once moved to the
+// end) are worked off together whatever part of the group they come from.
 class Planner {
 public:
     Planner(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue)
