@@ -1,6 +1,7 @@
 #include "tavlo/DownloadPlan.h"
 
 #include <algorithm>
+#include <map>
 
 #include "tavlo/C25Com.h"
 #include "tavlo/DownloadPlanCheck.h"
@@ -27,36 +28,25 @@ bool IsVariant(const CString& ecuName, const wchar_t* variant) {
     return ecuName.CompareNoCase(variant) == 0;
 }
 
-// The records of one group: one GRP, one after the other.
-struct Group {
-    int first = 0;
-    int end = 0;
-    int Size() const { return end - first; }
-};
-
-std::vector<Group> Groups(CC25Com& com) {
-    std::vector<Group> groups;
-    for (int j = 0; j < RecordCount(com); ++j) {
-        if (j == 0 || RecordAt(com, j).GRP != RecordAt(com, j - 1).GRP) groups.push_back({j, j});
-        groups.back().end = j + 1;
-    }
-    return groups;
-}
-
-// The group's identifier: the byte its messages carry after their mode.
-BYTE Identifier(CC25Com& com, const Group& group) {
-    return ByteOf(RecordAt(com, group.first).WERT);
-}
-
+// Works the byte records off by position, pass after pass, as the ECU variant sends them: a
+// download group's pass runs while its records keep the group's PID, a message takes its first
+// record and up to five behind it. A message never reaches into the records of another group:
+// where its group ends first, the filler stands in its remaining places; only HRVKWS21's
+// records of its group 0004471230 that stand one behind the other (all of them once moved to the
+// end) are worked off together whatever part of the group they come from.
 class Planner {
 public:
     Planner(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue)
-        : m_com(com), m_ecuName(ecuName), m_testValue(testValue) {}
+        : m_com(com), m_ecuName(ecuName), m_testValue(testValue) {
+        // A group's identifier is the byte its PID record became: the byte its messages carry
+        // after their mode, under which the ECU keeps them.
+        for (int j = RecordCount(com) - 1; j >= 0; --j) m_identifiers[RecordAt(com, j).GROUP] = ByteOf(RecordAt(com, j).WERT);
+    }
 
     std::optional<DownloadPlan> Plan() {
         if (!Order()) return std::nullopt;
-        const std::vector<Group> groups = Groups(m_com);
-        if (groups.empty()) {
+        const int count = RecordCount(m_com);
+        if (count == 0) {
             m_com.WriteLog(TavloRowText(931, {Number(0)}), 1);
             return std::nullopt;
         }
@@ -64,9 +54,11 @@ public:
         plan.initialisationFirst = !Test() && (m_ecuName == L"SKRABS" || m_ecuName == L"PSM3V6");
         plan.connectionPerPass = IsVariant(m_ecuName, L"HRVABSEU12");
         plan.test = Test();
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            std::optional<PlannedPass> pass = PlanPass(groups[g], g + 1 == groups.size());
+        // The passes end before a last record that stands alone: the check finds it unsent.
+        for (int r = 0; r + 1 < count;) {
+            std::optional<PlannedPass> pass = PlanPass(r);
             if (!pass) return std::nullopt;
+            r = pass->end;
             plan.passes.push_back(std::move(*pass));
         }
         if (!PlanIsSound(m_com, plan, m_ecuName)) return std::nullopt;
@@ -76,86 +68,93 @@ public:
 private:
     bool Test() const { return m_testValue.has_value(); }
 
-    // The variant's order of the groups: HRVDM01 begins with its group of PID 50, HRVKWS21
-    // sends its gathered group last.
+    BYTE Identifier(int r) { return m_identifiers[RecordAt(m_com, r).GROUP]; }
+
+    // HRVKWS21's records of group 0004471230 are worked off by position wherever they stand one
+    // behind the other: all of them after the move, the runs of them in file order in the test
+    // download, which moves nothing.
+    bool Joined(int r) { return IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
+
+    // The end of the records that a pass beginning at record r may take: those of its group, or
+    // all of HRVKWS21's moved records; laid out once, so that a long group costs no more.
+    int GroupEnd(int r) {
+        if (m_groupEnds.empty()) {
+            const int count = RecordCount(m_com);
+            m_groupEnds.assign(static_cast<std::size_t>(count), count);
+            for (int k = count - 2; k >= 0; --k) {
+                const bool same = Joined(k) ? Joined(k + 1) : !Joined(k + 1) && RecordAt(m_com, k + 1).GROUP == RecordAt(m_com, k).GROUP;
+                m_groupEnds[static_cast<std::size_t>(k)] = same ? m_groupEnds[static_cast<std::size_t>(k + 1)] : k + 1;
+            }
+        }
+        return m_groupEnds[static_cast<std::size_t>(r)];
+    }
+
+    // HRVDM01 begins with its first record of PID 50; HRVKWS21 (not in the test download)
+    // moves every record of group 0004471230 to the end, in their order.
     bool Order() {
         CPtrArray& records = m_com.m_Records;
         if (IsVariant(m_ecuName, L"HRVDM01")) {
-            const std::vector<Group> groups = Groups(m_com);
-            const auto first50 = std::find_if(groups.begin(), groups.end(), [&](const Group& group) {
-                return Identifier(m_com, group) == kFirstPidOfHrvdm01;
-            });
-            if (first50 == groups.end()) {
+            int first50 = 0;
+            while (first50 < RecordCount(m_com) && Identifier(first50) != kFirstPidOfHrvdm01) ++first50;
+            if (first50 == RecordCount(m_com)) {
                 m_com.WriteLog(TavloRowText(933, {m_ecuName}), 1);
                 return false;
             }
-            std::rotate(records.begin(), records.begin() + first50->first, records.end());
+            std::rotate(records.begin(), records.begin() + first50, records.end());
         }
-        if (!Test()) Gather();
+        if (!Test() && IsVariant(m_ecuName, L"HRVKWS21")) {
+            std::stable_partition(records.begin(), records.end(), [&](void* record) {
+                return !IsGatheredGroup(m_ecuName, static_cast<ParaByteRecord*>(record)->GRP);
+            });
+        }
         return true;
     }
 
-    // Puts the records of the variant's gathered group last, each part's bytes behind those of
-    // the parts before it: its bits go on where the part before it ended. A part begins at bit
-    // 1 (the layout checked), also where it directly follows a part at the end of a block.
-    void Gather() {
-        CPtrArray& records = m_com.m_Records;
-        const auto gathered = [&](void* record) {
-            return IsGatheredGroup(m_ecuName, static_cast<ParaByteRecord*>(record)->GRP);
-        };
-        int bytesBefore = 0;
-        int offset = 0;
-        for (int j = 0; j < RecordCount(m_com); ++j) {
-            if (!gathered(records[j])) continue;
-            ParaByteRecord& record = RecordAt(m_com, j);
-            if (record.STAR == 1) offset = 8 * bytesBefore;
-            record.STAR += offset;
-            record.ENDE += offset;
-            ++bytesBefore;
-        }
-        std::stable_partition(records.begin(), records.end(), [&](void* record) { return !gathered(record); });
-    }
-
-    std::optional<PlannedPass> PlanPass(const Group& group, bool last) {
-        const ParaByteRecord& first = RecordAt(m_com, group.first);
+    std::optional<PlannedPass> PlanPass(int r) {
+        const ParaByteRecord& first = RecordAt(m_com, r);
         PlannedPass pass;
         pass.grp = first.GRP;
         pass.pid = first.PID;
         pass.mode = first.MODE;
-        pass.key = FormatText(L"%02X", Identifier(m_com, group));
-        pass.first = group.first;
-        pass.end = group.end;
+        pass.key = FormatText(L"%02X", Identifier(r));
+        pass.first = r;
         const BYTE mode = ByteOf(first.MODE);
         if (mode == kGroupMode) {
-            if (!PlanGroup(group, last, pass)) return std::nullopt;
+            if (!SendPidList(r, GroupEnd(r), pass)) return std::nullopt;
         } else if (mode == 0x2E || mode == 0x3B) {
-            PlanMessage(group, last, pass);
+            SendPidListAbs(r, GroupEnd(r), pass);
         } else {
             // A pass that could send nothing would never end.
-            m_com.WriteLog(TavloRowText(934, {RecordName(m_com, group.first), FormatText(L"%02X", mode), first.GRP}), 1);
+            m_com.WriteLog(TavloRowText(934, {RecordName(m_com, r), FormatText(L"%02X", mode), first.GRP}), 1);
             return std::nullopt;
         }
         return pass;
     }
 
-    // A download group: the header with the group's count and checksum, its data six bytes to
-    // a message, each message beginning with the mode of its first record, then the end.
-    bool PlanGroup(const Group& group, bool last, PlannedPass& pass) {
-        const int h = group.first;
-        if (group.Size() < kHeaderBytes) {
-            m_com.WriteLog(TavloRowText(948, {RecordAt(m_com, h).GRP, RecordName(m_com, h), Number(group.Size())}), 1);
+    // The test download sends its value in place of a data byte, but for the records of PID 50
+    // of the variant HRVDM01 (so written), which keep their own bytes.
+    bool KeepsByte(int r) { return !Test() || (m_ecuName == L"HRVDM01" && Identifier(r) == kFirstPidOfHrvdm01); }
+
+    BYTE DataByte(int r) { return KeepsByte(r) ? ByteOf(RecordAt(m_com, r).WERT) : *m_testValue; }
+
+    // The messages of a download group's pass, laid out for sending (with a test value, those of
+    // the test download): the header of records h to h + 5 with the checksum at its last two
+    // places, then data messages of six records each, each beginning with the mode of its first
+    // record, while that record keeps the PID of record h + 1; then the end.
+    bool SendPidList(int h, int end, PlannedPass& pass) {
+        if (end - h < kHeaderBytes) {
+            m_com.WriteLog(TavloRowText(948, {RecordAt(m_com, h).GRP, RecordName(m_com, h), Number(end - h)}), 1);
             return false;
         }
-        // The test download sends its value in place of each data byte, but for the group of
-        // PID 50 of the variant HRVDM01, which keeps its own bytes.
-        const bool keepsBytes = !Test() || (m_ecuName == L"HRVDM01" && Identifier(m_com, group) == kFirstPidOfHrvdm01);
-        const auto dataByte = [&](int k) { return keepsBytes ? ByteOf(RecordAt(m_com, k).WERT) : *m_testValue; };
+        const CString& pid = RecordAt(m_com, h + 1).PID;
+        int stop = h + kHeaderBytes;
+        while (stop < end && RecordAt(m_com, stop).PID == pid) stop = std::min(stop + kDataPerMessage, end);
+        pass.end = stop;
+
         int checksum = 1;
-        for (int k = h + kHeaderBytes; k < group.end; ++k) checksum += dataByte(k);
-        const BYTE low = ByteOf(checksum);
-        const BYTE high = ByteOf(checksum >> 8);
-        RecordAt(m_com, h + 4).WERT = low;
-        RecordAt(m_com, h + 5).WERT = high;
+        for (int k = h + kHeaderBytes; k < stop; ++k) checksum += DataByte(k);
+        RecordAt(m_com, h + 4).WERT = ByteOf(checksum);
+        RecordAt(m_com, h + 5).WERT = ByteOf(checksum >> 8);
         PlannedMessage header;
         header.bytes = {ByteOf(RecordAt(m_com, h).MODE)};
         header.records = {-1};
@@ -167,75 +166,78 @@ private:
         header.checksumPlaces = {5, 6};
         pass.messages.push_back(std::move(header));
 
-        for (int k = h + kHeaderBytes; k < group.end; k += kDataPerMessage) {
-            const int end = std::min(k + kDataPerMessage, group.end);
+        for (int k = h + kHeaderBytes; k < stop; k += kDataPerMessage) {
+            const int last = std::min(k + kDataPerMessage, stop);
             PlannedMessage message;
             message.bytes.assign(kMessageLength, kFiller);
             message.records.assign(kMessageLength, -1);
             message.bytes[0] = ByteOf(RecordAt(m_com, k).MODE);
-            for (int r = k; r < end; ++r) {
-                message.bytes[static_cast<std::size_t>(1 + r - k)] = dataByte(r);
+            for (int r = k; r < last; ++r) {
+                message.bytes[static_cast<std::size_t>(1 + r - k)] = DataByte(r);
                 message.records[static_cast<std::size_t>(1 + r - k)] = r;
             }
-            if (!Test() && last && end == group.end && end - k < kDataPerMessage) {
-                message.recordsEnded = RecordAt(m_com, end - 1).PID;
+            if (!Test() && last == RecordCount(m_com) && last - k < kDataPerMessage) {
+                message.recordsEnded = RecordAt(m_com, last - 1).PID;
             }
             pass.messages.push_back(std::move(message));
         }
-        PlannedMessage end;
-        end.bytes.assign(kMessageLength, kFiller);
-        end.bytes[0] = kEndMode;
-        end.records.assign(kMessageLength, -1);
-        pass.messages.push_back(std::move(end));
+        PlannedMessage endMessage;
+        endMessage.bytes.assign(kMessageLength, kFiller);
+        endMessage.bytes[0] = kEndMode;
+        endMessage.records.assign(kMessageLength, -1);
+        pass.messages.push_back(std::move(endMessage));
         return true;
     }
 
-    // One message of the group's records: its mode, its identifier and the bytes behind it
-    // as far as the message reaches, the places behind them the filler; a checksum place that
-    // ends the group takes the checksum.
-    void PlanMessage(const Group& group, bool last, PlannedPass& pass) {
-        const int h = group.first;
-        ParaByteRecord& first = RecordAt(m_com, h);
-        // HRVABSEU12 takes the messages of its identifiers 20 and 4A cut short.
+    // The one message of a pass of mode 2E or 3B, laid out for sending (with a test value, the
+    // test download's): the mode and byte of record r (29 and the byte with bit 7 set for
+    // HRVABSCI12), the bytes of the records behind it as far as the message reaches, the filler
+    // at the places left; a checksum record taken last puts 1 + bytes 2 to 5 at the last place.
+    // The test download sends its value at places 2 to 6, and the checksum of four of them at the
+    // last place when record r is a checksum record. HRVABSEU12 sends four places of PID 20 and
+    // five of 4A.
+    void SendPidListAbs(int r, int end, PlannedPass& pass) {
+        const int last = std::min(end, r + kMessageLength - 1);
+        pass.end = last;
+        ParaByteRecord& first = RecordAt(m_com, r);
         int length = kMessageLength;
         if (IsVariant(m_ecuName, L"HRVABSEU12")) {
-            if (Identifier(m_com, group) == 0x20) length = 4;
-            if (Identifier(m_com, group) == 0x4A) length = 5;
+            if (Identifier(r) == 0x20) length = 4;
+            if (Identifier(r) == 0x4A) length = 5;
         }
         PlannedMessage message;
         message.bytes.assign(kMessageLength, kFiller);
         message.records.assign(kMessageLength, -1);
         message.bytes[0] = ByteOf(first.MODE);
-        if (IsVariant(m_ecuName, L"HRVABSCI12")) message.bytes[0] = 0x29;
-        const int placed = std::min(group.end, h + kMessageLength - 1);
-        for (int r = h; r < placed; ++r) {
-            const auto place = static_cast<std::size_t>(1 + r - h);
-            message.bytes[place] = ByteOf(RecordAt(m_com, r).WERT);
-            message.records[place] = r;
+        for (int k = r; k < last; ++k) {
+            const auto place = static_cast<std::size_t>(1 + k - r);
+            message.bytes[place] = ByteOf(RecordAt(m_com, k).WERT);
+            message.records[place] = k;
         }
-        if (IsVariant(m_ecuName, L"HRVABSCI12")) message.bytes[1] = ByteOf(first.WERT | 0x80);
+        if (IsVariant(m_ecuName, L"HRVABSCI12")) {
+            message.bytes[0] = 0x29;
+            message.bytes[1] = ByteOf(first.WERT | 0x80);
+        }
+        constexpr std::size_t kSumPlace = kMessageLength - 1;
         if (Test()) {
             std::fill(message.bytes.begin() + 2, message.bytes.end(), *m_testValue);
             if (first.TYPE == L"C") {
                 const int checksum = 1 + 4 * *m_testValue;
-                message.bytes[kMessageLength - 1] = ByteOf(checksum);
+                message.bytes[kSumPlace] = ByteOf(checksum);
                 first.WERT = ByteOf(checksum);
                 message.checksum = checksum;
-                message.checksumPlaces = {kMessageLength - 1};
+                message.checksumPlaces = {kSumPlace};
             }
         } else {
-            ParaByteRecord& lastRecord = RecordAt(m_com, placed - 1);
-            if (placed == group.end && placed - h > 1 && lastRecord.TYPE == L"C") {
-                // The checksum over the four bytes behind the identifier stands at its own place.
-                const auto place = static_cast<std::size_t>(placed - h);
-                message.bytes[place] = 0;
+            ParaByteRecord& lastRecord = RecordAt(m_com, last - 1);
+            if (last - r > 1 && lastRecord.TYPE == L"C") {
                 const int checksum = 1 + message.bytes[2] + message.bytes[3] + message.bytes[4] + message.bytes[5];
-                message.bytes[place] = ByteOf(checksum);
+                message.bytes[kSumPlace] = ByteOf(checksum);
                 lastRecord.WERT = ByteOf(checksum);
                 message.checksum = checksum;
-                message.checksumPlaces = {place};
+                message.checksumPlaces = {kSumPlace};
             }
-            if (last && group.Size() < kDataPerMessage) message.recordsEnded = lastRecord.PID;
+            if (last == RecordCount(m_com) && last - r < kMessageLength - 1) message.recordsEnded = lastRecord.PID;
         }
         message.bytes.resize(static_cast<std::size_t>(length));
         message.records.resize(static_cast<std::size_t>(length));
@@ -245,6 +247,8 @@ private:
     CC25Com& m_com;
     const CString& m_ecuName;
     std::optional<BYTE> m_testValue;
+    std::map<int, BYTE> m_identifiers;
+    std::vector<int> m_groupEnds;
 };
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "tavlo/DownloadPlanCheck.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "tavlo/C25Com.h"
 #include "tavlo/DownloadPlan.h"
+#include "tavlo/GatheredGroup.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/TavloRows.h"
 
 namespace {
 
 using namespace downloadform;
-
 
 CString Number(int value) {
     return FormatText(L"%d", value);
@@ -22,25 +21,10 @@ CString Hex(int value) {
     return FormatText(L"%02X", value & 0xFF);
 }
 
-struct Place {
-    std::size_t message = 0;
-    std::size_t position = 0;
-    bool operator==(const Place&) const = default;
-};
-
-// Where the byte at bit star of its group stands in its pass: a download group's first six
-// bytes in its header behind the mode, its data six to a message behind theirs; a message
-// group's bytes behind the mode of its one message.
-Place PlaceOfBits(bool downloadGroup, int star) {
-    const int byte = (star - 1) / 8;
-    if (!downloadGroup || byte < kHeaderBytes) return {0, static_cast<std::size_t>(byte + 1)};
-    const int data = byte - kHeaderBytes;
-    return {static_cast<std::size_t>(1 + data / kDataPerMessage), static_cast<std::size_t>(1 + data % kDataPerMessage)};
-}
-
 class PlanCheck {
 public:
-    PlanCheck(CC25Com& com, const CString& ecuName, bool test) : m_com(com), m_ecuName(ecuName), m_test(test) {}
+    PlanCheck(CC25Com& com, const CString& ecuName, bool test)
+        : m_com(com), m_ecuName(ecuName), m_test(test), m_reached(static_cast<std::size_t>(RecordCount(com)), 0) {}
 
     bool Pass(const PlannedPass& pass) {
         const bool downloadGroup = (pass.mode & 0xFF) == kGroupMode;
@@ -49,39 +33,39 @@ public:
             m_com.WriteLog(TavloRowText(935, {RecordName(m_com, pass.first), first.GRP}), 1);
             return false;
         }
+        if (!downloadGroup && !Joined(pass.first) && GroupSize(pass.first) > kDataPerMessage) {
+            // The records behind the message would begin a message of their own, one of their
+            // data bytes taken for its identifier.
+            m_com.WriteLog(TavloRowText(940, {first.GRP, first.PID, Number(GroupSize(pass.first)),
+                                              Number(kDataPerMessage)}),
+                           1);
+            return false;
+        }
         if (!FirstBytes(pass, downloadGroup)) return false;
 
-        std::vector<int> reached(static_cast<std::size_t>(pass.end - pass.first), 0);
-        for (std::size_t m = 0; m < pass.messages.size(); ++m) {
-            const std::vector<int>& records = pass.messages[m].records;
-            for (std::size_t p = 0; p < records.size(); ++p) {
-                const int r = records[p];
+        for (const PlannedMessage& message : pass.messages) {
+            for (std::size_t p = 0; p < message.records.size(); ++p) {
+                const int r = message.records[p];
                 if (r < 0) continue;
-                if (r < pass.first || r >= pass.end || !(PlaceOfBits(downloadGroup, RecordAt(m_com, r).STAR) == Place{m, p})) {
-                    // Never a record of another group, never at another place than its bits.
-                    const ParaByteRecord& record = RecordAt(m_com, r);
-                    m_com.WriteLog(TavloRowText(950, {RecordName(m_com, r), record.GRP, Number(record.STAR)}), 1);
+                const ParaByteRecord& record = RecordAt(m_com, r);
+                if (r < pass.first || r >= pass.end || !SameGroup(pass.first, r)) {
+                    m_com.WriteLog(TavloRowText(950, {RecordName(m_com, r), record.GRP, first.GRP}), 1);
                     return false;
                 }
-                const std::vector<std::size_t>& sums = pass.messages[m].checksumPlaces;
-                if (!m_test && RecordAt(m_com, r).TYPE == L"C" && std::find(sums.begin(), sums.end(), p) == sums.end()) {
+                const std::vector<std::size_t>& sums = message.checksumPlaces;
+                if (!m_test && record.TYPE == L"C" && std::find(sums.begin(), sums.end(), p) == sums.end()) {
                     // A checksum place that no checksum reaches would go out as a zero.
-                    m_com.WriteLog(TavloRowText(951, {RecordName(m_com, r), RecordAt(m_com, r).GRP}), 1);
+                    m_com.WriteLog(TavloRowText(951, {RecordName(m_com, r), record.GRP}), 1);
                     return false;
                 }
-                ++reached[static_cast<std::size_t>(r - pass.first)];
+                ++m_reached[static_cast<std::size_t>(r)];
             }
         }
-        for (std::size_t k = 0; k < reached.size(); ++k) {
-            if (reached[k] == 1) continue;
-            // A record that no message takes: a message group longer than its message.
-            const int size = pass.end - pass.first;
+        for (int r = pass.first; r < pass.end; ++r) {
+            if (m_reached[static_cast<std::size_t>(r)] == 1) continue;
+            // A record that its message does not carry: one behind a variant's cut.
             const int room = static_cast<int>(pass.messages.front().bytes.size()) - 1;
-            if (room < kDataPerMessage) {
-                m_com.WriteLog(TavloRowText(947, {first.GRP, first.PID, Number(size), Number(room)}), 1);
-            } else {
-                m_com.WriteLog(TavloRowText(940, {first.GRP, first.PID, Number(size), Number(room)}), 1);
-            }
+            m_com.WriteLog(TavloRowText(947, {first.GRP, first.PID, Number(pass.end - pass.first), Number(room)}), 1);
             return false;
         }
         if (downloadGroup) {
@@ -97,7 +81,32 @@ public:
         return true;
     }
 
+    // Every record goes out in exactly one pass.
+    bool AllSent() {
+        for (std::size_t r = 0; r < m_reached.size(); ++r) {
+            if (m_reached[r] == 1) continue;
+            const int record = static_cast<int>(r);
+            m_com.WriteLog(TavloRowText(935, {RecordName(m_com, record), RecordAt(m_com, record).GRP}), 1);
+            return false;
+        }
+        return true;
+    }
+
 private:
+    bool Joined(int r) const { return IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
+
+    // A message takes the records of its own group only; HRVKWS21's moved records count as one.
+    bool SameGroup(int r, int k) const {
+        if (Joined(r)) return Joined(k);
+        return RecordAt(m_com, r).GROUP == RecordAt(m_com, k).GROUP;
+    }
+
+    int GroupSize(int r) const {
+        int end = r;
+        while (end < RecordCount(m_com) && SameGroup(r, end)) ++end;
+        return end - r;
+    }
+
     // A download group's messages begin with 34 but its end with 37; a message group's with its
     // mode (29 for HRVABSCI12).
     bool FirstBytes(const PlannedPass& pass, bool downloadGroup) {
@@ -119,20 +128,15 @@ private:
     CC25Com& m_com;
     const CString& m_ecuName;
     bool m_test;   // the test download sends its value at every data place, checksum places too
+    std::vector<int> m_reached;
 };
 
 }  // namespace
 
 bool PlanIsSound(CC25Com& com, const DownloadPlan& plan, const CString& ecuName) {
     PlanCheck check(com, ecuName, plan.test);
-    std::set<CString> groups;
     for (const PlannedPass& pass : plan.passes) {
-        // A group of a key already sent would go out as a second group of that key.
-        if (!groups.insert(pass.grp).second) {
-            com.WriteLog(TavloRowText(943, {pass.grp, RecordName(com, pass.first)}), 1);
-            return false;
-        }
         if (!check.Pass(pass)) return false;
     }
-    return true;
+    return check.AllSent();
 }

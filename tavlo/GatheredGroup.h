@@ -1,7 +1,6 @@
 #pragma once
-// The variant HRVKWS21 sends the records of its group 0004471230 last, taken from wherever
-// they stand in the source file: gathered, they are one group. Each part of it begins at bit 1
-// where it stands; its bytes follow one another in the file's order.
+// The variant HRVKWS21 sends the records of its group 0004471230 last, moved from wherever
+// they stand in the source file, and works them off by position whatever part they came from.
 #include "afx/CString.h"
 
 inline bool IsGatheredGroup(const CString& ecuName, const CString& grp) {

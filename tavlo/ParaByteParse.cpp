@@ -2,11 +2,9 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "tavlo/C25Com.h"
-#include "tavlo/GatheredGroup.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/ParaValueText.h"
@@ -32,14 +30,9 @@ CString Number(int value) {
     return FormatText(L"%d", value);
 }
 
-// Bit fields share bytes with the bit fields behind them in their group, and with no other field.
+// Bit fields of one group share bytes with the bit fields behind them, and with no other field.
 bool ContinuesBitRun(const ParaByteRecord& record, const ParaByteRecord& next) {
-    return record.TYPE == L"B" && next.TYPE == L"B" && next.GRP == record.GRP;
-}
-
-// Whether the field starts the bytes of its own: its first bit is the first of a byte.
-bool StartsAByte(const ParaByteRecord& record) {
-    return (record.STAR - 1) % kByteBits == 0;
+    return record.TYPE == L"B" && next.TYPE == L"B" && next.GROUP == record.GROUP;
 }
 
 // A value text as a log line can show it: a control character would cut or break the line.
@@ -83,30 +76,18 @@ bool BitRunFillsBytes(CC25Com& com, int first, int last) {
     return false;
 }
 
-// Checks the records, field by field, for a layout that maps onto whole bytes one to one and
-// values that can reach the ECU as written. A group is the records of one GRP within one
-// block; its fields follow each other from bit 1 on, each a known type of at least one bit
-// holding a value that fits it. Every field but a bit field starts a byte of its own and takes
-// the bytes its bits reach; a run of bit fields starts a byte and fills whole bytes. So a field
-// narrower than its bytes can only end its group. Logs the first fault.
-bool LayoutIsSound(CC25Com& com, const std::vector<int>& blockOf) {
+// Checks the records, field by field, for a layout whose bytes are the fields' own and values
+// that can reach the ECU as written. A group's fields follow each other from bit 1 on, each a
+// known type of at least one bit holding a value that fits it; a run of bit fields fills whole
+// bytes, so that it never takes a bit of the field behind it. Logs the first fault.
+bool LayoutIsSound(CC25Com& com) {
     const int count = RecordCount(com);
-    std::set<CString> groupsDone;
     int expected = 1;
     int bitRunStart = 0;
     for (int j = 0; j < count; ++j) {
         const ParaByteRecord& record = RecordAt(com, j);
-        const bool newGroup = j == 0 || RecordAt(com, j - 1).GRP != record.GRP || blockOf[j - 1] != blockOf[j];
-        if (newGroup) {
-            if (j > 0) groupsDone.insert(RecordAt(com, j - 1).GRP);
-            // A group met again would go out as a second group of the same key; only the
-            // variant's gathered group comes together again before it is sent.
-            if (groupsDone.count(record.GRP) != 0 && !IsGatheredGroup(com.m_sEcuName, record.GRP)) {
-                com.WriteLog(TavloRowText(943, {record.GRP, Number(j)}), 1);
-                return false;
-            }
-            expected = 1;
-        }
+        const bool newGroup = j == 0 || RecordAt(com, j - 1).GROUP != record.GROUP;
+        if (newGroup) expected = 1;
         if (!IsKnownType(record.TYPE)) {
             com.WriteLog(TavloRowText(941, {Number(j), record.GRP, Shown(record.TYPE)}), 1);
             return false;
@@ -125,19 +106,10 @@ bool LayoutIsSound(CC25Com& com, const std::vector<int>& blockOf) {
             com.WriteLog(TavloRowText(942, {Number(j), record.GRP, Number(record.STAR), Number(record.ENDE)}), 1);
             return false;
         }
-        const bool continuesRun = j > 0 && !newGroup && ContinuesBitRun(RecordAt(com, j - 1), record);
-        if (!continuesRun && !StartsAByte(record)) {
-            com.WriteLog(TavloRowText(944, {Number(j), record.GRP, Number(record.STAR)}), 1);
-            return false;
-        }
-        if (record.TYPE == L"C" && record.BITS + 1 != kByteBits) {
-            com.WriteLog(TavloRowText(945, {Number(j), record.GRP, Number(record.BITS + 1)}), 1);
-            return false;
-        }
         if (!ValueFits(com, record, j)) return false;
+        const bool continuesRun = j > 0 && !newGroup && ContinuesBitRun(RecordAt(com, j - 1), record);
         if (!continuesRun) bitRunStart = j;
-        const bool bitRunEnds = record.TYPE == L"B" && (j + 1 == count || blockOf[j + 1] != blockOf[j] ||
-                                                        !ContinuesBitRun(record, RecordAt(com, j + 1)));
+        const bool bitRunEnds = record.TYPE == L"B" && (j + 1 == count || !ContinuesBitRun(record, RecordAt(com, j + 1)));
         if (bitRunEnds && !BitRunFillsBytes(com, bitRunStart, j)) return false;
         expected = record.ENDE + 1;
     }
@@ -149,17 +121,21 @@ void ClearRecords(CC25Com& com) {
     com.m_Records.RemoveAll();
 }
 
-// The bytes of the unit of fields from record first to one before end (a run of bit fields,
-// or one other field): bit fields at the bits their STAR and ENDE name, the first bit the
-// highest; any other field's number right-aligned in the bytes its bits reach, little-endian
-// for E and I; a checksum place one zero byte. The fields are those ParseLines checked.
+// The byte values of the unit of fields from record first to one before end (a run of bit
+// fields, or one other field): bit fields at the bits their STAR and ENDE name, the first bit
+// the highest; a D or H number in the hexadecimal digits its width needs, two to a byte from
+// the left; an E or I number least significant byte first; a checksum place one zero byte.
+// The fields are those ParseLines checked.
 std::vector<BYTE> UnitBytes(CC25Com& com, int first, int end) {
     const ParaByteRecord& record = RecordAt(com, first);
     if (record.TYPE == L"C") return {0};
     if (record.TYPE != L"B") {
-        const std::optional<std::vector<BYTE>> number = NumberBytes(record.ORG, ValueBase(record).value_or(16));
+        const std::vector<BYTE> number =
+            NumberBytes(record.ORG, ValueBase(record).value_or(16)).value_or(std::vector<BYTE>{});
         const bool littleEndian = record.TYPE == L"E" || record.TYPE == L"I";
-        return FieldBytes(number.value_or(std::vector<BYTE>{}), record.BITS + 1, littleEndian).value_or(std::vector<BYTE>{});
+        const std::optional<std::vector<BYTE>> bytes =
+            littleEndian ? FieldBytes(number, record.BITS + 1, true) : DigitPairs(number, record.BITS + 1);
+        return bytes.value_or(std::vector<BYTE>{});
     }
     std::vector<bool> bits;
     for (int r = first; r < end; ++r) {
@@ -188,8 +164,7 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
     const CString suffix = partNumber.Right(2);
     const CStringArray& lines = com.m_SourceLines;
     const int count = lines.GetSize();
-    std::vector<int> blockOf;
-    int block = 0;
+    int group = -1;
     int i = 0;
     while (i < count) {
         if (lines[i] != partNumber) {
@@ -197,7 +172,6 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
             continue;
         }
         ++i;
-        ++block;
         if (i >= count) {
             // A part number with nothing behind it: the block it announces is missing.
             com.WriteLog(TavloRowText(931, {Number(RecordCount(com))}), 1);
@@ -211,17 +185,24 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
         const ParaByteRecord* previous = nullptr;
         for (; i < count && lines[i].Mid(8, 2) == suffix; ++i) {
             std::unique_ptr<ParaByteRecord> record = RecordFromLine(lines[i]);
-            record->PID = previous != nullptr && previous->GRP == record->GRP ? previous->PID : record->ORG;
+            // A group is the records of one GRP one after the other within a block; its PID is
+            // the value text of its first record.
+            if (previous == nullptr || previous->GRP != record->GRP) {
+                ++group;
+                record->PID = record->ORG;
+            } else {
+                record->PID = previous->PID;
+            }
+            record->GROUP = group;
             previous = record.get();
             com.m_Records.Add(record.release());
-            blockOf.push_back(block);
         }
     }
     com.m_SourceLines.RemoveAll();
     if (RecordCount(com) == 0) return 0;
     if (com.m_nDebugLevel >= 4) LogTable(com, true);
 
-    return LayoutIsSound(com, blockOf) ? RecordCount(com) : 0;
+    return LayoutIsSound(com) ? RecordCount(com) : 0;
 }
 
 void CParaByte::LogTable(CC25Com& com, bool withOrg) {
@@ -236,9 +217,10 @@ void CParaByte::LogTable(CC25Com& com, bool withOrg) {
     }
 }
 
-// Replaces the fields, checked by ParseLines, by one record per byte: each byte at the place
-// its bits name in its group, with the mode, PID and group of the field it came from, TYPE "H"
-// for a value byte and "C" for a checksum place.
+// Replaces the fields, checked by ParseLines, by one record per byte, in the fields' order, with
+// the mode, PID and group of the field it came from, TYPE "H" for a value byte and "C" for a
+// checksum place. A byte's place in its message is its position among the records; the bits
+// name only which part of its field it holds.
 int CParaByte::BuildByteList(CC25Com& com) {
     std::vector<ParaByteRecord*> bytes;
     const int count = RecordCount(com);
@@ -247,18 +229,23 @@ int CParaByte::BuildByteList(CC25Com& com) {
         if (RecordAt(com, j).TYPE == L"B") {
             while (end < count && ContinuesBitRun(RecordAt(com, end - 1), RecordAt(com, end))) ++end;
         }
-        const ParaByteRecord& field = RecordAt(com, j);
+        const int first = RecordAt(com, j).STAR;
         const int last = RecordAt(com, end - 1).ENDE;
         const std::vector<BYTE> values = UnitBytes(com, j, end);
+        int from = j;
         for (std::size_t b = 0; b < values.size(); ++b) {
+            // A byte of a run of bit fields belongs to the field that holds its first bit.
+            const int star = first + kByteBits * static_cast<int>(b);
+            while (from + 1 < end && RecordAt(com, from).ENDE < star) ++from;
+            const ParaByteRecord& field = RecordAt(com, from);
             auto* byte = new ParaByteRecord(field);
-            byte->STAR = field.STAR + kByteBits * static_cast<int>(b);
-            byte->ENDE = std::min(byte->STAR + kByteBits - 1, last);
+            byte->STAR = star;
+            byte->ENDE = b + 1 == values.size() ? last : star + kByteBits - 1;
             byte->BITS = byte->ENDE - byte->STAR;
             byte->TYPE = field.TYPE == L"C" ? L"C" : L"H";
             byte->WERT = values[b];
             byte->ORG = field.TYPE == L"C" ? CString(L"0") : FormatText(L"%02X", values[b]);
-            byte->LINE = j;
+            byte->LINE = from;
             bytes.push_back(byte);
         }
         j = end;

@@ -13,4 +13,5 @@ struct ParaByteRecord {
     int BITS = 0;    // ENDE - STAR
     int MODE = 0;    // download mode of the field
     int LINE = -1;   // after building: the index of the field the byte was built from
+    int GROUP = -1;  // the number of its group: a new one at every change of GRP and block start
 };

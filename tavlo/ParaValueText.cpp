@@ -69,3 +69,21 @@ std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int
     if (littleEndian) std::reverse(bytes.begin(), bytes.end());
     return bytes;
 }
+
+std::optional<std::vector<BYTE>> DigitPairs(const std::vector<BYTE>& number, int bits) {
+    if (bits <= 0 || BitLength(number) > bits) return std::nullopt;
+    // The digits of the number, most significant first, led by zeros to the width's digits.
+    const std::size_t width = static_cast<std::size_t>((bits + 3) / 4);
+    std::vector<BYTE> digits;
+    for (BYTE byte : number) {
+        digits.push_back(static_cast<BYTE>(byte >> 4));
+        digits.push_back(static_cast<BYTE>(byte & 0x0F));
+    }
+    while (digits.size() > width) digits.erase(digits.begin());   // only zeros, as the number fits
+    digits.insert(digits.begin(), width - digits.size(), 0);
+    std::vector<BYTE> bytes;
+    for (std::size_t d = 0; d < digits.size(); d += 2) {
+        bytes.push_back(d + 1 < digits.size() ? static_cast<BYTE>(digits[d] << 4 | digits[d + 1]) : digits[d]);
+    }
+    return bytes;
+}

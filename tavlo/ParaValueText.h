@@ -31,3 +31,8 @@ int BitLength(const std::vector<BYTE>& bytes);
 // byte first, or least significant byte first for a little-endian field. None when the number
 // does not fit the field's bits.
 std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int bits, bool littleEndian);
+
+// The bytes of a D or H field of that many bits: the number written in the hexadecimal digits
+// the field's width needs, cut two digits at a time from the left, the last byte holding the
+// digits that remain. None when the number does not fit the field's bits.
+std::optional<std::vector<BYTE>> DigitPairs(const std::vector<BYTE>& number, int bits);

@@ -17,19 +17,15 @@ constexpr CatalogueRow kRows[] = {
     {937, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) passt nicht in sein Feld von %4% Bits."},
     {938, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) enthält ein Zeichen, das der Typ %4% nicht zulässt."},
     {939, L"Die Bitfelder der Datensätze %1% bis %2% (GRP %3%) füllen mit %4% Bits keine ganzen Bytes."},
-    {940, L"Die Gruppe %1% (PID %2%) hat %3% Datensätze, eine Nachricht fasst nur %4%."},
+    {940, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, eine Nachricht fasst nur %4%."},
     {941, L"Der Datensatz %1% (GRP %2%) hat den Typ '%3%', den der Download nicht kennt."},
     {942, L"Das Feld des Datensatzes %1% (GRP %2%) hat keine Breite (STAR %3%, ENDE %4%)."},
-    {943, L"Die Gruppe %1% (Datensatz %2%) steht schon weiter vorn in den Parameterdaten."},
-    {944, L"Das Feld des Datensatzes %1% (GRP %2%) beginnt nicht an einer Bytegrenze (Bit %3%)."},
-    {945, L"Die Prüfsummenstelle des Datensatzes %1% (GRP %2%) ist %3% Bits breit, eine Prüfsumme 8."},
     {946, L"Der Datensatz %1% (GRP %2%) beginnt eine Nachricht mit dem Modus %3%, den ein Durchlauf im Modus %4% "
           L"nicht senden darf."},
     {947, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, die gekürzte Nachricht der Variante fasst nur %4%."},
     {948, L"Die Gruppe %1% (Datensatz %2%) hat %3% Bytes, ihr Kopf braucht 6."},
     {949, L"Der Datensatz %1% gehört zur Gruppe %2% (Bits %3% bis %4%, Typ %5%)."},
-    {950, L"Der Datensatz %1% (GRP %2%, Bit %3%) stünde in keiner Nachricht seiner Gruppe an der Stelle, die "
-          L"seine Bits nennen."},
+    {950, L"Der Datensatz %1% (GRP %2%) stünde in einer Nachricht der Gruppe %3%."},
     {951, L"Die Prüfsummenstelle des Datensatzes %1% (GRP %2%) steht an keiner Stelle, an die der Download eine "
           L"Prüfsumme schreibt."},
     {1000, L"Parameter-Download Morvik Version : "},

@@ -4,38 +4,38 @@
 // variant into the raw messages the ECU receives and what it then keeps, or into a refusal.
 //
 // The rules it holds:
-// - A line's parameter text ends at its first blank. A block is a line equal to the part number, followed by record lines whose characters 8-9
-//   are the part number's last two; its first record line has "447" at 3-5. A group is the
-//   records of one GRP one after the other within one block; a GRP met again is refused, but
-//   for HRVKWS21's 0004471230, whose records it gathers at the end into one group: each part
-//   laid out from bit 1 where it stands, their bytes one after the other.
-// - Record line: GRP 0-9, MODE 10-11 (hexadecimal), STAR 15-17, ENDE 18-20 (decimal), TYPE 21,
-//   the value from 22. Types B (binary), D, E (decimal), H, I (hexadecimal) and C (checksum
-//   place, 8 bits); no other. A group's fields follow each other from bit 1 on, each at least
-//   one bit wide, its value digits of its type that fit its bits.
-// - Bytes: bit 1 of a group is the highest bit of its first byte. A run of B fields lies at its
-//   bits and fills whole bytes; every other field starts a byte and holds its number in the
-//   bytes its bits reach, right-aligned (D, H most significant byte first, E, I least
-//   significant byte first); C is a zero byte until its checksum is made.
-// - Passes, one per group, in the file's order; HRVDM01 begins with its group of identifier
-//   50 (rotating), HRVKWS21 moves its records of 0004471230 to the end. The group's first byte is
-//   its identifier, the MODE of its first field the pass's mode.
-// - Mode 34: six header bytes (identifier, count N, two bytes, two checksum places) and N data
-//   bytes; "34 id N b2 b3 lo hi" with the checksum 1 + the data bytes, then the data six to a
-//   message (mode of the message's first byte, which must be 34; filler FF), then "37 FF..".
-// - Mode 2E or 3B: two to six bytes in one message "mode id b...", filler FF to seven bytes;
-//   a C as its last byte takes 1 + message bytes 2 to 5 (itself 0); HRVABSCI12 sends 29 and
-//   the identifier with bit 7 set; HRVABSEU12 sends four bytes of identifier 20, five of 4A,
-//   and refuses a group that does not fit them.
-// - A C field stands where a checksum is made (bytes 4 and 5 of a download group, the last
-//   byte of a message group); anywhere else it is refused: it would go out as a zero.
-// - Any other mode is refused.
-// - The test download (a test value): the test value in place of every data byte - in a
-//   download group's data (and its checksum), and at bytes 2 to 6 of a message group - but for
-//   the group of identifier 50 of "HRVDM01" (exactly so written), which keeps its bytes; a
-//   message group whose identifier place is a C field ends with 1 + four test values. It keeps
-//   the order of HRVKWS21 as it stands (a part of 0004471230 met again is refused) and makes no
-//   other checksum.
+// - Records. A line's parameter text ends at its first blank. A block is a line equal to the
+//   part number, followed by record lines whose characters 8-9 are the part number's last two;
+//   its first record line has "447" at 3-5. Record line: GRP 0-9, MODE 10-11 (hexadecimal),
+//   STAR 15-17, ENDE 18-20 (decimal), TYPE 21, the value from 22.
+// - Groups. A new group begins at every change of GRP and at every block start; its PID is the
+//   value text of its first record. A GRP that comes again is simply another group. A group's
+//   fields follow each other from bit 1 on, each at least one bit wide, of type B, D, E, H, I or
+//   C, with a value (but C) of digits of its type that fits its bits.
+// - Byte records. A run of B fields of a group is merged into bytes at its bits (the first bit
+//   the highest) and must end on a whole byte. A D or H value is written in the hexadecimal
+//   digits its width needs, (width + 3) / 4, and cut into bytes two digits at a time from the
+//   left, the last byte holding what remains (12 bits "ABC": AB 0C). E and I go least
+//   significant byte first, in (width + 7) / 8 bytes. C is one byte. Bit positions move no byte.
+// - Passes by position. HRVDM01 rotates its records until the first is one of PID 50 (by the
+//   byte it became); HRVKWS21 (not its test download) moves every record of GRP 0004471230 to
+//   the end in its order. Then from the first record on: a pass whose first record's mode is 34
+//   sends a header of six records (mode, the first record's byte, the count, two bytes, the
+//   checksum 1 + the data, low then high) and data messages of six records, each opened by a
+//   record of the PID of the header's second record; one of mode 2E or 3B sends one message of
+//   its record and up to five behind it, FF in the places left, a C taken last putting
+//   1 + bytes 2 to 5 into byte 6. A message never takes records of another group (the filler
+//   stands there), but HRVKWS21's moved records are worked off together. HRVABSCI12 sends 29 and
+//   the byte with bit 7 set; HRVABSEU12 cuts the message of PID 20 to four bytes and of 4A to five.
+// - Refused: a pass that would begin at the last record (it is never sent), a message of one
+//   record, a 2E/3B group of more than six records (outside HRVKWS21's moved ones), a header of
+//   fewer than six records, a count that is not the pass's data, a data message opened by another
+//   mode than 34, a mode other than 34, 2E, 3B, records behind HRVABSEU12's cut, HRVDM01 without
+//   PID 50, and a C record whose own byte goes out where no checksum is put.
+// - The test download: no HRVKWS21 move (its runs of 0004471230 go by position where they stand), the test value in place of every data byte (the
+//   records of PID 50 of "HRVDM01", exactly so written, keep theirs) and in bytes 2 to 6 of a
+//   2E/3B message, whose byte 6 is 1 + four test values when its first record is C. The places
+//   of a data message behind its group's last record carry FF, as in the download.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -64,19 +64,19 @@ struct Expected {
 namespace detail {
 
 struct Field {
-    std::string grp;
-    int mode = 0;
-    int star = 0;
-    int ende = 0;
+    int group = 0;
+    std::string grp, pid;
+    int mode = 0, star = 0, ende = 0;
     char type = 0;
     std::string value;
 };
 
-struct GroupBytes {
-    std::string grp;
-    Bytes bytes;
-    std::vector<int> modes;       // per byte: the MODE of the field it belongs to
-    std::vector<bool> checksum;   // per byte: a C place
+struct Byte {
+    int group = 0;
+    std::string grp, pid;
+    int mode = 0;
+    bool checksum = false;
+    std::uint8_t value = 0;
 };
 
 inline int Digit(char c) {
@@ -100,24 +100,20 @@ inline std::string Sub(const std::string& s, std::size_t at, std::size_t n = std
     return at >= s.size() ? std::string() : s.substr(at, n);
 }
 
-// The value as a list of bits, most significant first, exactly width long; none when a
-// character is no digit of the base or the number needs more bits.
+// The value as bits, most significant first, exactly width long; none when a character is no
+// digit of the base or the number needs more bits.
 inline std::optional<std::vector<bool>> Bits(const std::string& text, int base, int width) {
-    std::vector<bool> bits;   // most significant first, grown by multiply-add
+    std::vector<bool> bits;
     for (char c : text) {
         const int d = Digit(c);
         if (d >= base) return std::nullopt;
-        // bits = bits * base + d
         int carry = d;
         for (std::size_t i = bits.size(); i-- > 0;) {
             const int v = (bits[i] ? 1 : 0) * base + carry;
             bits[i] = (v & 1) != 0;
             carry = v >> 1;
         }
-        while (carry > 0) {
-            bits.insert(bits.begin(), (carry & 1) != 0);
-            carry >>= 1;
-        }
+        for (; carry > 0; carry >>= 1) bits.insert(bits.begin(), (carry & 1) != 0);
     }
     while (!bits.empty() && !bits.front()) bits.erase(bits.begin());
     if (static_cast<int>(bits.size()) > width) return std::nullopt;
@@ -125,12 +121,15 @@ inline std::optional<std::vector<bool>> Bits(const std::string& text, int base, 
     return bits;
 }
 
-inline Bytes Pack(const std::vector<bool>& bits) {
-    Bytes bytes((bits.size() + 7) / 8, 0);
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        if (bits[i]) bytes[i / 8] = static_cast<std::uint8_t>(bytes[i / 8] | (0x80 >> (i % 8)));
+// Bits taken n at a time from the left as numbers.
+inline std::vector<int> Chunks(const std::vector<bool>& bits, std::size_t n) {
+    std::vector<int> chunks;
+    for (std::size_t i = 0; i < bits.size(); i += n) {
+        int v = 0;
+        for (std::size_t k = i; k < std::min(bits.size(), i + n); ++k) v = v * 2 + (bits[k] ? 1 : 0);
+        chunks.push_back(v);
     }
-    return bytes;
+    return chunks;
 }
 
 inline bool Same(const std::string& a, const std::string& b) {
@@ -148,8 +147,6 @@ inline bool Same(const std::string& a, const std::string& b) {
 inline Expected Model(const std::vector<std::string>& lines, const std::string& partNumber, const std::string& variant,
                       std::optional<std::uint8_t> test = std::nullopt) {
     using namespace detail;
-    std::vector<std::string> texts;
-    for (const std::string& line : lines) texts.push_back(line.substr(0, line.find(' ')));
     Expected out;
     const auto refuse = [&](Outcome outcome, const std::string& why) {
         out.outcome = outcome;
@@ -158,172 +155,163 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         out.kept.clear();
         return out;
     };
+    std::vector<std::string> texts;
+    for (const std::string& line : lines) texts.push_back(line.substr(0, line.find(' ')));
     const std::string suffix = partNumber.size() >= 2 ? partNumber.substr(partNumber.size() - 2) : partNumber;
 
-    // Blocks of fields.
-    std::vector<std::vector<Field>> blocks;
+    // Fields and their groups.
+    std::vector<Field> fields;
+    int group = -1;
     for (std::size_t i = 0; i < texts.size();) {
-        if (texts[i] != partNumber) {
-            ++i;
-            continue;
-        }
-        ++i;
+        if (texts[i++] != partNumber) continue;
         if (i >= texts.size()) return refuse(Outcome::RefusedData, "part number ends the lines");
         if (Sub(texts[i], 3, 3) != "447") return refuse(Outcome::RefusedData, "no 447");
-        std::vector<Field> block;
-        for (; i < texts.size() && Sub(texts[i], 8, 2) == suffix; ++i) {
+        for (bool first = true; i < texts.size() && Sub(texts[i], 8, 2) == suffix; ++i, first = false) {
             const std::string& t = texts[i];
-            block.push_back({Sub(t, 0, 10), Leading(Sub(t, 10, 2), 16), Leading(Sub(t, 15, 3), 10),
-                             Leading(Sub(t, 18, 3), 10), t.size() > 21 ? t[21] : '\0', Sub(t, 22)});
+            Field f{0, Sub(t, 0, 10), "", Leading(Sub(t, 10, 2), 16), Leading(Sub(t, 15, 3), 10),
+                    Leading(Sub(t, 18, 3), 10), t.size() > 21 ? t[21] : '\0', Sub(t, 22)};
+            if (first || f.grp != fields.back().grp) {
+                ++group;
+                f.pid = f.value;
+            } else {
+                f.pid = fields.back().pid;
+            }
+            f.group = group;
+            fields.push_back(f);
         }
-        blocks.push_back(block);
     }
-    std::size_t fieldCount = 0;
-    for (const auto& b : blocks) fieldCount += b.size();
-    if (fieldCount == 0) return refuse(Outcome::RefusedData, "no records");
+    if (fields.empty()) return refuse(Outcome::RefusedData, "no records");
 
-    // Groups and their bytes.
-    std::vector<GroupBytes> groups;
-    std::vector<std::string> seen;
-    for (const auto& block : blocks) {
-        for (std::size_t f = 0; f < block.size();) {
-            std::size_t end = f;
-            while (end < block.size() && block[end].grp == block[f].grp) ++end;
-            const bool gathered = Same(variant, "HRVKWS21") && block[f].grp == "0004471230";
-            if (!gathered && std::find(seen.begin(), seen.end(), block[f].grp) != seen.end()) {
-                return refuse(Outcome::RefusedData, "GRP met again");
+    // Byte records.
+    std::vector<Byte> bytes;
+    std::vector<bool> run;   // the bits of a run of B fields
+    std::vector<int> runModes;   // the mode of each of its bytes
+    int bit = 1;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const Field& x = fields[k];
+        if (k == 0 || fields[k - 1].group != x.group) bit = 1;
+        const int width = x.ende - x.star + 1;
+        if (x.type == '\0' || std::string("BDEIHC").find(x.type) == std::string::npos) return refuse(Outcome::RefusedData, "type");
+        if (x.value.empty() && x.type != 'C') return refuse(Outcome::RefusedData, "no value");
+        if (x.star != bit) return refuse(Outcome::RefusedData, "bit gap");
+        if (width < 1) return refuse(Outcome::RefusedData, "no width");
+        bit = x.ende + 1;
+        const auto add = [&](int value, bool checksum) {
+            bytes.push_back({x.group, x.grp, x.pid, x.mode, checksum, static_cast<std::uint8_t>(value)});
+        };
+        if (x.type == 'C') {
+            add(0, true);
+            continue;
+        }
+        const int base = x.type == 'B' ? 2 : x.type == 'D' || x.type == 'E' ? 10 : 16;
+        const std::optional<std::vector<bool>> bits = Bits(x.value, base, width);
+        if (!bits) {
+            for (char c : x.value) {
+                if (Digit(c) >= base) return refuse(Outcome::RefusedData, "digit");
             }
-            seen.push_back(block[f].grp);
-            GroupBytes group{block[f].grp, {}, {}, {}};
-            std::vector<bool> run;   // the bits of a run of B fields
-            int runMode = 0;
-            int bit = 1;
-            for (std::size_t k = f; k < end; ++k) {
-                const Field& x = block[k];
-                const int width = x.ende - x.star + 1;
-                if (std::string("BDEIHC").find(x.type) == std::string::npos || x.type == '\0') {
-                    return refuse(Outcome::RefusedData, "type");
-                }
-                if (x.value.empty() && x.type != 'C') return refuse(Outcome::RefusedData, "no value");
-                if (x.star != bit) return refuse(Outcome::RefusedData, "bit gap");
-                if (width < 1) return refuse(Outcome::RefusedData, "no width");
-                const bool inRun = x.type == 'B' && !run.empty();
-                if (!inRun && (x.star - 1) % 8 != 0) return refuse(Outcome::RefusedData, "not at a byte");
-                if (x.type == 'C' && width != 8) return refuse(Outcome::RefusedData, "checksum width");
-                const int base = x.type == 'B' ? 2 : x.type == 'D' || x.type == 'E' ? 10 : 16;
-                std::optional<std::vector<bool>> bits;
-                if (x.type != 'C') {
-                    bool digits = true;
-                    for (char c : x.value) digits = digits && Digit(c) < base;
-                    if (!digits) return refuse(Outcome::RefusedData, "digit");
-                    bits = Bits(x.value, base, width);
-                    if (!bits) return refuse(Outcome::RefusedData, "does not fit");
-                }
-                if (x.type == 'B') {
-                    if (run.empty()) runMode = x.mode;
-                    run.insert(run.end(), bits->begin(), bits->end());
-                    const bool runEnds = k + 1 == end || block[k + 1].type != 'B';
-                    if (runEnds) {
-                        if (run.size() % 8 != 0) return refuse(Outcome::RefusedData, "B run");
-                        for (std::uint8_t b : Pack(run)) {
-                            group.bytes.push_back(b);
-                            group.modes.push_back(runMode);
-                            group.checksum.push_back(false);
-                        }
-                        run.clear();
-                    }
-                } else {
-                    Bytes bytes;
-                    if (x.type == 'C') {
-                        bytes = {0};
-                    } else {
-                        std::vector<bool> padded(static_cast<std::size_t>((8 - width % 8) % 8), false);
-                        padded.insert(padded.end(), bits->begin(), bits->end());
-                        bytes = Pack(padded);
-                        if (x.type == 'E' || x.type == 'I') std::reverse(bytes.begin(), bytes.end());
-                    }
-                    for (std::uint8_t b : bytes) {
-                        group.bytes.push_back(b);
-                        group.modes.push_back(x.mode);
-                        group.checksum.push_back(x.type == 'C');
-                    }
-                }
-                bit = x.ende + 1;
+            return refuse(Outcome::RefusedData, "does not fit");
+        }
+        if (x.type == 'B') {
+            // each byte of the run belongs to the field that holds its first bit
+            for (int b = 0; b < width; ++b) {
+                if (run.size() % 8 == 0) runModes.push_back(x.mode);
+                run.push_back((*bits)[static_cast<std::size_t>(b)]);
             }
-            groups.push_back(group);
-            f = end;
+            if (k + 1 < fields.size() && fields[k + 1].type == 'B' && fields[k + 1].group == x.group) continue;
+            if (run.size() % 8 != 0) return refuse(Outcome::RefusedData, "B run");
+            const std::vector<int> values = Chunks(run, 8);
+            for (std::size_t v = 0; v < values.size(); ++v) {
+                bytes.push_back({x.group, x.grp, x.pid, runModes[v], false, static_cast<std::uint8_t>(values[v])});
+            }
+            run.clear();
+            runModes.clear();
+        } else if (x.type == 'D' || x.type == 'H') {
+            std::vector<bool> digits = *bits;   // led by zeros to (width + 3) / 4 digits
+            digits.insert(digits.begin(), static_cast<std::size_t>((width + 3) / 4 * 4 - width), false);
+            const std::vector<int> nibbles = Chunks(digits, 4);
+            for (std::size_t d = 0; d < nibbles.size(); d += 2) add(d + 1 < nibbles.size() ? nibbles[d] * 16 + nibbles[d + 1] : nibbles[d], false);
+        } else {
+            std::vector<bool> padded = *bits;
+            padded.insert(padded.begin(), static_cast<std::size_t>((width + 7) / 8 * 8 - width), false);
+            std::vector<int> le = Chunks(padded, 8);
+            std::reverse(le.begin(), le.end());
+            for (int v : le) add(v, false);
         }
     }
+
+    // The byte each group's PID became.
+    std::map<int, std::uint8_t> id;
+    for (auto b = bytes.rbegin(); b != bytes.rend(); ++b) id[b->group] = b->value;
 
     // The variant's order.
     if (Same(variant, "HRVDM01")) {
-        const auto first = std::find_if(groups.begin(), groups.end(), [](const GroupBytes& g) { return g.bytes[0] == 0x50; });
-        if (first == groups.end()) return refuse(Outcome::RefusedDownload, "no PID 50");
-        std::rotate(groups.begin(), first, groups.end());
+        const auto first = std::find_if(bytes.begin(), bytes.end(), [&](const Byte& b) { return id[b.group] == 0x50; });
+        if (first == bytes.end()) return refuse(Outcome::RefusedDownload, "no PID 50");
+        std::rotate(bytes.begin(), first, bytes.end());
     }
-    if (Same(variant, "HRVKWS21") && test) {
-        if (std::count_if(groups.begin(), groups.end(), [](const GroupBytes& g) { return g.grp == "0004471230"; }) > 1) {
-            return refuse(Outcome::RefusedDownload, "GRP met again");
-        }
-    } else if (Same(variant, "HRVKWS21")) {
-        // Every record of 0004471230 goes to the end in its order: one group of all its bytes.
-        const auto gathered = std::stable_partition(groups.begin(), groups.end(),
-                                                    [](const GroupBytes& g) { return g.grp != "0004471230"; });
-        if (gathered != groups.end()) {
-            GroupBytes all{"0004471230", {}, {}, {}};
-            for (auto g = gathered; g != groups.end(); ++g) {
-                all.bytes.insert(all.bytes.end(), g->bytes.begin(), g->bytes.end());
-                all.modes.insert(all.modes.end(), g->modes.begin(), g->modes.end());
-                all.checksum.insert(all.checksum.end(), g->checksum.begin(), g->checksum.end());
-            }
-            groups.erase(gathered, groups.end());
-            groups.push_back(all);
-        }
-    }
+    // HRVKWS21's records of 0004471230 go by position wherever they stand one behind the other:
+    // all of them once moved to the end, in the test download (no move) each run of them.
+    const bool kws = Same(variant, "HRVKWS21");
+    if (kws && !test) std::stable_partition(bytes.begin(), bytes.end(), [](const Byte& b) { return b.grp != "0004471230"; });
+    const auto byPosition = [&](const Byte& b) { return kws && b.grp == "0004471230"; };
+    const auto together = [&](const Byte& a, const Byte& b) {
+        return byPosition(a) ? byPosition(b) : !byPosition(b) && a.group == b.group;
+    };
 
-    // The messages.
-    for (const GroupBytes& g : groups) {
-        const int mode = g.modes[0] & 0xFF;
-        const std::size_t n = g.bytes.size();
+    // The passes.
+    const std::size_t n = bytes.size();
+    for (std::size_t pos = 0; pos < n;) {
+        if (pos + 1 == n) return refuse(Outcome::RefusedDownload, "a last record alone");
+        std::size_t end = pos;
+        while (end < n && together(bytes[pos], bytes[end])) ++end;
+        const Byte& r = bytes[pos];
+        const int mode = r.mode & 0xFF;
         if (mode == 0x34) {
-            if (n < 6) return refuse(Outcome::RefusedDownload, "short header");
-            if (g.bytes[1] != n - 6) return refuse(Outcome::RefusedDownload, "count");
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!test && g.checksum[i] && i != 4 && i != 5) return refuse(Outcome::RefusedDownload, "checksum place");
+            if (end - pos < 6) return refuse(Outcome::RefusedDownload, "short header");
+            std::size_t stop = pos + 6;
+            while (stop < end && bytes[stop].pid == bytes[pos + 1].pid) stop = std::min(stop + 6, end);
+            if (bytes[pos + 1].value != stop - pos - 6) return refuse(Outcome::RefusedDownload, "count");
+            for (std::size_t k = pos; k < stop; ++k) {
+                if (!test && bytes[k].checksum && k != pos + 4 && k != pos + 5) return refuse(Outcome::RefusedDownload, "checksum place");
             }
-            Bytes data(g.bytes.begin() + 6, g.bytes.end());
-            if (test && !(variant == "HRVDM01" && g.bytes[0] == 0x50)) data.assign(n - 6, *test);
+            Bytes data;
+            for (std::size_t k = pos + 6; k < stop; ++k) {
+                const bool own = !test || (variant == "HRVDM01" && id[bytes[k].group] == 0x50);
+                data.push_back(own ? bytes[k].value : *test);
+            }
             unsigned sum = 1;
             for (std::uint8_t b : data) sum += b;
-            out.messages.push_back({0x34, g.bytes[0], g.bytes[1], g.bytes[2], g.bytes[3],
-                                    static_cast<std::uint8_t>(sum & 0xFF), static_cast<std::uint8_t>((sum >> 8) & 0xFF)});
-            for (std::size_t i = 6; i < n; i += 6) {
-                if ((g.modes[i] & 0xFF) != 0x34) return refuse(Outcome::RefusedDownload, "mode inside a group");
+            out.messages.push_back({0x34, r.value, bytes[pos + 1].value, bytes[pos + 2].value, bytes[pos + 3].value,
+                                    static_cast<std::uint8_t>(sum & 0xFF), static_cast<std::uint8_t>(sum >> 8)});
+            for (std::size_t k = 0; k < data.size(); k += 6) {
+                if ((bytes[pos + 6 + k].mode & 0xFF) != 0x34) return refuse(Outcome::RefusedDownload, "mode inside a group");
                 Bytes m(7, 0xFF);
                 m[0] = 0x34;
-                for (std::size_t k = i; k < std::min(n, i + 6); ++k) m[1 + k - i] = data[k - 6];
+                for (std::size_t d = k; d < std::min(data.size(), k + 6); ++d) m[1 + d - k] = data[d];
                 out.messages.push_back(m);
             }
             out.messages.push_back({0x37, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-            out.kept[g.bytes[0]] = data;
+            out.kept[r.value] = data;
+            pos = stop;
         } else if (mode == 0x2E || mode == 0x3B) {
-            if (n < 2 || n > 6) return refuse(Outcome::RefusedDownload, "message size");
+            const std::size_t taken = std::min(end, pos + 6) - pos;
+            if (taken == 1) return refuse(Outcome::RefusedDownload, "a message of one record");
+            if (end - pos > 6 && !byPosition(r)) return refuse(Outcome::RefusedDownload, "message size");
             std::size_t length = 7;
-            if (Same(variant, "HRVABSEU12") && g.bytes[0] == 0x20) length = 4;
-            if (Same(variant, "HRVABSEU12") && g.bytes[0] == 0x4A) length = 5;
-            if (n + 1 > length) return refuse(Outcome::RefusedDownload, "cut");
-            for (std::size_t i = 0; i + 1 < n; ++i) {
-                if (!test && g.checksum[i]) return refuse(Outcome::RefusedDownload, "checksum place");
-            }
+            if (Same(variant, "HRVABSEU12") && id[r.group] == 0x20) length = 4;
+            if (Same(variant, "HRVABSEU12") && id[r.group] == 0x4A) length = 5;
+            if (taken + 1 > length) return refuse(Outcome::RefusedDownload, "cut");
             Bytes m(7, 0xFF);
             m[0] = static_cast<std::uint8_t>(mode);
-            for (std::size_t k = 0; k < n; ++k) m[1 + k] = g.bytes[k];
+            for (std::size_t k = 0; k < taken; ++k) m[1 + k] = bytes[pos + k].value;
             if (test) {
                 std::fill(m.begin() + 2, m.end(), *test);
-                if (g.checksum[0]) m[6] = static_cast<std::uint8_t>((1 + 4 * *test) & 0xFF);
-            } else if (g.checksum[n - 1]) {
-                m[n] = 0;
-                m[n] = static_cast<std::uint8_t>((1 + m[2] + m[3] + m[4] + m[5]) & 0xFF);
+                if (r.checksum) m[6] = static_cast<std::uint8_t>((1 + 4 * *test) & 0xFF);
+            } else {
+                for (std::size_t k = 0; k < taken; ++k) {
+                    if (bytes[pos + k].checksum && k != 5) return refuse(Outcome::RefusedDownload, "checksum place");
+                }
+                if (bytes[pos + taken - 1].checksum) m[6] = static_cast<std::uint8_t>((1 + m[2] + m[3] + m[4] + m[5]) & 0xFF);
             }
             if (Same(variant, "HRVABSCI12")) {
                 m[0] = 0x29;
@@ -332,6 +320,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             m.resize(length);
             out.messages.push_back(m);
             out.kept[m[1]] = Bytes(m.begin() + 2, m.end());
+            pos += taken;
         } else {
             return refuse(Outcome::RefusedDownload, "mode");
         }

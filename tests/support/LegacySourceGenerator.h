@@ -2,9 +2,11 @@
 // Parameter texts of legacy jobs, generated from a seed: blocks of the ECU's part number with
 // download groups (mode 34) and message groups (2E, 3B) whose fields keep the record lines'
 // letter, each source made well and then, by its kind, given one feature that a workshop's
-// file may have: every type (named and not), every width from 0 to 72, runs of bit fields,
-// repeated PIDs and GRPs, groups across blocks, checksum places and modes anywhere, the forms
-// of the ECU variants; and now and then a character of a line changed.
+// file may have: every type (named and not), every width from 0 to 72 (fields of 9-12, 17-20
+// and 25-28 bits among the bytes), narrow fields one behind the other, runs of bit fields,
+// repeated PIDs, GRPs that come again, groups across blocks, checksum places and modes
+// anywhere, the forms of the ECU variants (HRVKWS21's group 0004471230 in parts of every
+// length); and now and then a character of a line changed.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -19,10 +21,11 @@ inline const std::vector<std::string> kVariants = {"HRVXX01", "HRVDM01",  "HRVKW
 
 inline const std::vector<std::string> kKinds = {
     "well formed",     "narrow last field", "value too wide",  "unnamed type",   "no width",
-    "negative width",  "bit gap",           "short bit run",   "repeated PID",   "GRP met again",
+    "negative width",  "bit gap",           "short bit run",   "repeated PID",   "GRP comes again",
     "group across blocks", "two blocks",    "checksum anywhere", "mode anywhere", "count off",
     "long message",    "lone record",       "PID spelling",    "bad digit",      "checksum width",
     "field inside a byte", "the variant's own group", "a character changed", "wide field",
+    "odd widths",      "narrow fields",     "parts of 0004471230",
 };
 
 struct Source {
@@ -118,8 +121,11 @@ private:
         return f;
     }
 
-    // Fields that take exactly that many bytes: bit runs, numbers of whole bytes, checksum
-    // places, and at the end now and then a field narrower than its bytes.
+    // A width whose field becomes k bytes: mostly 8 k bits, now and then fewer.
+    int WidthOfBytes(int k) { return Chance(0.35) ? 8 * (k - 1) + Int(1, 8) : 8 * k; }
+
+    // Fields that take exactly that many bytes: bit runs, numbers of one to four bytes (not all
+    // of their bits used), and at the end now and then a field narrower than its bytes.
     std::vector<F> Fill(int bytes, int mode, bool narrowEnd) {
         std::vector<F> fields;
         int left = bytes;
@@ -129,8 +135,7 @@ private:
                 fields.push_back(Field("DHEI"[Int(0, 3)], width, mode));
                 break;
             }
-            const int unit = Int(0, 9);
-            if (unit < 3) {
+            if (Chance(0.3)) {
                 int bits = 8 * Int(1, std::min(left, 2));
                 left -= bits / 8;
                 while (bits > 0) {
@@ -138,13 +143,10 @@ private:
                     fields.push_back(Field('B', width, mode));
                     bits -= width;
                 }
-            } else if (unit < 9) {
-                const int k = Int(1, std::min(left, 4));
-                fields.push_back(Field("DHEI"[Int(0, 3)], 8 * k, mode));
-                left -= k;
             } else {
-                fields.push_back(Field('C', 8, mode));
-                left -= 1;
+                const int k = Int(1, std::min(left, 4));
+                fields.push_back(Field("DHEI"[Int(0, 3)], WidthOfBytes(k), mode));
+                left -= k;
             }
         }
         return fields;
@@ -164,9 +166,12 @@ private:
         return group;
     }
 
+    // A message group of that many bytes; now and then, as a group of six, with its checksum
+    // place sixth.
     GroupSpec MessageGroup(const std::string& pid, int mode, int bytes) {
         GroupSpec group{NewGrp(), {{'H', 8, pid, mode}}};
         const bool checksum = Chance(0.3) && bytes > 1;
+        if (checksum) bytes = 6;
         for (const F& f : Fill(bytes - 1 - (checksum ? 1 : 0), mode, !checksum && Chance(0.3))) group.fields.push_back(f);
         if (checksum) group.fields.push_back({'C', 8, "", mode});
         return group;
@@ -179,6 +184,12 @@ private:
         std::string pid = RandomPid();
         if (variant == "HRVABSEU12" && (pid == "20" || pid == "4A")) pid = "21";
         return MessageGroup(pid, Chance(0.5) ? 0x2E : 0x3B, Int(2, 6));
+    }
+
+    // A group of the blocks, as the mutation picks it.
+    GroupSpec& AnyGroup(std::vector<Block>& blocks) {
+        Block& block = blocks[static_cast<std::size_t>(Int(0, static_cast<int>(blocks.size()) - 1))];
+        return block[static_cast<std::size_t>(Int(0, static_cast<int>(block.size()) - 1))];
     }
 
     // A field of the groups, as the mutation picks it.
@@ -223,10 +234,14 @@ private:
             first.push_back(MessageGroup(pid, 0x2E, Int(2, 6)));
             first.push_back(Chance(0.5) ? MessageGroup(pid, 0x3B, Int(2, 6)) : Group34(pid));
             if (variant == "HRVDM01") first.insert(first.begin(), MessageGroup(pid, 0x2E, 3));
-        } else if (kind == "GRP met again") {
-            first.push_back(MessageGroup(RandomPid(), 0x2E, 3));
-            first.push_back(first.front());
-            first.back().fields[0].value = RandomPid();
+        } else if (kind == "GRP comes again") {
+            // whole groups of a key already used, each with its own PID, in either mode
+            GroupSpec again = Chance(0.5) ? MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, Int(2, 6))
+                                          : Group34(RandomPid());
+            again.grp = AnyGroup(blocks).grp;
+            if (first.back().grp == again.grp) first.push_back(RandomGroup(variant));
+            first.push_back(again);
+            if (Chance(0.5) && first.front().grp != again.grp) first.insert(first.begin(), again);
         } else if (kind == "group across blocks") {
             GroupSpec whole = Group34(RandomPid(), 6 + Int(0, 6));
             GroupSpec tail{whole.grp, {}};
@@ -273,6 +288,71 @@ private:
             group.fields.push_back(Field("DHEI"[Int(0, 3)], Int(1, 7), 0x3B));
             group.fields.push_back(Field("DHEIB"[Int(0, 4)], 8, 0x3B));
             first.push_back(group);
+        } else if (kind == "odd widths") {
+            // fields of 9-12, 17-20 and 25-28 bits in both kinds of groups
+            const int widths[] = {9, 10, 11, 12, 17, 18, 19, 20, 25, 26, 27, 28};
+            GroupSpec message = MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, 1);
+            int bytes = 1;
+            while (bytes < 4) {
+                const int width = widths[Int(0, 11)];
+                if (bytes + (width + 7) / 8 > 6) break;
+                message.fields.push_back(Field("DHEI"[Int(0, 3)], width, message.fields[0].mode));
+                bytes += (width + 7) / 8;
+            }
+            first.push_back(message);
+            GroupSpec group = Group34(RandomPid(), 0);
+            int data = 0;
+            for (int n = Int(1, 4); n > 0; --n) {
+                const int width = widths[Int(0, 11)];
+                group.fields.push_back(Field("DHEI"[Int(0, 3)], width, 0x34));
+                data += (width + 7) / 8;
+            }
+            group.fields[1].value = Hex(static_cast<unsigned>(data), 2);
+            first.insert(first.begin() + Int(0, static_cast<int>(first.size())), group);
+        } else if (kind == "narrow fields") {
+            // fields narrower than a byte one behind the other, each a byte of its own
+            GroupSpec group = MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, 1);
+            for (int n = Int(1, 5); n > 0; --n) group.fields.push_back(Field("DHEI"[Int(0, 3)], Int(1, 7), group.fields[0].mode));
+            first.push_back(group);
+        } else if (kind == "parts of 0004471230") {
+            // parts of every length, each a group of its own with its own PID, among the others;
+            // now and then one GRP run as long as two messages
+            const int parts = Int(1, 3);
+            const bool download = Chance(0.3);
+            for (int p = 0; p < parts; ++p) {
+                GroupSpec part = download && p == 0 ? Group34(RandomPid(), Int(0, 8))
+                                 : download       ? MessageGroup(RandomPid(), 0x34, Int(1, 7))
+                                                  : MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B,
+                                                                 Chance(0.25) ? Int(8, 13) : Int(1, 7));
+                if (variant == "HRVKWS21") part.grp = "0004471230";
+                // never right behind a part in the same block: the two would be one group
+                Block& block = blocks[static_cast<std::size_t>(Int(0, static_cast<int>(blocks.size()) - 1))];
+                const int at = Int(0, static_cast<int>(block.size()));
+                block.insert(block.begin() + at, part);
+                if (at > 0 && block[static_cast<std::size_t>(at - 1)].grp == part.grp) {
+                    block.insert(block.begin() + at, RandomGroup(variant));
+                }
+                if (at + 1 < static_cast<int>(block.size()) && block[static_cast<std::size_t>(at + 1)].grp == part.grp) {
+                    block.insert(block.begin() + at + 1, RandomGroup(variant));
+                }
+            }
+            if (download && Chance(0.7)) {
+                // the header counts the data of every part
+                GroupSpec* head = nullptr;
+                int data = 0;
+                for (Block& block : blocks) {
+                    for (GroupSpec& group : block) {
+                        if (group.grp != "0004471230") continue;
+                        if (head == nullptr && group.fields.size() >= 6 && group.fields[0].mode == 0x34) {
+                            head = &group;
+                            data += static_cast<int>(group.fields.size()) - 6;
+                        } else if (head != nullptr) {
+                            data += static_cast<int>(group.fields.size());
+                        }
+                    }
+                }
+                if (head != nullptr) head->fields[1].value = Hex(static_cast<unsigned>(data & 0xFF), 2);
+            }
         } else if (kind == "wide field") {
             // wider than 32 bits, at the end of a download group's data
             const int width = Int(33, 72);
@@ -293,16 +373,14 @@ private:
         }
     }
 
-    // The group's fields in parts, each cut at a byte and outside a run of bit fields, set
+    // The group's fields in parts, each cut outside a run of bit fields, set
     // among the first block's other groups where a part is never next to another part; or now
     // and then the first part ending the first block and the others beginning the next.
     void Scatter(std::vector<Block>& blocks, const GroupSpec& group, const std::string& variant) {
         Block& block = blocks[0];
         std::vector<std::size_t> cuts;
-        int bits = 0;
         for (std::size_t k = 0; k + 1 < group.fields.size(); ++k) {
-            bits += group.fields[k].width;
-            if (bits % 8 == 0 && !(group.fields[k].type == 'B' && group.fields[k + 1].type == 'B')) cuts.push_back(k + 1);
+            if (!(group.fields[k].type == 'B' && group.fields[k + 1].type == 'B')) cuts.push_back(k + 1);
         }
         std::vector<GroupSpec> parts;
         std::size_t from = 0;

@@ -48,7 +48,7 @@ std::vector<ParaByteRecord> Joined(std::initializer_list<std::vector<ParaByteRec
     return records;
 }
 
-// The records of group 0004471230 in two parts, between other groups, each part from bit 1 on.
+// The records of group 0004471230 in two parts, between other groups, each a group of its own.
 std::vector<ParaByteRecord> Scattered() {
     return Joined({Messages(L"10", 0x2E, {1}, L"A"), Messages(L"11", 0x2E, {2}, L"0004471230"),
                    Messages(L"12", 0x2E, {3}, L"B"), Messages(L"04", 0x2E, {5}, L"0004471230")});
@@ -148,8 +148,6 @@ protected:
 TEST_F(TavloDownload, EcuSpecificForms) {
     std::vector<ParaByteRecord> withChecksum = Messages(L"60", 0x2E, {1, 2, 3, 4, 0});
     withChecksum.back().TYPE = L"C";
-    std::vector<ParaByteRecord> shortWithChecksum = Messages(L"61", 0x2E, {1, 2, 0});
-    shortWithChecksum.back().TYPE = L"C";
     ExpectForms({
         {"a group: header with its checksum, data, end", "HRVXX01", Group(L"50", {1, 2, 3}),
          {L"34 50 03 00 00 07 00 ", L"34 01 02 03 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
@@ -161,12 +159,18 @@ TEST_F(TavloDownload, EcuSpecificForms) {
          Joined({Messages(L"10", 0x2E, {1}, L"A"), Messages(L"11", 0x2E, {2}, L"0004471230"),
                  Messages(L"12", 0x2E, {3}, L"B")}),
          {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 FF FF FF FF "}, 1},
-        {"HRVKWS21 gathers the parts of group 0004471230 into one, sent last", "HRVKWS21", Scattered(),
+        {"HRVKWS21 moves the parts of group 0004471230 to the end and joins them", "HRVKWS21", Scattered(),
          {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 04 05 FF FF "}, 1},
+        {"HRVKWS21 sends two whole parts of group 0004471230 as two messages", "HRVKWS21",
+         Joined({Messages(L"70", 0x2E, {1, 2, 3, 4, 5}, L"0004471230"), Messages(L"10", 0x2E, {1}, L"A"),
+                 Messages(L"71", 0x2E, {6, 7, 8, 9, 10}, L"0004471230")}),
+         {L"2E 10 01 FF FF FF FF ", L"2E 70 01 02 03 04 05 ", L"2E 71 06 07 08 09 0A "}, 1},
+        {"a GRP that comes again is a group of its own", "HRVXX01",
+         Joined({Messages(L"60", 0x2E, {1}, L"0004472002"), Messages(L"61", 0x3B, {2}, L"0004472102"),
+                 Messages(L"62", 0x2E, {3}, L"0004472002")}),
+         {L"2E 60 01 FF FF FF FF ", L"3B 61 02 FF FF FF FF ", L"2E 62 03 FF FF FF FF "}, 1},
         {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"12", 0x3B, {1}), {L"29 92 01 FF FF FF FF "}, 1},
         {"checksum of a message", "HRVXX02", withChecksum, {L"2E 60 01 02 03 04 0B "}, 1},
-        {"the checksum of a short message at its own place", "HRVXX02", shortWithChecksum,
-         {L"2E 61 01 02 03 FF FF "}, 1},
         {"HRVABSEU12: four bytes for PID 20, five for 4A (by value), a connection per pass", "HRVABSEU12",
          Joined({Messages(L"020", 0x2E, {1, 2}, L"A"), Messages(L"4a", 0x2E, {8, 9, 10}, L"B")}),
          {L"2E 20 01 02 ", L"2E 4A 08 09 0A "}, 2},
@@ -186,15 +190,14 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
     loneLast.push_back(Rec(L"60", 0x2E, 0x60, L"0004472002"));
     std::vector<ParaByteRecord> otherMode = Group(L"50", {1, 2, 3, 4, 5, 6, 7});
     otherMode[12].MODE = 0x2E;
-    // a byte whose bits name another place than the one it would take in its message
-    std::vector<ParaByteRecord> elsewhere = Messages(L"60", 0x2E, {1, 2});
-    elsewhere[1].STAR = 17;
-    elsewhere[1].ENDE = 24;
     // checksum places where no checksum is made: inside a message, among a group's data
     std::vector<ParaByteRecord> checksumInside = Messages(L"60", 0x2E, {0, 7});
     checksumInside[1].TYPE = L"C";
     std::vector<ParaByteRecord> checksumInData = Group(L"50", {1, 0, 3});
     checksumInData[7].TYPE = L"C";
+    // the checksum of a short message goes to its sixth place, not to the checksum record's
+    std::vector<ParaByteRecord> shortWithChecksum = Messages(L"61", 0x2E, {1, 2, 0});
+    shortWithChecksum.back().TYPE = L"C";
     struct Case {
         const char* what;
         std::string variant;
@@ -206,6 +209,9 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
          L"eine Prüfsumme schreibt."},
         {"a checksum place among a group's data", "HRVXX01", checksumInData,
          L"Die Prüfsummenstelle des Datensatzes 7 (GRP 0004471102) steht an keiner Stelle, an die der Download "
+         L"eine Prüfsumme schreibt."},
+        {"a checksum record taken before the sixth place", "HRVXX01", shortWithChecksum,
+         L"Die Prüfsummenstelle des Datensatzes 3 (GRP 0004471102) steht an keiner Stelle, an die der Download "
          L"eine Prüfsumme schreibt."},
         {"HRVDM01 without PID 50", "HRVDM01", Messages(L"10", 0x2E, {1, 2}),
          L"Die Parameterdaten der Variante 'HRVDM01' enthalten keinen Datensatz der PID 50."},
@@ -225,9 +231,6 @@ TEST_F(TavloDownload, FailuresEndTheDownload) {
         {"a data message of another mode inside a group", "HRVXX01", otherMode,
          L"Der Datensatz 12 (GRP 0004471102) beginnt eine Nachricht mit dem Modus 2E, den ein Durchlauf im "
          L"Modus 34 nicht senden darf."},
-        {"a byte away from its bits", "HRVXX01", elsewhere,
-         L"Der Datensatz 1 (GRP 0004471102, Bit 17) stünde in keiner Nachricht seiner Gruppe an der Stelle, die "
-         L"seine Bits nennen."},
         {"records behind the cut of HRVABSEU12", "HRVABSEU12", Messages(L"20", 0x2E, {1, 2, 3}),
          L"Die Gruppe 0004471102 (PID 20) hat 4 Bytes, die gekürzte Nachricht der Variante fasst nur 3."},
     };
@@ -279,10 +282,10 @@ TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
         {"a message per group", "HRVXX01", Joined({Messages(L"60", 0x2E, {1, 2}, L"A"), Messages(L"61", 0x3B, {5}, L"B")}),
          {L"2E 60 AA AA AA AA AA ", L"3B 61 AA AA AA AA AA "}, 1},
     }, 0xAA);
-    // Without the gathering, the second part of a group would go out as a group of its own.
-    EXPECT_FALSE(Run("HRVKWS21", Scattered(), 0xAA));
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_TRUE(Logged(L"Die Gruppe 0004471230 (Datensatz 6) steht schon weiter vorn in den Parameterdaten.")) << Dump();
+    // Without the move, each part of group 0004471230 goes out where it stands, as a group of its own.
+    EXPECT_TRUE(Run("HRVKWS21", Scattered(), 0xAA)) << Dump();
+    EXPECT_EQ(Sent(), (std::vector<std::wstring>{L"2E 10 AA AA AA AA AA ", L"2E 11 AA AA AA AA AA ",
+                                                 L"2E 12 AA AA AA AA AA ", L"2E 04 AA AA AA AA AA "}));
     EXPECT_TRUE(Run("HRVXX02", firstIsChecksum, 0xAA));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"681 =>> A9 02"));
     EXPECT_FALSE(Logged(Lbl(L"RECORDS ENDED") + L"PID 60"));
@@ -444,21 +447,24 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
          L"Das Feld des Datensatzes 6 (GRP 0004471002) hat keine Breite (STAR 49, ENDE 48)."},
         {"a type the download does not know", Block({Group50(2, {{'h', 16, "1234"}})}), none,
          L"Der Datensatz 6 (GRP 0004471002) hat den Typ 'h', den der Download nicht kennt."},
-        {"a GRP met again in a later block",
-         Block({Group50(1, {{'H', 8, "01"}}), Message60(), {""}, {"0004461402"}, Group50(1, {{'H', 8, "02"}})}), none,
-         L"Die Gruppe 0004471002 (Datensatz 13) steht schon weiter vorn in den Parameterdaten."},
-        {"a checksum place that is no byte", Block({MessageGroup("0004472002", 0x2E, "60", 2),
-                                                    {paramsource::RecordLine("0004472002", 0x2E, 17, 32, 'C', "")}}),
-         none, L"Die Prüfsummenstelle des Datensatzes 2 (GRP 0004472002) ist 16 Bits breit, eine Prüfsumme 8."},
-        {"a field inside a byte", Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "100"}, {'H', 8, "01"}})}),
-         none, L"Das Feld des Datensatzes 2 (GRP 0004472002) beginnt nicht an einer Bytegrenze (Bit 16)."},
-        // a number narrower than its bytes stands right-aligned in them, whatever its type
-        {"narrow fields at the end of their groups",
-         Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "100"}}),
-                Fields("0004473002", 0x2E, {{'H', 8, "61"}, {'D', 13, "255"}}),
-                Fields("0004474002", 0x2E, {{'H', 8, "62"}, {'H', 13, "FF"}}),
-                Fields("0004475002", 0x2E, {{'H', 8, "63"}, {'E', 13, "4660"}})}),
-         {{"60", "64 FF FF FF FF"}, {"61", "00 FF FF FF FF"}, {"62", "00 FF FF FF FF"}, {"63", "34 12 FF FF FF"}}, L""},
+        {"a GRP that comes again in a later block",
+         Block({Group50(1, {{'H', 8, "01"}}), Message60(), {""}, {"0004461402"},
+                Fields("0004471002", 0x2E, {{'H', 8, "61"}, {'H', 8, "02"}})}),
+         {{"50", "01"}, {"60", "01 02 03 04 0B"}, {"61", "02 FF FF FF FF"}}, L""},
+        {"a checksum place of 16 bits is one byte", Block({MessageGroup("0004472002", 0x2E, "60", 5),
+                                                          {paramsource::RecordLine("0004472002", 0x2E, 41, 56, 'C', "")}}),
+         {{"60", "01 02 03 04 0B"}}, L""},
+        {"fields narrower than a byte, each a byte of its own",
+         Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 5, "31"}, {'H', 3, "5"}, {'H', 8, "01"}})}),
+         {{"60", "1F 05 01 FF FF"}}, L""},
+        // a D or H number in the hexadecimal digits its width needs, two to a byte from the left;
+        // E and I least significant byte first
+        {"fields of widths between whole bytes",
+         Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "100"}, {'D', 12, "2748"}, {'H', 12, "ABC"}}),
+                Fields("0004473002", 0x2E, {{'H', 8, "61"}, {'D', 13, "255"}, {'H', 20, "12345"}}),
+                Fields("0004474002", 0x2E, {{'H', 8, "62"}, {'H', 13, "FF"}, {'H', 9, "1FF"}}),
+                Fields("0004475002", 0x2E, {{'H', 8, "63"}, {'E', 13, "4660"}, {'I', 12, "234"}})}),
+         {{"60", "64 AB 0C AB 0C"}, {"61", "00 FF 12 34 05"}, {"62", "00 FF 1F 0F FF"}, {"63", "34 12 34 02 FF"}}, L""},
         {"a value one bit wider than its narrow field", Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "128"}})}),
          none, L"Der Wert '128' des Datensatzes 1 (GRP 0004472002) passt nicht in sein Feld von 7 Bits."},
         // bit fields land at their own bits
@@ -499,7 +505,7 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
         }
         if (records == 7) {
             c.kept = none;
-            c.failure = L"Die Gruppe 0004472002 (PID 60) hat 7 Datensätze, eine Nachricht fasst nur 6.";
+            c.failure = L"Die Gruppe 0004472002 (PID 60) hat 7 Bytes, eine Nachricht fasst nur 6.";
         }
         cases.push_back(c);
     }

@@ -226,9 +226,14 @@ protected:
         for (void* r : com.m_Records) delete static_cast<ParaByteRecord*>(r);
         com.m_Records.RemoveAll();
         int star = 1;
+        int group = -1;
         for (std::size_t i = 0; i < records.size(); ++i) {
             auto* record = new ParaByteRecord(records[i]);
-            if (i == 0 || record->GRP != records[i - 1].GRP) star = 1;
+            if (i == 0 || record->GRP != records[i - 1].GRP) {
+                star = 1;
+                ++group;
+            }
+            if (record->GROUP < 0) record->GROUP = group;
             if (record->STAR == 0) {
                 record->STAR = star;
                 record->ENDE = star + 7;

@@ -118,6 +118,17 @@ protected:
                 }
             }
         }
+        // HRVKWS21's parts of its group 0004471230 in more shapes than one job per round gives.
+        for (int round = 0; round < 4 * rounds; ++round) {
+            for (const std::string kind : {"parts of 0004471230", "the variant's own group"}) {
+                if (index++ % parts != part) continue;
+                legacygen::Generator generator(static_cast<std::uint32_t>(104729 * index + round), PartOf("HRVKWS21"));
+                std::optional<std::uint8_t> test;
+                if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
+                ++outcomes[Judge(generator.Make("HRVKWS21", kind, index), test)];
+                if (HasFailure()) return;
+            }
+        }
         // The sample reaches every end.
         EXPECT_GT(outcomes[legacymodel::Outcome::Downloaded], 0);
         EXPECT_GT(outcomes[legacymodel::Outcome::RefusedData], 0);
@@ -162,6 +173,17 @@ std::vector<std::string> Download34(const std::string& grp, const std::string& p
     return Message(grp, 0x34, pid, header);
 }
 
+// One group of byte fields of one GRP run, its bits one behind the other: a part's identifier
+// and its bytes, then the next part's identifier and bytes, and so on.
+std::vector<std::string> GrpRun(const std::string& grp, int mode, std::vector<std::string> values) {
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int star = 1 + 8 * static_cast<int>(k);
+        texts.push_back(RecordLine(grp, mode, star, star + 7, 'H', values[k]));
+    }
+    return texts;
+}
+
 std::vector<std::string> Texts(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> texts;
     for (const auto& part : parts) texts.insert(texts.end(), part.begin(), part.end());
@@ -197,16 +219,47 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
                 }(),
                 {"", PartOf(kws)}, Message(gathered, 0x34, "24", {"25"}), Message(Grp(2, kws), 0x2E, "12", {"02"})}),
          std::nullopt, Outcome::Downloaded},
-        {"the test download of HRVKWS21 does not gather", kws,
+        {"the test download of HRVKWS21 sends the parts of 0004471230 where they stand", kws,
          Texts({{PartOf(kws)}, Message(gathered, 0x2E, "11", {"03"}), Message(Grp(2, kws), 0x3B, "12", {"04"}),
                 Message(gathered, 0x2E, "05", {"06"})}),
-         0x5A, Outcome::RefusedDownload},
-        {"a GRP met again in another variant", "HRVXX01",
+         0x5A, Outcome::Downloaded},
+        {"HRVKWS21 sends two whole parts of 0004471230 as two messages", kws,
+         Texts({{PartOf(kws)}, Message(gathered, 0x2E, "70", {"01", "02", "03", "04", "05"}),
+                Message(Grp(2, kws), 0x3B, "12", {"04"}), Message(gathered, 0x2E, "71", {"06", "07", "08", "09", "0A"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVKWS21 sends two whole download groups of 0004471230 as two passes", kws,
+         Texts({{PartOf(kws)}, Download34(gathered, "70", {"01", "02", "03", "04", "05", "06"}),
+                Message(Grp(2, kws), 0x3B, "12", {"04"}), Download34(gathered, "71", {"07"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVKWS21 joins a short part of 0004471230 into a download group that does not count it", kws,
+         Texts({{PartOf(kws)}, Download34(gathered, "70", {"01", "02"}), Message(Grp(2, kws), 0x3B, "12", {"04"}),
+                Download34(gathered, "71", {"07"})}),
+         std::nullopt, Outcome::RefusedDownload},
+        {"HRVKWS21 sends one run of 0004471230 two messages long by position", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                GrpRun(gathered, 0x2E, {"70", "01", "02", "03", "04", "05", "71", "06", "07", "08", "09", "0A"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"the test download of HRVKWS21 sends that run by position too", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                GrpRun(gathered, 0x2E, {"70", "01", "02", "03", "04", "05", "71", "06", "07", "08", "09", "0A"})}),
+         0x5A, Outcome::Downloaded},
+        {"the test download of HRVKWS21 joins parts of 0004471230 that stand one behind the other", kws,
+         Texts({{PartOf(kws)}, Message(gathered, 0x2E, "70", {"01", "02"}), {"", PartOf(kws)},
+                Message(gathered, 0x2E, "71", {"03"}), Message(Grp(2, kws), 0x3B, "12", {"04"})}),
+         0x5A, Outcome::Downloaded},
+        {"a GRP that comes again is a group of its own", "HRVXX01",
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "11", {"03"}), Message(Grp(2, xx), 0x3B, "12", {"04"}),
                 Message(Grp(1, xx), 0x2E, "05", {"06"})}),
-         std::nullopt, Outcome::RefusedData},
-        {"a checksum ending a message", xx, Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "C"})}),
          std::nullopt, Outcome::Downloaded},
+        {"a GRP that comes again in a download group", xx,
+         Texts({{PartOf(xx)}, Download34(Grp(1, xx), "60", {"01"}), Download34(Grp(2, xx), "61", {"02", "03"}),
+                Download34(Grp(1, xx), "62", {"04"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"a checksum ending a message", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02", "03", "04", "C"})}), std::nullopt,
+         Outcome::Downloaded},
+        {"a checksum taken before the sixth place", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "C"})}), std::nullopt, Outcome::RefusedDownload},
         {"a checksum inside a message", xx, Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"C", "01"})}),
          std::nullopt, Outcome::RefusedDownload},
         {"a checksum as a message's identifier", xx,
@@ -220,7 +273,7 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), Download34(Grp(2, xx), "050", {"01"})}),
          std::nullopt, Outcome::Downloaded},
         {"HRVABSEU12 cuts 020 and 4a by their values", "HRVABSEU12",
-         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "020", {"01", "02"}), Message(Grp(2, xx), 0x3B, "4a", {"01", "02", "C"})}),
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "020", {"01", "02"}), Message(Grp(2, xx), 0x3B, "4a", {"01", "02", "03"})}),
          std::nullopt, Outcome::Downloaded},
         {"HRVABSEU12 refuses what its cut would drop", "HRVABSEU12",
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "4A", {"01", "02", "03", "04"})}), std::nullopt,
@@ -236,7 +289,8 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
                 }()}),
          std::nullopt, Outcome::RefusedDownload},
         {"HRVABSCI12 with an identifier of bit 7 set", "HRVABSCI12",
-         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x3B, "92", {"01", "C"})}), std::nullopt, Outcome::Downloaded},
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x3B, "92", {"01", "02", "03", "04", "C"})}), std::nullopt,
+         Outcome::Downloaded},
         {"a block without records of the part number, then one with", xx,
          Texts({{PartOf(xx), "0004471199" + std::string("2E000001008H60"), "", PartOf(xx)},
                 Message(Grp(1, xx), 0x2E, "60", {"01"})}),
@@ -248,5 +302,92 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(static_cast<int>(Judge({c.variant, c.what, c.texts}, c.test)), static_cast<int>(c.outcome)) << Dump();
+    }
+}
+
+// Downloads whose bytes are known and must stay as they are: the demo's source file and the
+// orders and forms of the variants, each sent exactly so.
+class TavloKnownDownloads : public TavloModel {};
+
+TEST_F(TavloKnownDownloads, SendTheirBytesAsBefore) {
+    const std::string kws = "HRVKWS21", xx = "HRVXX01", gathered = "0004471230";
+    const std::vector<std::string> demo = {
+        PartOf(xx),
+        RecordLine(Grp(1, xx), 0x34, 1, 8, 'H', "50"),   RecordLine(Grp(1, xx), 0x34, 9, 16, 'H', "06"),
+        RecordLine(Grp(1, xx), 0x34, 17, 24, 'H', "01"), RecordLine(Grp(1, xx), 0x34, 25, 32, 'H', "00"),
+        RecordLine(Grp(1, xx), 0x34, 33, 40, 'C', ""),   RecordLine(Grp(1, xx), 0x34, 41, 48, 'C', ""),
+        RecordLine(Grp(1, xx), 0x34, 49, 64, 'D', "4660"), RecordLine(Grp(1, xx), 0x34, 65, 72, 'E', "200"),
+        RecordLine(Grp(1, xx), 0x34, 73, 75, 'B', "101"), RecordLine(Grp(1, xx), 0x34, 76, 80, 'B', "01010"),
+        RecordLine(Grp(1, xx), 0x34, 81, 96, 'I', "BEEF"),
+        RecordLine(Grp(2, xx), 0x2E, 1, 8, 'H', "60"),   RecordLine(Grp(2, xx), 0x2E, 9, 16, 'H', "01"),
+        RecordLine(Grp(2, xx), 0x2E, 17, 24, 'H', "02"), RecordLine(Grp(2, xx), 0x2E, 25, 32, 'H', "03"),
+        RecordLine(Grp(2, xx), 0x2E, 33, 40, 'H', "04"), RecordLine(Grp(2, xx), 0x2E, 41, 48, 'C', ""),
+    };
+    struct Case {
+        std::string what, variant;
+        std::vector<std::string> texts;
+        std::optional<std::uint8_t> test;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"the demo's source file", "HRVDM01", demo, std::nullopt,
+         {"34 50 06 01 00 66 03 ", "34 12 34 C8 AA EF BE ", "37 FF FF FF FF FF FF ", "2E 60 01 02 03 04 0B "}},
+        {"the demo's source file, test download", "HRVDM01", demo, 0x11,
+         {"34 50 06 01 00 66 03 ", "34 12 34 C8 AA EF BE ", "37 FF FF FF FF FF FF ", "2E 60 11 11 11 11 11 "}},
+        {"HRVDM01 begins with its records of PID 50", "HRVDM01",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "10", {"01"}), Message(Grp(2, xx), 0x2E, "50", {"02"}),
+                Message(Grp(3, xx), 0x2E, "60", {"03"})}),
+         std::nullopt, {"2E 50 02 FF FF FF FF ", "2E 60 03 FF FF FF FF ", "2E 10 01 FF FF FF FF "}},
+        {"HRVKWS21 sends the records of 0004471230 last", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}), Message(gathered, 0x2E, "11", {"02"}),
+                Message(Grp(2, kws), 0x3B, "12", {"03"}), Message(gathered, 0x2E, "04", {"05"})}),
+         std::nullopt, {"2E 10 01 FF FF FF FF ", "3B 12 03 FF FF FF FF ", "2E 11 02 04 05 FF FF "}},
+        {"HRVKWS21 sends a download group's parts from two blocks last", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                [&] {
+                    std::vector<std::string> head = Download34(gathered, "11", {"21", "22", "23", "24", "25"});
+                    head.resize(9);
+                    return head;
+                }(),
+                {"", PartOf(kws)}, Message(gathered, 0x34, "24", {"25"}), Message(Grp(2, kws), 0x2E, "12", {"02"})}),
+         std::nullopt,
+         {"2E 10 01 FF FF FF FF ", "2E 12 02 FF FF FF FF ", "34 11 05 00 00 B0 00 ", "34 21 22 23 24 25 FF ",
+          "37 FF FF FF FF FF FF "}},
+        {"HRVKWS21 sends one run of 0004471230 two messages long by position, test download", kws,
+         Texts({{PartOf(kws)}, Message(Grp(1, kws), 0x2E, "10", {"01"}),
+                GrpRun(gathered, 0x2E, {"70", "01", "02", "03", "04", "05", "71", "06", "07", "08", "09", "0A"})}),
+         0x5A, {"2E 10 5A 5A 5A 5A 5A ", "2E 70 5A 5A 5A 5A 5A ", "2E 71 5A 5A 5A 5A 5A "}},
+        {"D and H fields of 25 to 28 and 17 to 20 bits, two digits to a byte from the left", xx,
+         {PartOf(xx), RecordLine(Grp(1, xx), 0x2E, 1, 8, 'H', "61"), RecordLine(Grp(1, xx), 0x2E, 9, 36, 'D', "180150001"),
+          RecordLine(Grp(2, xx), 0x3B, 1, 8, 'H', "62"), RecordLine(Grp(2, xx), 0x3B, 9, 34, 'D', "11259375"),
+          RecordLine(Grp(3, xx), 0x2E, 1, 8, 'H', "63"), RecordLine(Grp(3, xx), 0x2E, 9, 28, 'H', "ABCDE"),
+          RecordLine(Grp(3, xx), 0x2E, 29, 40, 'D', "4095")},
+         std::nullopt, {"2E 61 AB CD EF 01 FF ", "3B 62 0A BC DE 0F FF ", "2E 63 AB CD 0E FF 0F "}},
+        {"a download group of three bytes", xx, Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "02", "03"})}),
+         std::nullopt, {"34 50 03 00 00 07 00 ", "34 01 02 03 FF FF FF ", "37 FF FF FF FF FF FF "}},
+        {"a download group, test download", xx,
+         Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "02", "03", "04", "05", "06", "07"})}), 0x10,
+         {"34 50 07 00 00 71 00 ", "34 10 10 10 10 10 10 ", "34 10 FF FF FF FF FF ", "37 FF FF FF FF FF FF "}},
+        {"HRVABSCI12 begins with 29", "HRVABSCI12", Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x3B, "12", {"01"})}),
+         std::nullopt, {"29 92 01 FF FF FF FF "}},
+        {"HRVABSEU12 cuts 20 and 4A", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "20", {"01", "02"}), Message(Grp(2, xx), 0x3B, "4A", {"01", "02", "03"})}),
+         std::nullopt, {"2E 20 01 02 ", "3B 4A 01 02 03 "}},
+        {"a message ending with its checksum", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02", "03", "04", "C"})}), std::nullopt,
+         {"2E 60 01 02 03 04 0B "}},
+        {"SKRABS, test download", "SKRABS",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02", "03", "04", "C"}),
+                Message(Grp(2, xx), 0x3B, "61", {"01"})}),
+         0x22, {"2E 60 22 22 22 22 22 ", "3B 61 22 22 22 22 22 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(static_cast<int>(RunJob({c.variant, c.what, c.texts}, c.test)),
+                  static_cast<int>(legacymodel::Outcome::Downloaded)) << Dump();
+        std::vector<std::string> received;
+        for (const auto& request : dorvex::sim::Received(c.variant)) {
+            if (IsParameterMessage(request)) received.push_back(HexText(request));
+        }
+        EXPECT_EQ(received, c.sent);
     }
 }

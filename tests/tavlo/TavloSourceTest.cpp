@@ -198,6 +198,20 @@ TEST_F(TavloSource, LinesToByteRecords) {
          {kPart, RecordLine(Grp('1'), 0x34, 1, 3, 'B', "1111"), RecordLine(Grp('1'), 0x34, 4, 8, 'B', "00000")}, {},
          L"Der Wert '1111' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 3 Bits."},
         {"leading zeros take no width", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'D', "000255")}, {{1, 8, 0xFF}}, L""},
+        // D and H: the digits the width needs, two to a byte from the left, the last byte what remains
+        {"a 12-bit D", {kPart, RecordLine(Grp('1'), 0x34, 1, 12, 'D', "2748")}, {{1, 8, 0xAB}, {9, 12, 0x0C}}, L""},
+        {"a 20-bit H", {kPart, RecordLine(Grp('1'), 0x34, 1, 20, 'H', "12345")},
+         {{1, 8, 0x12}, {9, 16, 0x34}, {17, 20, 0x05}}, L""},
+        {"a 9-bit D whatever its value's digits", {kPart, RecordLine(Grp('1'), 0x34, 1, 9, 'D', "255"),
+                                                   RecordLine(Grp('1'), 0x34, 10, 18, 'D', "511")},
+         {{1, 8, 0x0F}, {9, 9, 0x0F}, {10, 17, 0x1F}, {18, 18, 0x0F}}, L""},
+        {"narrow fields, each a byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 5, 'D', "31"), RecordLine(Grp('1'), 0x34, 6, 8, 'H', "5")},
+         {{1, 5, 0x1F}, {6, 8, 0x05}}, L""},
+        {"a 12-bit E in two bytes", {kPart, RecordLine(Grp('1'), 0x34, 1, 12, 'E', "564")}, {{1, 8, 0x34}, {9, 12, 0x02}}, L""},
+        {"a GRP that comes again",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "0A"), RecordLine(Grp('2'), 0x34, 1, 8, 'H', "0B"),
+          RecordLine(Grp('1'), 0x34, 1, 8, 'H', "0C")},
+         {{1, 8, 0x0A}, {1, 8, 0x0B}, {1, 8, 0x0C}}, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

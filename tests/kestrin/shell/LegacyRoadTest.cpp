@@ -151,7 +151,7 @@ TEST_F(LegacyRoad, ARefusedSourceFileLeavesTheEcuUntouched) {
         {"a letter in a value", badValue, "020000024",
          L"Der Wert 'BEZZ' des Datensatzes 6 (GRP 0004471002) enthält ein Zeichen, das der Typ I nicht zulässt."},
         {"a message of seven records", longMessage, "020000013",
-         L"Die Gruppe 0004472002 (PID 60) hat 7 Datensätze, eine Nachricht fasst nur 6."},
+         L"Die Gruppe 0004472002 (PID 60) hat 7 Bytes, eine Nachricht fasst nur 6."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
