@@ -1,5 +1,6 @@
 // The log file of the job: UTF-16LE with a byte-order mark, one flushed line per write,
 // so that the file is complete on disk whenever the return documentation reads it.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -175,8 +176,11 @@ void CCommonData::ReadProgramVersionInfo(CString& fileVersion, CString& companyN
 
 int CCommonData::ReopenLogFile(CStdioFile* logFile) {
     CFileException error;
-    // The job's own log, never a file created anew at its path: the log is begun once.
-    if (!logFile->ReopenHeld(&error)) {
+    // The job's own log, never a file created anew at its path: the log is begun once. One
+    // no longer at its path (removed, replaced) has lost its lines for whoever reads it there.
+    const bool reopened = logFile->ReopenHeld(&error);
+    if (reopened && !logFile->IsStillAtPath()) error.m_cause = ENOENT;
+    if (!reopened || error.m_cause != 0) {
         // The lines meant for it are lost as a refused write's are.
         error.m_strFileName = m_strLogFilePath;
         NoteLogWriteFailure(error);
