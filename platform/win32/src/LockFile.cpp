@@ -21,9 +21,10 @@ std::set<std::string>& held() {
 
 // The errors by which a file system says that it locks no such file: only they may send the
 // caller to another way of locking. A failure of anything else (no descriptor left, no right
-// to it) says nothing of the file system.
+// to it) says nothing of the file system. EBADF for a descriptor just opened: a file system
+// that locks only what is open for writing (NFS), which a folder never is.
 bool SaysUnsupported(int error) {
-    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK || error == EINVAL;
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK || error == EINVAL || error == EBADF;
 }
 
 // Locks the opened file (its descriptor kept on success, closed otherwise), with
