@@ -50,7 +50,8 @@ public:
     int OpenLogFile(CStdioFile* logFile);
     int WriteLogHeader(CStdioFile* logFile);
     void ReadProgramVersionInfo(CString& fileVersion, CString& companyName, CString& productName);
-    // Opens the closed log again for appending; 0 after a message box.
+    // Opens the job's own log again for appending, never a file at its path that is not it;
+    // 0 after a message box.
     int ReopenLogFile(CStdioFile* logFile);
     // Flushes and closes the log when it is open. Always 1. (Nothing sets m_bCopyLogFile, so
     // the log is never copied.)

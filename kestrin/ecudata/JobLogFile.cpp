@@ -8,6 +8,9 @@ template <typename Call>
 void CJobLogFile::Noted(const Call& call) {
     try {
         call();
+        // A log removed or replaced during the job takes lines that nobody will read; they still
+        // go into the job's own file, never into one at its path.
+        if (!IsStillAtPath()) throw CFileException(ENOENT, GetFilePath());
     } catch (const CFileException& error) {
         m_engine.NoteLogWriteFailure(error);
         throw;
@@ -23,9 +26,5 @@ void CJobLogFile::Write(const void* data, UINT count) {
 }
 
 void CJobLogFile::Flush() {
-    Noted([this] {
-        CStdioFile::Flush();
-        // A log removed or replaced during the job takes lines that nobody will read.
-        if (!IsStillAtPath()) throw CFileException(ENOENT, GetFilePath());
-    });
+    Noted([this] { CStdioFile::Flush(); });
 }

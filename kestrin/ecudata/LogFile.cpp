@@ -1,5 +1,6 @@
 // The log file of the job: UTF-16LE with a byte-order mark, one flushed line per write,
 // so that the file is complete on disk whenever the return documentation reads it.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,13 +41,15 @@ void ShowLogFileError() {
     AfxMessageBox(text, MB_ICONERROR);
 }
 
-bool OpenForAppend(CStdioFile* logFile, const CString& path, CFileException* error) {
-    if (!logFile->Open(path, CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite |
-                                 CStdioFile::shareDenyNone | CStdioFile::typeBinary, error)) {
-        return false;
-    }
-    logFile->SeekToEnd();
-    return true;
+// The backup's name: the log's name with its last three letters made "old" ("Kestrin.log" ->
+// "Kestrin.old"), in the log's folder. A name that ends in "old" already (in any letter case,
+// as the platform compares names) or is too short to lose three letters keeps them all and
+// gains ".old": the backup never is the log itself, nor lies in another folder.
+CString BackupName(const CString& logPath) {
+    const int nameStart = logPath.ReverseFind(L'/') + 1;
+    const CString name = logPath.Mid(nameStart);
+    const bool keepsName = name.GetLength() <= 3 || name.Right(3).CompareNoCase(L"old") == 0;
+    return keepsName ? logPath + L".old" : logPath.Left(logPath.GetLength() - 3) + L"old";
 }
 
 CString ProgramFileName(const CString& exePath) {
@@ -94,7 +97,7 @@ CString CCommonData::LogWriteFailureText() const {
 
 int CCommonData::BackupLogFile(CString* note) {
     note->Empty();
-    m_strLogBackupPath = m_strLogFilePath.Left(m_strLogFilePath.GetLength() - 3) + L"old";
+    m_strLogBackupPath = BackupName(m_strLogFilePath);
     const std::filesystem::path from = win32::NativePath(m_strLogFilePath.str());
     std::error_code ignored;
     // Only a file is kept as the backup: a folder at the log's path stays where it is with
@@ -173,7 +176,11 @@ void CCommonData::ReadProgramVersionInfo(CString& fileVersion, CString& companyN
 
 int CCommonData::ReopenLogFile(CStdioFile* logFile) {
     CFileException error;
-    if (!OpenForAppend(logFile, m_strLogFilePath, &error)) {
+    // The job's own log, never a file created anew at its path: the log is begun once. One
+    // no longer at its path (removed, replaced) has lost its lines for whoever reads it there.
+    const bool reopened = logFile->ReopenHeld(&error);
+    if (reopened && !logFile->IsStillAtPath()) error.m_cause = ENOENT;
+    if (!reopened || error.m_cause != 0) {
         // The lines meant for it are lost as a refused write's are.
         error.m_strFileName = m_strLogFilePath;
         NoteLogWriteFailure(error);

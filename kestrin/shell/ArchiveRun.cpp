@@ -101,8 +101,9 @@ int UnusableRow(int runResult, bool linksLeft) {
     // Only an unpacker known to have ended well (0) left what the archive holds. Any other end
     // (an entry that failed its check or could not be written, a signal, an end that could not
     // be learned) may have left changed or cut files, and nothing checks them after. An archive
-    // that could not start (-1) left nothing, which the search after it reports.
-    if (runResult != 0 && runResult != -1) return kArchiveDamagedRow;
+    // that could not even start (-1: an empty file, a plain zip that is no program) is damaged
+    // as well: it holds no vehicle data that the job could use.
+    if (runResult != 0) return kArchiveDamagedRow;
     return 0;
 }
 

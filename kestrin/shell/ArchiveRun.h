@@ -26,8 +26,9 @@ void DeleteArchiveCopy(const CString& path);
 // Whether what the archive (run with RunArchive's result) left in the folder may be used. It
 // may not when the unpacking was stopped at its time limit; when it left links: a link would
 // let the next archive unpack outside the folder, or lead the job to files outside it; or when
-// the unpacker ended with an exit code other than 0 (an entry that failed its CRC, a cut
-// archive, an unpacker ended by a signal): what it wrote may differ from the vehicle's
+// the unpacker did not start (an empty or not runnable archive) or ended with an exit code
+// other than 0 (an entry that failed its CRC, a cut archive, an unpacker ended by a signal):
+// what it wrote may differ from the vehicle's
 // data. Every link below the folder is removed and logged under the method name (row 1268), at
 // any depth. The job then ends as for a damaged archive: the message (row 1271, 1269 or 1265)
 // in the log and a box, "020000010" and both reports; false.

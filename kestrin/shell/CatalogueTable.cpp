@@ -248,6 +248,9 @@ constexpr CatalogueRow kRows[] = {
     // A start in a program folder where another job runs, or that cannot be locked for a job.
     {2060, L"Im Programmordner '%1%' läuft bereits ein Auftrag; dieser Auftrag wurde nicht gestartet."},
     {2061, L"Der Programmordner '%1%' kann nicht für einen Auftrag gesperrt werden (%2%: %3%); dieser Auftrag wurde nicht gestartet."},
+    // The same for the temporary folder, which two program folders may name alike.
+    {2062, L"Den temporären Ordner '%1%' verwendet bereits ein anderer Auftrag; dieser Auftrag verwendet ihn nicht und wird beendet."},
+    {2063, L"Der temporäre Ordner '%1%' kann nicht für den Auftrag gesperrt werden (%2%: %3%); dieser Auftrag verwendet ihn nicht und wird beendet."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},

@@ -203,6 +203,8 @@ int SetUpTempFolder(CKestrinApp& app) {
     if (const auto refusal = TempFolderRefusal(app)) {
         return TempFolderFailure(app, MessageText(LoadCatalogueRow(kTempFolderRefusedRow), app.m_sTempPath, *refusal));
     }
+    // Another job's folder (a copy of this program folder names the same one) is not touched.
+    if (const auto refusal = TempFolderHoldRefusal(app)) return TempFolderFailure(app, *refusal);
     // What an earlier job left must not be taken for this job's data.
     if (!app.DelTempFiles()) {
         return TempFolderFailure(app, MessageText(LoadCatalogueRow(kTempFolderNotEmptiedRow), app.m_sTempPath));

@@ -29,7 +29,38 @@ std::wstring Utf16Text(const std::string& bytes) {
     return text;
 }
 
+// A copy left by an earlier job must not be taken for this job's.
+void RemoveCompanion(CString* companionName) {
+    CFileFind companion;
+    if (!companion.FindFile(*companionName)) return;
+    companion.FindNextFile();
+    *companionName = companion.GetFilePath();
+    companion.Close();
+    std::error_code ignored;
+    std::filesystem::remove(win32::NativePath(companionName->str()), ignored);
+}
+
+CString* Encoded(const std::string& bytes) {
+    const std::string ansi = win32::WideToAnsi(Utf16Text(bytes));
+    const std::string encoded =
+        Base64Encode(reinterpret_cast<const unsigned char*>(ansi.data()), static_cast<unsigned>(ansi.size()));
+    return new CString(win32::AnsiToWide(encoded));
+}
+
 }  // namespace
+
+CString* CKestrinApp::EncodeJobLogBase64() {
+    CString companionName = m_sLogFilePath + L".b64";
+    RemoveCompanion(&companionName);
+    std::string bytes;
+    if (!m_LogFile.ReadHeld(&bytes)) {
+        CString text;
+        FormatMessageText(&text, LoadCatalogueRow(34207), m_sLogFilePath);
+        WriteLogStraight(text);
+        return nullptr;
+    }
+    return Encoded(bytes);
+}
 
 CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
     std::ifstream file(win32::ResolveNoCase(win32::NativePath(path->str())), std::ios::binary);
@@ -50,19 +81,6 @@ CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
     *path = finder.GetFilePath();
     finder.Close();
 
-    // A copy left by an earlier job must not be taken for this job's.
-    CFileFind companion;
-    if (companion.FindFile(*companionName)) {
-        companion.FindNextFile();
-        *companionName = companion.GetFilePath();
-        companion.Close();
-        std::error_code ignored;
-        std::filesystem::remove(win32::NativePath(companionName->str()), ignored);
-    }
-
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::string ansi = win32::WideToAnsi(Utf16Text(bytes));
-    const std::string encoded =
-        Base64Encode(reinterpret_cast<const unsigned char*>(ansi.data()), static_cast<unsigned>(ansi.size()));
-    return new CString(win32::AnsiToWide(encoded));
+    RemoveCompanion(companionName);
+    return Encoded(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
 }

@@ -112,6 +112,9 @@ public:
     // The base64 copy of the ANSI text of a UTF-16 file (FileBase64.cpp); null on failure. A stale
     // companion file is deleted. Both texts may become the full paths found.
     CString* EncodeFileBase64(CString* path, CString* companionName);
+    // The same copy of the job's own log, read from the file the job writes, whatever stands
+    // at its path; null when it cannot be read (said in the log).
+    CString* EncodeJobLogBase64();
 
     // Vehicle data location (DataLocation.cpp, DriveCheck.cpp, DataVersion.cpp). IsHDSource
     // finds the job's data file on the source that the command line chose, unpacks its archive

@@ -85,12 +85,6 @@ private:
 
         SetCurrentFolder(app.m_sTempPath);
         const int result = RunArchive(app, kMethod, target, app.m_sTempPath);
-        if (result == -1) {
-            ErrorBox(origin +
-                     FormatText(L"Entpacken mit Fehlenr: \r\n>>>GetLastError: '%s'", LastErrorText().GetString()));
-            app.DataFailureExit(L"020000003");
-            return false;
-        }
         TestingBox(origin + FormatText(L"returnvalue nach 'tools.ExecuteModuleWait(buffer, 0)': \r\n>>>returnvalue: '%d'",
                                            result));
         DeleteArchiveCopy(target);

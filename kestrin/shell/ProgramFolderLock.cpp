@@ -5,12 +5,12 @@
 
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/Environment.h"
+#include "kestrin/shell/JobFolderLock.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
 #include "win32/LastError.h"
-#include "win32/LockFile.h"
 
 namespace {
 
@@ -43,20 +43,17 @@ int Refuse(CKestrinApp& app, const CString& text) {
 
 int HoldProgramFolder(CKestrinApp& app) {
     SetProgramPaths(app);
-    // The folder itself, not a file in it: a lock file that the workshop removes, replaces or
-    // makes a link while a job runs would let a second job in beside it. Every path to the
-    // folder (a link to it) meets the same lock.
-    win32::LockFileResult lock = win32::HoldLockFile(app.m_sProgramFolder.str());
-    const CString lockFile = LockFilePath(app);
-    if (lock.outcome == win32::LockFileOutcome::Failed) lock = win32::HoldLockFile(lockFile.str());
+    // Every path to the folder (a link to it) meets the same lock.
+    const JobFolderHold lock = HoldJobFolder(app.m_sProgramFolder, LockFilePath(app));
     switch (lock.outcome) {
     case win32::LockFileOutcome::Held:
         return 1;
     case win32::LockFileOutcome::HeldElsewhere:
         return Refuse(app, MessageText(LoadCatalogueRow(kFolderInUseRow), app.m_sProgramFolder));
+    case win32::LockFileOutcome::Unsupported:
     case win32::LockFileOutcome::Failed:
         break;
     }
-    return Refuse(app, MessageText(LoadCatalogueRow(kFolderNotLockedRow), app.m_sProgramFolder, lockFile,
+    return Refuse(app, MessageText(LoadCatalogueRow(kFolderNotLockedRow), app.m_sProgramFolder, lock.lockFile,
                                    CString(win32::SystemErrorText(static_cast<DWORD>(lock.error)))));
 }

@@ -55,6 +55,9 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
                CString fin, const CString& variant, CString* xmlBase64, CString* logBase64) {
     const bool first = kind == Report::First;
     (first ? app.m_bFirstReportSent : app.m_bSecondReportSent) = true;
+    // A log lost since its last line (removed or replaced) is noticed before the report says
+    // how the job went.
+    app.m_FlashData.WriteLogText(&app.m_LogFile, CString());
     if (app.m_bRueckDokuDisabled) {
         Log(app, L"Die Rückdokumentation ist deaktivert.");
         return 1;
@@ -132,13 +135,9 @@ void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CSt
     delete m_psLogBase64;
     m_psLogBase64 = nullptr;
     // Until the environment has set up this job's log, the file at the log's path is an
-    // earlier job's log (or nothing): the report then goes without a log copy.
-    if (!m_FlashData.m_strLogFilePath.IsEmpty()) {
-        CString path = m_sLogFilePath;
-        CString companionName;
-        companionName.Format(L"%s.b64", path.GetString());
-        m_psLogBase64 = EncodeFileBase64(&path, &companionName);
-    }
+    // earlier job's log (or nothing): the report then goes without a log copy. The copy is
+    // of the job's own log, also when another file stands at its path by now.
+    if (!m_FlashData.m_strLogFilePath.IsEmpty()) m_psLogBase64 = EncodeJobLogBase64();
     MakeRueckDoku(failed, partNumber, version, fin, variant, nullptr, m_psLogBase64);
     delete m_psLogBase64;
     m_psLogBase64 = nullptr;

@@ -52,6 +52,11 @@ int CKestrinApp::DelTempFiles() {
     std::error_code ec;
     // A folder that is not there holds nothing of an earlier job.
     if (!fs::exists(fs::symlink_status(folder, ec))) return 1;
+    // Only the job that holds the folder empties it.
+    if (const auto refusal = TempFolderHoldRefusal(*this)) {
+        Log(*this, *refusal);
+        return 0;
+    }
     const std::vector<win32::EntryLeft> left = win32::EmptyFolderTree(folder);
     for (const win32::EntryLeft& entry : left) LogLeft(*this, entry);
     if (!left.empty()) {

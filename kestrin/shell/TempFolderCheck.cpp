@@ -8,17 +8,22 @@
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataLocation.h"
 #include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/JobFolderLock.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/MessageText.h"
 #include "textlib/Glossik.h"
 #include "win32/CodePage.h"
 #include "win32/Drives.h"
 #include "win32/FileName.h"
+#include "win32/LastError.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr DWORD kSettingChars = 1024;
+constexpr int kTempFolderInUseRow = 2062;
+constexpr int kTempFolderNotLockedRow = 2063;
 
 // The folder as it lies on disk, links and "." and ".." resolved, without a trailing separator.
 fs::path Comparable(const fs::path& folder) {
@@ -228,4 +233,23 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
         if (kept.whole && Holds(other, folder)) return L"er liegt im Ordner " + Named(other, kept.kind);
     }
     return std::nullopt;
+}
+
+std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app) {
+    // The folder as the emptying and the unpacking find it.
+    const CString folder(win32::WidePath(win32::ResolveNoCase(win32::NativePath(app.m_sTempPath.str()))).c_str());
+    CString trimmed = folder;
+    while (trimmed.GetLength() > 1 && trimmed.Right(1) == L"/") trimmed = trimmed.Left(trimmed.GetLength() - 1);
+    const JobFolderHold hold = HoldJobFolder(folder, trimmed + L".lock");
+    switch (hold.outcome) {
+    case win32::LockFileOutcome::Held:
+        return std::nullopt;
+    case win32::LockFileOutcome::HeldElsewhere:
+        return MessageText(LoadCatalogueRow(kTempFolderInUseRow), app.m_sTempPath);
+    case win32::LockFileOutcome::Unsupported:
+    case win32::LockFileOutcome::Failed:
+        break;
+    }
+    return MessageText(LoadCatalogueRow(kTempFolderNotLockedRow), app.m_sTempPath, hold.lockFile,
+                       CString(win32::SystemErrorText(static_cast<DWORD>(hold.error))));
 }

@@ -24,3 +24,9 @@ class CKestrinApp;
 // system's folders (its ini's, its log root), the working folder, the system's temporary
 // folders and the home folder.
 std::optional<CString> TempFolderRefusal(const CKestrinApp& app);
+
+// Takes m_sTempPath for this job, as the program folder is taken (see JobFolderLock.h), and
+// keeps it to the process's end: the message why the job may not use it (another job holds
+// it, or it cannot be locked), or nothing once the job holds it. The lock file that stands in
+// where the file system locks no folders lies beside the folder: "<folder>.lock".
+std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app);

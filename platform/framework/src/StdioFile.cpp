@@ -139,7 +139,16 @@ CFileException::~CFileException() = default;
 
 CStdioFile::CStdioFile() = default;
 
-CStdioFile::~CStdioFile() { CStdioFile::Close(); }
+CStdioFile::~CStdioFile() {
+    CStdioFile::Close();
+    ReleaseHeld();
+}
+
+void CStdioFile::ReleaseHeld() {
+    if (m_held < 0) return;
+    ::close(m_held);
+    m_held = -1;
+}
 
 BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     // One lock from the close to the new file: a write of another thread meanwhile lands in
@@ -154,6 +163,7 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
         std::fclose(m_file);
         m_file = nullptr;
     }
+    ReleaseHeld();
     if (!path || !*path) return fail(ENOENT);
     const std::filesystem::path native = win32::ResolveNoCase(win32::NativePath(path));
     const OpenMode mode = openMode(flags);
@@ -164,12 +174,22 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
         ::close(fd);
         return fail(EISDIR);
     }
-    std::FILE* file = ::fdopen(fd, mode.stdioMode);
-    if (!file) {
+    // The file stays known by its descriptor from here on, also while it is closed until the
+    // next write and after a close: what stands at its path later may be another file.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0) {
         const int cause = errno;
         ::close(fd);
         return fail(cause);
     }
+    std::FILE* file = ::fdopen(fd, mode.stdioMode);
+    if (!file) {
+        const int cause = errno;
+        ::close(fd);
+        ::close(held);
+        return fail(cause);
+    }
+    m_held = held;
     m_file = file;
     m_reopenForWrites = false;
     m_binary = (flags & typeBinary) != 0;
@@ -216,14 +236,10 @@ void CStdioFile::WriteLocked(const WriteBytes& write) {
         return;
     }
     if (!m_reopenForWrites) return;   // a closed file drops what is written into it
-    const int fd = ::open(win32::NativePath(m_path.GetString()).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw CFileException(errno, m_path);
-    std::unique_ptr<std::FILE, CloseFile> file(::fdopen(fd, "ab"));
-    if (!file) {
-        const int cause = errno;
-        ::close(fd);
-        throw CFileException(cause, m_path);
-    }
+    // The file it was, never a new one at its path: one removed or replaced meanwhile is
+    // still the one written to.
+    std::unique_ptr<std::FILE, CloseFile> file(OpenHeldLocked());
+    if (!file) throw CFileException(errno != 0 ? errno : EBADF, m_path);
     write(file.get());
     errno = 0;
     if (std::fclose(file.release()) != 0) throw CFileException(errno != 0 ? errno : EIO, m_path);
@@ -239,11 +255,79 @@ CString CStdioFile::GetFilePath() const {
     return m_path;
 }
 
+std::FILE* CStdioFile::OpenHeldLocked() const {
+    errno = 0;
+    if (m_held < 0) {
+        errno = EBADF;
+        return nullptr;
+    }
+    const int fd = ::fcntl(m_held, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+    }
+    return file;
+}
+
+BOOL CStdioFile::ReopenHeld(CFileException* error) {
+    std::lock_guard lock(m_lock);
+    if (m_file) return TRUE;
+    std::FILE* file = OpenHeldLocked();
+    if (!file) {
+        if (error) {
+            error->m_cause = errno != 0 ? errno : EBADF;
+            error->m_strFileName = m_path;
+        }
+        return FALSE;
+    }
+    m_file = file;
+    m_reopenForWrites = false;
+    return TRUE;
+}
+
+bool CStdioFile::ReadHeld(std::string* bytes) const {
+    std::lock_guard lock(m_lock);
+    if (m_held < 0) return false;
+    if (m_file) std::fflush(m_file);
+    // The descriptor may be open for writing only: the same file is opened again for reading
+    // through the process's own link to it, which names it even after it was removed.
+    const std::string self = "/proc/self/fd/" + std::to_string(m_held);
+    const int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {};
+    struct stat read {};
+    if (::fstat(m_held, &held) != 0 || ::fstat(fd, &read) != 0 || held.st_dev != read.st_dev ||
+        held.st_ino != read.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    bytes->clear();
+    char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        bytes->append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    ::close(fd);
+    return true;
+}
+
 bool CStdioFile::IsStillAtPath() const {
     std::lock_guard lock(m_lock);
-    if (!m_file) return true;
+    // A file closed on purpose is no longer the job's concern.
+    if ((!m_file && !m_reopenForWrites) || m_held < 0) return true;
     struct stat open {};
-    if (::fstat(::fileno(m_file), &open) != 0) return true;
+    if (::fstat(m_held, &open) != 0) return true;
     struct stat there {};
     if (::stat(win32::NativePath(m_path.GetString()).c_str(), &there) != 0) return false;
     return open.st_dev == there.st_dev && open.st_ino == there.st_ino;

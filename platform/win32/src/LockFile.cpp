@@ -19,7 +19,41 @@ std::set<std::string>& held() {
     return files;
 }
 
+// The errors by which a file system says that it locks no such file: only they may send the
+// caller to another way of locking. A failure of anything else (no descriptor left, no right
+// to it) says nothing of the file system. EBADF for a descriptor just opened: a file system
+// that locks only what is open for writing (NFS), which a folder never is.
+bool SaysUnsupported(int error) {
+    return error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK || error == EINVAL || error == EBADF;
+}
+
+// Locks the opened file (its descriptor kept on success, closed otherwise), with
+// g_heldLock held.
+LockFileResult Lock(const std::string& native, int fd) {
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
+        return {SaysUnsupported(error) ? LockFileOutcome::Unsupported : LockFileOutcome::Failed, error};
+    }
+    held().insert(native);
+    return {LockFileOutcome::Held, 0};
+}
+
 }  // namespace
+
+LockFileResult HoldFolderLock(const std::wstring& folder) {
+    const std::string native = NativePath(folder).string();
+    std::lock_guard lock(g_heldLock);
+    if (held().count(native) != 0) return {LockFileOutcome::Held, 0};
+    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {LockFileOutcome::Failed, errno};
+    return Lock(native, fd);
+}
 
 LockFileResult HoldLockFile(const std::wstring& path) {
     const std::string native = NativePath(path).string();
@@ -33,18 +67,7 @@ LockFileResult HoldLockFile(const std::wstring& path) {
     // A folder locks as itself.
     if (fd < 0 && errno == EISDIR) fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {LockFileOutcome::Failed, errno};
-    int result = 0;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
-        return {LockFileOutcome::Failed, error};
-    }
-    held().insert(native);
-    return {LockFileOutcome::Held, 0};
+    return Lock(native, fd);
 }
 
 }  // namespace win32

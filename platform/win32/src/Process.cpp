@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,55 +18,98 @@ extern char** environ;
 namespace win32 {
 namespace {
 
-// posix_spawn's file actions and attributes, released on every road.
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        m_actionsReady = posix_spawn_file_actions_init(&m_actions) == 0;
-        m_attributesReady = posix_spawnattr_init(&m_attributes) == 0;
+// What the child needs between fork and exec, made before the fork: only async-signal-safe
+// calls follow it, as the caller runs threads.
+struct ChildSetup {
+    std::vector<char*> argv;
+    const char* folder = nullptr;   // nullptr: the caller's
+    int devNull = -1;
+    int errorPipe[2] = {-1, -1};
+    pid_t parent = 0;
+
+    ~ChildSetup() {
+        for (int fd : {devNull, errorPipe[0], errorPipe[1]}) {
+            if (fd >= 0) ::close(fd);
+        }
     }
-    ~SpawnSetup() {
-        if (m_actionsReady) posix_spawn_file_actions_destroy(&m_actions);
-        if (m_attributesReady) posix_spawnattr_destroy(&m_attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     // 0, or the errno of the step that failed.
-    int Prepare(const std::string& folder) {
-        if (!m_actionsReady || !m_attributesReady) return ENOMEM;
-        for (int fd = 0; fd <= 2; ++fd) {
-            const int error = posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-            if (error != 0) return error;
-        }
-        // Files the caller holds open (the log among them) stay the caller's.
-        if (const int error = posix_spawn_file_actions_addclosefrom_np(&m_actions, 3); error != 0) return error;
-        if (!folder.empty()) {
-            if (const int error = posix_spawn_file_actions_addchdir_np(&m_actions, folder.c_str()); error != 0) return error;
-        }
-        // The child starts with default signal handling, whatever the caller ignores.
-        sigset_t all;
-        sigfillset(&all);
-        sigset_t none;
-        sigemptyset(&none);
-        // A session of its own: no controlling terminal to read from, and one process group
-        // that a time limit can end whole.
-        if (posix_spawnattr_setsigdefault(&m_attributes, &all) != 0 || posix_spawnattr_setsigmask(&m_attributes, &none) != 0 ||
-            posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID) != 0) {
-            return EINVAL;
-        }
+    int Prepare() {
+        devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (devNull < 0) return errno;
+        if (::pipe2(errorPipe, O_CLOEXEC) != 0) return errno;
+        parent = ::getpid();
         return 0;
     }
 
-    const posix_spawn_file_actions_t* Actions() const { return &m_actions; }
-    const posix_spawnattr_t* Attributes() const { return &m_attributes; }
+    // Closes every descriptor from 3 on but the error pipe's.
+    void CloseInherited() const {
+        const unsigned keep = static_cast<unsigned>(errorPipe[1]);
+        if (keep > 3) ::syscall(SYS_close_range, 3U, keep - 1, 0U);
+        ::syscall(SYS_close_range, keep + 1, ~0U, 0U);
+    }
 
-private:
-    posix_spawn_file_actions_t m_actions{};
-    posix_spawnattr_t m_attributes{};
-    bool m_actionsReady = false;
-    bool m_attributesReady = false;
+    [[noreturn]] void Fail(int error) const {
+        while (::write(errorPipe[1], &error, sizeof error) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+
+    // In the child: no terminal and no files of the caller (the log among them), default
+    // signal handling, a session of its own (one process group that a time limit can end
+    // whole), and an end together with its starter, also one killed: nothing it writes
+    // comes after the starter's end.
+    [[noreturn]] void Run() const {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) Fail(errno);
+        // The starter may have ended before the line above: then nobody waits for this one.
+        if (::getppid() != parent) ::_exit(127);
+        for (int fd = 0; fd <= 2; ++fd) {
+            if (::dup2(devNull, fd) < 0) Fail(errno);
+        }
+        CloseInherited();
+        if (folder && ::chdir(folder) != 0) Fail(errno);
+        if (::setsid() < 0) Fail(errno);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(argv.front(), argv.data(), environ);
+        Fail(errno);
+    }
 };
+
+// Starts the child; 0 with its id, or the errno of a failed start (the child's own failure
+// to change folder or to run the program among them).
+int Start(ChildSetup& setup, pid_t* child) {
+    // No handler of the caller runs in the child before it has set its own to default.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = ::fork();
+    if (pid == 0) setup.Run();
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) return forkError;
+    ::close(setup.errorPipe[1]);
+    setup.errorPipe[1] = -1;
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(setup.errorPipe[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return error != 0 ? error : ECHILD;
+    }
+    *child = pid;
+    return 0;
+}
 
 // Waits for the child without a limit; the waitpid result. What the child started in its
 // process group (it leads a session of its own) does not outlive it: the group is killed
@@ -132,16 +177,17 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
     for (auto& argument : narrow) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    if (const int error = setup.Prepare(WideToNativeName(folder)); error != 0) {
+    const std::string nativeFolder = WideToNativeName(folder);
+    ChildSetup setup;
+    setup.argv = std::move(argv);
+    if (!nativeFolder.empty()) setup.folder = nativeFolder.c_str();
+    if (const int error = setup.Prepare(); error != 0) {
         result.error = error;
         return result;
     }
     KeepChildrenWaitable();
     pid_t child = 0;
-    // posix_spawn reports a failed chdir or exec of the child as its own result.
-    if (const int error = posix_spawn(&child, argv.front(), setup.Actions(), setup.Attributes(), argv.data(), environ);
-        error != 0) {
+    if (const int error = Start(setup, &child); error != 0) {
         result.error = error;
         return result;
     }

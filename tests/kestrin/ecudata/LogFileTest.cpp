@@ -131,6 +131,34 @@ TEST_F(LogFileTest, BackupReplacesTheOlderBackupAndTheNewLogStartsFresh) {
     EXPECT_EQ(TempDir::read(m_dir / "job.log"), ExpectedHeader());
 }
 
+// The backup is never the log itself nor outside its folder, whatever the log is named: the
+// previous log is kept at the backup's name and the new log starts at its own.
+TEST_F(LogFileTest, TheBackupNameIsNeverTheLogsOwn) {
+    const struct {
+        const char* log;
+        const char* backup;
+    } cases[] = {{"job.log", "job.old"},   {"Job.old", "Job.old.old"}, {"JOB.OLD", "JOB.OLD.old"},
+                 {"xold", "xold.old"},     {"ab", "ab.old"},           {"log", "log.old"},
+                 {"job.Old.1", "job.Olold"}, {"job", "job.old"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        const TempDir folder;
+        std::filesystem::create_directories(folder.path() / "logs");
+        const auto log = folder.path() / "logs" / c.log;
+        std::ofstream(log) << "previous job";
+        m_engine.m_strLogFilePath = CString(log.wstring());
+        CString note;
+        ASSERT_EQ(m_engine.BackupLogFile(&note), 1);
+        EXPECT_EQ(m_engine.m_strLogBackupPath, CString((folder.path() / "logs" / c.backup).wstring()));
+        EXPECT_EQ(TempDir::read(folder.path() / "logs" / c.backup), "previous job");
+        ASSERT_EQ(m_engine.OpenLogFile(&m_file), 1);
+        m_file.Close();
+        EXPECT_EQ(TempDir::read(log), ExpectedHeader());
+        EXPECT_EQ(TempDir::read(folder.path() / "logs" / c.backup), "previous job");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "nothing beside the folder";
+    }
+}
+
 TEST_F(LogFileTest, BackupWithoutAnExistingLogLeavesTheOldBackupAlone) {
     m_dir.write("job.old", "kept");
     CString note;
@@ -285,7 +313,7 @@ TEST_F(LogFileTest, TheJobsLogTellsTheEngineOfEveryLostLine) {
         {"bytes that their writer drops",
          [&](CDCFlashData&, CJobLogFile& log) { swallowed([&] { log.Write("ab", 2); log.Flush(); }); }},
         {"the engine's own line", [](CDCFlashData& engine, CJobLogFile& log) { engine.WriteLog(&log, 1, L"C", L"M()", L"x"); }},
-        {"a log that cannot be opened again",
+        {"a log no longer at its path when opened again",
          [this](CDCFlashData& engine, CJobLogFile& log) {
              engine.CloseAndCopyLogFile(&log);
              std::filesystem::remove(m_dir / "job.log");

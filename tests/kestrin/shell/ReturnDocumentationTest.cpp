@@ -100,6 +100,55 @@ TEST_F(ReturnDocumentationTest, NoReportSaysSuccessOnceTheJobStateBroke) {
     app.m_JobState.Reset();
 }
 
+// A log removed or replaced once the first report went as a success, also while the OK button
+// left it closed until the next write: the second report notices it before it says how the
+// job went, fails, and carries the job's own log, lines after the loss among them; nothing is
+// written at the log's path.
+TEST_F(ReturnDocumentationTest, ALogLostAfterTheFirstReportFailsTheSecondWithTheJobsOwnLog) {
+    CKestrinApp& app = theApp;
+    const auto log = m_dir / "Kestrin.log";
+    for (const bool replace : {false, true}) {
+        for (const bool afterTheOk : {false, true}) {
+            SCOPED_TRACE(std::string(replace ? "replaced" : "removed") + (afterTheOk ? " after the OK" : ""));
+            std::filesystem::remove_all(m_dir / "Outbox");
+            std::filesystem::remove(log);
+            app.m_LogFile.Close();
+            app.m_JobState.Reset();
+            app.m_bBrokenCodeSent = false;
+            OpenLog();
+            app.m_FlashData.WriteLogText(&app.m_LogFile, L"before the report\r\n");
+            app.MakeRueckDoku(0, L"A0014464502", L"017", L"XQW66660123456789", L"SUP");
+            if (afterTheOk) {
+                app.m_FlashData.WriteLogText(&app.m_LogFile, L"\r\n>>>OK-BUTTON\r\n");
+                app.m_LogFile.CloseUntilNextWrite();
+            }
+            std::filesystem::remove(log);
+            if (replace) m_dir.write("Kestrin.log", "another file");
+            app.FinishJob(0, L"A0014464502", L"017", L"XQW66660123456789", L"SUP");
+            app.m_FlashData.WriteLogText(&app.m_LogFile, L"after the report\r\n");
+
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            ExpectFields(reports[0], {{"ReturnCode", ""}, {"Failed", ""}});
+            ExpectFields(reports[1], {{"ReturnCode", "020000003"}, {"Failed", "true"}});
+            const std::string copy = Decode(Field(reports[1], "LogBase64"));
+            EXPECT_NE(copy.find("before the report"), std::string::npos) << copy;
+            EXPECT_EQ(copy.find(">>>OK-BUTTON") != std::string::npos, afterTheOk) << copy;
+            std::string own;
+            ASSERT_TRUE(app.m_LogFile.ReadHeld(&own));
+            EXPECT_NE(own.find(win32::WideToUtf16le(L"020000003")), std::string::npos) << "lines after the loss";
+            EXPECT_NE(own.find(win32::WideToUtf16le(L"after the report")), std::string::npos);
+            EXPECT_EQ(copy.find("another file"), std::string::npos);
+            if (replace) {
+                EXPECT_EQ(TempDir::read(log), "another file");
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(log));
+            }
+        }
+    }
+    app.m_JobState.Reset();
+}
+
 TEST_F(ReturnDocumentationTest, ASuccessfulJobSendsItsFlashStatusAndTheEmissionFlagsSecond) {
     CKestrinApp& app = theApp;
     app.m_bDcFlash = 1;

@@ -165,7 +165,8 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
 }
 
 // The lock goes with the process that held it: after a job killed halfway, the next start in
-// the folder runs, while the killed job's unpacker is still there.
+// the folder runs. The killed job's unpacker ended with it: nothing of it writes into the
+// temporary folder while the next job runs there.
 TEST_F(SecondStart, AKilledJobLeavesTheFolderFreeForTheNext) {
     LoopbackBackend backend;
     backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
@@ -180,12 +181,19 @@ TEST_F(SecondStart, AKilledJobLeavesTheFolderFreeForTheNext) {
     ::kill(std::stoi(TempDir::read(pidFile)), SIGKILL);
     EXPECT_EQ(killed.get().exitCode, 128 + SIGKILL);
     const int unpacker = std::stoi(TempDir::read(m_dir / "unpacking"));
-    ASSERT_EQ(::kill(unpacker, 0), 0) << "the killed job's unpacker is still there";
+    // Gone, or ended and not yet reaped by whoever took it over.
+    const auto ended = [unpacker] {
+        const std::string stat = TempDir::read("/proc/" + std::to_string(unpacker) + "/stat");
+        const auto state = stat.rfind(") ");
+        return stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z');
+    };
+    for (int i = 0; i < 400 && !ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(ended()) << "the killed job's unpacker ended with it";
+    std::ofstream(m_dir / "go") << "";   // an unpacker still there would unpack now
 
     fs::rename(m_dir / "original.flw", m_dir / "ws" / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw");
     fs::remove_all(ProgramFolder() / "Outbox");
     EXPECT_EQ(Run(kDemoJob), 0);
-    ::kill(unpacker, SIGKILL);
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "");

@@ -118,6 +118,44 @@ TEST_F(StdioFileFolder, AFileClosedUntilTheNextWriteTakesEachWriteAndStaysClosed
     EXPECT_EQ(TempDir::read(dir / "p.log"), "");
 }
 
+// A file is held from its open on, never found again by its path: removed or replaced while
+// open or closed until the next write, it still takes the writes and reads back whole, and no
+// file is created at its path.
+TEST_F(StdioFileFolder, AFileIsHeldAndNeverFoundAgainByItsPath) {
+    enum class Act { Remove, Replace };
+    for (const Act act : {Act::Remove, Act::Replace}) {
+        for (const bool closedUntilNextWrite : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(act)) + (closedUntilNextWrite ? " closed" : " open"));
+            std::filesystem::remove_all(dir / "h.log");
+            CStdioFile file;
+            ASSERT_TRUE(file.Open(path("h.log").c_str(), kCreateBinary));
+            file.Write("a", 1);
+            if (closedUntilNextWrite) file.CloseUntilNextWrite();
+            EXPECT_TRUE(file.IsStillAtPath());
+            std::filesystem::remove(dir / "h.log");
+            if (act == Act::Replace) dir.write("h.log", "other");
+            EXPECT_FALSE(file.IsStillAtPath());
+            file.Write("b", 1);
+            EXPECT_TRUE(file.ReopenHeld());
+            file.Write("c", 1);
+            file.Flush();
+            std::string held;
+            ASSERT_TRUE(file.ReadHeld(&held));
+            EXPECT_EQ(held, "abc");
+            EXPECT_EQ(std::filesystem::exists(dir / "h.log"), act == Act::Replace);
+            if (act == Act::Replace) {
+                EXPECT_EQ(TempDir::read(dir / "h.log"), "other");
+            }
+            file.Close();
+            ASSERT_TRUE(file.ReopenHeld()) << "a closed file is still held";
+            file.Write("d", 1);
+            ASSERT_TRUE(file.ReadHeld(&held));
+            EXPECT_EQ(held, "abcd");
+            EXPECT_EQ(std::filesystem::exists(dir / "h.log"), act == Act::Replace);
+        }
+    }
+}
+
 TEST_F(StdioFileFolder, AFailedOpenReportsTheCauseAndLeavesTheFileClosed) {
     struct Case {
         std::wstring path;

@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 #include "win32/FileName.h"
@@ -75,6 +77,34 @@ TEST(LockFile, ALockFileThatCannotBeOpenedSaysWhy) {
     const auto result = win32::HoldLockFile(win32::WidePath(dir.path() / "missing" / "Kestrin.lock"));
     EXPECT_EQ(result.outcome, win32::LockFileOutcome::Failed);
     EXPECT_EQ(result.error, ENOENT);
+}
+
+// A folder that cannot be opened says nothing of its file system's locks: it is Failed, never
+// Unsupported (which alone lets a caller fall back to a lock file), and no file is made.
+TEST(LockFile, AFolderThatCannotBeOpenedFailsWithItsCause) {
+    const TempDir dir;
+    std::filesystem::create_directories(dir.path() / "full");
+    std::ofstream(dir.path() / "file") << "";
+    EXPECT_EQ(win32::HoldFolderLock(win32::WidePath(dir.path() / "missing")).error, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing")) << "a folder lock creates nothing";
+    EXPECT_EQ(win32::HoldFolderLock(win32::WidePath(dir.path() / "file")).error, ENOTDIR);
+
+    // No descriptor left.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int probe = ::dup(0);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(probe);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const auto exhausted = win32::HoldFolderLock(win32::WidePath(dir.path() / "full"));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(exhausted.outcome, win32::LockFileOutcome::Failed);
+    EXPECT_EQ(exhausted.error, EMFILE);
+    EXPECT_TRUE(FreeForAnotherProcess(dir.path() / "full"));
+    EXPECT_EQ(win32::HoldFolderLock(win32::WidePath(dir.path() / "full")).outcome, win32::LockFileOutcome::Held);
+    EXPECT_FALSE(FreeForAnotherProcess(dir.path() / "full"));
 }
 
 }  // namespace

@@ -43,13 +43,19 @@ public:
     virtual BOOL Open(LPCWSTR path, UINT flags, CFileException* error = nullptr);
     virtual void Close();
     // Flushes and closes the file, so that others may take it, but a later write still
-    // lands: it opens the file for appending, writes and closes it again. Open and Close
-    // end this state.
+    // lands: it opens the same file again for appending, writes and closes it again. Open
+    // and Close end this state.
     void CloseUntilNextWrite();
+    // An opened file is held from its Open to the next Open or the end of this object, also
+    // while closed: it is never found again by its path, which may name another file by then
+    // or none. ReopenHeld opens that file again for appending (TRUE when open already);
+    // ReadHeld reads all of it, whatever stands at its path.
+    BOOL ReopenHeld(CFileException* error = nullptr);
+    bool ReadHeld(std::string* bytes) const;
     bool IsOpen() const;
     CString GetFilePath() const;
-    // Whether the open file is still the one at its path: false once it was removed, renamed
-    // or replaced while open. True for a closed file.
+    // Whether the open file (also one closed until the next write) is still the one at its
+    // path: false once it was removed, renamed or replaced. True for a file closed on purpose.
     bool IsStillAtPath() const;
 
     // Binary mode: UTF-16LE; text mode: Windows-1252 with "\n" written as "\r\n". Both
@@ -66,6 +72,9 @@ public:
 
 private:
     void CloseLocked();
+    void ReleaseHeld();
+    // A new stream that appends to the held file; nullptr with errno set when there is none.
+    std::FILE* OpenHeldLocked() const;
     // Runs the write on the open file, or on the file opened for it after CloseUntilNextWrite.
     template <typename WriteBytes>
     void WriteLocked(const WriteBytes& write);
@@ -77,6 +86,7 @@ private:
     std::FILE* m_file = nullptr;
     bool m_binary = false;
     bool m_reopenForWrites = false;
+    int m_held = -1;   // the opened file's descriptor, kept as long as the file is held
     CString m_path;
 };
 

@@ -10,6 +10,7 @@ namespace win32 {
 enum class LockFileOutcome {
     Held,           // this process holds the lock (also when it took it before)
     HeldElsewhere,  // another process holds it
+    Unsupported,    // the file system locks no such file or folder; error says how it said so
     Failed,         // the file cannot be opened or locked; error says why
 };
 
@@ -21,5 +22,9 @@ struct LockFileResult {
 // Takes the lock on the file or folder at the path (a file is created when missing, never
 // truncated) for the rest of the process, without waiting for another holder.
 LockFileResult HoldLockFile(const std::wstring& path);
+
+// Takes the lock on the folder itself, never on a file created in its place, as HoldLockFile
+// does. A folder that cannot be opened (missing, not a folder, no descriptor left) is Failed.
+LockFileResult HoldFolderLock(const std::wstring& folder);
 
 }  // namespace win32

@@ -25,7 +25,9 @@ struct ProcessResult {
 // time limit when one is given: a program still running then is killed with every process it
 // started in its group, and reported as stopped. A program that cannot be started (missing,
 // not executable, a folder that is not there) is reported at once. A caller that ignores
-// SIGCHLD gets it back at its default, or no child's end could be waited for.
+// SIGCHLD gets it back at its default, or no child's end could be waited for. The program
+// ends with the thread that started it (it is killed when that thread or its process ends,
+// also by SIGKILL): what it does never comes after its starter's end.
 ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder,
                         std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 

@@ -1,0 +1,235 @@
+// Whole jobs of both roads in workshops that keep every file's format but change what a job
+// uses while it runs: a copy of the program folder that names the same temporary folder, a
+// log removed or replaced, an archive that cannot start, a job killed while it unpacks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoJob.h"
+#include "JobRecords.h"
+#include "LoopbackBackend.h"
+#include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+const std::vector<std::wstring> kLegacyJob = {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"};
+
+struct Road {
+    const char* name;
+    const char* programFolder;
+    const char* ecu;
+    std::vector<std::wstring> job;
+    const char* key;     // what the ECU keeps of the job in its state
+    const char* tempName;
+};
+
+const Road kDcFlash{"DC-flash", "Kestrin", "MCM21T", kDemoJob, "dids", "Kestrin"};
+const Road kLegacy{"legacy", "KestrinLegacy", "HRVDM01", kLegacyJob, "parameters", "KestrinLegacy"};
+
+class HeldFilesRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    }
+
+    void Use(const Road& road) { m_programFolder = road.programFolder; }
+
+    fs::path Archive(const Road& road) const {
+        return m_dir / "ws" / "Data" / "Fahrzeugdaten" / (win32::WideToUtf8(road.job[0]) + "_1.flw");
+    }
+    fs::path Temp(const Road& road) const { return m_dir / "ws" / "Veld" / "Temp" / road.tempName; }
+    fs::path StateFile(const Road& road) const { return m_dir / "ws" / "Data" / "Cbf" / (std::string(road.ecu) + ".state"); }
+
+    // What the ECU keeps of the job; empty when it was never changed.
+    nlohmann::json Kept(const Road& road) const {
+        if (!fs::exists(StateFile(road))) return nlohmann::json::object();
+        return nlohmann::json::parse(TempDir::read(StateFile(road))).value(road.key, nlohmann::json::object());
+    }
+
+    // The road's archive runs the shell commands once, in the temporary folder, before it
+    // unpacks: they act while the job holds its log and its temporary folder.
+    void BeforeUnpacking(const Road& road, const std::string& commands) const {
+        const fs::path original = m_dir / (std::string(road.name) + ".flw");
+        fs::rename(Archive(road), original);
+        const fs::path once = m_dir / (std::string(road.name) + ".acted");
+        std::ofstream(Archive(road), std::ios::binary)
+            << "#!/bin/sh\nif [ ! -e '" << once.string() << "' ]; then : > '" << once.string() << "'\n"
+            << commands << "\nfi\nexec '" << original.string() << "' \"$@\"\n";
+        fs::permissions(Archive(road), fs::perms::owner_all);
+    }
+
+    // A whole job alone: what the ECU keeps then.
+    nlohmann::json Alone(const Road& road) {
+        Use(road);
+        EXPECT_EQ(Run(road.job), 0);
+        const nlohmann::json kept = Kept(road);
+        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old"}) {
+            fs::remove_all(left);
+        }
+        return kept;
+    }
+
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+    LoopbackBackend m_backend;
+};
+
+// Both reports of a job that went well, the second with the job's own log.
+void ExpectSuccess(const std::vector<std::string>& reports, const std::wstring& log) {
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) {
+        EXPECT_EQ(ReportField(report, "ReturnCode"), "");
+        EXPECT_EQ(ReportField(report, "Failed"), "");
+    }
+    const std::wstring copy = win32::AnsiToWide(ReportLogCopy(reports[1]));
+    EXPECT_FALSE(copy.empty());
+    EXPECT_EQ(log.substr(0, copy.size()), copy);
+}
+
+// A copy of the program folder keeps its ini, and so the temporary folder of the job that runs
+// in the original. A start there while that job holds the folder touches nothing in it: it
+// ends with its message and both reports, and the running job codes from its own data.
+TEST_F(HeldFilesRun, ASecondProgramFolderOnTheSameTemporaryFolderWaitsForNothingAndTouchesNothing) {
+    for (const Road* road : {&kDcFlash, &kLegacy}) {
+        SCOPED_TRACE(road->name);
+        const nlohmann::json alone = Alone(*road);
+        ASSERT_FALSE(alone.empty());
+        const fs::path copy = m_dir / "ws" / (std::string(road->programFolder) + "Copy");
+        fs::copy(ProgramFolder(), copy, fs::copy_options::recursive);
+        std::vector<std::wstring> second = road->job;
+        second[0] = L"XQW55550123456789";   // another vehicle, whose job would unpack its own data
+        std::string command = "(cd '" + copy.string() + "' && ./Kestrin";
+        for (const auto& argument : second) command += " '" + win32::WideToUtf8(argument) + "'";
+        command += ")";
+        // What the temporary folder holds then is the first job's: it is listed before and after.
+        BeforeUnpacking(*road, "ls -A > '" + (m_dir / "before").string() + "'; " + command +
+                                   " >/dev/null 2>&1; ls -A > '" + (m_dir / "after").string() + "'");
+        m_scale.Set("0.01");   // the unpacker's time limit outlasts the second job
+        EXPECT_EQ(Run(road->job), 0);
+        m_scale.Set("0");
+
+        EXPECT_EQ(TempDir::read(m_dir / "before"), TempDir::read(m_dir / "after"));
+        ExpectSuccess(Reports(), Log());
+        EXPECT_EQ(Kept(*road), alone) << "coded from its own data";
+        const auto refused = ReadReports(copy / "Outbox");
+        ASSERT_EQ(refused.size(), 2u);
+        EXPECT_EQ(ReportField(refused[0], "ReturnCode"), "020000003");
+        const std::string told = "Den temporären Ordner '" + Temp(*road).string() + "' verwendet bereits ein anderer Auftrag";
+        for (const auto& report : refused) {
+            EXPECT_EQ(ReportField(report, "Failed"), "true");
+            EXPECT_NE(ReportField(report, "FIN"), win32::WideToUtf8(road->job[0]));
+        }
+        EXPECT_NE(ReportLogCopy(refused[1]).find(win32::WideToAnsi(win32::Utf8ToWide(told))), std::string::npos)
+            << ReportLogCopy(refused[1]);
+        EXPECT_NE(ReadLogText(copy / "Kestrin.log").find(win32::Utf8ToWide(told)), std::wstring::npos);
+
+        // Once the first job has ended, the copy's job runs there.
+        fs::remove_all(copy / "Outbox");
+        fs::rename(m_dir / (std::string(road->name) + ".flw"), Archive(*road));
+        fs::remove(m_dir / (std::string(road->name) + ".acted"));
+        fs::remove(StateFile(*road));
+        m_programFolder = copy.filename().string();
+        EXPECT_EQ(Run(road->job), 0);
+        ExpectSuccess(Reports(), Log());
+        EXPECT_EQ(Kept(*road), alone);
+        fs::remove_all(copy);
+        fs::remove_all(m_dir / "ws" / road->programFolder / "Outbox");
+    }
+}
+
+// A log removed or replaced while the job runs is noticed, and never made again at its path:
+// the job fails, changes nothing more on the ECU, and both reports carry the job's own log
+// (the second one whole, with the lines written after the loss); the file at the path stays
+// what the workshop left there.
+TEST_F(HeldFilesRun, ALogRemovedOrReplacedDuringTheJobIsTheJobsOwnToItsEnd) {
+    struct Case {
+        const Road* road;
+        bool replace;
+    };
+    const Case cases[] = {{&kDcFlash, false}, {&kDcFlash, true}, {&kLegacy, false}, {&kLegacy, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.road->name) + (c.replace ? " replaced" : " removed"));
+        Use(*c.road);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile(*c.road));
+        const fs::path log = ProgramFolder() / "Kestrin.log";
+        const std::string other = "\xFF\xFE" + win32::WideToUtf16le(L"a file of the workshop\r\n");
+        const fs::path otherFile = m_dir / "other.log";
+        std::ofstream(otherFile, std::ios::binary) << other;
+        BeforeUnpacking(*c.road, c.replace ? "mv '" + otherFile.string() + "' '" + log.string() + "'"
+                                           : "rm '" + log.string() + "'");
+        EXPECT_EQ(Run(c.road->job), 0);
+
+        EXPECT_EQ(Kept(*c.road), nlohmann::json::object()) << "the ECU was not changed";
+        if (c.replace) {
+            EXPECT_EQ(TempDir::read(log), other);
+        } else {
+            EXPECT_FALSE(fs::exists(log)) << "the log is never made again at its path";
+        }
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+        const std::string copy = ReportLogCopy(reports[1]);
+        EXPECT_NE(copy.find("Kestrin"), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("a file of the workshop"), std::string::npos);
+        EXPECT_NE(copy.find("020000003"), std::string::npos) << "the lines after the loss: " << copy;
+        fs::rename(m_dir / (std::string(c.road->name) + ".flw"), Archive(*c.road));
+        fs::remove(m_dir / (std::string(c.road->name) + ".acted"));
+        fs::remove(log);
+    }
+}
+
+// An archive that cannot even start holds no vehicle data the job could use: it is damaged.
+TEST_F(HeldFilesRun, AnArchiveThatCannotStartIsDamaged) {
+    struct Case {
+        const char* what;
+        const Road* road;
+        std::string content;
+        bool innerPro;   // the DC-flash data file inside the vehicle archive
+    };
+    const Case cases[] = {
+        {"an empty vehicle archive", &kLegacy, "", false},
+        {"a plain zip", &kLegacy, std::string("PK\x05\x06", 4) + std::string(18, '\0'), false},
+        {"an empty data file", &kDcFlash, "", true},
+        {"a plain zip as data file", &kDcFlash, std::string("PK\x05\x06", 4) + std::string(18, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(*c.road);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        const fs::path saved = m_dir / "saved.flw";
+        fs::copy_file(Archive(*c.road), saved, fs::copy_options::overwrite_existing);
+        if (c.innerPro) {
+            const fs::path online = m_dir / "ws" / "Data" / "Online" / "XQW66660123456789";
+            const fs::path vehicle = m_dir / "vehicle";
+            fs::remove_all(vehicle);
+            fs::create_directories(vehicle / "pro");
+            std::ofstream(vehicle / "pro" / fs::directory_iterator(online)->path().filename(), std::ios::binary)
+                << c.content;
+            Pack(Archive(*c.road), vehicle);
+        } else {
+            std::ofstream(Archive(*c.road), std::ios::binary | std::ios::trunc) << c.content;
+        }
+        EXPECT_EQ(Run(c.road->job), 0);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000010");
+        EXPECT_NE(ReportLogCopy(reports[1]).find("kann nicht verwendet werden"), std::string::npos);
+        EXPECT_EQ(Kept(*c.road), nlohmann::json::object());
+        fs::copy_file(saved, Archive(*c.road), fs::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace
