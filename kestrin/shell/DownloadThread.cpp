@@ -1,6 +1,7 @@
 #include "kestrin/shell/DownloadThread.h"
 
 #include "kestrin/shell/MorvikDlg.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 IMPLEMENT_DYNCREATE(CDownload, CWinThread)
 
@@ -15,6 +16,8 @@ BOOL CDownload::InitInstance() {
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;
+    // A wait for the dialog's confirmation ends with the dialog.
+    NoteStatusChange();
     // The thread ends with the dialog, whatever ended it.
     return FALSE;
 }

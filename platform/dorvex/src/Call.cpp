@@ -19,6 +19,8 @@ namespace {
 
 thread_local Call* t_current = nullptr;
 
+std::atomic<unsigned long> g_callsTaken{0};
+
 // Tests of a whole program: KESTRIN_SIM_SIGNAL_AT=<n>:<signal> raises the signal in the process
 // as the runtime takes its n-th call (counted over all functions and threads), as an operator's
 // Ctrl-C or a system's stop would arrive while the call is in flight.
@@ -30,9 +32,8 @@ void RaiseSignalAtCall() {
         return std::pair<unsigned long, int>{std::strtoul(setting, nullptr, 10),
                                              static_cast<int>(std::strtol(colon + 1, nullptr, 10))};
     }();
-    static std::atomic<unsigned long> calls{0};
-    if (at.first == 0) return;
-    if (calls.fetch_add(1) + 1 == at.first) std::raise(at.second);
+    const unsigned long call = g_callsTaken.fetch_add(1) + 1;
+    if (at.first != 0 && call == at.first) std::raise(at.second);
 }
 
 __attribute__((format(printf, 2, 3))) void Emit(DorvexDebugCallback callback, const char* format, ...) {
@@ -66,6 +67,8 @@ DorvexErrorHandle StoreOf(State& state, const CallContext& context, sim::FaultKi
 }
 
 }  // namespace
+
+unsigned long CallsTaken() { return g_callsTaken.load(); }
 
 Call::CurrentGuard::CurrentGuard(Call* call) : previous(t_current) { t_current = call; }
 

@@ -21,6 +21,10 @@ struct CallContext {
     DorvexErrorHandle* errorHandle = nullptr;
 };
 
+// The calls the runtime has taken in this process, over all functions and threads: the count
+// that KESTRIN_SIM_SIGNAL_AT names.
+unsigned long CallsTaken();
+
 class Call {
 public:
     Call(std::string_view function, std::string arguments, CallContext context = {});

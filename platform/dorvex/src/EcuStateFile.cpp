@@ -17,6 +17,7 @@
 #include "DiagDescriptions.h"
 #include "JsonReader.h"
 #include "seedkey/SeedKey.h"
+#include "win32/FileSystemCall.h"
 
 namespace dorvex {
 
@@ -171,7 +172,7 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, 
     std::error_code ec;
     std::filesystem::path target = file;
     if (std::filesystem::is_symlink(file, ec)) {
-        const std::filesystem::path named = std::filesystem::canonical(file, ec);
+        const std::filesystem::path named = win32::CanonicalPath(file, ec);
         if (!ec) target = named;
     }
     const StateFileLock lock(target);

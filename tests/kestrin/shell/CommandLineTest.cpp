@@ -369,6 +369,9 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         job + L" -Baudrate:+5",
         job + L" -Baudrate:0x10",
         job + L" -Baudrate:2147483648",
+        // With a key calculation value 4 names the seed and key jobs ("#") or holds a "|".
+        L"XQW66660123456789 MCM21T 4 DJ_SecurityAccess_RequestSeed B -ZKB",
+        L"XQW66660123456789 MCM21T 4 NONE B -ZKB -s:0014464502",
     };
     for (const auto& line : refused) {
         SCOPED_TRACE(win32::WideToUtf8(line));
@@ -379,6 +382,10 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         EXPECT_EQ(ReadLine(line), 0);
         EXPECT_EQ(theApp.m_sVin, L"");   // nothing of the line is taken
         EXPECT_NE(LogText().find(L"Parameter wrong: <"), std::wstring::npos);
+        if (line.find(L" -ZKB") != std::wstring::npos) {
+            const std::wstring value4 = line.substr(line.find(L" 4 ") + 3, line.find(L" B ") - line.find(L" 4 ") - 3);
+            EXPECT_NE(LogText().find(L"Parameter wrong: <" + value4 + L">"), std::wstring::npos);
+        }
         for (const wchar_t* number : {L"-SetFINWORM:", L"-Baudrate:"}) {
             const auto option = line.find(number);
             if (option == std::wstring::npos) continue;
