@@ -16,10 +16,12 @@ BOOL CDownload::InitInstance() {
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;
-    // A wait for the dialog's confirmation ends with the dialog.
-    NoteStatusChange();
     // The thread ends with the dialog, whatever ended it.
     return FALSE;
 }
 
-int CDownload::ExitInstance() { return CWinThread::ExitInstance(); }
+int CDownload::ExitInstance() {
+    // A wait for the dialog's confirmation ends with the dialog, however it ended.
+    NoteStatusChange();
+    return CWinThread::ExitInstance();
+}

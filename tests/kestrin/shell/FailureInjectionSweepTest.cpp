@@ -12,7 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +43,8 @@ struct Injection {
     const Road* road;
     const char* kind;
 };
+
+void PrintTo(const Injection& injection, std::ostream* out) { *out << injection.road->name << " " << injection.kind; }
 
 std::string InjectionName(const ::testing::TestParamInfo<Injection>& info) {
     return std::string(info.param.road->name) + "_" + info.param.kind;
@@ -83,6 +85,8 @@ protected:
                                      ProgramFolder() / "Kestrin.old", Output(), Counts()}) {
             fs::remove_all(left);
         }
+        // An earlier job's log, which the job keeps as its backup.
+        std::ofstream(ProgramFolder() / "Kestrin.log") << "earlier";
     }
 
     // What the ECU keeps; the file must be whole JSON whenever it is there.
@@ -178,7 +182,7 @@ TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
                                        << output;
         const auto reports = Reports();
         // Without its command line the program has no job, nor a report to send.
-        if (output.rfind("The command line could not be read", 0) == 0) {
+        if (output.find("The command line could not be read") != std::string::npos) {
             EXPECT_EQ(reports.size(), 0u);
             continue;
         }

@@ -6,12 +6,15 @@
 //                       none fails
 //   KESTRIN_FAIL_SPARE  calls on a file whose path holds this text neither count nor fail (the
 //                       simulated ECU's own state file, which is no file of the program)
+//   KESTRIN_FAIL_TRACE  set: the failing call writes its stack to stderr, for the one who
+//                       looks for where it failed
 //   KESTRIN_FAIL_COUNTS a file that receives, at the process's exit, one line "<kind> <calls>"
 //                       per kind (a counting run)
 //
 // Programs the process starts run without it: the preload is dropped from the environment
 // at start, and a forked child that runs on without exec counts nothing.
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -43,6 +46,7 @@ pid_t g_pid = 0;
 std::atomic<bool> g_ready{false};
 char g_countsPath[4096];
 char g_spare[256];
+bool g_trace = false;
 
 pid_t Pid() { return static_cast<pid_t>(syscall(SYS_getpid)); }
 
@@ -58,6 +62,12 @@ __attribute__((constructor)) void Start() {
     if (counts && std::strlen(counts) < sizeof g_countsPath) std::strcpy(g_countsPath, counts);
     const char* spare = std::getenv("KESTRIN_FAIL_SPARE");
     if (spare && std::strlen(spare) < sizeof g_spare) std::strcpy(g_spare, spare);
+    g_trace = std::getenv("KESTRIN_FAIL_TRACE") != nullptr;
+    if (g_trace) {
+        // The first backtrace loads what it needs; the one at the failing call must not.
+        void* frames[4];
+        backtrace(frames, 4);
+    }
     unsetenv("LD_PRELOAD");
 }
 
@@ -91,6 +101,10 @@ bool Fails(Kind kind, int code) {
     if (!g_ready || Pid() != g_pid) return false;
     const unsigned long call = g_calls[kind].fetch_add(1) + 1;
     if (kind != g_kind || call != g_at) return false;
+    if (g_trace) {
+        void* frames[64];
+        backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+    }
     errno = code;
     return true;
 }
@@ -185,7 +199,7 @@ ssize_t writev(int fd, const iovec* parts, int count) {
 }
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
     static FwriteCall next = nullptr;
-    return !SparedDescriptor(stream ? fileno(stream) : -1) && Fails(kWrite, ENOSPC) ? 0 : Next(next, "fwrite")(data, size, count, stream);
+    return !SparedDescriptor(fileno(stream)) && Fails(kWrite, ENOSPC) ? 0 : Next(next, "fwrite")(data, size, count, stream);
 }
 
 int rename(const char* from, const char* to) {
