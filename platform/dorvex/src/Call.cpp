@@ -24,7 +24,7 @@ std::atomic<unsigned long> g_callsTaken{0};
 // Tests of a whole program: KESTRIN_SIM_SIGNAL_AT=<n>:<signal> raises the signal in the process
 // as the runtime takes its n-th call (counted over all functions and threads), as an operator's
 // Ctrl-C or a system's stop would arrive while the call is in flight.
-void RaiseSignalAtCall() {
+unsigned long RaiseSignalAtCall() {
     static const std::pair<unsigned long, int> at = [] {
         const char* setting = std::getenv("KESTRIN_SIM_SIGNAL_AT");
         const char* colon = setting ? std::strchr(setting, ':') : nullptr;
@@ -34,6 +34,7 @@ void RaiseSignalAtCall() {
     }();
     const unsigned long call = g_callsTaken.fetch_add(1) + 1;
     if (at.first != 0 && call == at.first) std::raise(at.second);
+    return call;
 }
 
 __attribute__((format(printf, 2, 3))) void Emit(DorvexDebugCallback callback, const char* format, ...) {
@@ -82,7 +83,7 @@ Call::Call(std::string_view function, std::string arguments, CallContext context
         std::fprintf(stderr, "Zentel: %s is missing from the runtime's function names\n", m_function.c_str());
         std::abort();
     }
-    RaiseSignalAtCall();
+    m_taken = RaiseSignalAtCall();
     ApplyFault();
 }
 

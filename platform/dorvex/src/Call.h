@@ -48,6 +48,8 @@ public:
 
     // The call's trace entry.
     unsigned long long Sequence() const { return m_sequence; }
+    // Which call of the process it is, as CallsTaken counts.
+    unsigned long Taken() const { return m_taken; }
 
     // The running call of this thread, if any.
     static Call* Current();
@@ -55,6 +57,7 @@ public:
     void NoteError(bool global, std::uint16_t number, const std::string& text);
 
 private:
+    unsigned long m_taken = 0;
     // Restores the thread's running call also when the constructor throws.
     struct CurrentGuard {
         explicit CurrentGuard(Call* call);

@@ -28,7 +28,7 @@ constexpr std::int32_t kLibraryVersion = 5020001;  // 5.20.1
 // Tests of a whole program: KESTRIN_SIM_RECEIVED_LOG=<file> appends every request an ECU
 // receives, one line "<ECU> <bytes as the trace shows them> @<size> #<call>", where <size> is the
 // size in bytes that the file named by KESTRIN_SIM_RECEIVED_MARK (the job's log) had then (-1:
-// none) and <call> the count of calls taken (CallsTaken), so that a test sees which requests
+// none) and <call> the number of the call it came in (as CallsTaken counts), so that a test sees which requests
 // reached the ECU, what the log held before each and in which call it came.
 void NoteReceivedForTests(const std::string& ecuName, const Bytes& request) {
     static const char* const file = std::getenv("KESTRIN_SIM_RECEIVED_LOG");
@@ -37,7 +37,7 @@ void NoteReceivedForTests(const std::string& ecuName, const Bytes& request) {
     struct stat marked {};
     const long long size = mark != nullptr && ::stat(mark, &marked) == 0 ? static_cast<long long>(marked.st_size) : -1;
     const std::string line =
-        ecuName + " " + TraceBytes(request) + " @" + std::to_string(size) + " #" + std::to_string(CallsTaken()) + "\n";
+        ecuName + " " + TraceBytes(request) + " @" + std::to_string(size) + " #" + std::to_string(Call::Current() ? Call::Current()->Taken() : CallsTaken()) + "\n";
     const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());

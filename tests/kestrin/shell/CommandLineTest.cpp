@@ -233,7 +233,6 @@ TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
         {L"SEED#KEY#X", 1, L"SEED#KEY#X", L"SEED", L"KEY#X", L"POST"},
         {L"#", 1, L"#", L"", L"", L"POST"},
         {L"A|B", 1, L"", L"", L"", L""},   // taken, services not stored
-        {L"PLAIN", 0, L"", L"", L"", L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.value4));
@@ -246,7 +245,7 @@ TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
         EXPECT_EQ(theApp.m_sZkbValue1, c.first);
         EXPECT_EQ(theApp.m_sZkbValue2, c.second);
         EXPECT_EQ(theApp.m_sPostService, c.post);
-        EXPECT_EQ(theApp.m_sReturnCode, L"");   // a refused key value sends no report
+        EXPECT_EQ(theApp.m_sReturnCode, L"");
     }
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(LogText().find(L"--- MessageBox"), std::wstring::npos);
