@@ -10,7 +10,7 @@ public:
     // A line of the job's log was lost (a refused write, or the log is no longer the file
     // at its path): what the job did next could not be traced.
     void NoteLogLost() { m_logLost.store(true); }
-    // The operator or the system asked the job to stop (SIGINT, SIGTERM, SIGHUP).
+    // The operator or the system asked the job to stop (a stop signal).
     // Async-signal-safe.
     void AskStop() { m_stopAsked.store(true); }
 

@@ -5,15 +5,16 @@
 
 #include "afx/FileFind.h"
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 
 int GetPath(CString base, CString* path) {
     if (path->IsEmpty()) return 0;
     std::error_code ec;
     std::filesystem::path folder;
     if (base.IsEmpty()) {
-        folder = std::filesystem::current_path(ec);
+        folder = win32::CurrentFolder(ec);
     } else {
-        const auto named = win32::ResolveNoCase(std::filesystem::absolute(win32::NativePath(base.str()), ec));
+        const auto named = win32::ResolveNoCase(win32::AbsolutePath(win32::NativePath(base.str()), ec));
         const auto status = std::filesystem::status(named, ec);
         if (!std::filesystem::exists(status)) return 0;
         folder = std::filesystem::is_directory(status) ? named : named.parent_path();

@@ -2,12 +2,14 @@
 // the file's own name) and one scrambled line per vehicle and parameter set. It is read
 // from a private copy, so that neither the list nor anybody else's file is ever written.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,6 +26,7 @@
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/FolderTree.h"
 #include "win32/LastError.h"
 
 namespace fs = std::filesystem;
@@ -61,9 +64,15 @@ public:
             m_error = static_cast<DWORD>(errno);
         }
     }
+    // The library's remove_all ends the process when an allocation inside it fails; a folder
+    // left behind here is the only harm.
     ~PrivateFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
+        if (m_path.empty()) return;
+        try {
+            win32::EmptyFolderTree(m_path);
+            ::rmdir(m_path.c_str());
+        } catch (const std::bad_alloc&) {
+        }
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;

@@ -106,6 +106,9 @@ std::optional<CString> RefusedValue(const CString& line) {
     if (!IsPlainNamePart(fin)) return fin;
     if (!IsPlainNamePart(ecuName) || !IsSectionName(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
     if (!CommandLineNumber(tokens.GetAt(2), kLargestPin)) return tokens.GetAt(2);
+    // With a key calculation value 4 names the seed and key jobs ("#"), or holds a "|".
+    const CString& preService = tokens.GetAt(3);
+    if (tokens.HasFlag(L"-ZKB") && preService.Find(L'#') < 0 && preService.Find(L'|') < 0) return preService;
     CString value;
     if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
     if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
@@ -204,8 +207,8 @@ int CKestrinApp::ExtractCmdLine() {
         // With a key calculation the value holds two texts; a value with "|" is taken
         // without storing the services.
         if (preService.Find(L'|') >= 0) return 1;
+        // RefusedValue took no value without either.
         const int hash = preService.Find(L'#');
-        if (hash < 0) return 0;
         m_sPreService = preService;
         m_sZkbValue1 = preService.Left(hash);
         m_sZkbValue2 = preService.Mid(hash + 1);
@@ -222,6 +225,8 @@ void CKestrinApp::ReadTestingAndZkbFlags() {
     const CCommandLineTokens tokens(m_lpCmdLine);
     m_bTesting = tokens.HasFlag(L"-TESTING") ? 1 : 0;
     m_bZkb = tokens.HasFlag(L"-ZKB") ? 1 : 0;
+    // Known before anything can end the job: every end sends its reports only when allowed.
+    m_bRueckDokuDisabled = tokens.HasFlag(L"-RUECKDOKUDISABLED") ? 1 : 0;
 }
 
 void CKestrinApp::ReadEmissionFlags() {

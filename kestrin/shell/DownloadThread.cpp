@@ -1,6 +1,7 @@
 #include "kestrin/shell/DownloadThread.h"
 
 #include "kestrin/shell/MorvikDlg.h"
+#include "kestrin/shell/StatusGlobals.h"
 
 IMPLEMENT_DYNCREATE(CDownload, CWinThread)
 
@@ -19,4 +20,8 @@ BOOL CDownload::InitInstance() {
     return FALSE;
 }
 
-int CDownload::ExitInstance() { return CWinThread::ExitInstance(); }
+int CDownload::ExitInstance() {
+    // A wait for the dialog's confirmation ends with the dialog, however it ended.
+    NoteStatusChange();
+    return CWinThread::ExitInstance();
+}

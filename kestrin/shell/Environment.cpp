@@ -23,6 +23,7 @@
 #include "textlib/Glossik.h"
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 #include "win32/Module.h"
 
 namespace {
@@ -161,6 +162,8 @@ int OpenJobLog(CKestrinApp& app) {
         if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, backupNote);
         return 1;
     }
+    // The job has no log of its own: its reports go without a copy (the job's end sends them).
+    app.m_FlashData.m_strLogFilePath.Empty();
 
     CString text;
     text.Format(L"%s\r\n%s\r\n", ThesaurusText(app, 54902).GetString(),
@@ -384,7 +387,7 @@ int CKestrinApp::Environment() {
 
     // Taken whole, the folder is already the current one: nothing to enter again.
     std::error_code ec;
-    m_sWorkingDir = CString(win32::WidePath(std::filesystem::current_path(ec)));
+    m_sWorkingDir = CString(win32::WidePath(win32::CurrentFolder(ec)));
 
     if (!WordalCreate(&m_sProgramFolder, &m_sAppIniPath, m_bTesting)) {
         MessageBox(0, L"Unable to load Thesaurus-database for current language", L"Init Thesaurus", MB_OK);

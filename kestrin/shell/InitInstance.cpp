@@ -66,18 +66,29 @@ BOOL CKestrinApp::InitInstance() {
     WatchStopSignals(m_JobState);
     BroskLendJobState(&m_JobState);
     TavloLendJobState(&m_JobState);
-    ReadTestingAndZkbFlags();
-    // Before anything of the program folder is read or written: a job running there keeps it.
-    if (!HoldProgramFolder(*this)) return -1;
 
+    // From here on every way out passes the job's one end.
     int result = -1;
     try {
-        CreateComParameters();
-        result = RunJob();
+        ReadTestingAndZkbFlags();
+        // Before anything of the program folder is read or written: a job running there keeps it.
+        if (HoldProgramFolder(*this)) {
+            CreateComParameters();
+            result = RunJob();
+        }
     } catch (...) {
         m_bJobEscaped = true;
     }
-    EndJob();
+    // The end itself may meet a failure (an allocation that fails once): it is tried again for
+    // what it still owes, so that a report is not left unsent for it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            EndJob();
+            break;
+        } catch (...) {
+            m_bJobEscaped = true;
+        }
+    }
     return result;
 }
 

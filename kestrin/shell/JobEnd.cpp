@@ -22,8 +22,9 @@ CString CKestrinApp::BrokenJobText() const {
 }
 
 void CKestrinApp::EndJob() {
-    // A start that ended before its log has nothing to report into and nothing unpacked.
-    if (!m_bLogStarted) return;
+    // A start that ended before its log still owes both reports, without a log copy: the
+    // workshop system must learn that the job failed. The lines meant for the log are dropped.
+    if (!m_bLogStarted) m_FlashData.m_strLogFilePath.Empty();
     if (m_bJobEscaped) {
         m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()",
                              MessageText(LoadCatalogueRow(1288), L"CKestrinApp::InitInstance()"));

@@ -98,6 +98,7 @@ void CMorvikDlg::SetMode(int mode) {
         m_progress.SetRange(0, kCountdownSteps);
         m_nStep = 0;
         g_bOperatorConfirmed = true;
+        NoteStatusChange();
         break;
     case STATUS_MODE_COUNTDOWN: m_nTimerId = SetTimer(kTimer, kCountdownStep); break;
     case STATUS_MODE_SHOWOK:
@@ -123,6 +124,7 @@ void CMorvikDlg::OnTimer(UINT_PTR id) {
         if (m_nStep >= kCountdownSteps) {
             KillTimer(m_nTimerId);
             g_bOperatorConfirmed = true;
+            NoteStatusChange();
         }
         break;
     default: RedrawWindow(); break;
@@ -142,11 +144,13 @@ void CMorvikDlg::OnOK() {
     }
     KillTimer(m_nTimerId);
     g_bOperatorConfirmed = true;
+    NoteStatusChange();
 }
 
 void CMorvikDlg::OnNoOperator() {
     g_bOperatorAbsent = true;
     g_bOperatorConfirmed = true;
+    NoteStatusChange();
 }
 
 void CMorvikDlg::OnClose() {

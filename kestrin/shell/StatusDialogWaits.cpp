@@ -10,12 +10,20 @@
 #include "kestrin/shell/StatusGlobals.h"
 #include "common/StatusMessages.h"
 
-void CKestrinApp::IdleOnce() {
+namespace {
+
+void PumpMessages() {
     MSG msg;
     while (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
         ::DispatchMessage(&msg);
     }
+}
+
+}  // namespace
+
+void CKestrinApp::IdleOnce() {
+    PumpMessages();
     // The pass is a poll of flags that another thread sets, not a wait of the job: it stays
     // short whatever the wait scale.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -39,7 +47,10 @@ HWND CKestrinApp::StartStatusDialog() {
 bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std::function<bool()>& stop,
                                             WaitOrder order, JobStop jobStop) {
     const bool stopFirst = order == WaitOrder::StopFirst;
+    // Nothing but the dialog can end this wait: it blocks until the dialog changes.
+    const bool onlyTheDialog = !stop && jobStop == JobStop::KeepsTheWait;
     for (;;) {
+        const unsigned seen = StatusChanges();
         // A job asked to stop waits for nobody on its way: it goes to its end.
         if (jobStop == JobStop::EndsTheWait && m_JobState.StopAsked()) return false;
         if (stopFirst && stop && stop()) return false;
@@ -56,7 +67,13 @@ bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std
             return true;
         }
         if (!stopFirst && stop && stop()) return false;
-        IdleOnce();
+        if (onlyTheDialog) {
+            PumpMessages();
+            // The dialog tells every change; the bound only guards against one it did not tell.
+            WaitForStatusChange(seen, std::chrono::seconds(1));
+        } else {
+            IdleOnce();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the job's thread and the status dialog's UI thread share.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "afx/Types.h"
@@ -20,3 +21,12 @@ extern std::atomic<bool> g_bOperatorAbsent;
 // library is lost. It and the job's deliberate close hold this lock, so that neither meets
 // the other halfway.
 extern std::mutex g_LogFileLock;
+
+// A wait of the job on the dialog blocks until the dialog changes what it waits for: the
+// confirmation came, or the dialog ended. The dialog's thread tells it so.
+void NoteStatusChange();
+// The count of changes so far: a wait takes it before it looks at the dialog, so that a change
+// between the look and the wait is not missed.
+unsigned StatusChanges();
+// Blocks until the count differs from seen, or at most the time given.
+void WaitForStatusChange(unsigned seen, std::chrono::milliseconds most);

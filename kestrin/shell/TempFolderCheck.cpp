@@ -16,6 +16,7 @@
 #include "win32/Drives.h"
 #include "win32/FileName.h"
 #include "win32/LastError.h"
+#include "win32/FileSystemCall.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int kTempFolderNotLockedRow = 2063;
 // The folder as it lies on disk, links and "." and ".." resolved, without a trailing separator.
 fs::path Comparable(const fs::path& folder) {
     std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(win32::ResolveNoCase(folder), ec);
+    fs::path resolved = win32::WeaklyCanonicalPath(win32::ResolveNoCase(folder), ec);
     if (ec) resolved = folder.lexically_normal();
     if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
     return resolved;

@@ -19,10 +19,12 @@ namespace {
 
 thread_local Call* t_current = nullptr;
 
+std::atomic<unsigned long> g_callsTaken{0};
+
 // Tests of a whole program: KESTRIN_SIM_SIGNAL_AT=<n>:<signal> raises the signal in the process
 // as the runtime takes its n-th call (counted over all functions and threads), as an operator's
 // Ctrl-C or a system's stop would arrive while the call is in flight.
-void RaiseSignalAtCall() {
+unsigned long RaiseSignalAtCall() {
     static const std::pair<unsigned long, int> at = [] {
         const char* setting = std::getenv("KESTRIN_SIM_SIGNAL_AT");
         const char* colon = setting ? std::strchr(setting, ':') : nullptr;
@@ -30,9 +32,9 @@ void RaiseSignalAtCall() {
         return std::pair<unsigned long, int>{std::strtoul(setting, nullptr, 10),
                                              static_cast<int>(std::strtol(colon + 1, nullptr, 10))};
     }();
-    static std::atomic<unsigned long> calls{0};
-    if (at.first == 0) return;
-    if (calls.fetch_add(1) + 1 == at.first) std::raise(at.second);
+    const unsigned long call = g_callsTaken.fetch_add(1) + 1;
+    if (at.first != 0 && call == at.first) std::raise(at.second);
+    return call;
 }
 
 __attribute__((format(printf, 2, 3))) void Emit(DorvexDebugCallback callback, const char* format, ...) {
@@ -67,6 +69,8 @@ DorvexErrorHandle StoreOf(State& state, const CallContext& context, sim::FaultKi
 
 }  // namespace
 
+unsigned long CallsTaken() { return g_callsTaken.load(); }
+
 Call::CurrentGuard::CurrentGuard(Call* call) : previous(t_current) { t_current = call; }
 
 Call::CurrentGuard::~CurrentGuard() { t_current = previous; }
@@ -79,7 +83,7 @@ Call::Call(std::string_view function, std::string arguments, CallContext context
         std::fprintf(stderr, "Zentel: %s is missing from the runtime's function names\n", m_function.c_str());
         std::abort();
     }
-    RaiseSignalAtCall();
+    m_taken = RaiseSignalAtCall();
     ApplyFault();
 }
 

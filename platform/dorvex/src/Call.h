@@ -21,6 +21,10 @@ struct CallContext {
     DorvexErrorHandle* errorHandle = nullptr;
 };
 
+// The calls the runtime has taken in this process, over all functions and threads: the count
+// that KESTRIN_SIM_SIGNAL_AT names.
+unsigned long CallsTaken();
+
 class Call {
 public:
     Call(std::string_view function, std::string arguments, CallContext context = {});
@@ -44,6 +48,8 @@ public:
 
     // The call's trace entry.
     unsigned long long Sequence() const { return m_sequence; }
+    // Which call of the process it is, as CallsTaken counts.
+    unsigned long Taken() const { return m_taken; }
 
     // The running call of this thread, if any.
     static Call* Current();
@@ -51,6 +57,7 @@ public:
     void NoteError(bool global, std::uint16_t number, const std::string& text);
 
 private:
+    unsigned long m_taken = 0;
     // Restores the thread's running call also when the constructor throws.
     struct CurrentGuard {
         explicit CurrentGuard(Call* call);

@@ -19,6 +19,7 @@
 #include "DiagDescriptions.h"
 #include "JsonReader.h"
 #include "seedkey/SeedKey.h"
+#include "win32/FileSystemCall.h"
 
 namespace dorvex {
 
@@ -31,13 +32,14 @@ std::optional<std::filesystem::path> LinkedTarget(const std::filesystem::path& f
     std::filesystem::path at = file;
     for (int hop = 0; hop <= kMostLinks; ++hop) {
         std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) {
+        const auto kind = win32::FileSystemCall(ec, [&] { return std::filesystem::symlink_status(at); });
+        if (!std::filesystem::is_symlink(kind)) {
             // The folder is named without links, so that every name of one file shares one lock.
-            std::filesystem::path folder = std::filesystem::canonical(at.parent_path().empty() ? "." : at.parent_path(), ec);
+            std::filesystem::path folder = win32::CanonicalPath(at.parent_path().empty() ? "." : at.parent_path(), ec);
             if (ec) return std::nullopt;
             return folder / at.filename();
         }
-        const std::filesystem::path named = std::filesystem::read_symlink(at, ec);
+        const std::filesystem::path named = win32::FileSystemCall(ec, [&] { return std::filesystem::read_symlink(at); });
         if (ec || named.empty() || !named.has_filename()) return std::nullopt;
         at = named.is_absolute() ? named : at.parent_path() / named;
     }

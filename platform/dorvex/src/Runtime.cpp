@@ -1,5 +1,13 @@
 #include "Runtime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Args.h"
 #include "Call.h"
 #include "EcuResponder.h"
 #include "EcuStateFile.h"
@@ -16,6 +24,25 @@ bool IsResponsePending(const MessageDescription& message) {
 }
 
 constexpr std::int32_t kLibraryVersion = 5020001;  // 5.20.1
+
+// Tests of a whole program: KESTRIN_SIM_RECEIVED_LOG=<file> appends every request an ECU
+// receives, one line "<ECU> <bytes as the trace shows them> @<size> #<call>", where <size> is the
+// size in bytes that the file named by KESTRIN_SIM_RECEIVED_MARK (the job's log) had then (-1:
+// none) and <call> the number of the call it came in (as CallsTaken counts), so that a test sees which requests
+// reached the ECU, what the log held before each and in which call it came.
+void NoteReceivedForTests(const std::string& ecuName, const Bytes& request) {
+    static const char* const file = std::getenv("KESTRIN_SIM_RECEIVED_LOG");
+    static const char* const mark = std::getenv("KESTRIN_SIM_RECEIVED_MARK");
+    if (file == nullptr || *file == 0) return;
+    struct stat marked {};
+    const long long size = mark != nullptr && ::stat(mark, &marked) == 0 ? static_cast<long long>(marked.st_size) : -1;
+    const std::string line =
+        ecuName + " " + TraceBytes(request) + " @" + std::to_string(size) + " #" + std::to_string(Call::Current() ? Call::Current()->Taken() : CallsTaken()) + "\n";
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
 
 }  // namespace
 
@@ -144,6 +171,7 @@ Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
     EcuState& kept = EcuStateOf(state, channel);
     if (kept.received.size() >= EcuState::kReceivedKept) kept.received.pop_front();
     kept.received.push_back(request);
+    NoteReceivedForTests(ecu.name, request);
     bool keptChanged = false;
     Answer answer = Respond(ecu, kept, request, &keptChanged);
     Call* call = Call::Current();

@@ -239,8 +239,14 @@ void CDialog::AskOperatorNow() {
     m_pOperatorAnswer = answerSlot;
     try {
         std::thread([window, question, kind, shown, answerSlot] {
-            const std::optional<std::wstring> answer = AskOperator(question, kind, {}, shown);
-            if (answer) *answerSlot = *answer;
+            std::optional<std::wstring> answer;
+            try {
+                answer = AskOperator(question, kind, {}, shown);
+                if (answer) *answerSlot = *answer;
+            } catch (...) {
+                // A question that failed (an allocation) has nobody who answers it.
+                answer.reset();
+            }
             ::PostMessage(window, kOperatorAnswered, answer ? 1 : 0, 0);
         }).detach();
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 
 struct CFileFind::Match {
     std::wstring name;
@@ -37,7 +38,7 @@ BOOL CFileFind::FindFile(LPCWSTR pattern) {
                                                      : slash == 0               ? std::wstring(L"/")
                                                                                 : text.substr(0, slash));
     std::error_code ec;
-    folder = std::filesystem::absolute(folder, ec).lexically_normal();
+    folder = win32::AbsolutePath(folder, ec).lexically_normal();
     if (ec) return FALSE;
     folder = win32::ResolveNoCase(folder);
     if (folder.has_filename() == false && folder != folder.root_path()) folder = folder.parent_path();
@@ -48,21 +49,23 @@ BOOL CFileFind::FindFile(LPCWSTR pattern) {
         const bool matches = hasWildcard(name) ? win32::MatchesWildcard(entry, name) : win32::SameNameNoCase(entry, name);
         if (!matches) return;
         std::error_code statError;
-        const auto status = std::filesystem::status(full, statError);
+        const auto status = win32::FileSystemCall(statError, [&] { return std::filesystem::status(full); });
         Match match{entry, std::filesystem::is_directory(status), 0};
         if (std::filesystem::is_regular_file(status)) {
-            const auto size = std::filesystem::file_size(full, statError);
+            const auto size = win32::FileSystemCall(statError, [&] { return std::filesystem::file_size(full); });
             if (!statError) match.length = size;
         }
         state->matches.push_back(std::move(match));
     };
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec) return FALSE;
+    bool opened = false;
+    const bool listed = win32::ForEachFolderEntry(folder, ec, [&](const std::filesystem::path& entry) {
+        opened = true;
+        consider(win32::WidePath(entry.filename()), entry);
+    });
+    // A folder that cannot be read has no entries; one that failed halfway keeps those read.
+    if (!listed && !opened) return FALSE;
     consider(L".", folder);
     consider(L"..", folder.parent_path());
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        consider(win32::WidePath(it->path().filename()), it->path());
-    }
     if (state->matches.empty()) return FALSE;
     std::sort(state->matches.begin(), state->matches.end(),
               [](const Match& a, const Match& b) { return win32::NameLessNoCase(a.name, b.name); });

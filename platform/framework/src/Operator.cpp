@@ -60,6 +60,9 @@ std::wstring traced(const std::wstring& answer) {
 // Counts the interruptions; a question that sees it change while it waits ends.
 std::atomic<unsigned> g_interruptions{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler changes it");
+// Set by the stop, until the next job: no question but the end's OK opens.
+std::atomic<bool> g_stopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 
 afx::TerminalScreen& screen() { return afx::TerminalScreen::Of(stderr); }
 
@@ -167,8 +170,15 @@ public:
     std::optional<std::wstring> Ask(const std::wstring& question, OperatorQuestion kind,
                                     const std::vector<std::wstring>& choices, const std::wstring& shownBefore) {
         std::lock_guard lock(m_lock);
+        // Taken before the stop is looked at: a stop that comes later ends the wait.
+        const unsigned asked = g_interruptions.load();
         const TakenAnswers taken(kind, choices);
         QuestionOnScreen onScreen;
+        if (g_stopped.load() && kind != OperatorQuestion::Confirm) {
+            onScreen.Print(question + (question.empty() || question.back() == L'\n' ? L"" : L"\n"));
+            onScreen.Print(L"[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
+            return std::nullopt;
+        }
         std::optional<afx::OperatorTerminal> terminal;
         if (!m_scripted && afx::OperatorTerminal::Present()) {
             terminal.emplace();
@@ -189,7 +199,7 @@ public:
                 onScreen.Print(notTaken(answer, taken));
             }
         } else if (terminal) {
-            return FromTerminal(kind, taken, onScreen);
+            return FromTerminal(kind, taken, onScreen, asked);
         }
         onScreen.Print(L"[Bediener: niemand antwortet]\n");
         return std::nullopt;
@@ -204,8 +214,7 @@ private:
     // Asks until the operator gives an answer that the question takes. An end of input
     // (Ctrl-D) is the operator's cancel.
     static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, const TakenAnswers& taken,
-                                                    QuestionOnScreen& onScreen) {
-        const unsigned asked = g_interruptions.load();
+                                                    QuestionOnScreen& onScreen, unsigned asked) {
         const auto interrupted = [asked] { return g_interruptions.load() != asked; };
         for (;;) {
             // Keys pressed while something else stood on the screen do not answer this question.
@@ -262,10 +271,17 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
     return theOperator().Ask(question, kind, choices, shownBefore);
 }
 
-void InterruptOperatorQuestion() { g_interruptions.fetch_add(1); }
+void InterruptOperatorQuestion() {
+    g_stopped.store(true);
+    g_interruptions.fetch_add(1);
+    afx::OperatorTerminal::WakeReader();
+}
+
+void ResumeOperatorQuestions() { g_stopped.store(false); }
 
 void ResetOperatorForTesting() {
     Operator& state = theOperator();
     std::lock_guard lock(state.m_lock);
+    g_stopped.store(false);
     state.Load();
 }

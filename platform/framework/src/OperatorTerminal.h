@@ -32,9 +32,11 @@ public:
         Gone,         // the terminal cannot be read any more
         Stopped,      // the wait was given up
     };
-    // One line, without its line end. The wait is given up once stopped() says so, at the
-    // latest a moment after it does.
+    // One line, without its line end. The wait blocks on the terminal and is given up once
+    // stopped() says so after a WakeReader().
     static Input ReadLine(std::string& line, const std::function<bool()>& stopped);
+    // Wakes a ReadLine that waits, so that it looks at stopped(). Async-signal-safe.
+    static void WakeReader();
 
 private:
     int m_output = -1;

@@ -14,6 +14,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     m_reopenForWrites = false;
     m_binary = (flags & typeBinary) != 0;
     std::error_code ec;
-    const auto absolute = std::filesystem::absolute(native, ec);
+    const auto absolute = win32::AbsolutePath(native, ec);
     m_path = win32::WidePath(ec ? native : absolute.lexically_normal());
     return TRUE;
 }

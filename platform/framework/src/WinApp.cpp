@@ -1,7 +1,9 @@
 #include "afx/WinApp.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,15 +54,27 @@ CWinApp* AfxGetApp() {
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) return -1;
-    std::wstring commandLine;
-    for (int i = 1; i < argc && argv && argv[i]; ++i) {
-        if (i > 1) commandLine += L' ';
-        // Its words may name files: taken as names are, a byte that is no UTF-8 still names
-        // the same file when it comes back.
-        commandLine += win32::NativeNameToWide(argv[i]);
+    try {
+        std::wstring commandLine;
+        for (int i = 1; i < argc && argv && argv[i]; ++i) {
+            if (i > 1) commandLine += L' ';
+            // Its words may name files: taken as names are, a byte that is no UTF-8 still names
+            // the same file when it comes back.
+            commandLine += win32::NativeNameToWide(argv[i]);
+        }
+        app->m_lpCmdLine = commandLine;
+    } catch (const std::bad_alloc&) {
+        // Without its command line there is no job to run, nor one to report.
+        std::fputs("The command line could not be read: out of memory.\n", stderr);
+        return 1;
     }
-    app->m_lpCmdLine = commandLine;
-    // The result of InitInstance does not matter: the job is done inside it either way.
-    app->InitInstance();
-    return app->ExitInstance();
+    try {
+        // The result of InitInstance does not matter: the job is done inside it either way.
+        app->InitInstance();
+        return app->ExitInstance();
+    } catch (...) {
+        // The job ended through its own end; what failed after it ends the process plainly.
+        std::fputs("The program could not end normally.\n", stderr);
+        return 1;
+    }
 }

@@ -6,8 +6,16 @@
 namespace {
 
 void threadBody(CWinThread* thread) {
-    thread->InitInstance();
-    thread->ExitInstance();
+    // What fails on the thread (an allocation) ends the thread, never the process: the one who
+    // waits for it sees it gone.
+    try {
+        thread->InitInstance();
+    } catch (...) {
+    }
+    try {
+        thread->ExitInstance();
+    } catch (...) {
+    }
     if (thread->m_bAutoDelete) delete thread;
 }
 

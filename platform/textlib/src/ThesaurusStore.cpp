@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "win32/FileSystemCall.h"
+
 namespace textlib {
 
 namespace {
@@ -29,7 +31,7 @@ Store& TheStore() {
 
 std::shared_ptr<const ThesaurusTable> OpenThesaurus(const std::filesystem::path& file) {
     std::error_code error;
-    const std::filesystem::path key = std::filesystem::weakly_canonical(file, error);
+    const std::filesystem::path key = win32::WeaklyCanonicalPath(file, error);
     if (error) return nullptr;
     const auto writeTime = std::filesystem::last_write_time(key, error);
     if (error) return nullptr;

@@ -17,6 +17,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 #include "win32/LastError.h"
 
 namespace win32 {
@@ -282,7 +283,7 @@ UINT GetDriveTypeW(LPCWSTR root) {
 
 int _getdrive() {
     std::error_code ec;
-    std::wstring here = win32::WidePath(std::filesystem::current_path(ec));
+    std::wstring here = win32::WidePath(win32::CurrentFolder(ec));
     if (ec) return 0;
     here = win32::RootOf(here);
     std::vector<win32::Drive> drives;

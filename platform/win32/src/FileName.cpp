@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "win32/CodePage.h"
+#include "win32/FileSystemCall.h"
 
 namespace win32 {
 namespace {
@@ -15,18 +16,20 @@ wchar_t NameChar(wchar_t ch) { return LowerChar(TextChar(ch)); }
 
 bool present(const std::filesystem::path& path) {
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    return std::filesystem::exists(FileSystemCall(ec, [&] { return std::filesystem::symlink_status(path); }));
 }
 
 // The entry of folder whose name equals name without regard to case, first in the fixed order.
 std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& folder, const std::wstring& name) {
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
     std::optional<std::wstring> best;
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::wstring candidate = WidePath(it->path().filename());
-        if (SameNameNoCase(candidate, name) && (!best || NameLessNoCase(candidate, *best))) best = candidate;
-    }
+    ForEachFolderEntry(folder.empty() ? std::filesystem::path(".") : folder, ec,
+                       [&](const std::filesystem::path& entry) {
+                           std::wstring candidate = WidePath(entry.filename());
+                           if (SameNameNoCase(candidate, name) && (!best || NameLessNoCase(candidate, *best))) {
+                               best = candidate;
+                           }
+                       });
     if (!best) return std::nullopt;
     return NativePath(*best);
 }

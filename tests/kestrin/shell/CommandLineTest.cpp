@@ -232,7 +232,6 @@ TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
         {L"SEED#KEY#X", 1, L"SEED#KEY#X", L"SEED", L"KEY#X", L"POST"},
         {L"#", 1, L"#", L"", L"", L"POST"},
         {L"A|B", 1, L"", L"", L"", L""},   // taken, services not stored
-        {L"PLAIN", 0, L"", L"", L"", L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.value4));
@@ -245,7 +244,7 @@ TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
         EXPECT_EQ(theApp.m_sZkbValue1, c.first);
         EXPECT_EQ(theApp.m_sZkbValue2, c.second);
         EXPECT_EQ(theApp.m_sPostService, c.post);
-        EXPECT_EQ(theApp.m_sReturnCode, L"");   // a refused key value sends no report
+        EXPECT_EQ(theApp.m_sReturnCode, L"");
     }
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(LogText().find(L"--- MessageBox"), std::wstring::npos);
@@ -367,6 +366,9 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         job + L" -Baudrate:+5",
         job + L" -Baudrate:0x10",
         job + L" -Baudrate:2147483648",
+        // With a key calculation value 4 names the seed and key jobs ("#") or holds a "|".
+        L"XQW66660123456789 MCM21T 4 DJ_SecurityAccess_RequestSeed B -ZKB",
+        L"XQW66660123456789 MCM21T 4 NONE B -ZKB -s:0014464502",
     };
     for (const auto& line : refused) {
         SCOPED_TRACE(win32::WideToUtf8(line));
@@ -377,6 +379,10 @@ TEST_F(CommandLineTest, ValuesThatDoNotFitOrLeaveTheSearchFolderAreRefused) {
         EXPECT_EQ(ReadLine(line), 0);
         EXPECT_EQ(theApp.m_sVin, L"");   // nothing of the line is taken
         EXPECT_NE(LogText().find(L"Parameter wrong: <"), std::wstring::npos);
+        if (line.find(L" -ZKB") != std::wstring::npos) {
+            const std::wstring value4 = line.substr(line.find(L" 4 ") + 3, line.find(L" B ") - line.find(L" 4 ") - 3);
+            EXPECT_NE(LogText().find(L"Parameter wrong: <" + value4 + L">"), std::wstring::npos);
+        }
         for (const wchar_t* number : {L"-SetFINWORM:", L"-Baudrate:"}) {
             const auto option = line.find(number);
             if (option == std::wstring::npos) continue;

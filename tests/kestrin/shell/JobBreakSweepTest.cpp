@@ -66,6 +66,25 @@ const Road kLegacy{"Legacy",
                    {{"50", L"SendCollectionMessage                : 34 12 34 C8 AA EF BE"},
                     {"60", L"SendCollectionMessage                : 2E 60 01 02 03 04 0B"}}};
 
+// A request that the ECU received (KESTRIN_SIM_RECEIVED_LOG of the simulated runtime): its
+// ECU and bytes, the size of the job's log when it came and the runtime call it came in.
+struct Received {
+    std::string request;
+    long long logBytes;
+    unsigned long call;
+};
+
+// Whether the request can change the ECU: writes by identifier and local identifier, routines,
+// resets, input/output control, clearing the fault memory and every step of a download.
+bool ChangesEcu(const std::string& request) {
+    const std::size_t blank = request.find(' ');
+    const std::string service = request.substr(blank + 1, 2);
+    for (const char* changing : {"2E", "31", "11", "3B", "2F", "14", "34", "35", "36", "37", "38", "3D"}) {
+        if (service == changing) return true;
+    }
+    return false;
+}
+
 // A part of a sweep: every count-th point from the index-th on, so that the parts together
 // take every point once and run side by side.
 struct BreakPart {
@@ -86,9 +105,41 @@ protected:
         ProgramRun::SetUp();
         m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
         m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+        m_receivedLog.Set(ReceivedFile().c_str());
+        m_receivedMark.Set(LogFile().c_str());
     }
 
     const ::Road& Road() const { return *GetParam().road; }
+    fs::path ReceivedFile() const { return m_dir / "received.txt"; }
+
+    // The requests that can change the ECU, as it received them in the last run.
+    std::vector<Received> ChangingRequests() const {
+        std::vector<Received> requests;
+        std::ifstream in(ReceivedFile());
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::size_t at = line.rfind(" @");
+            const std::size_t hash = line.rfind(" #");
+            if (at == std::string::npos || hash == std::string::npos || hash < at) {
+                ADD_FAILURE() << line;
+                continue;
+            }
+            Received received{line.substr(0, at), std::stoll(line.substr(at + 2, hash - at - 2)),
+                              std::stoul(line.substr(hash + 2))};
+            if (ChangesEcu(received.request)) requests.push_back(std::move(received));
+        }
+        return requests;
+    }
+
+    // The changing requests of the last run are the first of the whole run's, in its order, and
+    // no more than `allowed` of them.
+    void ExpectChangingRequestsPrefix(const std::vector<Received>& requests, std::size_t allowed) const {
+        EXPECT_LE(requests.size(), allowed) << "a request changed the ECU after the job broke: "
+                                            << (requests.size() > allowed ? requests[allowed].request : "");
+        for (std::size_t i = 0; i < requests.size() && i < m_wholeRequests.size(); ++i) {
+            EXPECT_EQ(requests[i].request, m_wholeRequests[i].request) << "request " << i;
+        }
+    }
     fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / (std::string(Road().ecu) + ".state"); }
     fs::path LogFile() const { return ProgramFolder() / "Kestrin.log"; }
     fs::path TempFolder() const { return m_dir / "ws" / "Veld" / "Temp" / Road().folder; }
@@ -106,7 +157,8 @@ protected:
 
     // Everything a job left, so that the next one starts as the first did.
     void Clear() const {
-        for (const fs::path& left : {StateFile(), ProgramFolder() / "Outbox", LogFile(), ProgramFolder() / "Kestrin.old"}) {
+        for (const fs::path& left :
+             {StateFile(), ProgramFolder() / "Outbox", LogFile(), ProgramFolder() / "Kestrin.old", ReceivedFile()}) {
             fs::remove_all(left);
         }
     }
@@ -127,6 +179,13 @@ protected:
         ASSERT_EQ(m_wholeReports.size(), 2u);
         for (const auto& report : m_wholeReports) ASSERT_EQ(ReportField(report, "Failed"), "") << report;
         m_whole = Kept();
+        m_wholeRequests = ChangingRequests();
+        ASSERT_FALSE(m_wholeRequests.empty());
+        std::size_t offset = 2;
+        for (const std::wstring& line : m_lines) {
+            m_lineOffsets.push_back(offset);
+            offset += line.size() * 2;
+        }
         for (const auto& [key, record] : Road().records) {
             ASSERT_TRUE(m_whole.contains(key)) << key;
             ASSERT_LT(LineOf(record), m_lines.size()) << win32::WideToUtf8(record);
@@ -213,6 +272,11 @@ protected:
     std::vector<std::size_t> m_reportLines;
     std::vector<std::string> m_wholeReports;
     nlohmann::json m_whole;
+    std::vector<Received> m_wholeRequests;
+    // Where each line of the whole run's log starts, in bytes.
+    std::vector<std::size_t> m_lineOffsets;
+    ScopedEnv m_receivedLog{"KESTRIN_SIM_RECEIVED_LOG"};
+    ScopedEnv m_receivedMark{"KESTRIN_SIM_RECEIVED_MARK"};
 };
 
 // For every line the job's log writes, the log refuses that line and all after it, as a
@@ -232,6 +296,13 @@ TEST_P(LogRefusedFromEachLine, NeverLeavesAChangeUnloggedNorReportsSuccessAfterI
         while (whole < m_reportLines.size() && m_reportLines[whole] <= line) ++whole;
         ExpectReportsBrokenAfter(whole);
         ExpectChangesLogged(Kept(), line);
+        // Only the requests that the whole run sent before it wrote the refused line reach the ECU.
+        std::size_t allowed = 0;
+        while (allowed < m_wholeRequests.size() &&
+               m_wholeRequests[allowed].logBytes <= static_cast<long long>(m_lineOffsets[line])) {
+            ++allowed;
+        }
+        ExpectChangingRequestsPrefix(ChangingRequests(), allowed);
         ExpectNothingLeft();
     });
 }
@@ -269,6 +340,10 @@ TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarne
         }
         ExpectReportsBrokenAfter(whole);
         for (const auto& [key, value] : kept.items()) EXPECT_EQ(value, m_whole.value(key, nlohmann::json())) << key;
+        // The requests that can change the ECU are the whole run's first ones, in its order:
+        // the stop never sends one the whole run would not have sent there.
+        const auto requests = ChangingRequests();
+        ExpectChangingRequestsPrefix(requests, requests.size());
         ExpectNothingLeft();
         if (whole == reports.size()) break;
     }
@@ -390,14 +465,12 @@ struct SilentEnd {
     void (*cause)(const fs::path& programFolder);
 };
 
-std::vector<std::wstring> ZkbValueWithoutHash() {
-    std::vector<std::wstring> job = kDemoJob;
-    job[3] = L"DJ_SecurityAccess_RequestSeed";
-    return job;
-}
+// A folder stands where the log goes: the job has no log, and its reports go without a copy.
+void LogIsAFolder(const fs::path& program) { fs::create_directories(program / "Kestrin.log" / "inside"); }
 
 const SilentEnd kSilentEnds[] = {
-    {"ZkbValueWithoutHash", "Kestrin", ZkbValueWithoutHash(), "ok", [](const fs::path&) {}},
+    {"LogCannotBeOpenedDcFlash", "Kestrin", kDemoJob, "ok", LogIsAFolder},
+    {"LogCannotBeOpenedLegacy", "KestrinLegacy", kLegacy.job, "ok", LogIsAFolder},
     {"GbfFolderMissing", "KestrinLegacy", kLegacy.job, "ok",
      [](const fs::path& program) {
          WritePrivateProfileString(L"FILES", L"gbfFile", L"NoSuchFolder/*.gbf",
@@ -426,6 +499,23 @@ TEST_P(SilentEnds, EndWithBothReportsAndAnEmptyTemporaryFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, SilentEnds, ::testing::ValuesIn(kSilentEnds),
+                         [](const ::testing::TestParamInfo<SilentEnd>& end) { return std::string(end.param.name); });
+
+// A job whose command line disables the reports sends none, however early it ends: the option
+// is known before anything can end the job.
+class DisabledReports : public SilentEnds {};
+
+TEST_P(DisabledReports, AreNotSentWhereverTheJobEnds) {
+    m_programFolder = GetParam().folder;
+    GetParam().cause(ProgramFolder());
+    m_operator.Set(GetParam().operatorAnswers);
+    std::vector<std::wstring> job = GetParam().job;
+    job.push_back(L"-RUECKDOKUDISABLED");
+    Run(job);
+    EXPECT_EQ(Reports().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, DisabledReports, ::testing::ValuesIn(kSilentEnds),
                          [](const ::testing::TestParamInfo<SilentEnd>& end) { return std::string(end.param.name); });
 
 }  // namespace

@@ -33,9 +33,13 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
                                         const std::vector<std::wstring>& choices = {},
                                         const std::wstring& shownBefore = {});
 
-// The job is stopped: a question waiting for the operator at the terminal ends unanswered.
-// Later questions are asked as ever. Safe to call from a signal handler.
+// The job is stopped: a question waiting for the operator ends unanswered, and no later
+// question opens (nobody answers it, whatever the script holds) but a Confirm, the OK at the
+// job's end. Safe to call from a signal handler.
 void InterruptOperatorQuestion();
+
+// A new job starts: its questions are asked again.
+void ResumeOperatorQuestions();
 
 // Forgets the script and its position and reads KESTRIN_OPERATOR again.
 void ResetOperatorForTesting();

@@ -1,0 +1,214 @@
+// Whole jobs of the demo workshop, on both roads, with one call of the program's own process
+// failing: the n-th malloc, open, write, rename or fsync (a preloaded library of the tests),
+// for points spread over the whole run. Whatever failed, the process ends by itself (never
+// aborts), both reports are there or named as lost, none says success for a job that did not
+// do all it had to or after a failed one, the ECU's state file is whole JSON and the job's
+// temporary folder is empty.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoJob.h"
+#include "LoopbackBackend.h"
+#include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+struct Road {
+    const char* name;
+    const char* folder;
+    std::vector<std::wstring> job;
+    const char* ecu;
+};
+
+const Road kDcFlash{"DcFlash", "Kestrin", kDemoJob, "MCM21T"};
+const Road kLegacy{"Legacy",
+                   "KestrinLegacy",
+                   {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"},
+                   "HRVDM01"};
+
+struct Injection {
+    const Road* road;
+    const char* kind;
+};
+
+void PrintTo(const Injection& injection, std::ostream* out) { *out << injection.road->name << " " << injection.kind; }
+
+std::string InjectionName(const ::testing::TestParamInfo<Injection>& info) {
+    return std::string(info.param.road->name) + "_" + info.param.kind;
+}
+
+// The points of a sweep over `calls` calls: the first ones, where the start-up fails, and
+// the rest spread evenly up to the last.
+std::vector<unsigned long> Points(unsigned long calls) {
+    constexpr unsigned long kSpread = 14;
+    std::vector<unsigned long> points;
+    for (unsigned long n = 1; n <= calls && n <= 2; ++n) points.push_back(n);
+    if (calls <= kSpread + 2) {
+        for (unsigned long n = 3; n <= calls; ++n) points.push_back(n);
+        return points;
+    }
+    for (unsigned long i = 1; i <= kSpread; ++i) points.push_back(2 + (calls - 2) * i / kSpread);
+    return points;
+}
+
+class FailureInjection : public ProgramRun, public ::testing::WithParamInterface<Injection> {
+protected:
+    void SetUp() override {
+        m_programFolder = GetParam().road->folder;
+        ProgramRun::SetUp();
+        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    }
+
+    fs::path StateFile() const {
+        return m_dir / "ws" / "Data" / "Cbf" / (std::string(GetParam().road->ecu) + ".state");
+    }
+    fs::path TempFolder() const { return m_dir / "ws" / "Veld" / "Temp" / GetParam().road->folder; }
+    fs::path Output() const { return m_dir / "output.txt"; }
+    fs::path Counts() const { return m_dir / "counts.txt"; }
+
+    void Clear() const {
+        for (const fs::path& left : {StateFile(), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old", Output(), Counts()}) {
+            fs::remove_all(left);
+        }
+        // An earlier job's log, which the job keeps as its backup.
+        std::ofstream(ProgramFolder() / "Kestrin.log") << "earlier";
+    }
+
+    // What the ECU keeps; the file must be whole JSON whenever it is there.
+    nlohmann::json Kept() const {
+        if (!fs::exists(StateFile())) return nlohmann::json::object();
+        const std::string text = TempDir::read(StateFile());
+        auto state = nlohmann::json::parse(text, nullptr, false);
+        EXPECT_FALSE(state.is_discarded()) << text;
+        if (state.is_discarded()) return nlohmann::json::object();
+        state.erase("ecu");
+        return state;
+    }
+
+    // The job with the preload in its process alone, its output into Output(); its wait status.
+    int RunInjected(unsigned long at) const {
+        std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
+        for (const std::wstring& argument : GetParam().road->job) texts.push_back(win32::WideToUtf8(argument));
+        std::vector<char*> argv;
+        for (std::string& text : texts) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+        environment.push_back(std::string("LD_PRELOAD=") + KESTRIN_FAIL_NTH_LIBRARY);
+        environment.push_back(std::string("KESTRIN_FAIL_KIND=") + GetParam().kind);
+        environment.push_back("KESTRIN_FAIL_AT=" + std::to_string(at));
+        environment.push_back("KESTRIN_FAIL_COUNTS=" + Counts().string());
+        // The simulated ECU's memory is no file of the program.
+        environment.push_back("KESTRIN_FAIL_SPARE=.state");
+        std::vector<char*> envp;
+        for (std::string& text : environment) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        const std::string folder = ProgramFolder().string();
+        const std::string output = Output().string();
+        // Only async-signal-safe calls between the fork and the exec: the test runs threads.
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
+            const int null = open("/dev/null", O_RDONLY);
+            if (null < 0 || dup2(null, 0) < 0) _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return status;
+    }
+
+    // The calls of the kind that a whole run makes.
+    unsigned long CountCalls() const {
+        std::ifstream in(Counts());
+        std::string kind;
+        unsigned long calls = 0;
+        while (in >> kind >> calls) {
+            if (kind == GetParam().kind) return calls;
+        }
+        return 0;
+    }
+
+    // How many reports the job named as not written on stderr (a line of its own; the status
+    // dialog's lines start with "| ").
+    std::size_t LostReports() const {
+        std::istringstream text(TempDir::read(Output()));
+        std::size_t count = 0;
+        for (std::string line; std::getline(text, line);) {
+            if (line.rfind("Die Rückdokumentation konnte nicht geschrieben werden", 0) == 0) ++count;
+        }
+        return count;
+    }
+
+    LoopbackBackend m_backend;
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+};
+
+TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
+    Clear();
+    const int whole = RunInjected(0);
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << TempDir::read(Output());
+    const unsigned long calls = CountCalls();
+    ASSERT_GT(calls, 0u) << "the preload counted no " << GetParam().kind;
+    const auto wholeReports = Reports();
+    ASSERT_EQ(wholeReports.size(), 2u);
+    for (const auto& report : wholeReports) ASSERT_EQ(ReportField(report, "Failed"), "") << report;
+    const nlohmann::json done = Kept();
+
+    for (const unsigned long at : Points(calls)) {
+        SCOPED_TRACE(std::string(GetParam().kind) + " call " + std::to_string(at) + " of " + std::to_string(calls) +
+                     " fails");
+        Clear();
+        const int status = RunInjected(at);
+        const std::string output = TempDir::read(Output());
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                       << output;
+        const auto reports = Reports();
+        // Without its command line the program has no job, nor a report to send.
+        if (output.find("The command line could not be read") != std::string::npos) {
+            EXPECT_EQ(reports.size(), 0u);
+            continue;
+        }
+        EXPECT_EQ(reports.size() + LostReports(), 2u) << output;
+        const nlohmann::json kept = Kept();
+        bool failedBefore = false;
+        for (const auto& report : reports) {
+            const bool failed = ReportField(report, "Failed") == "true";
+            // A success was earned only by a job that did all it had to, and never follows a failure.
+            if (!failed) {
+                EXPECT_FALSE(failedBefore) << report;
+                EXPECT_EQ(kept, done) << report;
+            }
+            failedBefore = failedBefore || failed;
+        }
+        std::error_code ec;
+        if (fs::exists(TempFolder(), ec)) {
+            EXPECT_TRUE(fs::is_empty(TempFolder(), ec)) << TempFolder() << "\n" << output;
+        }
+    }
+}
+
+const Injection kInjections[] = {{&kDcFlash, "malloc"}, {&kDcFlash, "open"},   {&kDcFlash, "write"},
+                                 {&kDcFlash, "rename"}, {&kDcFlash, "fsync"},  {&kLegacy, "malloc"},
+                                 {&kLegacy, "open"},    {&kLegacy, "write"},   {&kLegacy, "rename"},
+                                 {&kLegacy, "fsync"}};
+INSTANTIATE_TEST_SUITE_P(Calls, FailureInjection, ::testing::ValuesIn(kInjections), InjectionName);
+
+}  // namespace

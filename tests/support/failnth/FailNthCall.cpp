@@ -1,0 +1,227 @@
+// Preloaded into the program under test: fails the n-th call of one kind, once, in the
+// program's own process, as a full disk, a lost file or exhausted memory would.
+//
+//   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync
+//   KESTRIN_FAIL_AT     the call that fails, counted from 1 from main's start on; 0 or unset:
+//                       none fails
+//   KESTRIN_FAIL_SPARE  calls on a file whose path holds this text neither count nor fail (the
+//                       simulated ECU's own state file, which is no file of the program)
+//   KESTRIN_FAIL_TRACE  set: the failing call writes its stack to stderr, for the one who
+//                       looks for where it failed
+//   KESTRIN_FAIL_COUNTS a file that receives, at the process's exit, one line "<kind> <calls>"
+//                       per kind (a counting run)
+//
+// Programs the process starts run without it: the preload is dropped from the environment
+// at start, and a forked child that runs on without exec counts nothing.
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+}
+
+namespace {
+
+enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kKinds };
+const char* const kNames[kKinds] = {"malloc", "open", "write", "rename", "fsync"};
+
+std::atomic<unsigned long> g_calls[kKinds];
+int g_kind = -1;
+unsigned long g_at = 0;
+pid_t g_pid = 0;
+std::atomic<bool> g_ready{false};
+char g_countsPath[4096];
+char g_spare[256];
+bool g_trace = false;
+
+pid_t Pid() { return static_cast<pid_t>(syscall(SYS_getpid)); }
+
+__attribute__((constructor)) void Start() {
+    g_pid = Pid();
+    const char* kind = std::getenv("KESTRIN_FAIL_KIND");
+    const char* at = std::getenv("KESTRIN_FAIL_AT");
+    const char* counts = std::getenv("KESTRIN_FAIL_COUNTS");
+    for (int i = 0; kind && i < kKinds; ++i) {
+        if (std::strcmp(kind, kNames[i]) == 0) g_kind = i;
+    }
+    g_at = at ? std::strtoul(at, nullptr, 10) : 0;
+    if (counts && std::strlen(counts) < sizeof g_countsPath) std::strcpy(g_countsPath, counts);
+    const char* spare = std::getenv("KESTRIN_FAIL_SPARE");
+    if (spare && std::strlen(spare) < sizeof g_spare) std::strcpy(g_spare, spare);
+    g_trace = std::getenv("KESTRIN_FAIL_TRACE") != nullptr;
+    if (g_trace) {
+        // The first backtrace loads what it needs; the one at the failing call must not.
+        void* frames[4];
+        backtrace(frames, 4);
+    }
+    unsetenv("LD_PRELOAD");
+}
+
+using MainFunction = int (*)(int, char**, char**);
+MainFunction g_main = nullptr;
+
+// The program's main, from whose start on the calls count: what the loader and the static
+// initialisers do before it is no step of a job.
+int CountingMain(int argc, char** argv, char** envp) {
+    g_ready = true;
+    return g_main(argc, argv, envp);
+}
+
+__attribute__((destructor)) void Stop() {
+    if (!g_countsPath[0] || Pid() != g_pid) return;
+    const int fd = static_cast<int>(
+        syscall(SYS_openat, AT_FDCWD, g_countsPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd < 0) return;
+    char text[512];
+    int length = 0;
+    for (int i = 0; i < kKinds; ++i) {
+        length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%s %lu\n", kNames[i],
+                                g_calls[i].load());
+    }
+    syscall(SYS_write, fd, text, static_cast<size_t>(length));
+    syscall(SYS_close, fd);
+}
+
+// Whether this call fails: counted only in the program's own process, once it has started.
+bool Fails(Kind kind, int code) {
+    if (!g_ready || Pid() != g_pid) return false;
+    const unsigned long call = g_calls[kind].fetch_add(1) + 1;
+    if (kind != g_kind || call != g_at) return false;
+    if (g_trace) {
+        void* frames[64];
+        backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
+    }
+    errno = code;
+    return true;
+}
+
+// Whether the call is on a spared file: by its path, or by the path its descriptor was opened
+// with. Without allocating: the calls come from inside malloc's callers too.
+bool Spared(const char* path) { return g_spare[0] && path && std::strstr(path, g_spare) != nullptr; }
+
+bool SparedDescriptor(int fd) {
+    if (!g_spare[0] || fd < 0) return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const long length = syscall(SYS_readlinkat, AT_FDCWD, link, path, sizeof path - 1);
+    if (length <= 0) return false;
+    path[length] = 0;
+    return Spared(path);
+}
+
+// The next definition of the call, looked up once.
+template <typename Function>
+Function Next(Function& cached, const char* name) {
+    if (!cached) cached = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    return cached;
+}
+
+mode_t ModeOf(int flags, va_list args) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+using OpenCall = int (*)(const char*, int, ...);
+using OpenAtCall = int (*)(int, const char*, int, ...);
+using FopenCall = FILE* (*)(const char*, const char*);
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+using WritevCall = ssize_t (*)(int, const iovec*, int);
+using FwriteCall = size_t (*)(const void*, size_t, size_t, FILE*);
+using RenameCall = int (*)(const char*, const char*);
+using RenameAtCall = int (*)(int, const char*, int, const char*);
+using RenameAt2Call = int (*)(int, const char*, int, const char*, unsigned);
+using SyncCall = int (*)(int);
+
+}  // namespace
+
+extern "C" {
+
+using StartMain = int (*)(MainFunction, int, char**, void (*)(), void (*)(), void (*)(), void*);
+
+int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(), void (*fini)(), void (*rtldFini)(),
+                      void* stackEnd) {
+    static StartMain next = nullptr;
+    g_main = main;
+    return Next(next, "__libc_start_main")(CountingMain, argc, argv, init, fini, rtldFini, stackEnd);
+}
+
+void* malloc(size_t size) { return Fails(kMalloc, ENOMEM) ? nullptr : __libc_malloc(size); }
+void* calloc(size_t count, size_t size) { return Fails(kMalloc, ENOMEM) ? nullptr : __libc_calloc(count, size); }
+void* realloc(void* block, size_t size) { return Fails(kMalloc, ENOMEM) ? nullptr : __libc_realloc(block, size); }
+
+#define KESTRIN_OPEN_LIKE(name, Call, ...)                                                        \
+    {                                                                                             \
+        va_list args;                                                                             \
+        va_start(args, flags);                                                                    \
+        const mode_t mode = ModeOf(flags, args);                                                  \
+        va_end(args);                                                                             \
+        if (!Spared(path) && Fails(kOpen, EIO)) return -1;                                        \
+        static Call next = nullptr;                                                               \
+        return Next(next, #name)(__VA_ARGS__, mode);                                              \
+    }
+
+int open(const char* path, int flags, ...) KESTRIN_OPEN_LIKE(open, OpenCall, path, flags)
+int open64(const char* path, int flags, ...) KESTRIN_OPEN_LIKE(open64, OpenCall, path, flags)
+int openat(int folder, const char* path, int flags, ...) KESTRIN_OPEN_LIKE(openat, OpenAtCall, folder, path, flags)
+int openat64(int folder, const char* path, int flags, ...)
+    KESTRIN_OPEN_LIKE(openat64, OpenAtCall, folder, path, flags)
+
+FILE* fopen(const char* path, const char* mode) {
+    static FopenCall next = nullptr;
+    return !Spared(path) && Fails(kOpen, EIO) ? nullptr : Next(next, "fopen")(path, mode);
+}
+FILE* fopen64(const char* path, const char* mode) {
+    static FopenCall next = nullptr;
+    return !Spared(path) && Fails(kOpen, EIO) ? nullptr : Next(next, "fopen64")(path, mode);
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+    static WriteCall next = nullptr;
+    return !SparedDescriptor(fd) && Fails(kWrite, ENOSPC) ? -1 : Next(next, "write")(fd, data, count);
+}
+ssize_t writev(int fd, const iovec* parts, int count) {
+    static WritevCall next = nullptr;
+    return !SparedDescriptor(fd) && Fails(kWrite, ENOSPC) ? -1 : Next(next, "writev")(fd, parts, count);
+}
+size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+    static FwriteCall next = nullptr;
+    return !SparedDescriptor(fileno(stream)) && Fails(kWrite, ENOSPC) ? 0 : Next(next, "fwrite")(data, size, count, stream);
+}
+
+int rename(const char* from, const char* to) {
+    static RenameCall next = nullptr;
+    return !Spared(to) && Fails(kRename, EIO) ? -1 : Next(next, "rename")(from, to);
+}
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    static RenameAtCall next = nullptr;
+    return !Spared(to) && Fails(kRename, EIO) ? -1 : Next(next, "renameat")(fromFolder, from, toFolder, to);
+}
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    static RenameAt2Call next = nullptr;
+    return !Spared(to) && Fails(kRename, EIO) ? -1 : Next(next, "renameat2")(fromFolder, from, toFolder, to, flags);
+}
+
+int fsync(int fd) {
+    static SyncCall next = nullptr;
+    return !SparedDescriptor(fd) && Fails(kFsync, EIO) ? -1 : Next(next, "fsync")(fd);
+}
+int fdatasync(int fd) {
+    static SyncCall next = nullptr;
+    return !SparedDescriptor(fd) && Fails(kFsync, EIO) ? -1 : Next(next, "fdatasync")(fd);
+}
+
+}  // extern "C"
