@@ -12,6 +12,7 @@
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
+#include "win32/FileSystemCall.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ CString FirstMatch(const CString& pattern) {
         std::error_code ec;
         const std::filesystem::path path = win32::NativePath(pattern.str());
         if (std::filesystem::is_regular_file(path, ec)) {
-            const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+            const std::filesystem::path full = win32::AbsolutePath(path, ec).lexically_normal();
             if (!ec) return CString(win32::WidePath(full));
         }
     }

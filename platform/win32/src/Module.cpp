@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::wstring programPath() {
         if (!g_programPathForTesting.empty()) return g_programPathForTesting;
     }
     std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto exe = win32::FileSystemCall(ec, [] { return std::filesystem::read_symlink("/proc/self/exe"); });
     return ec ? std::wstring() : win32::WidePath(exe);
 }
 

@@ -17,6 +17,7 @@
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/LastError.h"
+#include "win32/FileSystemCall.h"
 
 namespace {
 
@@ -445,7 +446,7 @@ BOOL WritePrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCW
     std::error_code ec;
     if (std::filesystem::is_symlink(path, ec)) {
         // Replace the file the link points to, not the link.
-        const auto target = std::filesystem::canonical(path, ec);
+        const auto target = win32::CanonicalPath(path, ec);
         if (!ec) path = target;
     }
     Text text;
