@@ -49,5 +49,7 @@ void CKestrinApp::EndJob() {
         if (!m_bSecondReportSent) FinishJob(1, partNumberText, L"", m_sVin, L"");
     }
     // What the job unpacked must not outlive it; a folder that the environment refused stays.
-    if (m_bEnvironmentRead) DelTempFiles();
+    // A second try, because a folder left full is refused by the next job, and one failed call
+    // (a descriptor table full for a moment) should not leave it so.
+    if (m_bEnvironmentRead && !DelTempFiles()) DelTempFiles();
 }
