@@ -37,6 +37,10 @@ public:
     void ReportChannelError();
     // Reads and reports the channel's error when one is set; true when there was one.
     bool ReportChannelErrorIfSet(DorvexHandle channel);
+    // The check after every step of a request to the ECU: an error of the channel, or one the
+    // runtime keeps in its global store, also when the ECU answered (an ECU that could not keep
+    // what the request changed says so only there). Reports it; true when there was one.
+    bool ReportRequestErrorIfSet(DorvexHandle channel);
 
     // Runtime and channel.
     bool LoadRuntimeFiles();

@@ -8,6 +8,9 @@ bool CC25Com::EcuRequestMayLeave(const wchar_t* what) {
     const bool logLost = m_bLogLineLost || (job != nullptr && job->LogLost());
     if (!logLost && (job == nullptr || job->MayChangeEcu(m_bEcuUnitBegun))) {
         if (m_nOpenEcuUnits > 0) m_bEcuUnitBegun = true;
+        // What reading an earlier answer left in the runtime's store is no failure of this
+        // request: after it, the store holds only what the request raised.
+        GetRuntimeError();
         return true;
     }
     WriteLog(FormatText(L"%s: keine Anfrage mehr an das Steuergerät, %s.", what,

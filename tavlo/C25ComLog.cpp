@@ -107,3 +107,10 @@ bool CC25Com::ReportChannelErrorIfSet(DorvexHandle channel) {
     ReportChannelError();
     return true;
 }
+
+bool CC25Com::ReportRequestErrorIfSet(DorvexHandle channel) {
+    if (ReportChannelErrorIfSet(channel)) return true;
+    if (!GetRuntimeError()) return false;
+    ReportRuntimeError();
+    return true;
+}

@@ -55,29 +55,22 @@ bool CC25Com::SendCollectionMessage(int channel, const BYTE* request, int length
     WriteLog(Label(L"SendCollectionMessage") + HexBytes(request, static_cast<std::size_t>(length)), 1);
     if (!EcuRequestMayLeave(L"SendCollectionMessage")) return false;
 
-    // A step fails on an error of the channel, or on a refusal that the runtime keeps in
-    // its global store (a channel that is not initialised, calls out of order).
-    const auto failed = [&](int result) {
-        if (ReportChannelErrorIfSet(handle)) return true;
-        if (result == 0 && GetRuntimeError()) {
-            ReportRuntimeError();
-            return true;
-        }
-        return false;
-    };
     RuntimeRequest record{};
     record.length = static_cast<std::uint16_t>(length);
     record.length2 = record.length;
     record.kind = 'D';
     record.mode = m_nReqTargetByte;
     record.data = request;
-    if (failed(CCCachedSendCollectionMessage(handle, &record, 0))) return false;
-    if (failed(CCCollectMessageStart(handle))) return false;
+    CCCachedSendCollectionMessage(handle, &record, 0);
+    if (ReportRequestErrorIfSet(handle)) return false;
+    CCCollectMessageStart(handle);
+    if (ReportRequestErrorIfSet(handle)) return false;
 
     RuntimeMessage message{};
     if (CCCollectMessage(handle, &message) == 0) {
         WriteLog(L"Die Message konnte nicht gesendet werden.", 1);
-        if (failed(CCCollectMessageEnd(handle))) return false;
+        CCCollectMessageEnd(handle);
+        if (ReportRequestErrorIfSet(handle)) return false;
         // The collection's own refusal, kept in the global store, fails the request as well.
         if (GetRuntimeError()) {
             ReportRuntimeError();
@@ -108,7 +101,8 @@ bool CC25Com::SendCollectionMessage(int channel, const BYTE* request, int length
         success = message.kind != 'R';
     }
     WriteLog(Label(m_sMessage) + response, 1);
-    if (failed(CCCollectMessageEnd(handle))) return false;
+    CCCollectMessageEnd(handle);
+    if (ReportRequestErrorIfSet(handle)) return false;
     return success;
 }
 
@@ -129,8 +123,15 @@ int CC25Com::DoDiagService(int channel, const CString& name, void* const* inputs
         return 0;
     }
     SetServiceParams(service, inputs);
+    // A value the service could not take leaves its input as it was, as it always did; only
+    // what the request itself raises fails it.
+    GetRuntimeError();
     int result = 0;
     if (DMDoDiagService(service, 0) == 0 && GetChannelError(handle) != 0) {
+        DMDeleteDiagServiceIO(service);
+        return 0;
+    }
+    if (ReportRequestErrorIfSet(handle)) {
         DMDeleteDiagServiceIO(service);
         return 0;
     }
@@ -248,8 +249,8 @@ bool CC25Com::DoDiagServiceLogged(int channel, const CString& name, const BYTE* 
         if (failed()) return false;
     }
 
-    if (DMDoDiagService(service, 0) == 0) {
-        if (!ReportChannelErrorIfSet(handle) && GetRuntimeError()) ReportRuntimeError();
+    const int done = DMDoDiagService(service, 0);
+    if (ReportRequestErrorIfSet(handle) || done == 0) {
         DMDeleteDiagServiceIO(service);
         return false;
     }

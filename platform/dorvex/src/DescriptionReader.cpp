@@ -130,8 +130,10 @@ public:
         Optional(value, "stateFile", where, [&](const json& v, const std::string& w) {
             const std::string name = Text(v, w);
             if (name.empty()) Fail(w + " must not be empty");
-            // The state file lies beside the description: a description never names a file elsewhere to replace.
-            if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+            // The state file lies beside the description: a description never names a file elsewhere
+            // to replace, also not by a separator or dots its text spells in the path form.
+            const std::wstring fileName = win32::AnsiPathToWide(name);
+            if (fileName.find_first_of(L"/\\") != std::wstring::npos || fileName == L"." || fileName == L"..") {
                 Fail(w + " must be a file name without a folder");
             }
             // KESTRIN_ECU_STATE_FOLDER keeps the states apart from descriptions that a job
@@ -140,7 +142,7 @@ public:
             const std::filesystem::path folder = stateFolder != nullptr && *stateFolder != '\0'
                                                      ? std::filesystem::path(stateFolder)
                                                      : PathFromAnsi(File()).parent_path();
-            ecu.stateFile = win32::ResolveNoCase(folder / PathFromAnsi(name));
+            ecu.stateFile = win32::ResolveNoCase(folder / win32::NativePath(fileName));
         });
         ecu.diag = ReadDiagDescription(*this, value, where);
         ecu.coding = ReadCodingDescription(*this, value, where, ecu.diag);

@@ -598,6 +598,12 @@ TEST_F(WorkshopFilesRun, TheEcusStateAndLockFilesAreWhatTheyClaimOnBothRoads) {
          [](const fs::path& state, const fs::path&) { ASSERT_EQ(::mkfifo(state.c_str(), 0644), 0); }, false},
         {"a link at the state file to a file not yet there",
          [](const fs::path& state, const fs::path& outside) { fs::create_symlink(outside, state); }, true},
+        // The start finds no state and no lock to refuse; the ECU's first change cannot be filed.
+        {"a link at the state file into a folder not there",
+         [](const fs::path& state, const fs::path& outside) {
+             fs::create_symlink(outside.parent_path() / "gone" / "state.json", state);
+         },
+         false},
     };
     const fs::path outside = m_dir / "outside" / "state.json";
     for (const Road& road : roads) {
@@ -704,14 +710,28 @@ protected:
 };
 
 // The runtime reads the descriptions of the workshop the job runs in and files the ECU's state
-// there, never in the twin folder that its name's code-page text also spells.
+// there, never in the twin folder that its name's code-page text also spells. The twin holds no
+// unpacked data: a job that looked there would not find its ECU's descriptions.
 TEST_F(TwinFolderRun, TheRuntimeUsesTheFoldersOfItsOwnWorkshop) {
-    // Beside its description, the legacy ECU's state would land in the twin's folder.
+    // Beside its description, the ECU's state would land in the twin's folder.
     m_stateFolder.Set(nullptr);
-    m_programFolder = "KestrinLegacy";
-    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}), 0);
-    EXPECT_TRUE(Holds(Log(), L"ReturnCode:0")) << win32::WideToUtf8(Log());
-    EXPECT_EQ(FirstCode(), "");
+    struct Road {
+        const char* programFolder;
+        std::vector<std::wstring> job;
+        const wchar_t* success;   // the log line of the coding that went well
+    };
+    const std::vector<Road> roads = {
+        {"KestrinLegacy", {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}, L"ReturnCode:0"},
+        {"Kestrin", kDemoJob, L"RunDCFlashPara():ReturnCode:0"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.programFolder);
+        m_programFolder = road.programFolder;
+        Clear();
+        EXPECT_EQ(Run(road.job), 0);
+        EXPECT_TRUE(Holds(Log(), road.success)) << win32::WideToUtf8(Log());
+        EXPECT_EQ(FirstCode(), "");
+    }
     const fs::path legacyState = Ws() / "Data" / "Cbf" / "HRVDM01.state";
     ASSERT_TRUE(fs::exists(legacyState));
     EXPECT_FALSE(nlohmann::json::parse(TempDir::read(legacyState))["parameters"].empty());

@@ -47,6 +47,9 @@ TEST_F(DorvexTest, BadDiagnosticDescriptionsGiveACleanError) {
         {R"("stateFile": "../CPC302T.state")", "ecu.stateFile must be a file name without a folder"},
         {R"("stateFile": "..\\CPC302T.state")", "ecu.stateFile must be a file name without a folder"},
         {R"("stateFile": "..")", "ecu.stateFile must be a file name without a folder"},
+        {R"("stateFile": "..?00002F..?00002FCPC302T.state")", "ecu.stateFile must be a file name without a folder"},
+        {R"("stateFile": "..?00005CCPC302T.state")", "ecu.stateFile must be a file name without a folder"},
+        {R"("stateFile": "?00002E?00002E")", "ecu.stateFile must be a file name without a folder"},
     };
     for (const Case& c : cases) {
         const std::string file = Write("bad.cbf", std::string(R"({"ecu": {)") + c.ecu + "}}");
