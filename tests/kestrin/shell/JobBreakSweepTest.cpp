@@ -317,19 +317,20 @@ const BreakPart kLogParts[] = {{&kDcFlash, 0, 6}, {&kDcFlash, 1, 6}, {&kDcFlash,
                                {&kDcFlash, 4, 6}, {&kDcFlash, 5, 6}, {&kLegacy, 0, 2},  {&kLegacy, 1, 2}};
 INSTANTIATE_TEST_SUITE_P(Parts, LogRefusedFromEachLine, ::testing::ValuesIn(kLogParts), PartName);
 
-// A stop signal (SIGINT, SIGTERM, SIGHUP in turn) arrives as the runtime takes its n-th call,
-// at points spread over the whole job: the call in flight completes, nothing further changes
-// the ECU, and the job ends through its one end.
+// A stop signal (each that a program can catch and whose default ends it, in turn) arrives as
+// the runtime takes its n-th call, at points spread over the whole job: the call in flight
+// completes, nothing further changes the ECU, and the job ends through its one end.
 class StopSignalAtEachPoint : public JobBreak {};
 
 TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarned) {
     RunWhole();
     const unsigned spacing = (Road().folder == std::string("Kestrin") ? 23 : 3) * kSample;
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
     // The points run on until the signal comes after the job's last runtime call.
     for (unsigned point = GetParam().index, turn = 0; point < 100000; point += GetParam().count, ++turn) {
         const unsigned call = 1 + point * spacing;
-        const int signal = signals[turn % 3];
+        const int signal = signals[turn % std::size(signals)];
         SCOPED_TRACE("signal " + std::to_string(signal) + " at runtime call " + std::to_string(call));
         Clear();
         m_signalAt.Set((std::to_string(call) + ":" + std::to_string(signal)).c_str());
