@@ -20,6 +20,7 @@ int16_t CCCachedSendCollectionMessage(DorvexHandle channel, const RuntimeRequest
             if (!RequireInitialised(state, c)) return 0;
             c.collection = Collection{};
             c.collection.request = Bytes(request->data, request->data + request->length);
+            c.collection.sentIn = Call::Current() ? Call::Current()->Taken() : 0;
             return 1;
         });
 }
@@ -32,7 +33,7 @@ int16_t CCCollectMessageStart(DorvexHandle channel) {
                                       return 0;
                                   }
                                   if (!RequireAnswering(state, c)) return 0;
-                                  c.collection.messages = AskEcu(state, c, *c.collection.request);
+                                  c.collection.messages = AskEcu(state, c, *c.collection.request, c.collection.sentIn);
                                   c.collection.request.reset();
                                   c.collection.next = 0;
                                   c.collection.started = true;

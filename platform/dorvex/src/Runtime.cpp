@@ -28,16 +28,17 @@ constexpr std::int32_t kLibraryVersion = 5020001;  // 5.20.1
 // Tests of a whole program: KESTRIN_SIM_RECEIVED_LOG=<file> appends every request an ECU
 // receives, one line "<ECU> <bytes as the trace shows them> @<size> #<call>", where <size> is the
 // size in bytes that the file named by KESTRIN_SIM_RECEIVED_MARK (the job's log) had then (-1:
-// none) and <call> the number of the call it came in (as CallsTaken counts), so that a test sees which requests
-// reached the ECU, what the log held before each and in which call it came.
-void NoteReceivedForTests(const std::string& ecuName, const Bytes& request) {
+// none) and <call> the number of the call that took it from the caller (as CallsTaken counts), so
+// that a test sees which requests reached the ECU, what the log held before each and in which call
+// it left the caller.
+void NoteReceivedForTests(const std::string& ecuName, const Bytes& request, unsigned long sentIn) {
     static const char* const file = std::getenv("KESTRIN_SIM_RECEIVED_LOG");
     static const char* const mark = std::getenv("KESTRIN_SIM_RECEIVED_MARK");
     if (file == nullptr || *file == 0) return;
     struct stat marked {};
     const long long size = mark != nullptr && ::stat(mark, &marked) == 0 ? static_cast<long long>(marked.st_size) : -1;
-    const std::string line =
-        ecuName + " " + TraceBytes(request) + " @" + std::to_string(size) + " #" + std::to_string(Call::Current() ? Call::Current()->Taken() : CallsTaken()) + "\n";
+    if (sentIn == 0) sentIn = Call::Current() ? Call::Current()->Taken() : CallsTaken();
+    const std::string line = ecuName + " " + TraceBytes(request) + " @" + std::to_string(size) + " #" + std::to_string(sentIn) + "\n";
     const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
@@ -166,12 +167,12 @@ bool RequireAnswering(State& state, Channel& channel) {
     return RequireInitialised(state, channel) && RequireEcuAnswers(state, channel);
 }
 
-Answer AskEcu(State& state, const Channel& channel, const Bytes& request) {
+Answer AskEcu(State& state, const Channel& channel, const Bytes& request, unsigned long sentIn) {
     const EcuDescription& ecu = EcuOf(state, channel);
     EcuState& kept = EcuStateOf(state, channel);
     if (kept.received.size() >= EcuState::kReceivedKept) kept.received.pop_front();
     kept.received.push_back(request);
-    NoteReceivedForTests(ecu.name, request);
+    NoteReceivedForTests(ecu.name, request, sentIn);
     bool keptChanged = false;
     Answer answer = Respond(ecu, kept, request, &keptChanged);
     Call* call = Call::Current();

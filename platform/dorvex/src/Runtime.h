@@ -77,7 +77,9 @@ bool RequireInitialised(State& state, Channel& channel);
 bool RequireAnswering(State& state, Channel& channel);
 // The answer of the channel's ECU to a request. What the request changes of what the
 // ECU keeps goes to its state file, when it has one; a failure raises the global error.
-Answer AskEcu(State& state, const Channel& channel, const Bytes& request);
+// sentIn: the runtime call that took the request from the caller, where it is not this one
+// (a request sent in one call and answered in a later one).
+Answer AskEcu(State& state, const Channel& channel, const Bytes& request, unsigned long sentIn = 0);
 // What the channel's ECU keeps goes to its state file, when it has one; a failure raises the global error.
 void KeepEcuState(State& state, const Channel& channel);
 

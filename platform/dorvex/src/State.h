@@ -66,6 +66,7 @@ struct Card {
 // A raw request on a channel: sent, then its answer collected message by message.
 struct Collection {
     std::optional<Bytes> request;                     // sent and not yet answered
+    unsigned long sentIn = 0;                         // the runtime call that took the request
     bool started = false;
     Answer messages;
     std::size_t next = 0;

@@ -45,6 +45,10 @@ struct Road {
     const char* ecu;
     const char* stateKey;
     std::vector<std::pair<const char*, const wchar_t*>> records;
+    // The service of the request that ends a group of requests going to the ECU whole (a
+    // download pass from its opening to its transfer's end), which a stop lets finish; empty
+    // where every request stops at once.
+    const char* unitEndService;
 };
 
 const Road kDcFlash{"DcFlash",
@@ -56,7 +60,8 @@ const Road kDcFlash{"DcFlash",
                      {"010B", L"DoCoding():Codierung wird durchgeführt."},
                      {"0103", L"VINOdometerValue wird auf 0 km gesetzt."},
                      {"0104", L"VINOdometerLimit wird auf 250 km gesetzt."},
-                     {"F1A0", L"Die FIN XQW66660123456789 wird geschrieben."}}};
+                     {"F1A0", L"Die FIN XQW66660123456789 wird geschrieben."}},
+                    ""};
 
 const Road kLegacy{"Legacy",
                    "KestrinLegacy",
@@ -64,7 +69,8 @@ const Road kLegacy{"Legacy",
                    "HRVDM01",
                    "parameters",
                    {{"50", L"SendCollectionMessage                : 34 12 34 C8 AA EF BE"},
-                    {"60", L"SendCollectionMessage                : 2E 60 01 02 03 04 0B"}}};
+                    {"60", L"SendCollectionMessage                : 2E 60 01 02 03 04 0B"}},
+                    "37"};
 
 // A request that the ECU received (KESTRIN_SIM_RECEIVED_LOG of the simulated runtime): its
 // ECU and bytes, the size of the job's log when it came and the runtime call it came in.
@@ -311,19 +317,20 @@ const BreakPart kLogParts[] = {{&kDcFlash, 0, 6}, {&kDcFlash, 1, 6}, {&kDcFlash,
                                {&kDcFlash, 4, 6}, {&kDcFlash, 5, 6}, {&kLegacy, 0, 2},  {&kLegacy, 1, 2}};
 INSTANTIATE_TEST_SUITE_P(Parts, LogRefusedFromEachLine, ::testing::ValuesIn(kLogParts), PartName);
 
-// A stop signal (SIGINT, SIGTERM, SIGHUP in turn) arrives as the runtime takes its n-th call,
-// at points spread over the whole job: the call in flight completes, nothing further changes
-// the ECU, and the job ends through its one end.
+// A stop signal (each that a program can catch and whose default ends it, in turn) arrives as
+// the runtime takes its n-th call, at points spread over the whole job: the call in flight
+// completes, nothing further changes the ECU, and the job ends through its one end.
 class StopSignalAtEachPoint : public JobBreak {};
 
 TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarned) {
     RunWhole();
     const unsigned spacing = (Road().folder == std::string("Kestrin") ? 23 : 3) * kSample;
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
     // The points run on until the signal comes after the job's last runtime call.
     for (unsigned point = GetParam().index, turn = 0; point < 100000; point += GetParam().count, ++turn) {
         const unsigned call = 1 + point * spacing;
-        const int signal = signals[turn % 3];
+        const int signal = signals[turn % std::size(signals)];
         SCOPED_TRACE("signal " + std::to_string(signal) + " at runtime call " + std::to_string(call));
         Clear();
         m_signalAt.Set((std::to_string(call) + ":" + std::to_string(signal)).c_str());
@@ -340,9 +347,17 @@ TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarne
         }
         ExpectReportsBrokenAfter(whole);
         for (const auto& [key, value] : kept.items()) EXPECT_EQ(value, m_whole.value(key, nlohmann::json())) << key;
-        // The requests that can change the ECU are the whole run's first ones, in its order:
-        // the stop never sends one the whole run would not have sent there.
+        // The stop takes effect as the runtime takes that call, before the call does its work:
+        // the call in flight may still reach the ECU, and a group that goes whole runs to its
+        // end; no other later call that can change the ECU does.
         const auto requests = ChangingRequests();
+        bool groupEnded = *Road().unitEndService == 0;
+        for (const Received& received : requests) {
+            if (received.call <= call) continue;
+            EXPECT_FALSE(groupEnded) << "a request changed the ECU after the stop: " << received.request;
+            const std::size_t blank = received.request.find(' ');
+            if (received.request.compare(blank + 1, 2, Road().unitEndService) == 0) groupEnded = true;
+        }
         ExpectChangingRequestsPrefix(requests, requests.size());
         ExpectNothingLeft();
         if (whole == reports.size()) break;
