@@ -15,6 +15,7 @@
 #include "LoopbackBackend.h"
 #include "RunFixture.h"
 #include "ScopedOperator.h"
+#include "SecretSpellings.h"
 #include "Undeletable.h"
 #include "Watchdog.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
@@ -674,6 +675,64 @@ TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAnd
 
 INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(KeyAnswerForms()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Whole runs whose back-end spells the run's key, or the user's name or phone, in its answers
+// in a few of the ways the generator of spellings gives, and before a point where the answer
+// stops parsing: no spelling stands in the log, in either report or in the report's log copy.
+// The unit tests of the masking take every spelling; this table keeps the runs few.
+TEST_F(ZkbRun, NoSpellingOfASecretOfTheBackEndStandsInTheLogOrTheReports) {
+    Watchdog watchdog(std::chrono::seconds(120));
+    PrepareZkbJob();
+    ASSERT_EQ(Run(), 1);
+    const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string marker = "id=\"seed\">";
+    const std::size_t seedAt = requests[0].find(marker) + marker.size();
+    const std::string key =
+        seedkey::KeyTextForSeedText(requests[0].substr(seedAt, requests[0].find('<', seedAt) - seedAt)).value_or("");
+    ASSERT_EQ(key.size(), 4u);
+    NextRun();
+
+    const std::vector<SecretSpelling> all =
+        SecretSpellings({{"key", key}, {"userName", "Zwetschge"}, {"phone", "0711 5550"}});
+    std::vector<SecretSpelling> spellings;
+    for (const char* name : {"key/Plain/Lower", "key/Plain/SplitByAComment2", "key/NoBreakSpace/Upper",
+                             "key/ZeroWidthSpace/InAComment", "key/Quote/HexReferenceInAnAttribute1",
+                             "userName/Plain/InAStatus", "userName/Plain/InAComment", "phone/Plain/InAnAttribute"}) {
+        const auto found = std::find_if(all.begin(), all.end(), [&](const SecretSpelling& s) { return s.name == name; });
+        ASSERT_NE(found, all.end()) << name;
+        spellings.push_back(*found);
+    }
+    // The key outside its element, before an unescaped "&" that stops the parse.
+    spellings.push_back({"key/BeforeAnUnescapedAmpersand", key,
+                         "<fennik><response><status>0</status><m>" + key + "</m><m>R&D</m><responseData id=\"1\">"
+                         "<data type=\"string\" id=\"key\">" + key + "</data></responseData></response></fennik>"});
+    // The user's name in an element of another id beside its own.
+    spellings.push_back({"userName/InAnotherId", "Zwetschge",
+                         "<fennik><response><status>0</status><responseData id=\"1\" type=\"userData\">"
+                         "<data type=\"string\" id=\"note\">zwetschge</data><data type=\"string\" id=\"userName\">"
+                         "Zwetschge</data></responseData></response></fennik>"});
+
+    for (const SecretSpelling& spelling : spellings) {
+        SCOPED_TRACE(spelling.name);
+        PrepareZkbJob();
+        const bool isKey = spelling.name.rfind("key/", 0) == 0;
+        m_backend.server().SetAnswer(isKey ? backend::RequestKind::KeyCalculation : backend::RequestKind::UserData,
+                                     spelling.answer);
+        Run();
+        EXPECT_EQ(SecretIn(LogText(), spelling.secret), "") << "in the log";
+        const std::vector<std::string> reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        for (const std::string& report : reports) {
+            EXPECT_EQ(SecretIn(win32::Utf8ToWide(ReportWithoutAttachments(report)), spelling.secret), "") << "in a report";
+        }
+        // The copy is the log in the ANSI code page.
+        const std::wstring copyText = win32::AnsiToWide(ReportLogCopy(reports[1]));
+        EXPECT_NE(copyText.find(L"~~~~~"), std::wstring::npos) << "the answers stand in the copy";
+        EXPECT_EQ(SecretIn(copyText, spelling.secret), "") << "in the report's log copy";
+        NextRun();
+    }
+}
 
 // Each runtime call of the unlock fails in turn, with a global error and with the fatal
 // error: a run that fails ends with the setup's code up to the seed and with the key's code
