@@ -487,6 +487,22 @@ protected:
         UnlockWithTheBackEnd();
     }
 
+    // The key of the seed that the ECU hands out first in every run, learnt from a good run.
+    std::string KeyOfTheRunsSeed() {
+        static std::string key;
+        if (key.empty()) {
+            PrepareZkbJob();
+            EXPECT_EQ(Run(), 1);
+            const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
+            const std::string marker = "id=\"seed\">";
+            const std::string& request = requests.at(0);
+            const std::size_t at = request.find(marker) + marker.size();
+            key = seedkey::KeyTextForSeedText(request.substr(at, request.find('<', at) - at)).value_or("");
+            NextRun();
+        }
+        return key;
+    }
+
     // The runtime call that sent the request, as function and count, from a good run's trace.
     static std::pair<std::string, unsigned> CallThatSent(const std::string& request) {
         std::map<std::string, unsigned> seen;
@@ -625,24 +641,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The back-end answers the key request in one of the forms a broken or hostile back-end may
 // send: the key unlocks the coding only from a whole answer with its own status 0; otherwise
 // the operator is asked, and cancels. The key stands neither in the log nor in a report.
-class ZkbAnswerFormRun : public ZkbRun, public ::testing::WithParamInterface<KeyAnswerForm> {
-protected:
-    // The key of the seed that the ECU hands out first in every run, learnt from a good run.
-    std::string KeyOfTheRunsSeed() {
-        static std::string key;
-        if (key.empty()) {
-            PrepareZkbJob();
-            EXPECT_EQ(Run(), 1);
-            const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
-            const std::string marker = "id=\"seed\">";
-            const std::string& request = requests.at(0);
-            const std::size_t at = request.find(marker) + marker.size();
-            key = seedkey::KeyTextForSeedText(request.substr(at, request.find('<', at) - at)).value_or("");
-            NextRun();
-        }
-        return key;
-    }
-};
+class ZkbAnswerFormRun : public ZkbRun, public ::testing::WithParamInterface<KeyAnswerForm> {};
 
 TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAndTheReports) {
     Watchdog watchdog(std::chrono::seconds(60));
@@ -681,14 +680,8 @@ INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(KeyAnswer
 // why, and from an answer file the next answer is taken, which unlocks the coding.
 TEST_F(ZkbRun, AnOperatorsKeyOfAnotherFormNeverReachesTheEcu) {
     Watchdog watchdog(std::chrono::seconds(120));
-    PrepareZkbJob();
-    ASSERT_EQ(Run(), 1);
-    const auto sentKeys = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
-    const std::string marker = "id=\"seed\">";
-    const std::size_t seedAt = sentKeys.at(0).find(marker) + marker.size();
-    const std::string key = seedkey::KeyTextForSeedText(sentKeys[0].substr(seedAt, sentKeys[0].find('<', seedAt) - seedAt)).value_or("");
+    const std::string key = KeyOfTheRunsSeed();
     ASSERT_EQ(key.size(), 4u);
-    NextRun();
     const auto keySent = [this] {
         const std::vector<std::string> requests = Requests();
         return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.rfind("27 02", 0) == 0; });
@@ -726,16 +719,8 @@ TEST_F(ZkbRun, AnOperatorsKeyOfAnotherFormNeverReachesTheEcu) {
 // The unit tests of the masking take every spelling; this table keeps the runs few.
 TEST_F(ZkbRun, NoSpellingOfASecretOfTheBackEndStandsInTheLogOrTheReports) {
     Watchdog watchdog(std::chrono::seconds(120));
-    PrepareZkbJob();
-    ASSERT_EQ(Run(), 1);
-    const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
-    ASSERT_EQ(requests.size(), 1u);
-    const std::string marker = "id=\"seed\">";
-    const std::size_t seedAt = requests[0].find(marker) + marker.size();
-    const std::string key =
-        seedkey::KeyTextForSeedText(requests[0].substr(seedAt, requests[0].find('<', seedAt) - seedAt)).value_or("");
+    const std::string key = KeyOfTheRunsSeed();
     ASSERT_EQ(key.size(), 4u);
-    NextRun();
 
     const std::vector<SecretSpelling> all =
         SecretSpellings({{"key", key}, {"userName", "Zwetschge"}, {"phone", "0711 5550"}});
