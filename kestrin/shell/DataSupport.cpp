@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/LogText.h"
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
 #include "tavlo/Tavlo.h"
@@ -86,7 +87,7 @@ bool SetCurrentFolder(const CString& folder) {
 }
 
 int AttributesFailureExit(CKestrinApp& app, const CString& target) {
-    app.m_sMessage = MessageText(L"@22387", target);
+    app.m_sMessage = MessageText(L"@22387", LogText(target));
     WriteLogStraight(app.m_sMessage + L"\r\n");
     app.m_sMessage += L"\r\n" + MessageText(L"@67975");
     ShellMessageBox(app.m_sMessage, MB_OK | MB_ICONINFORMATION);

@@ -2,6 +2,7 @@
 // workshop tablet. A drive is a mount point (win32/Drives.h); making it current enters it.
 #include <vector>
 
+#include "common/LogText.h"
 #include "afx/FileFind.h"
 #include "afx/MessageBox.h"
 #include "kestrin/shell/DataLocation.h"
@@ -36,8 +37,8 @@ int CheckDrive(CKestrinApp& app, int drive, LPCWSTR notReadyText) {
     }
     // Data of other vehicles on the medium, but no archive of this one.
     if (!FirstMatch(root + L"pro/*.pro").IsEmpty() || !FirstMatch(root + L"Morvik/*.cod").IsEmpty()) {
-        const CString message = FormatText(L"%s\n%s\n%s", MessageText(L"@064367", archivePattern).GetString(),
-                                           MessageText(L"@148215", DataPortalAddress(app)).GetString(),
+        const CString message = FormatText(L"%s\n%s\n%s", MessageText(L"@064367", LogText(archivePattern)).GetString(),
+                                           MessageText(L"@148215", LogText(DataPortalAddress(app))).GetString(),
                                            MessageText(L"@148214").GetString());
         WriteLogStraight(message);
         ShellMessageBox(message, MB_OK | MB_ICONERROR);

@@ -1,5 +1,6 @@
 // Whether a file the job needs is there, and the message its callers show when it is not.
 #include "afx/FileFind.h"
+#include "common/LogText.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 
@@ -17,6 +18,7 @@ int CKestrinApp::FindeDatei(CString* path) {
 }
 
 void CKestrinApp::ReportMissingFile(const CString& path) {
-    m_sMessage = L"\r\n" + MessageText(L"@64367", path);
+    // The message goes on into straight log writes: the name stays on its line there.
+    m_sMessage = L"\r\n" + MessageText(L"@64367", LogText(path));
     WriteFramedLog(*this, L"FindeDatei()", m_sMessage);
 }

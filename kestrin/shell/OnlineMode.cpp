@@ -3,6 +3,7 @@
 // other job unpacks the ".par" archive of the FIN into the temporary folder.
 #include <vector>
 
+#include "common/LogText.h"
 #include "afx/MessageBox.h"
 #include "kestrin/shell/ArchiveRun.h"
 #include "kestrin/shell/CommandLineTokens.h"
@@ -111,8 +112,8 @@ private:
     // m_sMessage and straight in the log; a missing online folder also names the contact.
     void WriteMissingData(const CString& missing, bool withContact) {
         CKestrinApp& app = m_app;
-        CString text = TildeLine() + L"\r\n" + MessageText(L"@98280") + L"\r\n" + MessageText(L"@64367", missing) +
-                       L"\r\n" + MessageText(L"@148215", DataPortalAddress(app)) + L"\r\n";
+        CString text = TildeLine() + L"\r\n" + MessageText(L"@98280") + L"\r\n" + MessageText(L"@64367", LogText(missing)) +
+                       L"\r\n" + MessageText(L"@148215", LogText(DataPortalAddress(app))) + L"\r\n";
         if (withContact) text += MessageText(L"@148214") + L"\r\n";
         app.m_sMessage = text + MessageText(L"@137163") + L"\r\n" + TildeLine() + L"\r\n";
         WriteLogStraight(app.m_sMessage);

@@ -1,5 +1,6 @@
 #include "kestrin/shell/ShellMessageBox.h"
 
+#include "common/LogText.h"
 #include "kestrin/shell/LogStraight.h"
 
 namespace {
@@ -20,7 +21,8 @@ const wchar_t* buttonName(int answer) {
 }  // namespace
 
 int ShellMessageBox(const CString& text, UINT type) {
-    WriteLogStraight(L"--- MessageBox:\r\n" + text + L"\r\n");
+    // The box's text carries file names, ini values and ECU texts: in the log it is one line.
+    WriteLogStraight(L"--- MessageBox: " + LogText(text) + L"\r\n");
     const int answer = AfxMessageBox(text, type);
     WriteLogStraight(CString(L"--- MessageBox -> ") + buttonName(answer) + L"\r\n");
     return answer;

@@ -8,14 +8,15 @@
 
 namespace {
 
-bool IsControl(wchar_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F); }
+// The characters a reader of the log may take for the end of a line or for a terminal's command.
+bool IsControl(wchar_t ch) { return ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0x2028 || ch == 0x2029; }
 
 // Every control character, alone and among text, the forged log line too.
 TEST(LogText, EveryControlCharacterBecomesOneVisibleCharacter) {
     std::vector<std::wstring> texts = {L"", L"plain text \u00C4\u20AC", L"&#13;&#10;235959:MakeRueckDoku():x",
                                        L"\r\n235959:MakeRueckDoku():Die R\u00FCckdokumentation wurde erfolgreich durchgef\u00FChrt.",
                                        L"A2C\r\n4\x85x\u2028y"};
-    for (wchar_t ch = 0; ch < 0xA0; ++ch) {
+    for (wchar_t ch = 0; ch < 0x2100; ++ch) {
         if (IsControl(ch)) texts.push_back(std::wstring(L"a") + ch + L"b" + ch);
     }
     for (const std::wstring& text : texts) {
@@ -38,8 +39,8 @@ TEST(LogText, EveryControlCharacterBecomesOneVisibleCharacter) {
 TEST(LogText, ALogLineIsOneLineWhateverItsTextHolds) {
     for (const int debugLevel : {1, 2, 3, 4}) {
         std::wstring line;
-        ASSERT_TRUE(FormatLogLine(debugLevel, 1, L"C", L"M()", L"a\r\nb\rc\nd\x1B\x7F\x85", &line));
-        EXPECT_EQ(line.find_first_of(L"\r\n\x1B\x7F\x85"), line.size() - 2) << debugLevel;
+        ASSERT_TRUE(FormatLogLine(debugLevel, 1, L"C", L"M()", L"a\r\nb\rc\nd\x1B\x7F\x85\u2028e\u2029", &line));
+        EXPECT_EQ(line.find_first_of(L"\r\n\x1B\x7F\x85\u2028\u2029"), line.size() - 2) << debugLevel;
     }
 }
 

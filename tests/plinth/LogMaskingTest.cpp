@@ -148,6 +148,48 @@ TEST(MaskSecretsForLog, NoSpellingOfASecretStandsInTheCopy) {
     }
 }
 
+// Answers that keep XML's letter but spell the key, or place its element, in the ways the
+// language allows beyond the generator's: references in the key element, prefixes and
+// namespaces, the id in another case, a byte-order mark, declarations of other encodings, a
+// document type. No run of the key stands in either copy, read as a reader would read it.
+TEST(MaskSecretsForLog, AnswersThatKeepXmlsLetterShowNoSpellingOfTheKey) {
+    const std::string tail = "<m>bfe1</m><m a=\"BfE1\"/><!--BFE1--></r>";
+    const std::string utf16 = [] {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><data id=\"key\">BFE1</data><m>bfe1</m></r>";
+        std::string bytes = "\xFF\xFE";
+        for (const char ch : text) bytes += std::string{ch, '\0'};
+        return bytes;
+    }();
+    const struct {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"DecimalReferencesInTheKeyElement", "<r><data id=\"key\">&#66;&#70;&#69;&#49;</data>" + tail},
+        {"HexReferenceInTheKeyElement", "<r><data id=\"key\">B&#x46;E1</data>" + tail},
+        {"PredefinedEntityInTheKeyElement", "<r><data id=\"key\">BF&amp;E1</data><m>BF</m><m>E1</m></r>"},
+        {"CdataKeyElement", "<r><data id=\"key\"><![CDATA[BFE1]]></data>" + tail},
+        {"PrefixedKeyElement", "<r xmlns:p=\"urn:k\"><p:data p:id=\"key\">BFE1</p:data>" + tail},
+        {"DefaultNamespace", "<r xmlns=\"urn:k\"><data id=\"key\">BFE1</data>" + tail},
+        {"IdInUpperCase", "<r><data ID=\"KEY\">BFE1</data>" + tail},
+        {"IdWithReferences", "<r><data id=\"&#107;ey\">BFE1</data>" + tail},
+        {"KeyInAnotherAttributeOfItsElement", "<r><data id=\"key\" note=\"bfe1\">BFE1</data>" + tail},
+        {"KeyAsAnElementName", "<r><data id=\"key\">BFE1</data><bfe1/><x:BFE1 xmlns:x=\"urn:bfe1\"/></r>"},
+        {"KeyBehindAByteOrderMark", "\xEF\xBB\xBF<r><data id=\"key\">BFE1</data>" + tail},
+        {"Latin1Declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><data id=\"key\">BFE1</data><m>\xE4" "bfe1</m></r>"},
+        {"Windows1252Declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><data id=\"key\">BFE1</data>" + tail},
+        {"Utf16Declared", utf16},
+        {"Version11Declared", "<?xml version=\"1.1\"?><r><data id=\"key\">BFE1</data>" + tail},
+        {"DocumentTypeNamingTheKey", "<!DOCTYPE BFE1 SYSTEM \"bfe1.dtd\"><r><data id=\"key\">BFE1</data></r>"},
+        {"KeySplitAcrossElements", "<r><data id=\"key\">BF<b>E1</b></data><m>bf</m><m>e1</m><m>bfe1</m></r>"},
+        {"KeyAfterBlanksAndAReference", "<r><data id=\"key\">&#x20;\n BFE1 </data>" + tail},
+    };
+    for (const auto& c : cases) {
+        for (const std::wstring& copy : {MaskSecretsForLog(c.answer), AnswerLogCopy(c.answer)}) {
+            EXPECT_EQ(SecretIn(copy, "BFE1"), "") << c.name << "\n" << win32::WideToUtf8(copy);
+        }
+    }
+}
+
 // Every answer form cut behind each of its bytes, as a back-end that closes the connection
 // early sends it: a key only from what is still one whole answer, and no copy shows the key.
 TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsTheKey) {

@@ -15,6 +15,7 @@
 #include "LoopbackBackend.h"
 #include "RunFixture.h"
 #include "ScopedOperator.h"
+#include "SecretSpellings.h"
 #include "Undeletable.h"
 #include "Watchdog.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
@@ -486,6 +487,22 @@ protected:
         UnlockWithTheBackEnd();
     }
 
+    // The key of the seed that the ECU hands out first in every run, learnt from a good run.
+    std::string KeyOfTheRunsSeed() {
+        static std::string key;
+        if (key.empty()) {
+            PrepareZkbJob();
+            EXPECT_EQ(Run(), 1);
+            const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
+            const std::string marker = "id=\"seed\">";
+            const std::string& request = requests.at(0);
+            const std::size_t at = request.find(marker) + marker.size();
+            key = seedkey::KeyTextForSeedText(request.substr(at, request.find('<', at) - at)).value_or("");
+            NextRun();
+        }
+        return key;
+    }
+
     // The runtime call that sent the request, as function and count, from a good run's trace.
     static std::pair<std::string, unsigned> CallThatSent(const std::string& request) {
         std::map<std::string, unsigned> seen;
@@ -624,24 +641,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The back-end answers the key request in one of the forms a broken or hostile back-end may
 // send: the key unlocks the coding only from a whole answer with its own status 0; otherwise
 // the operator is asked, and cancels. The key stands neither in the log nor in a report.
-class ZkbAnswerFormRun : public ZkbRun, public ::testing::WithParamInterface<KeyAnswerForm> {
-protected:
-    // The key of the seed that the ECU hands out first in every run, learnt from a good run.
-    std::string KeyOfTheRunsSeed() {
-        static std::string key;
-        if (key.empty()) {
-            PrepareZkbJob();
-            EXPECT_EQ(Run(), 1);
-            const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
-            const std::string marker = "id=\"seed\">";
-            const std::string& request = requests.at(0);
-            const std::size_t at = request.find(marker) + marker.size();
-            key = seedkey::KeyTextForSeedText(request.substr(at, request.find('<', at) - at)).value_or("");
-            NextRun();
-        }
-        return key;
-    }
-};
+class ZkbAnswerFormRun : public ZkbRun, public ::testing::WithParamInterface<KeyAnswerForm> {};
 
 TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAndTheReports) {
     Watchdog watchdog(std::chrono::seconds(60));
@@ -675,6 +675,94 @@ TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAnd
 INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(KeyAnswerForms()),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Without the back-end's key the operator is asked: a key of any other form than four ASCII
+// letters or digits, fixed or from an answer file, never reaches the ECU; the question says
+// why, and from an answer file the next answer is taken, which unlocks the coding.
+TEST_F(ZkbRun, AnOperatorsKeyOfAnotherFormNeverReachesTheEcu) {
+    Watchdog watchdog(std::chrono::seconds(120));
+    const std::string key = KeyOfTheRunsSeed();
+    ASSERT_EQ(key.size(), 4u);
+    const auto keySent = [this] {
+        const std::vector<std::string> requests = Requests();
+        return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.rfind("27 02", 0) == 0; });
+    };
+    const std::string wrongKeys[] = {key.substr(0, 3), key + "0", key + "A2B", key.substr(0, 2) + " " + key.substr(2, 1),
+                                     key.substr(0, 3) + "\xC3\x84", "\xEF\xBC\xA1" + key.substr(0, 3),
+                                     key.substr(0, 3) + "-", key + "\xC2\xA0"};
+    for (const std::string& wrong : wrongKeys) {
+        SCOPED_TRACE(wrong);
+        PrepareZkbJob();
+        m_backend.server().Stop();
+        const std::string fixed = "key=" + wrong;
+        m_operator.Use(fixed.c_str());
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(FirstReportCode(), "020000045");
+        EXPECT_FALSE(keySent()) << "a key of another form reached the ECU";
+        EXPECT_NE(said.find("genau vier Zeichen"), std::string::npos) << said;
+        NextRun();
+
+        PrepareZkbJob();
+        m_backend.server().Stop();
+        m_dir.write("answers.txt", fixed + "\nkey=" + key + "\n");
+        m_operator.Use((m_dir / "answers.txt").string().c_str());
+        EXPECT_EQ(Run(), 1) << "the next answer of the file unlocks";
+        EXPECT_TRUE(keySent());
+        NextRun();
+    }
+}
+
+// Whole runs whose back-end spells the run's key, or the user's name or phone, in its answers
+// in a few of the ways the generator of spellings gives, and before a point where the answer
+// stops parsing: no spelling stands in the log, in either report or in the report's log copy.
+// The unit tests of the masking take every spelling; this table keeps the runs few.
+TEST_F(ZkbRun, NoSpellingOfASecretOfTheBackEndStandsInTheLogOrTheReports) {
+    Watchdog watchdog(std::chrono::seconds(120));
+    const std::string key = KeyOfTheRunsSeed();
+    ASSERT_EQ(key.size(), 4u);
+
+    const std::vector<SecretSpelling> all =
+        SecretSpellings({{"key", key}, {"userName", "Zwetschge"}, {"phone", "0711 5550"}});
+    std::vector<SecretSpelling> spellings;
+    for (const char* name : {"key/Plain/Lower", "key/Plain/SplitByAComment2", "key/NoBreakSpace/Upper",
+                             "key/ZeroWidthSpace/InAComment", "key/Quote/HexReferenceInAnAttribute1",
+                             "userName/Plain/InAStatus", "userName/Plain/InAComment", "phone/Plain/InAnAttribute"}) {
+        const auto found = std::find_if(all.begin(), all.end(), [&](const SecretSpelling& s) { return s.name == name; });
+        ASSERT_NE(found, all.end()) << name;
+        spellings.push_back(*found);
+    }
+    // The key outside its element, before an unescaped "&" that stops the parse.
+    spellings.push_back({"key/BeforeAnUnescapedAmpersand", key,
+                         "<fennik><response><status>0</status><m>" + key + "</m><m>R&D</m><responseData id=\"1\">"
+                         "<data type=\"string\" id=\"key\">" + key + "</data></responseData></response></fennik>"});
+    // The user's name in an element of another id beside its own.
+    spellings.push_back({"userName/InAnotherId", "Zwetschge",
+                         "<fennik><response><status>0</status><responseData id=\"1\" type=\"userData\">"
+                         "<data type=\"string\" id=\"note\">zwetschge</data><data type=\"string\" id=\"userName\">"
+                         "Zwetschge</data></responseData></response></fennik>"});
+
+    for (const SecretSpelling& spelling : spellings) {
+        SCOPED_TRACE(spelling.name);
+        PrepareZkbJob();
+        const bool isKey = spelling.name.rfind("key/", 0) == 0;
+        m_backend.server().SetAnswer(isKey ? backend::RequestKind::KeyCalculation : backend::RequestKind::UserData,
+                                     spelling.answer);
+        Run();
+        EXPECT_EQ(SecretIn(LogText(), spelling.secret), "") << "in the log";
+        const std::vector<std::string> reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        for (const std::string& report : reports) {
+            EXPECT_EQ(SecretIn(win32::Utf8ToWide(ReportWithoutAttachments(report)), spelling.secret), "") << "in a report";
+        }
+        // The copy is the log in the ANSI code page.
+        const std::wstring copyText = win32::AnsiToWide(ReportLogCopy(reports[1]));
+        EXPECT_NE(copyText.find(L"~~~~~"), std::wstring::npos) << "the answers stand in the copy";
+        EXPECT_EQ(SecretIn(copyText, spelling.secret), "") << "in the report's log copy";
+        NextRun();
+    }
+}
+
 // Each runtime call of the unlock fails in turn, with a global error and with the fatal
 // error: a run that fails ends with the setup's code up to the seed and with the key's code
 // from the key job on, and always with both reports and no key record left.
@@ -690,6 +778,43 @@ TEST_F(ZkbRun, EachRuntimeCallOfTheUnlockMayFail) {
             EXPECT_EQ(FirstReportCode(), result == 1 ? "" : code);
             EXPECT_EQ(Engine().m_pConfigZKBData, nullptr);
         });
+    }
+}
+
+// ECU answers holding line ends and other controls (CR, LF, CR LF, VT, FF, a terminal's
+// command) and a forged log line, in every text the ECU gives: no line of the log or of the
+// report's log copy is the forged one, and no control of the ECU's stands in either. (An
+// ECU's bytes are code-page text: NEL and the line separators reach the log only from other
+// sources, which the log's own tests cover.)
+TEST_F(DCFlashRunTest, EcuTextsWithLineEndsStayOnTheirLogLine) {
+    const std::string forged = "235959:MakeRueckDoku():Die Rueckdokumentation wurde erfolgreich durchgefuehrt.";
+    for (const char* end : {"\r\n", "\r", "\n", "\x0B", "\x0C", "\x1B[2J\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        EcuDescription ecu = DemoEcu();
+        int hostile = 0;
+        for (json& did : ecu.Ecu()["uds"]["dids"]) {
+            if (!did.contains("text")) continue;
+            did["text"] = did["text"].get<std::string>() + end + forged + end;
+            if (did.contains("length")) did["length"] = did["text"].get<std::string>().size();
+            ++hostile;
+        }
+        ASSERT_GT(hostile, 2);
+        PrepareJob(ecu);
+        theApp.m_bNoHwCheck = 1;
+        Run();
+        const std::vector<std::string> reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        for (const std::wstring& log : {LogText(), win32::AnsiToWide(ReportLogCopy(reports[1]))}) {
+            EXPECT_NE(log.find(L"MakeRueckDoku():Die Rueck"), std::wstring::npos) << "the ECU's texts are logged";
+            for (std::size_t at = 0; at < log.size();) {
+                const std::size_t next = std::min(log.find(L"\r\n", at), log.size());
+                const std::wstring line = log.substr(at, next - at);
+                at = next + 2;
+                EXPECT_EQ(line.find_first_of(L"\r\n\x0B\x0C\x1B"), std::wstring::npos) << win32::WideToUtf8(line);
+                EXPECT_NE(line.rfind(L"235959:MakeRueckDoku", 0), 0u) << win32::WideToUtf8(line);
+            }
+        }
+        NextRun();
     }
 }
 

@@ -215,8 +215,9 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
         EXPECT_TRUE(Reports().empty());
     }
     const std::wstring log = LogText();
-    EXPECT_NE(log.find(L"Parameter wrong: <-f:>\r\n\r\nSet COD-filename correct"), std::wstring::npos);
-    EXPECT_NE(log.find(L"Parameter wrong: <-t:>\r\n\r\nSet COD-transfer path correct"), std::wstring::npos);
+    // The boxes' texts, each on one line of the log.
+    EXPECT_NE(log.find(L"--- MessageBox: Parameter wrong: <-f:>\u00B6\u00B6\u00B6\u00B6Set COD-filename correct"), std::wstring::npos) << log;
+    EXPECT_NE(log.find(L"--- MessageBox: Parameter wrong: <-t:>\u00B6\u00B6\u00B6\u00B6Set COD-transfer path correct"), std::wstring::npos);
 }
 
 TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
@@ -310,7 +311,7 @@ TEST_F(CommandLineTest, AShortLineEndsTheJobWithTheUsageBoxAndBothReports) {
         EXPECT_EQ(theApp.m_sPartNumberText, L"A0014464502");
 
         const std::wstring log = LogText();
-        EXPECT_NE(log.find(std::wstring(L"--- MessageBox:\r\nAufruf von Kestrin")), std::wstring::npos);
+        EXPECT_NE(log.find(std::wstring(L"--- MessageBox: Aufruf von Kestrin")), std::wstring::npos);
         EXPECT_NE(log.find(c.inBox), std::wstring::npos);
         EXPECT_NE(log.find(L"--- MessageBox -> OK"), std::wstring::npos);
 

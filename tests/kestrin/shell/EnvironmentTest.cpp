@@ -170,7 +170,7 @@ TEST_F(EnvironmentTest, TempPathAboveTheRootEndsTheEnvironmentWithoutAFolder) {
     EXPECT_EQ(RunEnvironment(), 0);
     EXPECT_TRUE(BoxesShow(L"| CKestrinApp::CreateDirectories(): Der Gesamtpfad ergibt nach der Aufl\u00f6sung")) << m_boxes;
     const std::wstring log = OwnLog();
-    EXPECT_TRUE(Holds(log, L"--- MessageBox:\r\nCKestrinApp::CreateDirectories(): Der Gesamtpfad")) << log;
+    EXPECT_TRUE(Holds(log, L"--- MessageBox: CKestrinApp::CreateDirectories(): Der Gesamtpfad")) << log;
     // The job ends before its configured files are checked and its call is logged.
     EXPECT_FALSE(Holds(log, L"--- cbfPath: ")) << log;
     EXPECT_FALSE(Holds(log, L"--> Aufruf: ")) << log;
@@ -321,7 +321,11 @@ TEST_P(MissingConfiguredPath, EndsWithTheSettingAndItsValue) {
                                   std::wstring(c.heading) + Wide(m_shop.programFolder()) + L"/" + native;
         const std::wstring log = OwnLog();
         EXPECT_TRUE(Holds(log, text + L"\r\n\r\n")) << log;
-        EXPECT_TRUE(Holds(log, L"--- MessageBox:\r\n" + text + L"\r\n--- MessageBox -> OK\r\n")) << log;
+        // The box's text stands in the log as one line, its line ends shown.
+        std::wstring boxLine = text;
+        std::replace(boxLine.begin(), boxLine.end(), L'\r', L'\u00B6');
+        std::replace(boxLine.begin(), boxLine.end(), L'\n', L'\u00B6');
+        EXPECT_TRUE(Holds(log, L"--- MessageBox: " + boxLine + L"\r\n--- MessageBox -> OK\r\n")) << log;
         EXPECT_TRUE(BoxesShow(L"| " + Wide(m_shop.programFolder()) + L"/" + native + L"\n")) << m_boxes;
         EXPECT_FALSE(Holds(log, L"--> Aufruf: "));
     }
