@@ -9,7 +9,6 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
-#include "kestrin/shell/TempFolderCheck.h"
 #include "kestrin/shell/Tools.h"
 #include "win32/FileName.h"
 #include "win32/FolderTree.h"
@@ -108,21 +107,15 @@ int UnusableRow(int runResult, bool linksLeft) {
     return 0;
 }
 
-bool Refused(CKestrinApp& app, LPCWSTR method, const CString& text, LPCWSTR code) {
-    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
-    ShellMessageBox(text, MB_OK | MB_ICONERROR);
-    app.DataFailureExit(code);
-    return false;
-}
-
 }  // namespace
 
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder) {
     const bool linksLeft = !RemoveUnpackedLinks(app, method, folder);
-    // A temporary folder removed or replaced while the job ran is no longer the one it holds:
-    // what stands there now may be another job's, whatever the unpacker did.
-    if (const auto refusal = TempFolderHoldRefusal(app)) return Refused(app, method, *refusal, L"020000003");
     const int row = UnusableRow(runResult, linksLeft);
     if (row == 0) return true;
-    return Refused(app, method, MessageText(LoadCatalogueRow(row), archive), L"020000010");
+    const CString text = MessageText(LoadCatalogueRow(row), archive);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
+    ShellMessageBox(text, MB_OK | MB_ICONERROR);
+    app.DataFailureExit(L"020000010");
+    return false;
 }

@@ -31,6 +31,5 @@ void DeleteArchiveCopy(const CString& path);
 // what it wrote may differ from the vehicle's
 // data. Every link below the folder is removed and logged under the method name (row 1268), at
 // any depth. The job then ends as for a damaged archive: the message (row 1271, 1269 or 1265)
-// in the log and a box, "020000010" and both reports; false. A temporary folder that is no
-// longer the one the job holds (removed or replaced meanwhile) ends it so with "020000003".
+// in the log and a box, "020000010" and both reports; false.
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder);

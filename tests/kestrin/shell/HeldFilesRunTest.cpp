@@ -191,49 +191,6 @@ TEST_F(HeldFilesRun, ALogRemovedOrReplacedDuringTheJobIsTheJobsOwnToItsEnd) {
     }
 }
 
-// A temporary folder removed and made again, or replaced by a link to another, while the job
-// unpacks is no longer the folder the job holds (another job may hold the new one): the job
-// reads nothing from it, codes nothing, and fails with both reports.
-TEST_F(HeldFilesRun, ATemporaryFolderReplacedDuringTheJobIsNotTakenForItsOwn) {
-    struct Case {
-        const Road* road;
-        const char* what;
-        const char* commands;   // run in the parent of the temporary folder, "T" its name
-    };
-    const Case cases[] = {
-        {&kDcFlash, "removed and made again", "mv T T.gone && mkdir T"},
-        {&kLegacy, "removed and made again", "mv T T.gone && mkdir T"},
-        {&kDcFlash, "a link to another folder", "mkdir elsewhere && mv T T.gone && ln -s elsewhere T"},
-        {&kLegacy, "a link to another folder", "mkdir elsewhere && mv T T.gone && ln -s elsewhere T"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.road->name) + ", " + c.what);
-        Use(*c.road);
-        fs::remove_all(ProgramFolder() / "Outbox");
-        fs::remove(StateFile(*c.road));
-        const fs::path temp = Temp(*c.road);
-        std::string commands = c.commands;
-        for (std::size_t at = 0; (at = commands.find('T', at)) != std::string::npos; at += 1) {
-            if ((at == 0 || commands[at - 1] == ' ') && (at + 1 == commands.size() || commands[at + 1] == ' ' || commands[at + 1] == '.')) {
-                commands.replace(at, 1, "'" + temp.filename().string() + "'");
-            }
-        }
-        BeforeUnpacking(*c.road, "(cd '" + temp.parent_path().string() + "' && " + commands + ")");
-        EXPECT_EQ(Run(c.road->job), 0);
-
-        EXPECT_EQ(Kept(*c.road), nlohmann::json::object()) << "the ECU was not changed";
-        const auto reports = Reports();
-        ASSERT_EQ(reports.size(), 2u);
-        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
-        for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
-        fs::rename(m_dir / (std::string(c.road->name) + ".flw"), Archive(*c.road));
-        fs::remove(m_dir / (std::string(c.road->name) + ".acted"));
-        fs::remove_all(temp);
-        fs::remove_all(temp.parent_path() / (temp.filename().string() + ".gone"));
-        fs::remove_all(temp.parent_path() / "elsewhere");
-    }
-}
-
 // An archive that cannot even start holds no vehicle data the job could use: it is damaged.
 TEST_F(HeldFilesRun, AnArchiveThatCannotStartIsDamaged) {
     struct Case {
