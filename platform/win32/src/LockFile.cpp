@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
-#include <set>
+#include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "win32/FileName.h"
@@ -12,10 +13,11 @@
 namespace win32 {
 namespace {
 
-// The lock files this process holds; their descriptors stay open until the process ends.
+// The lock files this process holds, with their descriptors, which stay open until the
+// process ends.
 std::mutex g_heldLock;
-std::set<std::string>& held() {
-    static std::set<std::string> files;
+std::map<std::string, int>& held() {
+    static std::map<std::string, int> files;
     return files;
 }
 
@@ -40,7 +42,7 @@ LockFileResult Lock(const std::string& native, int fd) {
         if (error == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
         return {SaysUnsupported(error) ? LockFileOutcome::Unsupported : LockFileOutcome::Failed, error};
     }
-    held().insert(native);
+    held()[native] = fd;
     return {LockFileOutcome::Held, 0};
 }
 
@@ -49,7 +51,17 @@ LockFileResult Lock(const std::string& native, int fd) {
 LockFileResult HoldFolderLock(const std::wstring& folder) {
     const std::string native = NativePath(folder).string();
     std::lock_guard lock(g_heldLock);
-    if (held().count(native) != 0) return {LockFileOutcome::Held, 0};
+    if (const auto known = held().find(native); known != held().end()) {
+        // The folder held is the one still at its path: one removed and made again, or a
+        // link put in its place, is another folder, which another process may hold.
+        struct stat ours {};
+        struct stat there {};
+        if (::fstat(known->second, &ours) != 0 || ::stat(native.c_str(), &there) != 0 || ours.st_dev != there.st_dev ||
+            ours.st_ino != there.st_ino) {
+            return {LockFileOutcome::Failed, ESTALE};
+        }
+        return {LockFileOutcome::Held, 0};
+    }
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {LockFileOutcome::Failed, errno};
     return Lock(native, fd);

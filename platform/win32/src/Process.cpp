@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +27,7 @@ struct ChildSetup {
     int devNull = -1;
     int errorPipe[2] = {-1, -1};
     pid_t parent = 0;
+    int lastFd = 65535;   // the highest descriptor the caller may hold
 
     ~ChildSetup() {
         for (int fd : {devNull, errorPipe[0], errorPipe[1]}) {
@@ -38,15 +40,38 @@ struct ChildSetup {
         devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (devNull < 0) return errno;
         if (::pipe2(errorPipe, O_CLOEXEC) != 0) return errno;
+        // Above the standard three, which the child fills from devNull: a caller started with
+        // one of them closed would otherwise hand the child its own pipe as its output.
+        for (int* fd : {&devNull, &errorPipe[0], &errorPipe[1]}) {
+            if (const int error = AboveStandard(fd); error != 0) return error;
+        }
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+            lastFd = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - 1;
+        }
         parent = ::getpid();
+        return 0;
+    }
+
+    static int AboveStandard(int* fd) {
+        if (*fd > 2) return 0;
+        const int moved = ::fcntl(*fd, F_DUPFD_CLOEXEC, 3);
+        if (moved < 0) return errno;
+        ::close(*fd);
+        *fd = moved;
         return 0;
     }
 
     // Closes every descriptor from 3 on but the error pipe's.
     void CloseInherited() const {
         const unsigned keep = static_cast<unsigned>(errorPipe[1]);
-        if (keep > 3) ::syscall(SYS_close_range, 3U, keep - 1, 0U);
-        ::syscall(SYS_close_range, keep + 1, ~0U, 0U);
+        if (keep > 3 && ::syscall(SYS_close_range, 3U, keep - 1, 0U) != 0) CloseEach(3, static_cast<int>(keep) - 1);
+        if (::syscall(SYS_close_range, keep + 1, ~0U, 0U) != 0) CloseEach(static_cast<int>(keep) + 1, lastFd);
+    }
+
+    // A kernel without close_range: one by one, up to the caller's limit.
+    static void CloseEach(int first, int last) {
+        for (int fd = first; fd <= last; ++fd) ::close(fd);
     }
 
     [[noreturn]] void Fail(int error) const {

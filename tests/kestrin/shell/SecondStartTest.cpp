@@ -31,7 +31,7 @@ protected:
         fs::rename(archive, m_dir / "original.flw");
         // It waits at most ten seconds, so that none is left behind by a test that failed.
         WriteScript(archive, "#!/bin/sh\necho $$ > '" + (m_dir / "unpacking").string() + "'\ni=0\nwhile [ ! -e '" +
-                                 (m_dir / "go").string() + "' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\nexec '" +
+                                 (m_dir / "go").string() + "' ] && [ $i -lt 4000 ]; do sleep 0.01; i=$((i+1)); done\nexec '" +
                                  (m_dir / "original.flw").string() + "' \"$@\"\n");
     }
 
@@ -68,9 +68,9 @@ protected:
 TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
     LoopbackBackend backend;
     backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
-    // Waits real enough for the unpacker's time limit (six seconds) to outlast the other starts,
+    // Waits real enough for the unpacker's time limit (thirty seconds) to outlast the other starts,
     // which run without waits.
-    m_scale.Set("0.01");
+    m_scale.Set("0.05");   // slow builds (sanitizers) take seconds for each start
     auto running = std::async(std::launch::async, [this] { return Run(kDemoJob); });
     ASSERT_TRUE(WaitFor(m_dir / "unpacking"));
     m_scale.Set("0");

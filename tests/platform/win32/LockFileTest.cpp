@@ -107,4 +107,43 @@ TEST(LockFile, AFolderThatCannotBeOpenedFailsWithItsCause) {
     EXPECT_FALSE(FreeForAnotherProcess(dir.path() / "full"));
 }
 
+// A folder held is held as itself: once another folder stands at its path (the old one removed
+// and made again, or a link to another put there), the holder is told so and may not take the
+// new one for its own, which another process may lock.
+TEST(LockFile, AFolderNoLongerAtItsPathIsNoLongerHeldThere) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*replace)(const fs::path& folder, const fs::path& elsewhere);
+    };
+    const Case cases[] = {
+        {"removed and made again", [](const fs::path& folder, const fs::path&) {
+             fs::remove_all(folder);
+             fs::create_directories(folder);
+         }},
+        {"renamed away, another made", [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::rename(folder, elsewhere / "moved");
+             fs::create_directories(folder);
+         }},
+        {"replaced by a link", [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::remove_all(folder);
+             fs::create_directory_symlink(elsewhere, folder);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const fs::path folder = dir.path() / "TEMP";
+        const fs::path elsewhere = dir.path() / "other";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        ASSERT_EQ(win32::HoldFolderLock(win32::WidePath(folder)).outcome, win32::LockFileOutcome::Held);
+        c.replace(folder, elsewhere);
+        const auto again = win32::HoldFolderLock(win32::WidePath(folder));
+        EXPECT_EQ(again.outcome, win32::LockFileOutcome::Failed);
+        EXPECT_EQ(again.error, ESTALE);
+        EXPECT_TRUE(FreeForAnotherProcess(folder)) << "the folder now at the path is nobody's";
+    }
+}
+
 }  // namespace

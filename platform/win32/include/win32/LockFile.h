@@ -24,7 +24,9 @@ struct LockFileResult {
 LockFileResult HoldLockFile(const std::wstring& path);
 
 // Takes the lock on the folder itself, never on a file created in its place, as HoldLockFile
-// does. A folder that cannot be opened (missing, not a folder, no descriptor left) is Failed.
+// does. A folder that cannot be opened (missing, not a folder, no descriptor left) is Failed;
+// so is one taken before that no longer stands at its path (removed and made again, replaced
+// by a link): error ESTALE.
 LockFileResult HoldFolderLock(const std::wstring& folder);
 
 }  // namespace win32
