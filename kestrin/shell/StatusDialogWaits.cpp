@@ -71,6 +71,11 @@ bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std
             PumpMessages();
             // The dialog tells every change; the bound only guards against one it did not tell.
             WaitForStatusChange(seen, std::chrono::seconds(1));
+        } else if (!stop) {
+            PumpMessages();
+            // Only the operator or a stop ends this wait: the stop is looked at a few times a
+            // second instead of the processor spinning while the operator reads.
+            WaitForStatusChange(seen, std::chrono::milliseconds(100));
         } else {
             IdleOnce();
         }
