@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -306,27 +307,27 @@ private:
             } else if (m_doc[at] != L'<') {
                 Content(m_doc[at], at, at + 1);
                 ++at;
-            } else if (m_doc.substr(at).starts_with(L"<!--")) {
+            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<!--")) {
                 const std::size_t end = Until(at + 4, L"-->");
                 Piece(at + 4, end);
                 m_markup = true;
                 at = std::min(m_doc.size(), end + 3);
-            } else if (m_doc.substr(at).starts_with(L"<![CDATA[")) {
+            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<![CDATA[")) {
                 const std::size_t end = Until(at + 9, L"]]>");
                 m_markup = true;
                 for (std::size_t ch = at + 9; ch < end; ++ch) Content(m_doc[ch], ch, ch + 1);
                 m_markup = true;
                 at = std::min(m_doc.size(), end + 3);
-            } else if (m_doc.substr(at).starts_with(L"<?")) {
+            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<?")) {
                 const std::size_t end = Until(at + 2, L"?>");
                 Piece(at + 2, end);
                 m_markup = true;
                 at = std::min(m_doc.size(), end + 2);
-            } else if (m_doc.substr(at).starts_with(L"<!")) {
+            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<!")) {
                 // No document type declaration reaches here: the parser refused it.
                 const std::size_t end = Until(at, L">");
                 at = std::min(m_doc.size(), end + 1);
-            } else if (m_doc.substr(at).starts_with(L"</")) {
+            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"</")) {
                 at = EndTag(at);
             } else {
                 at = StartTag(at);
