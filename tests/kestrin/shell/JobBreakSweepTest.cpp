@@ -49,6 +49,10 @@ struct Road {
     // download pass from its opening to its transfer's end), which a stop lets finish; empty
     // where every request stops at once.
     const char* unitEndService;
+    // The code the whole job fails with; empty for a job that succeeds.
+    const char* failsWith = "";
+    // The key the back-end gives in place of the right one; none: the right one.
+    const char* backendKey = nullptr;
 };
 
 const Road kDcFlash{"DcFlash",
@@ -71,6 +75,24 @@ const Road kLegacy{"Legacy",
                    {{"50", L"SendCollectionMessage                : 34 12 34 C8 AA EF BE"},
                     {"60", L"SendCollectionMessage                : 2E 60 01 02 03 04 0B"}},
                     "37"};
+
+// Jobs that fail on their own: the log may break before the failure, at the line that names
+// its code, or after; whichever, the first report after the break carries the broken job's code.
+const Road kDcFlashWithoutData{"DcFlashWithoutData",
+                               "Kestrin",
+                               [] {
+                                   std::vector<std::wstring> job = kDemoJob;
+                                   job[0] = L"XQW66660123456780";
+                                   return job;
+                               }(),
+                               "MCM21T",
+                               "dids",
+                               {},
+                               "",
+                               "020000010"};
+
+const Road kDcFlashKeyRefused{"DcFlashKeyRefused", "Kestrin", kDemoJob, "MCM21T", "dids", {}, "", "020000045",
+                              "00000000"};
 
 // A request that the ECU received (KESTRIN_SIM_RECEIVED_LOG of the simulated runtime): its
 // ECU and bytes, the size of the job's log when it came and the runtime call it came in.
@@ -111,6 +133,7 @@ protected:
         ProgramRun::SetUp();
         m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
         m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+        if (Road().backendKey) m_backend.server().SetKeyOverride(Road().backendKey);
         m_receivedLog.Set(ReceivedFile().c_str());
         m_receivedMark.Set(LogFile().c_str());
     }
@@ -183,10 +206,12 @@ protected:
         }
         m_wholeReports = Reports();
         ASSERT_EQ(m_wholeReports.size(), 2u);
-        for (const auto& report : m_wholeReports) ASSERT_EQ(ReportField(report, "Failed"), "") << report;
+        const bool fails = *Road().failsWith != 0;
+        for (const auto& report : m_wholeReports) ASSERT_EQ(ReportField(report, "Failed"), fails ? "true" : "") << report;
+        ASSERT_EQ(ReportField(m_wholeReports[0], "ReturnCode"), Road().failsWith);
         m_whole = Kept();
         m_wholeRequests = ChangingRequests();
-        ASSERT_FALSE(m_wholeRequests.empty());
+        ASSERT_EQ(m_wholeRequests.empty(), Road().records.empty());
         std::size_t offset = 2;
         for (const std::wstring& line : m_lines) {
             m_lineOffsets.push_back(offset);
@@ -314,7 +339,8 @@ TEST_P(LogRefusedFromEachLine, NeverLeavesAChangeUnloggedNorReportsSuccessAfterI
 }
 
 const BreakPart kLogParts[] = {{&kDcFlash, 0, 6}, {&kDcFlash, 1, 6}, {&kDcFlash, 2, 6}, {&kDcFlash, 3, 6},
-                               {&kDcFlash, 4, 6}, {&kDcFlash, 5, 6}, {&kLegacy, 0, 2},  {&kLegacy, 1, 2}};
+                               {&kDcFlash, 4, 6}, {&kDcFlash, 5, 6}, {&kLegacy, 0, 2},  {&kLegacy, 1, 2},
+                               {&kDcFlashWithoutData, 0, 1}, {&kDcFlashKeyRefused, 0, 2}, {&kDcFlashKeyRefused, 1, 2}};
 INSTANTIATE_TEST_SUITE_P(Parts, LogRefusedFromEachLine, ::testing::ValuesIn(kLogParts), PartName);
 
 // A stop signal (each that a program can catch and whose default ends it, in turn) arrives as
