@@ -88,7 +88,11 @@ int ParametrizationRun::Run() {
 CString ParametrizationRun::BrokenJob() const {
     const CString why = m_app.BrokenJobText();
     if (why.IsEmpty()) return {};
-    ShowAndWrite(EngineMethod::Text(L"%1%\r\n%2%", why, EngineMethod::Text(L"@50311")));
+    const CString aborted = EngineMethod::Text(L"@50311");
+    Show(EngineMethod::Text(L"%1%\r\n%2%", why, aborted));
+    // Two lines of the log: a log line holds no line break.
+    Write(why);
+    Write(aborted);
     return L"020000003";
 }
 
@@ -180,16 +184,9 @@ int ParametrizationRun::SuccessEnd() {
         m_app.FinishJob(0, m_hwPartNumber, m_hwVersion, m_app.m_sVin, m_ecuText);
     } else {
         Show(EngineMethod::Text(L"%1% EURO 6 ...", EngineMethod::Text(L"@126509")));
-        CString logPath = m_app.m_sLogFilePath;
-        CString companion;
-        companion.Format(L"%s.b64", logPath.GetString());
-        m_app.m_psLogBase64 = m_app.EncodeFileBase64(&logPath, &companion);
-        m_app.MakeRueckDoku(0, m_hwPartNumber, m_hwVersion, m_app.m_sVin, m_ecuText, m_app.m_psXmlBase64,
-                            m_app.m_psLogBase64);
+        m_app.FinishJob(0, m_hwPartNumber, m_hwVersion, m_app.m_sVin, m_ecuText, m_app.m_psXmlBase64);
         delete m_app.m_psXmlBase64;
         m_app.m_psXmlBase64 = nullptr;
-        delete m_app.m_psLogBase64;
-        m_app.m_psLogBase64 = nullptr;
     }
     if (m_app.m_JobState.Broken()) return 0;
     Show(done);

@@ -97,8 +97,10 @@ public:
     int MakeRueckDoku(int failed, CString partNumber, CString version, CString fin, CString variant);
     int MakeRueckDoku(int failed, CString partNumber, CString version, CString fin, CString variant,
                       CString* xmlBase64, CString* logBase64);
-    // The second report with the base64 copy of this job's log.
-    void FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant);
+    // The second report with the base64 copy of this job's log, and the emission XML's copy
+    // where the job wrote one (the copy is the caller's).
+    void FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant,
+                   CString* xmlBase64 = nullptr);
     // A report that could not be written: its row, naming which report was lost and the FIN
     // and part number it was for, goes into the status dialog, the log and stderr, and is
     // added to m_asReportFailures.

@@ -131,14 +131,15 @@ int CKestrinApp::MakeRueckDoku(int failed, CString partNumber, CString version, 
     return SendReport(*this, Report::Second, failed, partNumber, version, fin, variant, xmlBase64, logBase64);
 }
 
-void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant) {
+void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CString fin, CString variant,
+                            CString* xmlBase64) {
     delete m_psLogBase64;
     m_psLogBase64 = nullptr;
     // Until the environment has set up this job's log, the file at the log's path is an
     // earlier job's log (or nothing): the report then goes without a log copy. The copy is
     // of the job's own log, also when another file stands at its path by now.
     if (!m_FlashData.m_strLogFilePath.IsEmpty()) m_psLogBase64 = EncodeJobLogBase64();
-    MakeRueckDoku(failed, partNumber, version, fin, variant, nullptr, m_psLogBase64);
+    MakeRueckDoku(failed, partNumber, version, fin, variant, xmlBase64, m_psLogBase64);
     delete m_psLogBase64;
     m_psLogBase64 = nullptr;
 }

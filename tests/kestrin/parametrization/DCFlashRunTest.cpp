@@ -114,6 +114,40 @@ TEST_F(DCFlashRunTest, AGoodRunWhoseReportsAreLostDoesNotEndOnItsSuccessText) {
     EXPECT_TRUE(Logged(firstLost.text));
 }
 
+// A good run with the emission documentation whose log is removed or replaced as its second
+// report begins: that report notices the loss, fails with the broken job's code and carries
+// the job's own log beside the emission XML, never the file that now stands at the log's path.
+TEST_F(DCFlashRunTest, AnEmissionRunsSecondReportCarriesTheJobsOwnLogAfterTheLogWasLost) {
+    Watchdog watchdog;
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "removed");
+        NextRun();
+        PrepareJob();
+        WriteProgramIni("PART_J", std::string(kSecurityAccessSection) +
+                                      "[DCFlash]\r\nHardwarePartNumber=HW\r\nCBFPartNumber=CBF\r\nParameterPartNumber=PARA\r\n");
+        theApp.m_bEuroVi = 1;
+        const std::filesystem::path log = win32::NativePath(theApp.m_sLogFilePath.str());
+        m_status.OnText([&](const std::wstring& text) {
+            // The text the run shows as it turns to the second report.
+            if (text != L"[Text 126509] EURO 6 ...") return;
+            std::filesystem::remove(log);
+            if (replace) m_dir.write(log.filename().string(), "another file");
+        });
+        EXPECT_EQ(Run(), 0);
+        m_status.OnText(nullptr);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "Failed"), "");
+        EXPECT_EQ(Field(reports[1], "Failed"), "true");
+        EXPECT_EQ(Field(reports[1], "ReturnCode"), "020000003");
+        EXPECT_NE(Field(reports[1], "XmlBase64"), "") << "the emission XML goes all the same";
+        const std::string copy = ReportLogCopy(reports[1]);
+        EXPECT_NE(copy.find("ReturnCode:0"), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("another file"), std::string::npos);
+        EXPECT_EQ(replace ? TempDir::read(log) : std::string(), replace ? "another file" : "");
+    }
+}
+
 // A run that cannot empty its temporary folder at its end is no success: the ECU is coded, but
 // the job's data stay behind, so the run ends with 020000003 and both reports say it failed.
 TEST_F(DCFlashRunTest, ARunThatCannotEmptyItsTemporaryFolderFails) {
