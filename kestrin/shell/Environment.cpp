@@ -227,7 +227,7 @@ int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& valu
 int ConfiguredValueTooLong(LPCWSTR heading, const CString& value) {
     CString text = FormatText(L"\r\nDer Wert ist länger als die %u Zeichen, die die Download-Bibliothek liest!\r\n",
                               static_cast<unsigned>(kTavloPathSettingChars));
-    text += heading + value;
+    text += heading + LogText(value);
     WriteLogStraight(text + L"\r\n\r\n");
     ErrorBox(text);
     return 0;
@@ -246,12 +246,12 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
     // download library as the profile API does. A key the library does not read as the
     // profile API would is then refused here, not at the runtime's start; "ERROR", the
     // session's value of a key it does not find, names nothing.
-    CString value = ReadPathSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
+    const CString raw = ReadSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
+    CString value = PathValue(raw);
     if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) {
         const CString read = app.m_Properties.GetValue(L"FILES", key);
         value = read == L"ERROR" ? CString() : PathValue(read);
-    } else if (ReadSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath).GetLength() >
-               static_cast<int>(kTavloPathSettingChars)) {
+    } else if (raw.GetLength() > static_cast<int>(kTavloPathSettingChars)) {
         // The download library reads fewer characters than the start-up: a longer value would
         // be accepted here and then opened cut by the job.
         return ConfiguredValueTooLong(heading, value);

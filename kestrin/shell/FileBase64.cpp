@@ -55,7 +55,7 @@ CString* CKestrinApp::EncodeJobLogBase64() {
     std::string bytes;
     if (!m_LogFile.ReadHeld(&bytes)) {
         CString text;
-        FormatMessageText(&text, LoadCatalogueRow(34207), m_sLogFilePath);
+        FormatMessageText(&text, LoadCatalogueRow(34207), LogText(m_sLogFilePath));
         WriteLogStraight(text);
         return nullptr;
     }
