@@ -18,6 +18,7 @@
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
+#include "kestrin/shell/TempFiles.h"
 #include "kestrin/shell/TempFolderCheck.h"
 #include "tavlo/Tavlo.h"
 #include "textlib/Glossik.h"
@@ -208,8 +209,9 @@ int SetUpTempFolder(CKestrinApp& app) {
     }
     // Another job's folder (a copy of this program folder names the same one) is not touched.
     if (const auto refusal = TempFolderHoldRefusal(app)) return TempFolderFailure(app, *refusal);
-    // What an earlier job left must not be taken for this job's data.
-    if (!app.DelTempFiles()) {
+    // What an earlier job left must not be taken for this job's data. The folder was checked
+    // and taken just now.
+    if (!EmptyHeldTempFolder(app)) {
         return TempFolderFailure(app, MessageText(LoadCatalogueRow(kTempFolderNotEmptiedRow), app.m_sTempPath));
     }
     return 1;

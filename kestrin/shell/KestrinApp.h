@@ -164,8 +164,8 @@ public:
     // FindeDatei's message about a file that is not there: left in m_sMessage and logged.
     void ReportMissingFile(const CString& path);
     // Empties the job's temporary folder whole; nothing outside it is touched. 1 when it is
-    // empty; 0, with the reasons in the log, when it may not be used or something in it could
-    // not be deleted (TempFiles.cpp).
+    // empty; 0, with the reasons in the log, when it may not be used, the job no longer holds
+    // the folder at its path, or something in it could not be deleted (TempFiles.cpp).
     int DelTempFiles();
 
     // The key for the record's seed from the back-end server through Plinth, set in the

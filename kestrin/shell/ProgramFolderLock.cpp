@@ -3,14 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/Environment.h"
 #include "kestrin/shell/JobFolderLock.h"
 #include "kestrin/shell/KestrinApp.h"
-#include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
-#include "win32/LastError.h"
 
 namespace {
 
@@ -44,16 +41,7 @@ int Refuse(CKestrinApp& app, const CString& text) {
 int HoldProgramFolder(CKestrinApp& app) {
     SetProgramPaths(app);
     // Every path to the folder (a link to it) meets the same lock.
-    const JobFolderHold lock = HoldJobFolder(app.m_sProgramFolder, LockFilePath(app));
-    switch (lock.outcome) {
-    case win32::LockFileOutcome::Held:
-        return 1;
-    case win32::LockFileOutcome::HeldElsewhere:
-        return Refuse(app, MessageText(LoadCatalogueRow(kFolderInUseRow), app.m_sProgramFolder));
-    case win32::LockFileOutcome::Unsupported:
-    case win32::LockFileOutcome::Failed:
-        break;
-    }
-    return Refuse(app, MessageText(LoadCatalogueRow(kFolderNotLockedRow), app.m_sProgramFolder, lock.lockFile,
-                                   CString(win32::SystemErrorText(static_cast<DWORD>(lock.error)))));
+    const auto refusal = JobFolderHoldRefusal(app.m_sProgramFolder, LockFilePath(app), app.m_sProgramFolder,
+                                              {kFolderInUseRow, kFolderNotLockedRow});
+    return refusal ? Refuse(app, *refusal) : 1;
 }

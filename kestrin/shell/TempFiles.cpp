@@ -9,6 +9,7 @@
 
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/TempFiles.h"
 #include "kestrin/shell/TempFolderCheck.h"
 #include "win32/FileName.h"
 #include "win32/FolderTree.h"
@@ -41,28 +42,47 @@ void LogLeft(CKestrinApp& app, const win32::EntryLeft& left) {
                         name.c_str(), win32::SystemErrorText(static_cast<DWORD>(left.error)).c_str()));
 }
 
+fs::path TempFolder(const CKestrinApp& app) {
+    return win32::ResolveNoCase(win32::NativePath(app.m_sTempPath.str()));
+}
+
+// A folder that is not there holds nothing of an earlier job.
+bool There(const fs::path& folder) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(folder, ec));
+}
+
+int Empty(CKestrinApp& app, const fs::path& folder) {
+    const std::vector<win32::EntryLeft> left = win32::EmptyFolderTree(folder);
+    for (const win32::EntryLeft& entry : left) LogLeft(app, entry);
+    if (!left.empty()) {
+        Log(app, MessageText(LoadCatalogueRow(kNotEmptiedRow), app.m_sTempPath));
+        return 0;
+    }
+    app.m_FlashData.WriteLog(&app.m_LogFile, 2, app.m_sClassName, kMethod, L" -> Ok");
+    return 1;
+}
+
 }  // namespace
+
+int EmptyHeldTempFolder(CKestrinApp& app) {
+    const fs::path folder = TempFolder(app);
+    return There(folder) ? Empty(app, folder) : 1;
+}
 
 int CKestrinApp::DelTempFiles() {
     if (const auto refusal = TempFolderRefusal(*this)) {
         Log(*this, MessageText(LoadCatalogueRow(kRefusedRow), m_sTempPath, *refusal));
         return 0;
     }
-    const fs::path folder = win32::ResolveNoCase(win32::NativePath(m_sTempPath.str()));
-    std::error_code ec;
-    // A folder that is not there holds nothing of an earlier job.
-    if (!fs::exists(fs::symlink_status(folder, ec))) return 1;
-    // Only the job that holds the folder empties it.
+    const fs::path folder = TempFolder(*this);
+    if (!There(folder)) return 1;
+    // Only the job that holds the folder empties it. Asked again here: the folder the job took
+    // may have been removed and made again, or replaced, while the job ran, and the one now at
+    // the path may be another job's.
     if (const auto refusal = TempFolderHoldRefusal(*this)) {
         Log(*this, *refusal);
         return 0;
     }
-    const std::vector<win32::EntryLeft> left = win32::EmptyFolderTree(folder);
-    for (const win32::EntryLeft& entry : left) LogLeft(*this, entry);
-    if (!left.empty()) {
-        Log(*this, MessageText(LoadCatalogueRow(kNotEmptiedRow), m_sTempPath));
-        return 0;
-    }
-    m_FlashData.WriteLog(&m_LogFile, 2, m_sClassName, kMethod, L" -> Ok");
-    return 1;
+    return Empty(*this, folder);
 }

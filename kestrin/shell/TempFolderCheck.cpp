@@ -10,12 +10,10 @@
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/JobFolderLock.h"
 #include "kestrin/shell/KestrinApp.h"
-#include "kestrin/shell/MessageText.h"
 #include "textlib/Glossik.h"
 #include "win32/CodePage.h"
 #include "win32/Drives.h"
 #include "win32/FileName.h"
-#include "win32/LastError.h"
 #include "win32/FileSystemCall.h"
 
 namespace {
@@ -241,16 +239,6 @@ std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app) {
     const CString folder(win32::WidePath(win32::ResolveNoCase(win32::NativePath(app.m_sTempPath.str()))).c_str());
     CString trimmed = folder;
     while (trimmed.GetLength() > 1 && trimmed.Right(1) == L"/") trimmed = trimmed.Left(trimmed.GetLength() - 1);
-    const JobFolderHold hold = HoldJobFolder(folder, trimmed + L".lock");
-    switch (hold.outcome) {
-    case win32::LockFileOutcome::Held:
-        return std::nullopt;
-    case win32::LockFileOutcome::HeldElsewhere:
-        return MessageText(LoadCatalogueRow(kTempFolderInUseRow), app.m_sTempPath);
-    case win32::LockFileOutcome::Unsupported:
-    case win32::LockFileOutcome::Failed:
-        break;
-    }
-    return MessageText(LoadCatalogueRow(kTempFolderNotLockedRow), app.m_sTempPath, hold.lockFile,
-                       CString(win32::SystemErrorText(static_cast<DWORD>(hold.error))));
+    return JobFolderHoldRefusal(folder, trimmed + L".lock", app.m_sTempPath,
+                                {kTempFolderInUseRow, kTempFolderNotLockedRow});
 }

@@ -46,22 +46,26 @@ LockFileResult Lock(const std::string& native, int fd) {
     return {LockFileOutcome::Held, 0};
 }
 
+// A lock taken before is held only while what was locked still stands at its path: one
+// removed and made again, or a link put in its place, is another file or folder, which
+// another process may lock. look is how the path is looked at: stat or lstat.
+LockFileResult Again(const std::string& native, int fd, int (*look)(const char*, struct stat*)) {
+    struct stat ours {};
+    struct stat there {};
+    if (::fstat(fd, &ours) != 0 || look(native.c_str(), &there) != 0 || ours.st_dev != there.st_dev ||
+        ours.st_ino != there.st_ino) {
+        return {LockFileOutcome::Failed, ESTALE};
+    }
+    return {LockFileOutcome::Held, 0};
+}
+
 }  // namespace
 
 LockFileResult HoldFolderLock(const std::wstring& folder) {
     const std::string native = NativePath(folder).string();
     std::lock_guard lock(g_heldLock);
-    if (const auto known = held().find(native); known != held().end()) {
-        // The folder held is the one still at its path: one removed and made again, or a
-        // link put in its place, is another folder, which another process may hold.
-        struct stat ours {};
-        struct stat there {};
-        if (::fstat(known->second, &ours) != 0 || ::stat(native.c_str(), &there) != 0 || ours.st_dev != there.st_dev ||
-            ours.st_ino != there.st_ino) {
-            return {LockFileOutcome::Failed, ESTALE};
-        }
-        return {LockFileOutcome::Held, 0};
-    }
+    // A folder is reached through links, as its first hold reached it.
+    if (const auto known = held().find(native); known != held().end()) return Again(native, known->second, ::stat);
     const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {LockFileOutcome::Failed, errno};
     return Lock(native, fd);
@@ -70,15 +74,27 @@ LockFileResult HoldFolderLock(const std::wstring& folder) {
 LockFileResult HoldLockFile(const std::wstring& path) {
     const std::string native = NativePath(path).string();
     std::lock_guard lock(g_heldLock);
-    if (held().count(native) != 0) return {LockFileOutcome::Held, 0};
+    if (const auto known = held().find(native); known != held().end()) return Again(native, known->second, ::lstat);
 
-    // Closed on exec: a program started from here does not keep the lock after its starter ended.
-    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A link at the lock file's name is never followed: it would create or lock a file
+    // wherever it points. Nothing is waited on at the open (a FIFO without a writer). Closed
+    // on exec: a program started from here does not keep the lock after its starter ended.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
     // A lock file that is there but not writable locks as well.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    // A folder locks as itself.
-    if (fd < 0 && errno == EISDIR) fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(native.c_str(), O_RDONLY | kFlags);
     if (fd < 0) return {LockFileOutcome::Failed, errno};
+    // Only a plain file is a lock file: a folder, FIFO, socket or device at its name is refused.
+    // EISDIR and ENXIO, as open says for a folder and a socket.
+    struct stat info {};
+    const int error = ::fstat(fd, &info) != 0 ? errno
+                      : S_ISDIR(info.st_mode) ? EISDIR
+                      : !S_ISREG(info.st_mode) ? ENXIO
+                                               : 0;
+    if (error != 0) {
+        ::close(fd);
+        return {LockFileOutcome::Failed, error};
+    }
     return Lock(native, fd);
 }
 

@@ -81,6 +81,45 @@ TEST_F(TempFilesTest, FolderThatCannotBeListedIsLeftAlone) {
     EXPECT_EQ(OwnLog(), before);
 }
 
+struct ReplacedCase {
+    const char* name;
+    void (*replace)(const fs::path& folder, const fs::path& away);
+    friend void PrintTo(const ReplacedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReplacedTempFolder : public TempFilesTest, public ::testing::WithParamInterface<ReplacedCase> {};
+
+// The job empties only the folder it took at its start: another one put at the path while the
+// job ran may be another job's, and keeps all it holds; the emptying fails.
+TEST_P(ReplacedTempFolder, IsNotEmptiedByTheJob) {
+    GetParam().replace(m_temp, m_shop.tempRoot() / "weg");
+    m_shop.Write("Veld/Temp/Kestrin/other.txt", "another job's");
+    const std::wstring before = OwnLog();
+
+    EXPECT_EQ(theApp.DelTempFiles(), 0);
+
+    EXPECT_EQ(TempDir::read(m_temp / "other.txt"), "another job's");
+    const std::wstring log = OwnLog().substr(before.size());
+    EXPECT_TRUE(Holds(log, L":DelTempFiles():Der temporäre Ordner '" + theApp.m_sTempPath.str() +
+                               L"' kann nicht für den Auftrag gesperrt werden ("))
+        << log;
+    EXPECT_FALSE(Holds(log, L"-> Ok")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replacements, ReplacedTempFolder,
+    ::testing::Values(ReplacedCase{"removed_and_made_again",
+                                   [](const fs::path& folder, const fs::path&) {
+                                       fs::remove_all(folder);
+                                       fs::create_directories(folder);
+                                   }},
+                      ReplacedCase{"renamed_away_and_another_made",
+                                   [](const fs::path& folder, const fs::path& away) {
+                                       fs::rename(folder, away);
+                                       fs::create_directories(folder);
+                                   }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 struct RefusedCase {
     const char* name;
     const wchar_t* tmpPath;    // [HARVEL] TMPPATH; null: the workshop's

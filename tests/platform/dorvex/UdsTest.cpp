@@ -1,6 +1,4 @@
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BoundSocket.h"
 #include "DiagFixture.h"
 
 namespace {
@@ -27,18 +26,6 @@ Bytes Concat(Bytes head, const Bytes& tail) {
 }
 
 const char* const kVin = "57 44 42 39 36 33 34 30 33 31 4C 36 35 34 33 32 31";  // WDB9634031L654321
-
-// A socket bound at the path, as a program of the workshop may leave one.
-void BindSocket(const std::filesystem::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.string().size(), sizeof address.sun_path);
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
 
 }  // namespace
 

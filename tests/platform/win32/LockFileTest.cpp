@@ -7,9 +7,12 @@
 #include <future>
 #include <thread>
 #include <string>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "BoundSocket.h"
 #include "TempDir.h"
 #include "win32/FileName.h"
 #include "win32/LockFile.h"
@@ -22,6 +25,19 @@ bool FreeForAnotherProcess(const std::filesystem::path& file) {
     const auto result = win32::RunHidden({L"/usr/bin/flock", L"-n", win32::WidePath(file), L"/bin/true"}, L"");
     EXPECT_TRUE(result.started);
     return result.exitCode == 0;
+}
+
+
+// HoldLockFile, which must answer at once. Should it wait on a FIFO after all, a writer that
+// comes after a while frees it, and the test fails instead of hanging.
+win32::LockFileResult HoldAtOnce(const std::filesystem::path& file) {
+    auto hold = std::async(std::launch::async, [&] { return win32::HoldLockFile(win32::WidePath(file)); });
+    if (hold.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "waited on " << file;
+        const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return hold.get();
 }
 
 TEST(LockFile, TheHolderMayTakeItAgainAndNoOtherProcessCan) {
@@ -64,12 +80,115 @@ TEST(LockFile, AFolderIsLockedAsItselfHoweverItIsReached) {
     std::filesystem::create_directory_symlink(folder, dir.path() / "link");
     std::ofstream(folder / "Kestrin.lock") << "";
 
-    EXPECT_EQ(win32::HoldLockFile(win32::WidePath(folder)).outcome, win32::LockFileOutcome::Held);
+    EXPECT_EQ(win32::HoldFolderLock(win32::WidePath(folder)).outcome, win32::LockFileOutcome::Held);
     std::filesystem::remove(folder / "Kestrin.lock");
     std::filesystem::create_directory(folder / "Kestrin.lock");
     EXPECT_FALSE(FreeForAnotherProcess(folder));
     EXPECT_FALSE(FreeForAnotherProcess(dir.path() / "link"));
     EXPECT_TRUE(FreeForAnotherProcess(dir.path())) << "the folder above is not locked";
+}
+
+// A lock file is a plain file in its folder. Anything else at its name is refused at once with
+// its cause: a link is never followed (no file is made or locked where it points), and nothing
+// is waited on.
+TEST(LockFile, AnythingButAPlainFileAtTheLockFilesNameIsRefusedAtOnce) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*lay)(const fs::path& lock, const fs::path& outside);
+        int error;
+    };
+    const Case cases[] = {
+        {"a link to a file not yet there", [](const fs::path& lock, const fs::path& outside) {
+             fs::create_symlink(outside / "made-by-the-lock", lock);
+         }, ELOOP},
+        {"a link to a plain file", [](const fs::path& lock, const fs::path& outside) {
+             std::ofstream(outside / "made-by-the-lock") << "";
+             fs::create_symlink(outside / "made-by-the-lock", lock);
+         }, ELOOP},
+        {"a link to a folder", [](const fs::path& lock, const fs::path& outside) {
+             fs::create_directory_symlink(outside, lock);
+         }, ELOOP},
+        {"a link to a FIFO", [](const fs::path& lock, const fs::path& outside) {
+             ASSERT_EQ(::mkfifo((outside / "made-by-the-lock").c_str(), 0644), 0);
+             fs::create_symlink(outside / "made-by-the-lock", lock);
+         }, ELOOP},
+        {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }, EISDIR},
+        {"a FIFO", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }, ENXIO},
+        // Taken read-only where the user may not write it (not for root, who may).
+        {"a FIFO nobody may write", [](const fs::path& lock, const fs::path&) {
+             ASSERT_EQ(::mkfifo(lock.c_str(), 0444), 0);
+         }, ENXIO},
+        {"a socket", [](const fs::path& lock, const fs::path&) { BindSocket(lock); }, ENXIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const fs::path lock = dir.path() / "Kestrin.lock";
+        const fs::path outside = dir.path() / "outside";
+        fs::create_directories(outside);
+        c.lay(lock, outside);
+        const fs::path target = outside / "made-by-the-lock";
+        const bool targetWasThere = fs::exists(fs::symlink_status(target));
+
+        const auto result = HoldAtOnce(lock);
+        EXPECT_EQ(result.outcome, win32::LockFileOutcome::Failed);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(fs::exists(fs::symlink_status(target)), targetWasThere) << "nothing made where a link points";
+        if (fs::is_regular_file(fs::symlink_status(target))) {
+            EXPECT_TRUE(FreeForAnotherProcess(target)) << "nothing locked where a link points";
+        }
+        // Still refused when asked again: a refusal is not remembered as a hold.
+        EXPECT_EQ(HoldAtOnce(lock).error, c.error);
+    }
+}
+
+// A lock file held is held as itself: once another file stands at its name (the old one
+// removed and made again, or a link put there, even to the held file), the holder is told so
+// and may not take the new one for its own, which another process may lock.
+TEST(LockFile, ALockFileNoLongerAtItsNameIsNoLongerHeldThere) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        void (*replace)(const fs::path& lock, const fs::path& elsewhere);
+        bool stillHeld;
+    };
+    const Case cases[] = {
+        {"left in place", [](const fs::path&, const fs::path&) {}, true},
+        {"removed and made again", [](const fs::path& lock, const fs::path&) {
+             fs::remove(lock);
+             std::ofstream(lock) << "";
+         }, false},
+        {"renamed away, another made", [](const fs::path& lock, const fs::path& elsewhere) {
+             fs::rename(lock, elsewhere / "moved.lock");
+             std::ofstream(lock) << "";
+         }, false},
+        {"renamed away, a link to it put there", [](const fs::path& lock, const fs::path& elsewhere) {
+             fs::rename(lock, elsewhere / "moved.lock");
+             fs::create_symlink(elsewhere / "moved.lock", lock);
+         }, false},
+        {"removed", [](const fs::path& lock, const fs::path&) { fs::remove(lock); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const fs::path lock = dir.path() / "TEMP.lock";
+        const fs::path elsewhere = dir.path() / "other";
+        fs::create_directories(elsewhere);
+        ASSERT_EQ(win32::HoldLockFile(win32::WidePath(lock)).outcome, win32::LockFileOutcome::Held);
+        c.replace(lock, elsewhere);
+        const auto again = win32::HoldLockFile(win32::WidePath(lock));
+        if (c.stillHeld) {
+            EXPECT_EQ(again.outcome, win32::LockFileOutcome::Held);
+            EXPECT_FALSE(FreeForAnotherProcess(lock));
+            continue;
+        }
+        EXPECT_EQ(again.outcome, win32::LockFileOutcome::Failed);
+        EXPECT_EQ(again.error, ESTALE);
+        if (fs::is_regular_file(fs::symlink_status(lock))) {
+            EXPECT_TRUE(FreeForAnotherProcess(lock)) << "the file now at the name is nobody's";
+        }
+    }
 }
 
 TEST(LockFile, ALockFileThatCannotBeOpenedSaysWhy) {

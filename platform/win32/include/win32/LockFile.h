@@ -19,14 +19,17 @@ struct LockFileResult {
     int error = 0;  // errno of a failure; 0 otherwise
 };
 
-// Takes the lock on the file or folder at the path (a file is created when missing, never
-// truncated) for the rest of the process, without waiting for another holder.
+// Takes the lock on the plain file at the path (created when missing, never truncated) for
+// the rest of the process, without waiting for another holder. Anything else at the path is
+// Failed, never followed nor waited on: a link (ELOOP), a folder (EISDIR), a FIFO, socket or
+// device (ENXIO). So is a file taken before that no longer stands at its path (removed and
+// made again, replaced by a link): ESTALE.
 LockFileResult HoldLockFile(const std::wstring& path);
 
-// Takes the lock on the folder itself, never on a file created in its place, as HoldLockFile
-// does. A folder that cannot be opened (missing, not a folder, no descriptor left) is Failed;
-// so is one taken before that no longer stands at its path (removed and made again, replaced
-// by a link): error ESTALE.
+// Takes the lock on the folder itself, never on a file created in its place. A folder that
+// cannot be opened (missing, not a folder, no descriptor left) is Failed; so is one taken
+// before that no longer stands at its path (removed and made again, replaced by a link):
+// error ESTALE.
 LockFileResult HoldFolderLock(const std::wstring& folder);
 
 }  // namespace win32
