@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -504,26 +505,47 @@ TEST_F(TavloTest, RawServiceLooksUpItsByteInTheModFile) {
 namespace {
 
 // The gate to the ECU: a stop refuses every request but those of a unit that has begun on the
-// ECU, which go on to its end; a lost log line refuses at once, inside a unit as well. Raw
-// messages and named services alike.
+// ECU, which go on to its end; a lost log line (the program's or the library's own) refuses at
+// once, inside a unit as well. Every kind of request that leaves for the ECU: raw messages, the
+// logged services and the services with inputs, each behind the gate at its own place.
 TEST_F(TavloTest, TheGateLetsNothingChangeTheEcuOnceTheJobMayNoMore) {
     struct Case {
         const char* name;
         bool unitBegun;   // a request of an open unit left before the break
         bool stop;
         bool logLost;
+        bool ownLineLost;
         bool sent;
     };
     const Case cases[] = {
-        {"a whole job", false, false, false, true},
-        {"a stop", false, true, false, false},
-        {"a stop in a unit that has begun", true, true, false, true},
-        {"a lost log line", false, false, true, false},
-        {"a lost log line in a unit that has begun", true, false, true, false},
+        {"a whole job", false, false, false, false, true},
+        {"a stop", false, true, false, false, false},
+        {"a stop in a unit that has begun", true, true, false, false, true},
+        {"a lost log line", false, false, true, false, false},
+        {"a lost log line in a unit that has begun", true, false, true, false, false},
+        {"a refused line of the library", false, false, false, true, false},
+        {"a refused line of the library in a unit that has begun", true, false, false, true, false},
+    };
+    struct Request {
+        const char* kind;
+        const char* runtimeCall;   // the call that takes the request to the ECU
+        std::function<bool()> send;
+    };
+    const BYTE request[] = {0x34, 0x50};
+    const Request requests[] = {
+        {"a raw message", "CCCachedSendCollectionMessage",
+         [&] { return Com().SendCollectionMessage(m_channel, request, 2); }},
+        {"a logged service", "DMDoDiagService",
+         [&] {
+             const BYTE zeros[7] = {};
+             BYTE results[7] = {};
+             return Com().DoDiagServiceLogged(m_channel, L"FN_Dump", zeros, 7, results, 7);
+         }},
+        {"a service with inputs", "DMDoDiagService",
+         [&] { return Com().DoServiceWithReport(m_channel, L"FN_Level", L"low") == 1; }},
     };
     CJobState state;
     TavloLendJobState(&state);
-    const BYTE request[] = {0x34, 0x50};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
@@ -535,16 +557,19 @@ TEST_F(TavloTest, TheGateLetsNothingChangeTheEcuOnceTheJobMayNoMore) {
             }
             if (c.stop) state.AskStop();
             if (c.logLost) state.NoteLogLost();
-            const unsigned before = dorvex::sim::CallCount("CCCachedSendCollectionMessage");
-            const unsigned servicesBefore = dorvex::sim::CallCount("DMDoDiagService");
-            EXPECT_EQ(Com().SendCollectionMessage(m_channel, request, 2), c.sent);
-            EXPECT_EQ(Com().DoDiagServiceWait(m_channel, L"FN_Open"), c.sent);
-            EXPECT_EQ(dorvex::sim::CallCount("CCCachedSendCollectionMessage") - before, c.sent ? 1u : 0u);
-            EXPECT_EQ(dorvex::sim::CallCount("DMDoDiagService") - servicesBefore, c.sent ? 1u : 0u);
+            if (c.ownLineLost) Com().m_bLogLineLost = true;
+            for (const Request& r : requests) {
+                SCOPED_TRACE(r.kind);
+                const unsigned before = dorvex::sim::CallCount(r.runtimeCall);
+                const std::size_t received = dorvex::sim::Received("HRVDM01").size();
+                EXPECT_EQ(r.send(), c.sent);
+                EXPECT_EQ(dorvex::sim::CallCount(r.runtimeCall) - before, c.sent ? 1u : 0u);
+                EXPECT_EQ(dorvex::sim::Received("HRVDM01").size() > received, c.sent);
+            }
         }
         // A stop outlives the unit: the next unit's header does not leave.
         CEcuUnit next(Com());
-        EXPECT_EQ(Com().SendCollectionMessage(m_channel, request, 2), !c.stop && !c.logLost);
+        EXPECT_EQ(Com().SendCollectionMessage(m_channel, request, 2), !c.stop && !c.logLost && !c.ownLineLost);
         state.Reset();
     }
     TavloLendJobState(nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BroskFixture.h"
+#include "JobBreaks.h"
 #include "brosk/jobs/Brosk.h"
 
 namespace {
@@ -292,32 +293,17 @@ TEST_F(RawRequestTest, ARequestOnAChannelThatIsNotOpenFailsAtTheSend) {
 // (its log lost a line, or it was asked to stop), or the library's own line was refused, no
 // request leaves; the caller fails with the reason in the session's error text.
 TEST_F(RawRequestTest, NoRequestLeavesOnceTheJobMayChangeTheEcuNoMore) {
-    struct Case {
-        const char* name;
-        std::function<void(CJobState&)> breakJob;
-        const wchar_t* reason;
-    };
-    const Case cases[] = {
-        {"the program's log lost a line", [](CJobState& job) { job.NoteLogLost(); }, L"Zeile verloren"},
-        {"the library's own line was refused", [](CJobState&) { BroskApp().m_bLentLogLineLost = true; },
-         L"Zeile verloren"},
-        {"the job was asked to stop", [](CJobState& job) { job.AskStop(); }, L"zum Beenden aufgefordert"},
-    };
-    CJobState job;
-    BroskLendJobState(&job);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        job.Reset();
-        BroskApp().m_bLentLogLineLost = false;
+    LentJobState lent;
+    for (const JobBreak& broken : kJobBreaks) {
+        SCOPED_TRACE(broken.way);
+        lent.Mend();
         Response whole;
         ASSERT_EQ(Send({0x31, 0x01}, whole), 1) << Error();
         const auto sent = Calls("CCCachedSendCollectionMessage");
-        c.breakJob(job);
+        broken.apply(lent.job);
         Response refused;
         EXPECT_EQ(Send({0x31, 0x01}, refused), 0);
         EXPECT_EQ(Calls("CCCachedSendCollectionMessage"), sent);
-        EXPECT_NE(Error().find(c.reason), std::wstring::npos) << Error();
+        EXPECT_NE(Error().find(broken.reason), std::wstring::npos) << Error();
     }
-    BroskApp().m_bLentLogLineLost = false;
-    BroskLendJobState(nullptr);
 }
