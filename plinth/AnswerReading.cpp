@@ -38,8 +38,6 @@ std::wstring_view LocalName(std::wstring_view name) {
     return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
 }
 
-bool IsKeyChar(wchar_t ch) { return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z'); }
-
 // The status text as a number: blanks around it, an optional sign, decimal digits. A number
 // too large for the type reads as the largest, which is no 0 either.
 std::optional<long long> StatusNumber(std::wstring_view text) {

@@ -10,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-
-// How many characters of the key element's text make the key.
-inline constexpr std::size_t kKeyChars = 4;
+#include "plinth/UnlockKey.h"
 
 struct AnswerRelease {
     std::wstring ascReleaseVersion;

@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "plinth/UnlockKey.h"
 #include "win32/CodePage.h"
 
 namespace {
 
 constexpr std::size_t kShortRun = 3;   // runs shorter than this are masked only standing alone
-constexpr std::size_t kKeyChars = 4;   // what the ECU takes of a key
 constexpr std::size_t kChunk = 64;     // the longest piece of a run looked for at once
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
 

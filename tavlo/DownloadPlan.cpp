@@ -70,19 +70,16 @@ private:
 
     BYTE Identifier(int r) { return m_identifiers[RecordAt(m_com, r).GROUP]; }
 
-    // HRVKWS21's records of group 0004471230 are worked off by position wherever they stand one
-    // behind the other: all of them after the move, the runs of them in file order in the test
-    // download, which moves nothing.
-    bool Joined(int r) { return IsGatheredGroup(m_ecuName, RecordAt(m_com, r).GRP); }
-
     // The end of the records that a pass beginning at record r may take: those of its group, or
-    // all of HRVKWS21's moved records; laid out once, so that a long group costs no more.
+    // HRVKWS21's gathered records, worked off by position wherever they stand one behind the
+    // other (all of them after the move, the runs of them in file order in the test download,
+    // which moves nothing); laid out once, so that a long group costs no more.
     int GroupEnd(int r) {
         if (m_groupEnds.empty()) {
             const int count = RecordCount(m_com);
             m_groupEnds.assign(static_cast<std::size_t>(count), count);
             for (int k = count - 2; k >= 0; --k) {
-                const bool same = Joined(k) ? Joined(k + 1) : !Joined(k + 1) && RecordAt(m_com, k + 1).GROUP == RecordAt(m_com, k).GROUP;
+                const bool same = SameDownloadGroup(m_ecuName, RecordAt(m_com, k), RecordAt(m_com, k + 1));
                 m_groupEnds[static_cast<std::size_t>(k)] = same ? m_groupEnds[static_cast<std::size_t>(k + 1)] : k + 1;
             }
         }

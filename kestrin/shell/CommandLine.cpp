@@ -54,14 +54,9 @@ CString PartNumberOf(CString value) {
     return value;
 }
 
-struct ModEntry {
-    CString id;
-    CString service;
-    bool complete = false;   // holds "=" and a service
-};
-
-ModEntry SplitModEntry(const CString& value) {
-    ModEntry entry;
+CommandLineModEntry SplitModEntry(const CString& value) {
+    CommandLineModEntry entry;
+    entry.text = value;
     const int equals = value.Find(L'=');
     if (equals < 0) return entry;
     entry.id = value.Left(equals);
@@ -88,46 +83,67 @@ bool IsSectionName(const CString& name) {
 constexpr long long kLargestPin = 0xFFFF;
 constexpr long long kLargestFinWormCounter = 254;
 constexpr long long kLargestModId = 0xFF;
+// The FIN WORM counter that -SetFINWORM: without a value sets.
+constexpr int kDefaultFinWormCounter = 111;
 
-// An option's number whose empty value stands for its default.
-std::optional<long long> NumberOrDefault(const CString& value, long long largest, long long byDefault) {
-    return value.IsEmpty() ? std::optional<long long>(byDefault) : CommandLineNumber(value, largest);
+// An option's number, which the option may leave empty: true when the value is empty (nothing
+// in `number`) or a number up to `largest`.
+bool ReadOptionalNumber(const CString& value, long long largest, std::optional<int>* number) {
+    if (value.IsEmpty()) return true;
+    const std::optional<long long> read = CommandLineNumber(value, largest);
+    if (read) *number = static_cast<int>(*read);
+    return read.has_value();
 }
 
-std::optional<long long> ModEntryId(const ModEntry& entry) { return CommandLineNumber(entry.id, kLargestModId, 16); }
+// The list of -COMPAR: of the upper-case line; false without one.
+bool FindComParameterText(const CString& line, CString* value) {
+    return CCommandLineTokens(CString(line).MakeUpper()).FindOption(L"-COMPAR:", value);
+}
 
-// The first value of the line that the job cannot take as it stands; nothing when all fit.
-// Every number of the line is read here first, so that a number the job would wrap, cut or
-// take as 0 refuses the line before anything of it is taken.
-std::optional<CString> RefusedValue(const CString& line) {
+// The first value of the line that the job cannot take as it stands; nothing when all fit, and
+// then `values` holds the line's numbers. Every number of the line is read here and only here,
+// so that a number the job would wrap, cut or take as 0 refuses the line before anything of it
+// is taken.
+std::optional<CString> RefusedValue(const CString& line, CommandLineValues* values) {
     const CCommandLineTokens tokens(line);
     const CString& fin = tokens.GetAt(0);
     const CString& ecuName = tokens.GetAt(1);
     if (!IsPlainNamePart(fin)) return fin;
     if (!IsPlainNamePart(ecuName) || !IsSectionName(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
-    if (!CommandLineNumber(tokens.GetAt(2), kLargestPin)) return tokens.GetAt(2);
+    const std::optional<long long> pin = CommandLineNumber(tokens.GetAt(2), kLargestPin);
+    if (!pin) return tokens.GetAt(2);
+    values->pin = static_cast<int>(*pin);
     // With a key calculation value 4 names the seed and key jobs ("#"), or holds a "|".
     const CString& preService = tokens.GetAt(3);
     if (tokens.HasFlag(L"-ZKB") && preService.Find(L'#') < 0 && preService.Find(L'|') < 0) return preService;
     CString value;
     if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
     if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
-    if (tokens.FindOption(L"-SetFINWORM:", &value) && !NumberOrDefault(value, kLargestFinWormCounter, 0)) {
+    if (tokens.FindOption(L"-SetFINWORM:", &value) &&
+        !ReadOptionalNumber(value, kLargestFinWormCounter, &values->finWormCounter)) {
         return L"-SetFINWORM:" + value;
     }
-    if (tokens.FindOption(L"-Baudrate:", &value) && !NumberOrDefault(value, kLargestChannelNumber, 0)) {
+    if (tokens.FindOption(L"-Baudrate:", &value) && !ReadOptionalNumber(value, kLargestChannelNumber, &values->baudrate)) {
         return L"-Baudrate:" + value;
     }
-    if (CCommandLineTokens(CString(line).MakeUpper()).FindOption(L"-COMPAR:", &value)) {
+    if (FindComParameterText(line, &value)) {
         std::vector<CComParamPair> pairs;
         ParseComParameterList(value, L"#", L",", pairs);
+        values->comParameters.emplace();
         for (const CComParamPair& pair : pairs) {
-            if (!CommandLineNumber(pair.value, kLargestChannelNumber)) return L"-COMPAR:" + value;
+            const std::optional<long long> number = CommandLineNumber(pair.value, kLargestChannelNumber);
+            if (!number) return L"-COMPAR:" + value;
+            values->comParameters->push_back({pair.name, static_cast<int>(*number)});
         }
     }
     for (const CString& mod : tokens.OptionValues(L"-m")) {
-        const ModEntry entry = SplitModEntry(mod);
-        if (entry.complete && (entry.service.GetLength() > kModFieldChars || !ModEntryId(entry))) return mod;
+        CommandLineModEntry entry = SplitModEntry(mod);
+        if (entry.complete) {
+            const std::optional<long long> id = CommandLineNumber(entry.id, kLargestModId, 16);
+            if (entry.service.GetLength() > kModFieldChars || !id) return mod;
+            entry.number = static_cast<int>(*id);
+        }
+        values->modEntries.push_back(std::move(entry));
     }
     return std::nullopt;
 }
@@ -172,6 +188,9 @@ int CKestrinApp::ExtractCmdLine() {
                                  LogText(line) + L"\r\n");
     }
 
+    // Nothing of an earlier line stays for the readers.
+    m_LineValues = {};
+    CommandLineValues values;
     const CCommandLineTokens tokens(line);
     if (line.IsEmpty() || line.Find(L' ') < 0) {
         CString text = CatalogueRow(1225) + L"\r\n\r\n\r\n\r\n";
@@ -180,9 +199,10 @@ int CKestrinApp::ExtractCmdLine() {
         ShellMessageBox(text);
     } else if (tokens.GetCount() < CCommandLineTokens::kPositionalCount) {
         ShellMessageBox(CatalogueRow(1225));
-    } else if (const auto refused = RefusedValue(line)) {
+    } else if (const auto refused = RefusedValue(line, &values)) {
         ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", refused->GetString()) + CatalogueRow(1225));
     } else {
+        m_LineValues = std::move(values);
         if (tokens.GetCount() > CCommandLineTokens::kPositionalCount) {
             const CString& source = tokens.GetAt(CCommandLineTokens::kPositionalCount);
             if (source == L"0") {
@@ -197,7 +217,7 @@ int CKestrinApp::ExtractCmdLine() {
         }
         m_sVin = tokens.GetAt(0);
         m_sEcuName = tokens.GetAt(1);
-        m_nPin = static_cast<int>(CommandLineNumber(tokens.GetAt(2), kLargestPin).value_or(0));
+        m_nPin = m_LineValues.pin;
         const CString& preService = tokens.GetAt(3);
         if (!m_bZkb) {
             m_sPreService = preService;
@@ -236,9 +256,7 @@ void CKestrinApp::ReadEmissionFlags() {
     m_bEuroMot4 = tokens.HasFlag(L"-EUROMOT4RUECKDOKU") ? 1 : 0;
 }
 
-bool CKestrinApp::GetComParameterText(CString* value) const {
-    return CCommandLineTokens(CString(m_lpCmdLine).MakeUpper()).FindOption(L"-COMPAR:", value);
-}
+bool CKestrinApp::GetComParameterText(CString* value) const { return FindComParameterText(m_lpCmdLine, value); }
 
 int CKestrinApp::Is_SG_QZSach() {
     TraceReader(*this, L"--- Is_SG_QZSach() ---\r\n");
@@ -283,7 +301,7 @@ int CKestrinApp::IsDCFlashSG() {
 int CKestrinApp::IsSetFINWORM() {
     CString value;
     m_bSetFinWorm = ReadValueOption(*this, L"--- IsSetFINWORM(): ", L"-SetFINWORM:", L"SetFINWORM", &value) ? 1 : 0;
-    if (m_bSetFinWorm) m_nFinWormValue = static_cast<int>(NumberOrDefault(value, kLargestFinWormCounter, 111).value_or(0));
+    if (m_bSetFinWorm) m_nFinWormValue = m_LineValues.finWormCounter.value_or(kDefaultFinWormCounter);
     return m_bSetFinWorm;
 }
 
@@ -326,7 +344,8 @@ int CKestrinApp::IsSetDriverType() {
 int CKestrinApp::IsSetBaudrate() {
     CString value;
     const bool found = ReadValueOption(*this, L"--- IsSetBaudrate(): ", L"-Baudrate:", L"Baudrate", &value);
-    m_nBaudrate = found ? static_cast<int>(NumberOrDefault(value, kLargestChannelNumber, 0).value_or(0)) : 0;
+    // Without a value the runtime keeps its own rate.
+    m_nBaudrate = found ? m_LineValues.baudrate.value_or(0) : 0;
     return found ? 1 : 0;
 }
 
@@ -376,25 +395,24 @@ int CKestrinApp::No_KL15() {
 
 int CKestrinApp::IsModeOption() {
     TraceReader(*this, L"--- IsModeOption() ---\r\n");
-    const std::vector<CString> values = CCommandLineTokens(m_lpCmdLine).OptionValues(L"-m");
-    m_bModOption = values.empty() ? 0 : 1;
-    if (values.empty()) {
+    const std::vector<CommandLineModEntry>& entries = m_LineValues.modEntries;
+    m_bModOption = entries.empty() ? 0 : 1;
+    if (entries.empty()) {
         if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusSetModeOption = %i\r\n", 0));
         return 0;
     }
-    for (const CString& value : values) {
-        const ModEntry entry = SplitModEntry(value);
+    for (const CommandLineModEntry& entry : entries) {
         if (!entry.complete) {
             if (m_nDebugLevel >= 3) {
-                const CString wrong = value.Find(L'=') < 0
-                                          ? FormatText(L"Parameter wrong: <%s>\r\n\r\n", value.GetString())
+                const CString wrong = entry.text.Find(L'=') < 0
+                                          ? FormatText(L"Parameter wrong: <%s>\r\n\r\n", entry.text.GetString())
                                           : FormatText(L"Parameter wrong: <%s=...?...>\r\n\r\n", entry.id.GetString());
                 ShellMessageBox(wrong + L"Set parameter correct: <pid=SpecialPreDiagServiceName>\r\n");
             }
             continue;
         }
         CString key;
-        key.Format(L"%llX", ModEntryId(entry).value_or(0));
+        key.Format(L"%X", entry.number);
         if (!WritePrivateProfileString(m_sEcuName, key, entry.service, m_sModFilePath)) {
             const DWORD cause = win32::GetLastError();
             // A file that names the service already (kept read-only with the entries its jobs

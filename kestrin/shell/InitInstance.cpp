@@ -7,8 +7,6 @@
 #include "afx/MessageBox.h"
 #include "tavlo/Tavlo.h"
 #include "brosk/jobs/Brosk.h"
-#include "kestrin/shell/ComParSplit.h"
-#include "kestrin/shell/CommandLineNumber.h"
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -19,9 +17,6 @@
 
 namespace {
 
-// The line refuses a value that is no number before the job goes on, so none reaches the ECU.
-int ComParameterValue(const CString& text) { return static_cast<int>(CommandLineNumber(text, kLargestChannelNumber).value_or(0)); }
-
 bool IsEngineEcuWithoutHardwareCheck(const CString& ecuName) {
     return ecuName == L"ACM21T" || ecuName == L"MCM21T" || ecuName == L"NGT21T";
 }
@@ -29,13 +24,11 @@ bool IsEngineEcuWithoutHardwareCheck(const CString& ecuName) {
 }  // namespace
 
 void CKestrinApp::CreateComParameters() {
-    CString list;
-    if (!GetComParameterText(&list)) return;
+    if (!m_LineValues.comParameters) return;
     m_pComParameters = new ComParameterArray;
-    std::vector<CComParamPair> pairs;
-    ParseComParameterList(list, L"#", L",", pairs);
-    for (auto& pair : pairs) {
-        m_pComParameters->Add(BroskCreateComParameter(pair.name, ComParameterValue(pair.value), 3));
+    for (const CommandLineComParameter& parameter : *m_LineValues.comParameters) {
+        CString name = parameter.name;
+        m_pComParameters->Add(BroskCreateComParameter(name, parameter.value, 3));
     }
 }
 
@@ -72,10 +65,7 @@ BOOL CKestrinApp::InitInstance() {
     try {
         ReadTestingAndZkbFlags();
         // Before anything of the program folder is read or written: a job running there keeps it.
-        if (HoldProgramFolder(*this)) {
-            CreateComParameters();
-            result = RunJob();
-        }
+        if (HoldProgramFolder(*this)) result = RunJob();
     } catch (...) {
         m_bJobEscaped = true;
     }
@@ -101,6 +91,7 @@ int CKestrinApp::RunJob() {
                                 m_bEpa10, m_bEuroMot4));
 
     if (!ExtractCmdLine()) return -1;
+    CreateComParameters();
 
     Is_SG_QZSach();
     IsDCFlashSG();

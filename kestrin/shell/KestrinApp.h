@@ -14,6 +14,7 @@
 #include "kestrin/ecudata/JobLogFile.h"
 #include "kestrin/ecudata/SGIdBlock.h"
 #include "kestrin/emission/EngineIdentData.h"
+#include "kestrin/shell/CommandLineValues.h"
 #include "kestrin/shell/Tools.h"
 
 #include "tavlo/Tavlo.h"
@@ -56,8 +57,9 @@ public:
     // be traced, nor does a job asked to stop: it ends with "020000003" and both reports. True
     // when it ended so.
     bool EndedForUnwritableLog();
-    // The list of -COMPAR: (names and values in upper case) made into the job's
-    // communication parameters; the member stays null without one.
+    // The list of -COMPAR: as the checked line holds it (names in upper case) made into the
+    // job's communication parameters, once ExtractCmdLine has taken the line; the member
+    // stays null without one.
     void CreateComParameters();
     // Destroys them through the library that made them; the member becomes null.
     void DestroyComParameters();
@@ -276,6 +278,8 @@ public:
     int m_bEuroVi = 0;
     int m_bEuroMot4 = 0;
     ComParameterArray* m_pComParameters = nullptr;
+    // The numbers of the line ExtractCmdLine took, read where it checked them.
+    CommandLineValues m_LineValues;
     CString* m_psLogBase64 = nullptr;
     CString* m_psXmlBase64 = nullptr;
     CString m_sPartNumberText;

@@ -34,8 +34,6 @@ std::string WithoutKeyMark(std::string_view text) {
 // The copies of the answer that the log takes.
 std::wstring LogCopies(CPlinthApp& app) { return AnswerLogCopy(app.ReceivedBytes()) + L"\n" + app.AnswerForLog().str(); }
 
-bool IsKeyChar(wchar_t ch) { return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z'); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

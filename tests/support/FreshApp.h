@@ -30,6 +30,7 @@ inline void ResetApplication(CKestrinApp& app) {
     app.m_bSourceUsb = 1;
     app.m_bSubstitutePartNumber = 0;
     app.m_bModOption = 0;
+    app.m_LineValues = {};
     for (int* value :
          {&app.m_nPin, &app.m_hThesaurus, &app.m_bOnline, &app.m_bParaListUncoded, &app.m_bCodFileSet,
           &app.m_bTransferPathSet, &app.m_bNoKl15, &app.m_bDcFlash, &app.m_bSetFinWorm, &app.m_bReloadSupplierConfig,

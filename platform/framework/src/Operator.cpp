@@ -31,7 +31,8 @@ bool isKeyword(const std::wstring& text) {
 }
 
 // A key is what the ECU's key can be: exactly four ASCII letters or digits. Anything else
-// would spend one of the ECU's access attempts on a key that cannot be right.
+// would spend one of the ECU's access attempts on a key that cannot be right. The stand-in
+// builds on nothing of the system's own code, so it spells the form out for itself.
 constexpr std::size_t kKeyChars = 4;
 bool isKeyAnswer(const std::wstring& answer) {
     if (answer.rfind(L"key=", 0) != 0) return false;

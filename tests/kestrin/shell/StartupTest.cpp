@@ -12,6 +12,7 @@
 #include "dorvex/Simulation.h"
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/StatusGlobals.h"
+#include "win32/CodePage.h"
 #include "win32/Process.h"
 #include "win32/Profile.h"
 
@@ -23,18 +24,19 @@ namespace fs = std::filesystem;
 
 class StartupPieces : public JobFixture {};
 
-TEST_F(StartupPieces, CommunicationParametersComeFromTheUpperCaseList) {
+TEST_F(StartupPieces, CommunicationParametersComeFromTheCheckedUpperCaseList) {
     CKestrinApp& app = theApp;
-    app.m_lpCmdLine = L"FIN ECU 6 Pre Post 1 -COMPAR:CP_BAUDRATE,500000#cp_x,12#CP_NODIGITS,abc#NOVALUE -d:DC_Flash";
+    app.m_lpCmdLine = L"FIN ECU 6 Pre Post 1 -COMPAR:CP_BAUDRATE,500000#cp_x,0012#CP_ZERO,0 -d:DC_Flash";
+    ASSERT_EQ(app.ExtractCmdLine(), 1);
     app.CreateComParameters();
     ASSERT_NE(app.m_pComParameters, nullptr);
     struct Expected {
         const wchar_t* name;
         int value;
     };
-    const Expected expected[] = {{L"CP_BAUDRATE", 500000}, {L"CP_X", 12}, {L"CP_NODIGITS", 0}, {L"", 0}};
-    ASSERT_EQ(app.m_pComParameters->GetSize(), 4);
-    for (int i = 0; i < 4; ++i) {
+    const Expected expected[] = {{L"CP_BAUDRATE", 500000}, {L"CP_X", 12}, {L"CP_ZERO", 0}};
+    ASSERT_EQ(app.m_pComParameters->GetSize(), 3);
+    for (int i = 0; i < 3; ++i) {
         const auto* parameter = static_cast<const CComParameter*>(app.m_pComParameters->GetAt(i));
         EXPECT_EQ(parameter->m_sName, CString(expected[i].name)) << i;
         EXPECT_EQ(parameter->m_nValue, expected[i].value) << i;
@@ -42,6 +44,16 @@ TEST_F(StartupPieces, CommunicationParametersComeFromTheUpperCaseList) {
     }
     app.DestroyComParameters();
     EXPECT_EQ(app.m_pComParameters, nullptr);
+
+    // A list the check refuses makes no parameter at all, none of its values taken as 0, also
+    // after a line whose list was taken.
+    for (const wchar_t* list : {L"CP_BAUDRATE,500000#CP_NODIGITS,abc", L"CP_BAUDRATE,500000#NOVALUE"}) {
+        SCOPED_TRACE(win32::WideToUtf8(list));
+        app.m_lpCmdLine = CString(L"FIN ECU 6 Pre Post 1 -d:DC_Flash -COMPAR:") + list;
+        EXPECT_EQ(app.ExtractCmdLine(), 0);
+        app.CreateComParameters();
+        EXPECT_EQ(app.m_pComParameters, nullptr);
+    }
 }
 
 TEST_F(StartupPieces, WithoutAListThereAreNoCommunicationParameters) {
@@ -213,6 +225,26 @@ TEST_F(ProgramRun, EngineEcusWithEpa10OrEuromot4DocumentationSkipTheHardwareChec
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[0].find("<ReturnCode>020000010</ReturnCode>") == std::string::npos, c.found);
     }
+}
+
+// The line's communication parameters reach the ECU's channel as the check read them; a list
+// the check refuses ends the job before any of it is made.
+TEST_F(ProgramRun, CommunicationParametersOfTheLineReachTheChannelOnlyWhenTheLineIsTaken) {
+    std::vector<std::wstring> job = kDcFlashJob;
+    job.push_back(L"-compar:cp_baudrate,0500000");
+    EXPECT_EQ(Run(job), 0);
+    EXPECT_NE(Log().find(L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_BAUDRATE', Wert = '500000'"),
+              std::wstring::npos);
+
+    fs::remove_all(ProgramFolder() / "Outbox");
+    job.back() = L"-COMPAR:CP_BAUDRATE,500000#CP_REQREPCOUNT,3x";
+    EXPECT_EQ(Run(job), 0);
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(L"Parameter wrong: <-COMPAR:CP_BAUDRATE,500000#CP_REQREPCOUNT,3X>"), std::wstring::npos) << log;
+    EXPECT_EQ(log.find(L"COM-Parameter (CmdLine)"), std::wstring::npos);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000009");
 }
 
 // The process's exit code carries no result of the job: the reports do.
