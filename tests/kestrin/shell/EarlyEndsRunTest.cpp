@@ -298,3 +298,73 @@ const FileLimit kFileLimits[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FileLimits, ::testing::ValuesIn(kFileLimits), CaseName<FileLimit>);
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// A stop while the back-end works out the unlock key, or in the pause after a back-end that gave
+// none: no question opens afterwards (the operator is asked nothing but the end's OK), the key
+// never reaches the ECU, and the job ends with both reports.
+
+struct StopAtKey {
+    const char* name;
+    // How the back-end answers the key request once the stop was sent.
+    backend::Fault answer;
+    // When the stop comes: as the request arrives, or this long after it (in the pause).
+    std::chrono::milliseconds after;
+    const char* waitScale;
+};
+
+class StopsAtTheKey : public EarlyEndsRun, public ::testing::WithParamInterface<StopAtKey> {};
+
+TEST_P(StopsAtTheKey, AskNothingMoreAndSendNoKey) {
+    const StopAtKey& c = GetParam();
+    m_scale.Set(c.waitScale);
+    m_backend.server().ScriptFault(backend::RequestKind::KeyCalculation, 0, c.answer);
+    std::atomic<pid_t> job{0};
+    std::thread stopper;
+    m_backend.server().OnRequest([&](const backend::ReceivedRequest& request) {
+        if (request.kind != backend::RequestKind::KeyCalculation) return;
+        if (c.after.count() == 0) {
+            kill(job.load(), SIGTERM);
+            return;
+        }
+        stopper = std::thread([&job, &c] {
+            std::this_thread::sleep_for(c.after);
+            kill(job.load(), SIGTERM);
+        });
+    });
+    job = StartChild(kDcFlash.job, ChildStart{});
+    ASSERT_GT(job.load(), 0);
+    const int status = WaitChild(job);
+    m_backend.server().OnRequest(nullptr);
+    if (stopper.joinable()) stopper.join();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectFailedReports("020000003");
+    EXPECT_EQ(m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation).size(), 1u);
+    for (const Received& received : ChangingRequests()) {
+        EXPECT_EQ(received.request.find(" 27 02"), std::string::npos) << "the key reached the ECU";
+    }
+    // The scripted operator traces every question it is asked, and the stand-in every one
+    // that a stop ended; only the end's OK is there.
+    const std::string dialog = TempDir::read(DialogFile());
+    std::size_t traces = 0;
+    for (std::size_t at = dialog.find("[Bediener"); at != std::string::npos; at = dialog.find("[Bediener", at + 1)) {
+        ++traces;
+    }
+    EXPECT_EQ(traces, 1u) << dialog;
+    EXPECT_NE(dialog.find("[Bediener: ok (Skript)]"), std::string::npos) << dialog;
+    EXPECT_EQ(dialog.find("Entriegelung des Steuerger"), std::string::npos) << "the key question opened\n" << dialog;
+}
+
+const StopAtKey kStopsAtKey[] = {
+    {"KeyDeliveredAfterTheStop", backend::Fault::None, std::chrono::milliseconds(0), "0"},
+    {"ConnectionResetAfterTheStop", backend::Fault::CloseEarly, std::chrono::milliseconds(0), "0"},
+    {"GarbageAfterTheStop", backend::Fault::Garbage, std::chrono::milliseconds(0), "0"},
+    // The pause after a back-end that gave no key lasts 3 s at full scale.
+    {"StopInThePauseAfterIt", backend::Fault::CloseEarly, std::chrono::milliseconds(100), "0.2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopsAtTheKey, ::testing::ValuesIn(kStopsAtKey), CaseName<StopAtKey>);
+
+}  // namespace
