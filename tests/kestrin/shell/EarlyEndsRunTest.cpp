@@ -24,6 +24,7 @@
 #include "DemoJob.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -366,5 +367,101 @@ const StopAtKey kStopsAtKey[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopsAtTheKey, ::testing::ValuesIn(kStopsAtKey), CaseName<StopAtKey>);
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Every early end of a job, before or after its log, its options or its ECU: without
+// -RUECKDOKUDISABLED it sends both reports, failed, and leaves its temporary folder empty; with
+// it none, as the option is known before anything can end the job.
+
+class EarlyEnds;
+
+struct EarlyEnd {
+    const char* name;
+    const Road* road;
+    // What the command line holds in place of the road's (the road's own where empty).
+    std::vector<std::wstring> job;
+    const char* operatorAnswers;
+    // Lays out the cause.
+    void (*cause)(EarlyEnds& run);
+    const char* code;
+};
+
+class EarlyEnds : public EarlyEndsRun, public ::testing::WithParamInterface<EarlyEnd> {
+public:
+    const Road& RoadOf() const override { return *GetParam().road; }
+
+    fs::path Program() const { return ProgramFolder(); }
+    fs::path Workshop() const { return m_dir / "ws"; }
+    void Hold(const fs::path& folder) { HoldFolder(folder); }
+    void SignalAt(const char* setting) { m_signalAt.Set(setting); }
+
+protected:
+    // The job of the case, with the option or without.
+    void RunCase(bool disabled) {
+        GetParam().cause(*this);
+        m_operator.Set(GetParam().operatorAnswers);
+        std::vector<std::wstring> job = GetParam().job.empty() ? RoadOf().job : GetParam().job;
+        if (disabled) job.push_back(L"-RUECKDOKUDISABLED");
+        EXPECT_EQ(Run(job), 0);
+    }
+};
+
+TEST_P(EarlyEnds, SendBothReportsAndLeaveNothingBehind) {
+    RunCase(false);
+    ExpectFailedReports(GetParam().code);
+    const fs::path temp = Workshop() / "Veld" / "Temp" / RoadOf().folder;
+    std::error_code ec;
+    if (fs::exists(temp, ec)) {
+        EXPECT_TRUE(fs::is_empty(temp, ec)) << temp;
+    }
+}
+
+TEST_P(EarlyEnds, SendNoReportWhenTheLineDisablesThem) {
+    RunCase(true);
+    EXPECT_EQ(Reports().size(), 0u);
+}
+
+// A folder stands where the log goes: the job has no log, and its reports go without a copy.
+void LogIsAFolder(EarlyEnds& run) { fs::create_directories(run.Program() / "Kestrin.log" / "inside"); }
+void Nothing(EarlyEnds&) {}
+
+std::vector<std::wstring> WithValue(const Road& road, std::size_t at, const wchar_t* value) {
+    std::vector<std::wstring> job = road.job;
+    job[at] = value;
+    return job;
+}
+
+const EarlyEnd kEarlyEnds[] = {
+    {"LogCannotBeOpenedDcFlash", &kDcFlash, {}, "ok", LogIsAFolder, "020000003"},
+    {"LogCannotBeOpenedLegacy", &kLegacy, {}, "ok", LogIsAFolder, "020000003"},
+    {"GbfFolderMissing", &kLegacy, {}, "ok",
+     [](EarlyEnds& run) {
+         WritePrivateProfileString(L"FILES", L"gbfFile", L"NoSuchFolder/*.gbf",
+                                   win32::Utf8ToWide((run.Program() / "Kestrin.ini").string()).c_str());
+     },
+     "020000003"},
+    {"ModFileMissingAndCancelled", &kLegacy, {}, "cancel",
+     [](EarlyEnds& run) { fs::remove(run.Program() / "Kestrin.mod"); }, "020000003"},
+    {"ProgramFolderHeldByAnotherJob", &kDcFlash, {}, "ok", [](EarlyEnds& run) { run.Hold(run.Program()); },
+     "020000003"},
+    {"TemporaryFolderHeldByAnotherJob", &kLegacy, {}, "ok",
+     [](EarlyEnds& run) { run.Hold(run.Workshop() / "Veld" / "Temp" / "KestrinLegacy"); }, "020000003"},
+    {"ZkbValueWithoutHashOrBar", &kDcFlash, WithValue(kDcFlash, 3, L"DJ_SecurityAccess_RequestSeed"), "ok", Nothing,
+     "020000009"},
+    {"PinOutOfRange", &kLegacy, WithValue(kLegacy, 2, L"65536"), "ok", Nothing, "020000009"},
+    {"BaudrateOutOfRange", &kDcFlash, WithValue(kDcFlash, 9, L"-Baudrate:2147483648"), "ok", Nothing, "020000009"},
+    {"StopAtTheFirstRuntimeCall", &kDcFlash, {}, "ok", [](EarlyEnds& run) { run.SignalAt("1:15"); }, "020000003"},
+    {"VehicleDataMissing", &kDcFlash, {}, "ok",
+     [](EarlyEnds& run) { fs::remove(run.Workshop() / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw"); },
+     "020000010"},
+    {"ProgramIniMissing", &kLegacy, {}, "ok", [](EarlyEnds& run) { fs::remove(run.Program() / "Kestrin.ini"); },
+     "020000003"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, EarlyEnds, ::testing::ValuesIn(kEarlyEnds), CaseName<EarlyEnd>);
 
 }  // namespace
