@@ -157,6 +157,23 @@ protected:
     std::vector<int> m_held;
 };
 
+// Every case in the normal build; under the sanitizers, whose whole runs take several times as
+// long and look for other kinds of fault, every fourth (address) or eighth (thread) of each table.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t kSample = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSample = 4;
+#else
+constexpr std::size_t kSample = 1;
+#endif
+
+template <typename Case, std::size_t N>
+std::vector<Case> Sampled(const Case (&cases)[N]) {
+    std::vector<Case> taken;
+    for (std::size_t i = 0; i < N; i += kSample) taken.push_back(cases[i]);
+    return taken;
+}
+
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
@@ -232,7 +249,7 @@ const StartSignal kStartSignals[] = {
     {"TerminateAtTheKeyInTheBackground", &kDcFlash, SIGTERM, {SIGINT, SIGQUIT}, SentBy::TestAtKey},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartSignals, ::testing::ValuesIn(kStartSignals),
+INSTANTIATE_TEST_SUITE_P(Cases, StartSignals, ::testing::ValuesIn(Sampled(kStartSignals)),
                          CaseName<StartSignal>);
 
 }  // namespace
@@ -296,7 +313,7 @@ const FileLimit kFileLimits[] = {
     {"OutputFullBeforeTheProgramRuns", 1 << 20, true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileLimits, ::testing::ValuesIn(kFileLimits), CaseName<FileLimit>);
+INSTANTIATE_TEST_SUITE_P(Cases, FileLimits, ::testing::ValuesIn(Sampled(kFileLimits)), CaseName<FileLimit>);
 
 }  // namespace
 
@@ -366,7 +383,7 @@ const StopAtKey kStopsAtKey[] = {
     {"StopInThePauseAfterIt", backend::Fault::CloseEarly, std::chrono::milliseconds(100), "0.2"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, StopsAtTheKey, ::testing::ValuesIn(kStopsAtKey), CaseName<StopAtKey>);
+INSTANTIATE_TEST_SUITE_P(Cases, StopsAtTheKey, ::testing::ValuesIn(Sampled(kStopsAtKey)), CaseName<StopAtKey>);
 
 }  // namespace
 
@@ -462,6 +479,6 @@ const EarlyEnd kEarlyEnds[] = {
      "020000003"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Causes, EarlyEnds, ::testing::ValuesIn(kEarlyEnds), CaseName<EarlyEnd>);
+INSTANTIATE_TEST_SUITE_P(Causes, EarlyEnds, ::testing::ValuesIn(Sampled(kEarlyEnds)), CaseName<EarlyEnd>);
 
 }  // namespace
