@@ -39,12 +39,7 @@ bool IgnoredAtStart(int signal) {
 
 }  // namespace
 
-void WatchStopSignals(CJobState& state) {
-    g_stopState.store(&state);
-    // Read before any handler of this process is installed.
-    for (const int signal : kStopSignals) IgnoredAtStart(signal);
-    ResumeOperatorQuestions();
-
+void IgnoreWriteFailureSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -52,6 +47,14 @@ void WatchStopSignals(CJobState& state) {
     // A file grown past the size limit fails its write (EFBIG), which the writer handles as
     // any failed write, in place of ending the process.
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void WatchStopSignals(CJobState& state) {
+    g_stopState.store(&state);
+    // Read before any handler of this process is installed.
+    for (const int signal : kStopSignals) IgnoredAtStart(signal);
+    ResumeOperatorQuestions();
+    IgnoreWriteFailureSignals();
 
     struct sigaction stop {};
     stop.sa_handler = AskStop;

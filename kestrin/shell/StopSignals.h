@@ -8,5 +8,10 @@
 // program started stays ignored.
 #include "common/JobState.h"
 
+// Ignores SIGPIPE and SIGXFSZ. The program does so before any of its libraries is set up, as
+// those may write (to a stderr past the size limit, or into a closed pipe) before main.
+// Async-signal-safe.
+void IgnoreWriteFailureSignals();
+
 // Installs the handlers for the job state; a later call moves them to another state.
 void WatchStopSignals(CJobState& state);

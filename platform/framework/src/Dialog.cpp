@@ -132,6 +132,14 @@ BOOL CDialog::MakeWindow() {
 }
 
 INT_PTR CDialog::DoModal() {
+    // After a stop the dialog that would ask is not shown: it ends as one nobody answered.
+    if (!OperatorQuestionOpens(QuestionKind())) {
+        m_nModalResult = IDCANCEL;
+        m_bModal = true;
+        OnNoOperator();
+        m_bModal = false;
+        return m_nModalResult;
+    }
     if (!MakeWindow()) return -1;
     m_bModal = true;
     ShowWindow(SW_SHOW);

@@ -175,11 +175,7 @@ public:
         const unsigned asked = g_interruptions.load();
         const TakenAnswers taken(kind, choices);
         QuestionOnScreen onScreen;
-        if (g_stopped.load() && kind != OperatorQuestion::Confirm) {
-            onScreen.Print(question + (question.empty() || question.back() == L'\n' ? L"" : L"\n"));
-            onScreen.Print(L"[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
-            return std::nullopt;
-        }
+        if (!OperatorQuestionOpens(kind)) return std::nullopt;
         std::optional<afx::OperatorTerminal> terminal;
         if (!m_scripted && afx::OperatorTerminal::Present()) {
             terminal.emplace();
@@ -277,6 +273,8 @@ void InterruptOperatorQuestion() {
     g_interruptions.fetch_add(1);
     afx::OperatorTerminal::WakeReader();
 }
+
+bool OperatorQuestionOpens(OperatorQuestion kind) { return kind == OperatorQuestion::Confirm || !g_stopped.load(); }
 
 void ResumeOperatorQuestions() { g_stopped.store(false); }
 

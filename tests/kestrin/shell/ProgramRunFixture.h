@@ -56,10 +56,22 @@ protected:
 
     std::wstring Log() const { return ReadLogText(ProgramFolder() / "Kestrin.log"); }
 
-    // Runs the job as a process whose files take no more than the given bytes each, as on a
-    // disk that fills up: with SIGXFSZ ignored a write beyond fails with EFBIG, and what fits
-    // stays. The status dialog's lines and stderr go to DialogFile().
-    void RunLimited(std::size_t bytes, const std::vector<std::wstring>& arguments) const {
+    // How a job is started as a child process, beyond its command line: what its starter
+    // left it (a limit on the size of its files, signals ignored as under nohup or in the
+    // background) and where its status output goes.
+    struct ChildStart {
+        std::size_t fileLimit = 0;   // 0: none
+        // As a test that looks at the writes: a write beyond the limit fails with EFBIG. A
+        // shell's `ulimit -f` leaves the signal at its default, which ends the process.
+        bool fileSizeSignalIgnored = true;
+        std::vector<int> ignored;
+        // The status dialog's lines and stderr are appended to DialogFile() as it is.
+        bool appendOutput = false;
+    };
+
+    // Starts the job from its program folder, its status dialog's lines and stderr into
+    // DialogFile(); the child's id, or -1.
+    pid_t StartChild(const std::vector<std::wstring>& arguments, const ChildStart& start) const {
         std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
         for (const std::wstring& argument : arguments) texts.push_back(win32::WideToUtf8(argument));
         std::vector<char*> argv;
@@ -67,20 +79,38 @@ protected:
         argv.push_back(nullptr);
         const std::string folder = ProgramFolder().string();
         const std::string dialog = DialogFile().string();
-        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        const rlimit limit{static_cast<rlim_t>(start.fileLimit), static_cast<rlim_t>(start.fileLimit)};
+        const int flags = O_WRONLY | O_CREAT | (start.appendOutput ? O_APPEND : O_TRUNC);
         // Only async-signal-safe calls between the fork and the exec: the test runs threads.
         const pid_t child = fork();
-        ASSERT_GE(child, 0);
         if (child == 0) {
-            const int out = open(dialog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = open(dialog.c_str(), flags, 0644);
             if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || chdir(folder.c_str()) != 0) _exit(126);
-            signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            signal(SIGXFSZ, start.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
+            for (const int each : start.ignored) signal(each, SIG_IGN);
+            if (start.fileLimit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             execv(argv[0], argv.data());
             _exit(127);
         }
+        return child;
+    }
+
+    // The wait status of the child once it ended.
+    static int WaitChild(pid_t child) {
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return status;
+    }
+
+    // Runs the job as a process whose files take no more than the given bytes each, as on a
+    // disk that fills up: with SIGXFSZ ignored a write beyond fails with EFBIG, and what fits
+    // stays. The status dialog's lines and stderr go to DialogFile().
+    void RunLimited(std::size_t bytes, const std::vector<std::wstring>& arguments) const {
+        ChildStart start;
+        start.fileLimit = bytes;
+        const pid_t child = StartChild(arguments, start);
+        ASSERT_GE(child, 0);
+        const int status = WaitChild(child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 

@@ -206,6 +206,26 @@ TEST_F(DialogWithOperator, ADialogShowingWithItsOkButtonAsksAtOnceAndGetsTheAnsw
     EXPECT_EQ(KeyProbeDialog::s_answer, L"key=1a2B");
 }
 
+// After a stop a dialog that would ask is neither shown nor answered, whatever the script
+// holds; the OK of a dialog that only waits for it is still asked. Both run on the test's
+// thread: a dialog that is not shown has no thread to wait for.
+TEST_F(DialogWithOperator, AfterAStopOnlyTheWaitForOkIsAsked) {
+    Watchdog watchdog;
+    Use("KEY=1a2B");
+    KeyProbeDialog::s_answer.clear();
+    InterruptOperatorQuestion();
+    KeyProbeDialog key;
+    const INT_PTR keyResult = key.DoModal();
+    Use("ok");
+    InterruptOperatorQuestion();
+    CDialog ok(DialogTemplate{L"OK probe", CRect{}, {{IDOK, ControlKind::Button, L"OK", CRect{}, true, 0}}});
+    const INT_PTR okResult = ok.DoModal();
+    ResumeOperatorQuestions();
+    EXPECT_EQ(keyResult, IDCANCEL);
+    EXPECT_EQ(KeyProbeDialog::s_answer, L"") << "the key question was answered";
+    EXPECT_EQ(okResult, IDOK);
+}
+
 // A dialog whose first control is a disabled edit, then an edit that takes keys, then the OK
 // and Cancel buttons; OK records what the edits hold.
 constexpr int kLocked = 104;

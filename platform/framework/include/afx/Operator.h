@@ -34,9 +34,12 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
                                         const std::wstring& shownBefore = {});
 
 // The job is stopped: a question waiting for the operator ends unanswered, and no later
-// question opens (nobody answers it, whatever the script holds) but a Confirm, the OK at the
-// job's end. Safe to call from a signal handler.
+// question opens (it is neither shown nor answered, whatever the script holds) but a Confirm,
+// the OK at the job's end. Safe to call from a signal handler.
 void InterruptOperatorQuestion();
+
+// Whether a question of the kind would open now: false after a stop for all but a Confirm.
+bool OperatorQuestionOpens(OperatorQuestion kind);
 
 // A new job starts: its questions are asked again.
 void ResumeOperatorQuestions();

@@ -1,0 +1,484 @@
+// Whole runs of the built program that its starter, the disk or the operator end early or try
+// to: stop signals ignored or not at the start, a file size limit whose signal was left at its
+// default, a stop while the back-end works out the unlock key, and every early end with and
+// without disabled reports.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoJob.h"
+#include "LoopbackBackend.h"
+#include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+// One road of the demo: its program folder, command line and ECU.
+struct Road {
+    const char* folder;
+    std::vector<std::wstring> job;
+    const char* ecu;
+};
+
+const Road kDcFlash{"Kestrin", kDemoJob, "MCM21T"};
+const Road kLegacy{"KestrinLegacy", {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}, "HRVDM01"};
+
+// The services of requests that change the ECU (writes, routines, resets, downloads, the key).
+bool ChangesEcu(const std::string& request) {
+    const std::size_t blank = request.find(' ');
+    const std::string service = request.substr(blank + 1, 2);
+    for (const char* changing : {"2E", "31", "11", "3B", "2F", "14", "34", "35", "36", "37", "38", "3D", "27"}) {
+        if (service == changing) return true;
+    }
+    return false;
+}
+
+// A request the ECU received (KESTRIN_SIM_RECEIVED_LOG): its bytes and the runtime call it came in.
+struct Received {
+    std::string request;
+    unsigned long call;
+};
+
+class EarlyEndsRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        m_programFolder = RoadOf().folder;
+        ProgramRun::SetUp();
+        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+        m_receivedLog.Set(ReceivedFile().c_str());
+    }
+
+    void TearDown() override {
+        for (const int held : m_held) close(held);
+    }
+
+    virtual const Road& RoadOf() const { return kDcFlash; }
+
+    fs::path ReceivedFile() const { return m_dir / "received.txt"; }
+    fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / (std::string(RoadOf().ecu) + ".state"); }
+
+    // What the simulated ECU keeps; null while it was never changed.
+    nlohmann::json EcuState() const {
+        if (!fs::exists(StateFile())) return nullptr;
+        return nlohmann::json::parse(TempDir::read(StateFile()), nullptr, false);
+    }
+
+    // The requests of the last run that can change the ECU, in order.
+    std::vector<Received> ChangingRequests() const {
+        std::vector<Received> requests;
+        std::ifstream in(ReceivedFile());
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::size_t at = line.rfind(" @");
+            const std::size_t hash = line.rfind(" #");
+            if (at == std::string::npos || hash == std::string::npos || hash < at) continue;
+            if (ChangesEcu(line.substr(0, at))) requests.push_back({line.substr(0, at), std::stoul(line.substr(hash + 2))});
+        }
+        return requests;
+    }
+
+    static std::vector<std::string> Texts(const std::vector<Received>& requests) {
+        std::vector<std::string> texts;
+        for (const Received& received : requests) texts.push_back(received.request);
+        return texts;
+    }
+
+    // Everything a job left, so that the next one starts as the first did.
+    void Clear() const {
+        for (const fs::path& left :
+             {StateFile(), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log", ProgramFolder() / "Kestrin.old",
+              ReceivedFile(), DialogFile()}) {
+            fs::remove_all(left);
+        }
+    }
+
+    // The job once whole: what the ECU then kept and the changing requests it received.
+    void RunWhole() {
+        Clear();
+        ASSERT_EQ(Run(RoadOf().job), 0);
+        ASSERT_EQ(Reports().size(), 2u);
+        m_whole = EcuState();
+        m_wholeRequests = ChangingRequests();
+        ASSERT_FALSE(m_wholeRequests.empty());
+        Clear();
+    }
+
+    // Both reports, as after a whole run: no failure, no code.
+    void ExpectWholeRun() const {
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        for (const auto& report : reports) {
+            EXPECT_EQ(ReportField(report, "Failed"), "") << report;
+            EXPECT_EQ(ReportField(report, "ReturnCode"), "") << report;
+        }
+        EXPECT_EQ(EcuState(), m_whole);
+        EXPECT_EQ(Texts(ChangingRequests()), Texts(m_wholeRequests));
+    }
+
+    // Both reports, failed, the first with the code.
+    void ExpectFailedReports(const char* code) const {
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), code);
+        for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+    }
+
+    // Holds the folder's lock as another job there would, until the test ends.
+    void HoldFolder(const fs::path& folder) {
+        fs::create_directories(folder);
+        const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        m_held.push_back(held);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+
+    LoopbackBackend m_backend;
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+    ScopedEnv m_receivedLog{"KESTRIN_SIM_RECEIVED_LOG"};
+    ScopedEnv m_signalAt{"KESTRIN_SIM_SIGNAL_AT"};
+    nlohmann::json m_whole;
+    std::vector<Received> m_wholeRequests;
+    std::vector<int> m_held;
+};
+
+// Every case in the normal build; under the sanitizers, whose whole runs take several times as
+// long and look for other kinds of fault, every fourth (address) or eighth (thread) of each table.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::size_t kSample = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSample = 4;
+#else
+constexpr std::size_t kSample = 1;
+#endif
+
+template <typename Case, std::size_t N>
+std::vector<Case> Sampled(const Case (&cases)[N]) {
+    std::vector<Case> taken;
+    for (std::size_t i = 0; i < N; i += kSample) taken.push_back(cases[i]);
+    return taken;
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A stop signal that the starter ignored stays ignored; one it did not ignore stops the job.
+
+enum class SentBy {
+    Runtime,      // raised in the job as the runtime takes the call of its first coding request
+    TestAtKey,    // sent by the test while the back-end works out the unlock key
+};
+
+struct StartSignal {
+    const char* name;
+    const Road* road;
+    int signal;
+    // The signals that the starter ignored.
+    std::vector<int> ignoredAtStart;
+    SentBy sentBy;
+
+    bool Ignored() const {
+        for (const int each : ignoredAtStart) {
+            if (each == signal) return true;
+        }
+        return false;
+    }
+};
+
+class StartSignals : public EarlyEndsRun, public ::testing::WithParamInterface<StartSignal> {
+protected:
+    const Road& RoadOf() const override { return *GetParam().road; }
+};
+
+TEST_P(StartSignals, AnIgnoredOneLetsTheJobRunWholeAnyOtherStopsIt) {
+    RunWhole();
+    const StartSignal& c = GetParam();
+    std::atomic<pid_t> job{0};
+    if (c.sentBy == SentBy::Runtime) {
+        m_signalAt.Set((std::to_string(m_wholeRequests.front().call) + ":" + std::to_string(c.signal)).c_str());
+    } else {
+        m_backend.server().OnRequest([&job, &c](const backend::ReceivedRequest& request) {
+            if (request.kind == backend::RequestKind::KeyCalculation) kill(job.load(), c.signal);
+        });
+    }
+    ChildStart start;
+    start.ignored = c.ignoredAtStart;
+    job = StartChild(RoadOf().job, start);
+    ASSERT_GT(job.load(), 0);
+    const int status = WaitChild(job);
+    m_backend.server().OnRequest(nullptr);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (c.Ignored()) {
+        ExpectWholeRun();
+    } else {
+        ExpectFailedReports("020000003");
+        EXPECT_NE(EcuState(), m_whole) << "the job was not stopped";
+    }
+}
+
+const StartSignal kStartSignals[] = {
+    {"HangupUnderNohupDcFlash", &kDcFlash, SIGHUP, {SIGHUP}, SentBy::Runtime},
+    {"InterruptInTheBackgroundDcFlash", &kDcFlash, SIGINT, {SIGINT}, SentBy::Runtime},
+    {"HangupUnderNohupLegacy", &kLegacy, SIGHUP, {SIGHUP}, SentBy::Runtime},
+    {"InterruptInTheBackgroundLegacy", &kLegacy, SIGINT, {SIGINT, SIGQUIT}, SentBy::Runtime},
+    {"HangupUnderNohupAtTheKey", &kDcFlash, SIGHUP, {SIGHUP}, SentBy::TestAtKey},
+    {"InterruptInTheBackgroundAtTheKey", &kDcFlash, SIGINT, {SIGINT, SIGQUIT}, SentBy::TestAtKey},
+    // Not ignored: a stop, also beside one that is.
+    {"HangupDcFlash", &kDcFlash, SIGHUP, {}, SentBy::Runtime},
+    {"InterruptLegacy", &kLegacy, SIGINT, {}, SentBy::Runtime},
+    {"HangupUnderNohupInterruptedLegacy", &kLegacy, SIGINT, {SIGHUP}, SentBy::Runtime},
+    {"HangupAtTheKey", &kDcFlash, SIGHUP, {}, SentBy::TestAtKey},
+    {"TerminateAtTheKeyInTheBackground", &kDcFlash, SIGTERM, {SIGINT, SIGQUIT}, SentBy::TestAtKey},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartSignals, ::testing::ValuesIn(Sampled(kStartSignals)),
+                         CaseName<StartSignal>);
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The job's files may not grow past a limit, and its starter left SIGXFSZ at its default, as a
+// shell's `ulimit -f` does: the process never dies of the signal, a write beyond fails as any
+// failed write, and the job ends through its one end.
+
+struct FileLimit {
+    const char* name;
+    std::size_t limit;
+    // The status output goes into a file already past the limit: every write there fails,
+    // from the program's very first on.
+    bool outputFull;
+    // An answer file that cannot be read, which the operator's stand-in tells on stderr as
+    // soon as the program is loaded.
+    bool scriptMissing;
+};
+
+class FileLimits : public EarlyEndsRun, public ::testing::WithParamInterface<FileLimit> {};
+
+TEST_P(FileLimits, NeverEndTheProcessNorLetAFailedWriteReportSuccess) {
+    const std::size_t wholeLog = 54000;   // about the whole job's log; more does not fail it
+    const FileLimit& c = GetParam();
+    if (c.limit > 4 * wholeLog) RunWhole();
+    if (c.scriptMissing) m_operator.Set((m_dir / "no-such-answers.txt").c_str());
+    ChildStart start;
+    start.fileLimit = c.limit;
+    start.fileSizeSignalIgnored = false;
+    if (c.outputFull) {
+        std::ofstream(DialogFile(), std::ios::binary) << std::string(c.limit + 1, '#');
+        start.appendOutput = true;
+    }
+    const pid_t job = StartChild(kDcFlash.job, start);
+    ASSERT_GT(job, 0);
+    const int status = WaitChild(job);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (c.limit > 4 * wholeLog) {
+        ExpectWholeRun();
+        return;
+    }
+    // A report that does not fit stays unwritten; every one written says the job failed.
+    const auto reports = Reports();
+    ASSERT_FALSE(reports.empty());
+    if (c.limit >= 8192) {
+        EXPECT_EQ(reports.size(), 2u);
+    }
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+    for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+}
+
+const FileLimit kFileLimits[] = {
+    {"LogFullEarly", 1024, false, false},
+    {"LogFullMidway", 20000, false, false},
+    {"LogFullEarlyOutputFull", 1024, true, false},
+    {"OutputFull", 1 << 20, true, false},
+    {"OutputFullBeforeTheProgramRuns", 1 << 20, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileLimits, ::testing::ValuesIn(Sampled(kFileLimits)), CaseName<FileLimit>);
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// A stop while the back-end works out the unlock key, or in the pause after a back-end that gave
+// none: no question opens afterwards (the operator is asked nothing but the end's OK), the key
+// never reaches the ECU, and the job ends with both reports.
+
+struct StopAtKey {
+    const char* name;
+    // How the back-end answers the key request once the stop was sent.
+    backend::Fault answer;
+    // When the stop comes: as the request arrives, or this long after it (in the pause).
+    std::chrono::milliseconds after;
+    const char* waitScale;
+};
+
+class StopsAtTheKey : public EarlyEndsRun, public ::testing::WithParamInterface<StopAtKey> {};
+
+TEST_P(StopsAtTheKey, AskNothingMoreAndSendNoKey) {
+    const StopAtKey& c = GetParam();
+    m_scale.Set(c.waitScale);
+    m_backend.server().ScriptFault(backend::RequestKind::KeyCalculation, 0, c.answer);
+    std::atomic<pid_t> job{0};
+    std::thread stopper;
+    m_backend.server().OnRequest([&](const backend::ReceivedRequest& request) {
+        if (request.kind != backend::RequestKind::KeyCalculation) return;
+        if (c.after.count() == 0) {
+            kill(job.load(), SIGTERM);
+            return;
+        }
+        stopper = std::thread([&job, &c] {
+            std::this_thread::sleep_for(c.after);
+            kill(job.load(), SIGTERM);
+        });
+    });
+    job = StartChild(kDcFlash.job, ChildStart{});
+    ASSERT_GT(job.load(), 0);
+    const int status = WaitChild(job);
+    m_backend.server().OnRequest(nullptr);
+    if (stopper.joinable()) stopper.join();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectFailedReports("020000003");
+    EXPECT_EQ(m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation).size(), 1u);
+    for (const Received& received : ChangingRequests()) {
+        EXPECT_EQ(received.request.find(" 27 02"), std::string::npos) << "the key reached the ECU";
+    }
+    // The scripted operator traces every question it is asked, and the stand-in every one
+    // that a stop ended; only the end's OK is there.
+    const std::string dialog = TempDir::read(DialogFile());
+    std::size_t traces = 0;
+    for (std::size_t at = dialog.find("[Bediener"); at != std::string::npos; at = dialog.find("[Bediener", at + 1)) {
+        ++traces;
+    }
+    EXPECT_EQ(traces, 1u) << dialog;
+    EXPECT_NE(dialog.find("[Bediener: ok (Skript)]"), std::string::npos) << dialog;
+    EXPECT_EQ(dialog.find("Entriegelung des Steuerger"), std::string::npos) << "the key question opened\n" << dialog;
+}
+
+const StopAtKey kStopsAtKey[] = {
+    {"KeyDeliveredAfterTheStop", backend::Fault::None, std::chrono::milliseconds(0), "0"},
+    {"ConnectionResetAfterTheStop", backend::Fault::CloseEarly, std::chrono::milliseconds(0), "0"},
+    {"GarbageAfterTheStop", backend::Fault::Garbage, std::chrono::milliseconds(0), "0"},
+    // The pause after a back-end that gave no key lasts 3 s at full scale.
+    {"StopInThePauseAfterIt", backend::Fault::CloseEarly, std::chrono::milliseconds(100), "0.2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopsAtTheKey, ::testing::ValuesIn(Sampled(kStopsAtKey)), CaseName<StopAtKey>);
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Every early end of a job, before or after its log, its options or its ECU: without
+// -RUECKDOKUDISABLED it sends both reports, failed, and leaves its temporary folder empty; with
+// it none, as the option is known before anything can end the job.
+
+class EarlyEnds;
+
+struct EarlyEnd {
+    const char* name;
+    const Road* road;
+    // What the command line holds in place of the road's (the road's own where empty).
+    std::vector<std::wstring> job;
+    const char* operatorAnswers;
+    // Lays out the cause.
+    void (*cause)(EarlyEnds& run);
+    const char* code;
+};
+
+class EarlyEnds : public EarlyEndsRun, public ::testing::WithParamInterface<EarlyEnd> {
+public:
+    const Road& RoadOf() const override { return *GetParam().road; }
+
+    fs::path Program() const { return ProgramFolder(); }
+    fs::path Workshop() const { return m_dir / "ws"; }
+    void Hold(const fs::path& folder) { HoldFolder(folder); }
+    void SignalAt(const char* setting) { m_signalAt.Set(setting); }
+
+protected:
+    // The job of the case, with the option or without.
+    void RunCase(bool disabled) {
+        GetParam().cause(*this);
+        m_operator.Set(GetParam().operatorAnswers);
+        std::vector<std::wstring> job = GetParam().job.empty() ? RoadOf().job : GetParam().job;
+        if (disabled) job.push_back(L"-RUECKDOKUDISABLED");
+        EXPECT_EQ(Run(job), 0);
+    }
+};
+
+TEST_P(EarlyEnds, SendBothReportsAndLeaveNothingBehind) {
+    RunCase(false);
+    ExpectFailedReports(GetParam().code);
+    const fs::path temp = Workshop() / "Veld" / "Temp" / RoadOf().folder;
+    std::error_code ec;
+    if (fs::exists(temp, ec)) {
+        EXPECT_TRUE(fs::is_empty(temp, ec)) << temp;
+    }
+}
+
+TEST_P(EarlyEnds, SendNoReportWhenTheLineDisablesThem) {
+    RunCase(true);
+    EXPECT_EQ(Reports().size(), 0u);
+}
+
+// A folder stands where the log goes: the job has no log, and its reports go without a copy.
+void LogIsAFolder(EarlyEnds& run) { fs::create_directories(run.Program() / "Kestrin.log" / "inside"); }
+void Nothing(EarlyEnds&) {}
+
+std::vector<std::wstring> WithValue(const Road& road, std::size_t at, const wchar_t* value) {
+    std::vector<std::wstring> job = road.job;
+    job[at] = value;
+    return job;
+}
+
+const EarlyEnd kEarlyEnds[] = {
+    {"LogCannotBeOpenedDcFlash", &kDcFlash, {}, "ok", LogIsAFolder, "020000003"},
+    {"LogCannotBeOpenedLegacy", &kLegacy, {}, "ok", LogIsAFolder, "020000003"},
+    {"GbfFolderMissing", &kLegacy, {}, "ok",
+     [](EarlyEnds& run) {
+         WritePrivateProfileString(L"FILES", L"gbfFile", L"NoSuchFolder/*.gbf",
+                                   win32::Utf8ToWide((run.Program() / "Kestrin.ini").string()).c_str());
+     },
+     "020000003"},
+    {"ModFileMissingAndCancelled", &kLegacy, {}, "cancel",
+     [](EarlyEnds& run) { fs::remove(run.Program() / "Kestrin.mod"); }, "020000003"},
+    {"ProgramFolderHeldByAnotherJob", &kDcFlash, {}, "ok", [](EarlyEnds& run) { run.Hold(run.Program()); },
+     "020000003"},
+    {"TemporaryFolderHeldByAnotherJob", &kLegacy, {}, "ok",
+     [](EarlyEnds& run) { run.Hold(run.Workshop() / "Veld" / "Temp" / "KestrinLegacy"); }, "020000003"},
+    {"ZkbValueWithoutHashOrBar", &kDcFlash, WithValue(kDcFlash, 3, L"DJ_SecurityAccess_RequestSeed"), "ok", Nothing,
+     "020000009"},
+    {"PinOutOfRange", &kLegacy, WithValue(kLegacy, 2, L"65536"), "ok", Nothing, "020000009"},
+    {"BaudrateOutOfRange", &kDcFlash, WithValue(kDcFlash, 9, L"-Baudrate:2147483648"), "ok", Nothing, "020000009"},
+    {"StopAtTheFirstRuntimeCall", &kDcFlash, {}, "ok", [](EarlyEnds& run) { run.SignalAt("1:15"); }, "020000003"},
+    {"VehicleDataMissing", &kDcFlash, {}, "ok",
+     [](EarlyEnds& run) { fs::remove(run.Workshop() / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw"); },
+     "020000010"},
+    {"ProgramIniMissing", &kLegacy, {}, "ok", [](EarlyEnds& run) { fs::remove(run.Program() / "Kestrin.ini"); },
+     "020000003"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Causes, EarlyEnds, ::testing::ValuesIn(Sampled(kEarlyEnds)), CaseName<EarlyEnd>);
+
+}  // namespace
