@@ -9,3 +9,7 @@ inline const std::vector<std::wstring> kDemoJob = {L"XQW66660123456789", L"MCM21
                                                    L"-DriverType:DRIVER_TYPE_CANHS", L"-Baudrate:500000",
                                                    L"-i:FN_ExtendedSession", L"-r:FN_HardReset", L"-EUROVIRUECKDOKU",
                                                    L"-ConfigurationCRC", L"-ZKB"};
+
+// The command line of the demo workshop's legacy download job.
+inline const std::vector<std::wstring> kDemoLegacyJob = {L"XQW77770123456789", L"HRVDM01", L"7",
+                                                         L"FN_Open",           L"FN_Post", L"1"};

@@ -21,76 +21,29 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DemoJob.h"
-#include "LoopbackBackend.h"
-#include "ProgramRunFixture.h"
+#include "DemoRoads.h"
 #include "win32/CodePage.h"
 
 namespace {
 
-// One road of the demo: its program folder, command line and ECU.
-struct Road {
-    const char* folder;
-    std::vector<std::wstring> job;
-    const char* ecu;
-};
+const DemoRoad& kDcFlash = kDemoDcFlashRoad;
+const DemoRoad& kLegacy = kDemoLegacyRoad;
 
-const Road kDcFlash{"Kestrin", kDemoJob, "MCM21T"};
-const Road kLegacy{"KestrinLegacy", {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}, "HRVDM01"};
-
-// The services of requests that change the ECU (writes, routines, resets, downloads, the key).
-bool ChangesEcu(const std::string& request) {
-    const std::size_t blank = request.find(' ');
-    const std::string service = request.substr(blank + 1, 2);
-    for (const char* changing : {"2E", "31", "11", "3B", "2F", "14", "34", "35", "36", "37", "38", "3D", "27"}) {
-        if (service == changing) return true;
-    }
-    return false;
-}
-
-// A request the ECU received (KESTRIN_SIM_RECEIVED_LOG): its bytes and the runtime call it came in.
-struct Received {
-    std::string request;
-    unsigned long call;
-};
-
-class EarlyEndsRun : public ProgramRun {
+class EarlyEndsRun : public DemoRoadRun {
 protected:
     void SetUp() override {
-        m_programFolder = RoadOf().folder;
-        ProgramRun::SetUp();
-        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
-        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
-        m_receivedLog.Set(ReceivedFile().c_str());
+        DemoRoadRun::SetUp();
+        LogReceivedRequests();
     }
 
     void TearDown() override {
         for (const int held : m_held) close(held);
     }
 
-    virtual const Road& RoadOf() const { return kDcFlash; }
-
-    fs::path ReceivedFile() const { return m_dir / "received.txt"; }
-    fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / (std::string(RoadOf().ecu) + ".state"); }
-
-    // What the simulated ECU keeps; null while it was never changed.
-    nlohmann::json EcuState() const {
-        if (!fs::exists(StateFile())) return nullptr;
-        return nlohmann::json::parse(TempDir::read(StateFile()), nullptr, false);
-    }
-
-    // The requests of the last run that can change the ECU, in order.
+    // The requests of the last run that can change the ECU, in order; the key request counts,
+    // as the key must never reach the ECU once the job was stopped.
     std::vector<Received> ChangingRequests() const {
-        std::vector<Received> requests;
-        std::ifstream in(ReceivedFile());
-        std::string line;
-        while (std::getline(in, line)) {
-            const std::size_t at = line.rfind(" @");
-            const std::size_t hash = line.rfind(" #");
-            if (at == std::string::npos || hash == std::string::npos || hash < at) continue;
-            if (ChangesEcu(line.substr(0, at))) requests.push_back({line.substr(0, at), std::stoul(line.substr(hash + 2))});
-        }
-        return requests;
+        return ReadChangingRequests(ReceivedFile(), KeyRequest::Counts, MalformedLine::Skipped);
     }
 
     static std::vector<std::string> Texts(const std::vector<Received>& requests) {
@@ -148,9 +101,6 @@ protected:
         ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     }
 
-    LoopbackBackend m_backend;
-    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
-    ScopedEnv m_receivedLog{"KESTRIN_SIM_RECEIVED_LOG"};
     ScopedEnv m_signalAt{"KESTRIN_SIM_SIGNAL_AT"};
     nlohmann::json m_whole;
     std::vector<Received> m_wholeRequests;
@@ -189,7 +139,7 @@ enum class SentBy {
 
 struct StartSignal {
     const char* name;
-    const Road* road;
+    const DemoRoad* road;
     int signal;
     // The signals that the starter ignored.
     std::vector<int> ignoredAtStart;
@@ -205,7 +155,7 @@ struct StartSignal {
 
 class StartSignals : public EarlyEndsRun, public ::testing::WithParamInterface<StartSignal> {
 protected:
-    const Road& RoadOf() const override { return *GetParam().road; }
+    const DemoRoad& RoadOf() const override { return *GetParam().road; }
 };
 
 TEST_P(StartSignals, AnIgnoredOneLetsTheJobRunWholeAnyOtherStopsIt) {
@@ -398,7 +348,7 @@ class EarlyEnds;
 
 struct EarlyEnd {
     const char* name;
-    const Road* road;
+    const DemoRoad* road;
     // What the command line holds in place of the road's (the road's own where empty).
     std::vector<std::wstring> job;
     const char* operatorAnswers;
@@ -409,7 +359,7 @@ struct EarlyEnd {
 
 class EarlyEnds : public EarlyEndsRun, public ::testing::WithParamInterface<EarlyEnd> {
 public:
-    const Road& RoadOf() const override { return *GetParam().road; }
+    const DemoRoad& RoadOf() const override { return *GetParam().road; }
 
     fs::path Program() const { return ProgramFolder(); }
     fs::path Workshop() const { return m_dir / "ws"; }
@@ -430,7 +380,7 @@ protected:
 TEST_P(EarlyEnds, SendBothReportsAndLeaveNothingBehind) {
     RunCase(false);
     ExpectFailedReports(GetParam().code);
-    const fs::path temp = Workshop() / "Veld" / "Temp" / RoadOf().folder;
+    const fs::path temp = TempFolder();
     std::error_code ec;
     if (fs::exists(temp, ec)) {
         EXPECT_TRUE(fs::is_empty(temp, ec)) << temp;
@@ -446,7 +396,7 @@ TEST_P(EarlyEnds, SendNoReportWhenTheLineDisablesThem) {
 void LogIsAFolder(EarlyEnds& run) { fs::create_directories(run.Program() / "Kestrin.log" / "inside"); }
 void Nothing(EarlyEnds&) {}
 
-std::vector<std::wstring> WithValue(const Road& road, std::size_t at, const wchar_t* value) {
+std::vector<std::wstring> WithValue(const DemoRoad& road, std::size_t at, const wchar_t* value) {
     std::vector<std::wstring> job = road.job;
     job[at] = value;
     return job;

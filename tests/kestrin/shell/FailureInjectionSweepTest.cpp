@@ -19,28 +19,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DemoJob.h"
-#include "LoopbackBackend.h"
-#include "ProgramRunFixture.h"
+#include "DemoRoads.h"
 #include "win32/CodePage.h"
 
 namespace {
 
-struct Road {
-    const char* name;
-    const char* folder;
-    std::vector<std::wstring> job;
-    const char* ecu;
-};
-
-const Road kDcFlash{"DcFlash", "Kestrin", kDemoJob, "MCM21T"};
-const Road kLegacy{"Legacy",
-                   "KestrinLegacy",
-                   {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"},
-                   "HRVDM01"};
+const DemoRoad& kDcFlash = kDemoDcFlashRoad;
+const DemoRoad& kLegacy = kDemoLegacyRoad;
 
 struct Injection {
-    const Road* road;
+    const DemoRoad* road;
     const char* kind;
 };
 
@@ -64,19 +52,12 @@ std::vector<unsigned long> Points(unsigned long calls) {
     return points;
 }
 
-class FailureInjection : public ProgramRun, public ::testing::WithParamInterface<Injection> {
+// The requests the ECU receives stay unlogged here: the log would be written by the job's
+// process, and so take calls of the kind that fails.
+class FailureInjection : public DemoRoadRun, public ::testing::WithParamInterface<Injection> {
 protected:
-    void SetUp() override {
-        m_programFolder = GetParam().road->folder;
-        ProgramRun::SetUp();
-        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
-        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
-    }
+    const DemoRoad& RoadOf() const override { return *GetParam().road; }
 
-    fs::path StateFile() const {
-        return m_dir / "ws" / "Data" / "Cbf" / (std::string(GetParam().road->ecu) + ".state");
-    }
-    fs::path TempFolder() const { return m_dir / "ws" / "Veld" / "Temp" / GetParam().road->folder; }
     fs::path Output() const { return m_dir / "output.txt"; }
     fs::path Counts() const { return m_dir / "counts.txt"; }
 
@@ -89,13 +70,10 @@ protected:
         std::ofstream(ProgramFolder() / "Kestrin.log") << "earlier";
     }
 
-    // What the ECU keeps; the file must be whole JSON whenever it is there.
-    nlohmann::json Kept() const {
-        if (!fs::exists(StateFile())) return nlohmann::json::object();
-        const std::string text = TempDir::read(StateFile());
-        auto state = nlohmann::json::parse(text, nullptr, false);
-        EXPECT_FALSE(state.is_discarded()) << text;
-        if (state.is_discarded()) return nlohmann::json::object();
+    // All the ECU keeps but its name; empty when it was never changed.
+    nlohmann::json KeptAll() const {
+        nlohmann::json state = EcuState();
+        if (!state.is_object()) return nlohmann::json::object();
         state.erase("ecu");
         return state;
     }
@@ -157,8 +135,6 @@ protected:
         return count;
     }
 
-    LoopbackBackend m_backend;
-    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
 };
 
 TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
@@ -170,7 +146,7 @@ TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
     const auto wholeReports = Reports();
     ASSERT_EQ(wholeReports.size(), 2u);
     for (const auto& report : wholeReports) ASSERT_EQ(ReportField(report, "Failed"), "") << report;
-    const nlohmann::json done = Kept();
+    const nlohmann::json done = KeptAll();
 
     for (const unsigned long at : Points(calls)) {
         SCOPED_TRACE(std::string(GetParam().kind) + " call " + std::to_string(at) + " of " + std::to_string(calls) +
@@ -187,7 +163,7 @@ TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
             continue;
         }
         EXPECT_EQ(reports.size() + LostReports(), 2u) << output;
-        const nlohmann::json kept = Kept();
+        const nlohmann::json kept = KeptAll();
         bool failedBefore = false;
         for (const auto& report : reports) {
             const bool failed = ReportField(report, "Failed") == "true";

@@ -13,53 +13,32 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DemoJob.h"
+#include "DemoRoads.h"
 #include "JobRecords.h"
-#include "LoopbackBackend.h"
-#include "ProgramRunFixture.h"
 #include "win32/CodePage.h"
 
 namespace {
 
-const std::vector<std::wstring> kLegacyJob = {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"};
+const DemoRoad& kDcFlash = kDemoDcFlashRoad;
+const DemoRoad& kLegacy = kDemoLegacyRoad;
 
-struct Road {
-    const char* name;
-    const char* programFolder;
-    const char* ecu;
-    std::vector<std::wstring> job;
-    const char* key;     // what the ECU keeps of the job in its state
-    const char* tempName;
-};
-
-const Road kDcFlash{"DC-flash", "Kestrin", "MCM21T", kDemoJob, "dids", "Kestrin"};
-const Road kLegacy{"legacy", "KestrinLegacy", "HRVDM01", kLegacyJob, "parameters", "KestrinLegacy"};
-
-class HeldFilesRun : public ProgramRun {
+// Runs jobs of either road, one after the other, in the same workshop.
+class HeldFilesRun : public DemoRoadRun {
 protected:
-    void SetUp() override {
-        ProgramRun::SetUp();
-        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
-        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    void Use(const DemoRoad& road) {
+        m_road = &road;
+        m_programFolder = road.folder;
     }
 
-    void Use(const Road& road) { m_programFolder = road.programFolder; }
+    const DemoRoad& RoadOf() const override { return *m_road; }
 
-    fs::path Archive(const Road& road) const {
+    fs::path Archive(const DemoRoad& road) const {
         return m_dir / "ws" / "Data" / "Fahrzeugdaten" / (win32::WideToUtf8(road.job[0]) + "_1.flw");
-    }
-    fs::path Temp(const Road& road) const { return m_dir / "ws" / "Veld" / "Temp" / road.tempName; }
-    fs::path StateFile(const Road& road) const { return m_dir / "ws" / "Data" / "Cbf" / (std::string(road.ecu) + ".state"); }
-
-    // What the ECU keeps of the job; empty when it was never changed.
-    nlohmann::json Kept(const Road& road) const {
-        if (!fs::exists(StateFile(road))) return nlohmann::json::object();
-        return nlohmann::json::parse(TempDir::read(StateFile(road))).value(road.key, nlohmann::json::object());
     }
 
     // The road's archive runs the shell commands once, in the temporary folder, before it
     // unpacks: they act while the job holds its log and its temporary folder.
-    void BeforeUnpacking(const Road& road, const std::string& commands) const {
+    void BeforeUnpacking(const DemoRoad& road, const std::string& commands) const {
         const fs::path original = m_dir / (std::string(road.name) + ".flw");
         fs::rename(Archive(road), original);
         const fs::path once = m_dir / (std::string(road.name) + ".acted");
@@ -70,7 +49,7 @@ protected:
     }
 
     // A whole job alone: what the ECU keeps then.
-    nlohmann::json Alone(const Road& road) {
+    nlohmann::json Alone(const DemoRoad& road) {
         Use(road);
         EXPECT_EQ(Run(road.job), 0);
         const nlohmann::json kept = Kept(road);
@@ -81,8 +60,7 @@ protected:
         return kept;
     }
 
-    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
-    LoopbackBackend m_backend;
+    const DemoRoad* m_road = &kDcFlash;
 };
 
 // Both reports of a job that went well, the second with the job's own log.
@@ -101,11 +79,11 @@ void ExpectSuccess(const std::vector<std::string>& reports, const std::wstring& 
 // in the original. A start there while that job holds the folder touches nothing in it: it
 // ends with its message and both reports, and the running job codes from its own data.
 TEST_F(HeldFilesRun, ASecondProgramFolderOnTheSameTemporaryFolderWaitsForNothingAndTouchesNothing) {
-    for (const Road* road : {&kDcFlash, &kLegacy}) {
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
         SCOPED_TRACE(road->name);
         const nlohmann::json alone = Alone(*road);
         ASSERT_FALSE(alone.empty());
-        const fs::path copy = m_dir / "ws" / (std::string(road->programFolder) + "Copy");
+        const fs::path copy = m_dir / "ws" / (std::string(road->folder) + "Copy");
         fs::copy(ProgramFolder(), copy, fs::copy_options::recursive);
         std::vector<std::wstring> second = road->job;
         second[0] = L"XQW55550123456789";   // another vehicle, whose job would unpack its own data
@@ -125,7 +103,7 @@ TEST_F(HeldFilesRun, ASecondProgramFolderOnTheSameTemporaryFolderWaitsForNothing
         const auto refused = ReadReports(copy / "Outbox");
         ASSERT_EQ(refused.size(), 2u);
         EXPECT_EQ(ReportField(refused[0], "ReturnCode"), "020000003");
-        const std::string told = "Den temporären Ordner '" + Temp(*road).string() + "' verwendet bereits ein anderer Auftrag";
+        const std::string told = "Den temporären Ordner '" + TempFolder(*road).string() + "' verwendet bereits ein anderer Auftrag";
         for (const auto& report : refused) {
             EXPECT_EQ(ReportField(report, "Failed"), "true");
             EXPECT_NE(ReportField(report, "FIN"), win32::WideToUtf8(road->job[0]));
@@ -144,7 +122,7 @@ TEST_F(HeldFilesRun, ASecondProgramFolderOnTheSameTemporaryFolderWaitsForNothing
         ExpectSuccess(Reports(), Log());
         EXPECT_EQ(Kept(*road), alone);
         fs::remove_all(copy);
-        fs::remove_all(m_dir / "ws" / road->programFolder / "Outbox");
+        fs::remove_all(m_dir / "ws" / road->folder / "Outbox");
     }
 }
 
@@ -154,7 +132,7 @@ TEST_F(HeldFilesRun, ASecondProgramFolderOnTheSameTemporaryFolderWaitsForNothing
 // what the workshop left there.
 TEST_F(HeldFilesRun, ALogRemovedOrReplacedDuringTheJobIsTheJobsOwnToItsEnd) {
     struct Case {
-        const Road* road;
+        const DemoRoad* road;
         bool replace;
     };
     const Case cases[] = {{&kDcFlash, false}, {&kDcFlash, true}, {&kLegacy, false}, {&kLegacy, true}};
@@ -195,7 +173,7 @@ TEST_F(HeldFilesRun, ALogRemovedOrReplacedDuringTheJobIsTheJobsOwnToItsEnd) {
 TEST_F(HeldFilesRun, AnArchiveThatCannotStartIsDamaged) {
     struct Case {
         const char* what;
-        const Road* road;
+        const DemoRoad* road;
         std::string content;
         bool innerPro;   // the DC-flash data file inside the vehicle archive
     };

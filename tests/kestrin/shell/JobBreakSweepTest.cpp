@@ -17,9 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DemoJob.h"
-#include "LoopbackBackend.h"
-#include "ProgramRunFixture.h"
+#include "DemoRoads.h"
 #include "win32/CodePage.h"
 
 namespace {
@@ -35,15 +33,9 @@ constexpr unsigned kSample = 4;
 constexpr unsigned kSample = 1;
 #endif
 
-// One road of the demo: its program folder, command line and ECU, and the lines of its log
-// that record each change the ECU keeps (the model: a change stands in the log before it is
-// made, or it is not made).
-struct Road {
-    const char* name;
-    const char* folder;
-    std::vector<std::wstring> job;
-    const char* ecu;
-    const char* stateKey;
+// One road of the demo with the lines of its log that record each change the ECU keeps (the
+// model: a change stands in the log before it is made, or it is not made).
+struct Road : DemoRoad {
     std::vector<std::pair<const char*, const wchar_t*>> records;
     // The service of the request that ends a group of requests going to the ECU whole (a
     // download pass from its opening to its transfer's end), which a stop lets finish; empty
@@ -55,11 +47,7 @@ struct Road {
     const char* backendKey = nullptr;
 };
 
-const Road kDcFlash{"DcFlash",
-                    "Kestrin",
-                    kDemoJob,
-                    "MCM21T",
-                    "dids",
+const Road kDcFlash{kDemoDcFlashRoad,
                     {{"010A", L"DoCoding():Codierung wird durchgeführt."},
                      {"010B", L"DoCoding():Codierung wird durchgeführt."},
                      {"0103", L"VINOdometerValue wird auf 0 km gesetzt."},
@@ -67,51 +55,26 @@ const Road kDcFlash{"DcFlash",
                      {"F1A0", L"Die FIN XQW66660123456789 wird geschrieben."}},
                     ""};
 
-const Road kLegacy{"Legacy",
-                   "KestrinLegacy",
-                   {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"},
-                   "HRVDM01",
-                   "parameters",
+const Road kLegacy{kDemoLegacyRoad,
                    {{"50", L"SendCollectionMessage                : 34 12 34 C8 AA EF BE"},
                     {"60", L"SendCollectionMessage                : 2E 60 01 02 03 04 0B"}},
-                    "37"};
+                   "37"};
 
 // Jobs that fail on their own: the log may break before the failure, at the line that names
 // its code, or after; whichever, the first report after the break carries the broken job's code.
-const Road kDcFlashWithoutData{"DcFlashWithoutData",
-                               "Kestrin",
-                               [] {
-                                   std::vector<std::wstring> job = kDemoJob;
-                                   job[0] = L"XQW66660123456780";
-                                   return job;
-                               }(),
-                               "MCM21T",
-                               "dids",
+const Road kDcFlashWithoutData{{"DcFlashWithoutData", "Kestrin",
+                                [] {
+                                    std::vector<std::wstring> job = kDemoJob;
+                                    job[0] = L"XQW66660123456780";
+                                    return job;
+                                }(),
+                                "MCM21T", "dids"},
                                {},
                                "",
                                "020000010"};
 
-const Road kDcFlashKeyRefused{"DcFlashKeyRefused", "Kestrin", kDemoJob, "MCM21T", "dids", {}, "", "020000045",
+const Road kDcFlashKeyRefused{{"DcFlashKeyRefused", "Kestrin", kDemoJob, "MCM21T", "dids"}, {}, "", "020000045",
                               "00000000"};
-
-// A request that the ECU received (KESTRIN_SIM_RECEIVED_LOG of the simulated runtime): its
-// ECU and bytes, the size of the job's log when it came and the runtime call it came in.
-struct Received {
-    std::string request;
-    long long logBytes;
-    unsigned long call;
-};
-
-// Whether the request can change the ECU: writes by identifier and local identifier, routines,
-// resets, input/output control, clearing the fault memory and every step of a download.
-bool ChangesEcu(const std::string& request) {
-    const std::size_t blank = request.find(' ');
-    const std::string service = request.substr(blank + 1, 2);
-    for (const char* changing : {"2E", "31", "11", "3B", "2F", "14", "34", "35", "36", "37", "38", "3D"}) {
-        if (service == changing) return true;
-    }
-    return false;
-}
 
 // A part of a sweep: every count-th point from the index-th on, so that the parts together
 // take every point once and run side by side.
@@ -126,38 +89,22 @@ std::string PartName(const ::testing::TestParamInfo<BreakPart>& info) {
            std::to_string(info.param.count);
 }
 
-class JobBreak : public ProgramRun, public ::testing::WithParamInterface<BreakPart> {
+class JobBreak : public DemoRoadRun, public ::testing::WithParamInterface<BreakPart> {
 protected:
     void SetUp() override {
-        m_programFolder = Road().folder;
-        ProgramRun::SetUp();
-        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
-        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+        DemoRoadRun::SetUp();
         if (Road().backendKey) m_backend.server().SetKeyOverride(Road().backendKey);
-        m_receivedLog.Set(ReceivedFile().c_str());
+        LogReceivedRequests();
         m_receivedMark.Set(LogFile().c_str());
     }
 
+    const DemoRoad& RoadOf() const override { return Road(); }
     const ::Road& Road() const { return *GetParam().road; }
-    fs::path ReceivedFile() const { return m_dir / "received.txt"; }
 
-    // The requests that can change the ECU, as it received them in the last run.
+    // The requests that can change what the ECU keeps, as it received them in the last run:
+    // the key request does not.
     std::vector<Received> ChangingRequests() const {
-        std::vector<Received> requests;
-        std::ifstream in(ReceivedFile());
-        std::string line;
-        while (std::getline(in, line)) {
-            const std::size_t at = line.rfind(" @");
-            const std::size_t hash = line.rfind(" #");
-            if (at == std::string::npos || hash == std::string::npos || hash < at) {
-                ADD_FAILURE() << line;
-                continue;
-            }
-            Received received{line.substr(0, at), std::stoll(line.substr(at + 2, hash - at - 2)),
-                              std::stoul(line.substr(hash + 2))};
-            if (ChangesEcu(received.request)) requests.push_back(std::move(received));
-        }
-        return requests;
+        return ReadChangingRequests(ReceivedFile(), KeyRequest::DoesNotCount, MalformedLine::Fails);
     }
 
     // The changing requests of the last run are the first of the whole run's, in its order, and
@@ -169,20 +116,7 @@ protected:
             EXPECT_EQ(requests[i].request, m_wholeRequests[i].request) << "request " << i;
         }
     }
-    fs::path StateFile() const { return m_dir / "ws" / "Data" / "Cbf" / (std::string(Road().ecu) + ".state"); }
     fs::path LogFile() const { return ProgramFolder() / "Kestrin.log"; }
-    fs::path TempFolder() const { return m_dir / "ws" / "Veld" / "Temp" / Road().folder; }
-
-    // What the ECU keeps under the road's key; empty when it was never changed. The file
-    // must be whole JSON whenever it is there.
-    nlohmann::json Kept() const {
-        if (!fs::exists(StateFile())) return nlohmann::json::object();
-        const std::string text = TempDir::read(StateFile());
-        const auto state = nlohmann::json::parse(text, nullptr, false);
-        EXPECT_FALSE(state.is_discarded()) << text;
-        if (state.is_discarded()) return nlohmann::json::object();
-        return state.value(Road().stateKey, nlohmann::json::object());
-    }
 
     // Everything a job left, so that the next one starts as the first did.
     void Clear() const {
@@ -295,8 +229,6 @@ protected:
         for (std::size_t i = GetParam().index; i < points; i += GetParam().count * kSample) each(i);
     }
 
-    LoopbackBackend m_backend;
-    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
     ScopedEnv m_lineLimit{"KESTRIN_FILE_LINE_LIMIT"};
     ScopedEnv m_signalAt{"KESTRIN_SIM_SIGNAL_AT"};
     std::vector<std::wstring> m_lines;
@@ -306,7 +238,6 @@ protected:
     std::vector<Received> m_wholeRequests;
     // Where each line of the whole run's log starts, in bytes.
     std::vector<std::size_t> m_lineOffsets;
-    ScopedEnv m_receivedLog{"KESTRIN_SIM_RECEIVED_LOG"};
     ScopedEnv m_receivedMark{"KESTRIN_SIM_RECEIVED_MARK"};
 };
 

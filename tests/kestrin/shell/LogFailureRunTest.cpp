@@ -148,7 +148,7 @@ protected:
 // The download sends no pass once the log lost a line; the reset does not follow a download
 // whose log is incomplete.
 TEST_F(LegacyLogFailure, TheEcuIsChangedNoMoreOnceTheLogLostALine) {
-    const std::vector<std::wstring> job = {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"};
+    const std::vector<std::wstring>& job = kDemoLegacyJob;
     struct Case {
         const wchar_t* refused;
         bool pid50, pid60;

@@ -105,9 +105,13 @@ TEST_F(SecondStart, IsRefusedBeforeItTouchesTheRunningJobAndSaysWhy) {
     // A job in another program folder runs beside it. The running job's thread reads the
     // fixture's program folder, so this one is named here rather than switched there.
     const fs::path legacyFolder = m_dir / "ws" / "KestrinLegacy";
-    const auto legacyRun = win32::RunHidden({Native(legacyFolder / "Kestrin"), L"XQW77770123456789", L"HRVDM01", L"7",
-                                             L"FN_Open", L"FN_Post", L"1"},
-                                            Native(legacyFolder));
+    const auto legacyRun = win32::RunHidden(
+        [&] {
+            std::vector<std::wstring> command = {Native(legacyFolder / "Kestrin")};
+            command.insert(command.end(), kDemoLegacyJob.begin(), kDemoLegacyJob.end());
+            return command;
+        }(),
+        Native(legacyFolder));
     EXPECT_TRUE(legacyRun.started);
     EXPECT_EQ(legacyRun.exitCode, 0);
     const auto legacy = ReadReports(legacyFolder / "Outbox");

@@ -89,8 +89,7 @@ protected:
         Clear();
         fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
         const bool legacy = m_programFolder == "KestrinLegacy";
-        Run(legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
-                   : kDemoJob);
+        Run(legacy ? kDemoLegacyJob : kDemoJob);
         SetIni(L"FILES", canonicalKey, before.c_str());
         return Log();
     }
@@ -261,9 +260,7 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
         Clear();
         fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
         const std::vector<std::wstring> job =
-            m_programFolder == "Kestrin"
-                ? kDemoJob
-                : std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"};
+            m_programFolder == "Kestrin" ? kDemoJob : kDemoLegacyJob;
         Run(job);
         const std::wstring log = Log();
         SetIni(L"FILES", c.key, before.c_str());
@@ -454,8 +451,7 @@ TEST_F(WorkshopFilesRun, AModEntryThatCannotBeWrittenEndsTheJobBeforeTheEcu) {
         const std::string before = fs::is_regular_file(mod) ? TempDir::read(mod) : std::string();
         const bool legacy = m_programFolder == "KestrinLegacy";
         std::vector<std::wstring> job =
-            legacy ? std::vector<std::wstring>{L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}
-                   : kDemoJob;
+            legacy ? kDemoLegacyJob : kDemoJob;
         // A new entry: the file grows by its line.
         job.push_back(L"-m:5a=FN_Post");
         if (c.fullDisk) {
@@ -492,7 +488,9 @@ TEST_F(WorkshopFilesRun, AModEntryThatStandsAlreadyNeedsNoWrite) {
     ASSERT_TRUE(WritePrivateProfileString(L"HRVDM01", L"5A", L"FN_Post", Native(mod).c_str()));
     fs::permissions(mod, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = TempDir::read(mod);
-    EXPECT_EQ(Run({L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1", L"-m:5a=FN_Post"}), 0);
+    std::vector<std::wstring> job = kDemoLegacyJob;
+    job.push_back(L"-m:5a=FN_Post");
+    EXPECT_EQ(Run(job), 0);
     const std::wstring log = Log();
     EXPECT_TRUE(Holds(log, L"Set Special-ID-Mode: 5A=FN_Post")) << win32::WideToUtf8(log);
     EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
@@ -580,7 +578,7 @@ TEST_F(WorkshopFilesRun, TheEcusStateAndLockFilesAreWhatTheyClaimOnBothRoads) {
     };
     const std::vector<Road> roads = {
         {"Kestrin", kDemoJob, "MCM21T.state"},
-        {"KestrinLegacy", {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}, "HRVDM01.state"},
+        {"KestrinLegacy", kDemoLegacyJob, "HRVDM01.state"},
     };
     struct Case {
         const char* name;
@@ -721,7 +719,7 @@ TEST_F(TwinFolderRun, TheRuntimeUsesTheFoldersOfItsOwnWorkshop) {
         const wchar_t* success;   // the log line of the coding that went well
     };
     const std::vector<Road> roads = {
-        {"KestrinLegacy", {L"XQW77770123456789", L"HRVDM01", L"7", L"FN_Open", L"FN_Post", L"1"}, L"ReturnCode:0"},
+        {"KestrinLegacy", kDemoLegacyJob, L"ReturnCode:0"},
         {"Kestrin", kDemoJob, L"RunDCFlashPara():ReturnCode:0"},
     };
     for (const Road& road : roads) {

@@ -1,0 +1,127 @@
+#pragma once
+// The demo workshop's two roads, run whole by the built program against the simulated ECU and
+// the loopback back-end, and what a test reads back of a run: the ECU's state and the requests
+// the ECU received.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoJob.h"
+#include "LoopbackBackend.h"
+#include "ProgramRunFixture.h"
+
+// One road of the demo: its name (in test names), program folder, command line, ECU and the key
+// under which the ECU keeps what the job changed.
+struct DemoRoad {
+    const char* name;
+    const char* folder;
+    std::vector<std::wstring> job;
+    const char* ecu;
+    const char* stateKey;
+};
+
+inline const DemoRoad kDemoDcFlashRoad{"DcFlash", "Kestrin", kDemoJob, "MCM21T", "dids"};
+inline const DemoRoad kDemoLegacyRoad{"Legacy", "KestrinLegacy", kDemoLegacyJob, "HRVDM01", "parameters"};
+
+// Whether the request for the unlock key counts as one that changes the ECU: it changes what
+// the ECU then lets through, but writes nothing the ECU keeps.
+enum class KeyRequest { Counts, DoesNotCount };
+
+// Whether the request ("<ECU> <service> ...") can change the ECU: writes by identifier and local
+// identifier, routines, resets, input/output control, clearing the fault memory, every step of a
+// download and, where it counts, the key.
+inline bool ChangesEcu(const std::string& request, KeyRequest key) {
+    const std::size_t blank = request.find(' ');
+    const std::string service = request.substr(blank + 1, 2);
+    if (service == "27") return key == KeyRequest::Counts;
+    for (const char* changing : {"2E", "31", "11", "3B", "2F", "14", "34", "35", "36", "37", "38", "3D"}) {
+        if (service == changing) return true;
+    }
+    return false;
+}
+
+// A request that the ECU received (a line "<request> @<logBytes> #<call>" of
+// KESTRIN_SIM_RECEIVED_LOG): its ECU and bytes, the size of the job's log when it came and the
+// runtime call it came in.
+struct Received {
+    std::string request;
+    long long logBytes;
+    unsigned long call;
+};
+
+// What to do with a line of the received log that is not of that form.
+enum class MalformedLine { Fails, Skipped };
+
+// The requests of the received log that can change the ECU, in order.
+inline std::vector<Received> ReadChangingRequests(const fs::path& file, KeyRequest key, MalformedLine malformed) {
+    std::vector<Received> requests;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t at = line.rfind(" @");
+        const std::size_t hash = line.rfind(" #");
+        if (at == std::string::npos || hash == std::string::npos || hash < at) {
+            if (malformed == MalformedLine::Fails) ADD_FAILURE() << line;
+            continue;
+        }
+        Received received{line.substr(0, at), std::stoll(line.substr(at + 2, hash - at - 2)),
+                          std::stoul(line.substr(hash + 2))};
+        if (ChangesEcu(received.request, key)) requests.push_back(std::move(received));
+    }
+    return requests;
+}
+
+// The built program run on a road of the demo: the simulated ECU keeps its state in the
+// workshop's data, and the unlock key comes from the loopback back-end.
+class DemoRoadRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        m_programFolder = RoadOf().folder;
+        ProgramRun::SetUp();
+        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    }
+
+    // The road that the run takes; the DC-flash one unless a test says otherwise.
+    virtual const DemoRoad& RoadOf() const { return kDemoDcFlashRoad; }
+
+    // The requests the ECU receives are written to ReceivedFile() from now on.
+    void LogReceivedRequests() { m_receivedLog.Set(ReceivedFile().c_str()); }
+
+    fs::path ReceivedFile() const { return m_dir / "received.txt"; }
+    fs::path StateFile() const { return StateFile(RoadOf()); }
+    fs::path StateFile(const DemoRoad& road) const {
+        return m_dir / "ws" / "Data" / "Cbf" / (std::string(road.ecu) + ".state");
+    }
+    fs::path TempFolder() const { return TempFolder(RoadOf()); }
+    fs::path TempFolder(const DemoRoad& road) const { return m_dir / "ws" / "Veld" / "Temp" / road.folder; }
+
+    // Everything the simulated ECU keeps; null while it was never changed. The file must be
+    // whole JSON whenever it is there.
+    nlohmann::json EcuState() const { return EcuState(RoadOf()); }
+    nlohmann::json EcuState(const DemoRoad& road) const {
+        if (!fs::exists(StateFile(road))) return nullptr;
+        const std::string text = TempDir::read(StateFile(road));
+        auto state = nlohmann::json::parse(text, nullptr, false);
+        EXPECT_FALSE(state.is_discarded()) << text;
+        return state;
+    }
+
+    // What the ECU keeps of the road's job; empty when it was never changed (or its file is
+    // not whole, which EcuState failed on).
+    nlohmann::json Kept() const { return Kept(RoadOf()); }
+    nlohmann::json Kept(const DemoRoad& road) const {
+        const nlohmann::json state = EcuState(road);
+        if (!state.is_object()) return nlohmann::json::object();
+        return state.value(road.stateKey, nlohmann::json::object());
+    }
+
+    LoopbackBackend m_backend;
+    ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
+    ScopedEnv m_receivedLog{"KESTRIN_SIM_RECEIVED_LOG"};
+};
