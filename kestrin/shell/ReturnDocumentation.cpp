@@ -2,6 +2,7 @@
 // without attachments, the second with the base64 copies of the log and the emission XML.
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
 #include <string>
 
@@ -54,7 +55,16 @@ void ApplyBrokenJob(CKestrinApp& app, int& failed) {
 int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNumber, const CString& version,
                CString fin, const CString& variant, CString* xmlBase64, CString* logBase64) {
     const bool first = kind == Report::First;
-    (first ? app.m_bFirstReportSent : app.m_bSecondReportSent) = true;
+    // The report is owed until it was written or its failure was told: one that an allocation
+    // failure broke off before it was written is left for the job's end to send.
+    bool& sent = first ? app.m_bFirstReportSent : app.m_bSecondReportSent;
+    const struct SentOnReturn {
+        bool& sent;
+        int unwinding = std::uncaught_exceptions();
+        ~SentOnReturn() {
+            if (std::uncaught_exceptions() == unwinding) sent = true;
+        }
+    } sentOnReturn{sent};
     // A log lost since its last line (removed or replaced) is noticed before the report says
     // how the job went.
     app.m_FlashData.WriteLogText(&app.m_LogFile, CString());
@@ -114,6 +124,7 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
         return fail({1233, 1231}, true, Step::Lost);
     }
     if (FENNIKHARVELSendXMLDataToDBL() < 0) return fail({1235, 1231}, true, Step::Lost);
+    sent = true;
     if (!FENNIKHARVELDestroyDLL()) return fail({1236, 1231}, false, Step::Written);
     if (first) LogRow(app, 1238);
     app.m_sReturnCode.Empty();

@@ -53,6 +53,9 @@ void writeLog(CStdioFile* log, const std::wstring& line) {
         log->WriteString((line + L"\r\n").c_str());
         log->Flush();
     } catch (const CFileException&) {
+    } catch (const std::bad_alloc&) {
+        // The report's outcome is the caller's answer; a line that could not be made is lost
+        // as one the file refused.
     }
 }
 
@@ -132,10 +135,15 @@ std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox
         if (fd < 0 && errno != EEXIST) return std::nullopt;
     }
     if (fd < 0) return std::nullopt;
+    // The hidden file goes however this ends, also when an allocation fails on the way: the
+    // outbox keeps nothing but whole reports. (Unlinked twice on the way through: harmless.)
+    const struct RemovedAtEnd {
+        const std::filesystem::path& temp;
+        ~RemovedAtEnd() { ::unlink(temp.c_str()); }
+    } removedAtEnd{temp};
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         ::close(fd);
-        ::unlink(temp.c_str());
         return std::nullopt;
     }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
@@ -146,13 +154,15 @@ std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox
     for (int attempt = 0; ok && !target && attempt < 1000; ++attempt) {
         char counter[16];
         std::snprintf(counter, sizeof counter, "%06u", sequence.fetch_add(1));
-        const std::filesystem::path name = outbox / ("RueckDoku-" + stamp + "-" + process + "-" + counter + ".xml");
+        std::filesystem::path name = outbox / ("RueckDoku-" + stamp + "-" + process + "-" + counter + ".xml");
         if (::link(temp.c_str(), name.c_str()) == 0) {
-            target = name;
+            // Nothing allocates once the report stands in the outbox.
+            target.emplace(std::move(name));
         } else if (errno != EEXIST) {
             ok = false;
         }
     }
+    // Gone before the folder is synced, so that its removal lasts as the link does.
     ::unlink(temp.c_str());
     if (target) syncFolder(outbox);
     return target;
@@ -233,8 +243,12 @@ int FENNIKHARVELSendXMLDataToDBL() {
         writeLog(current.log, L"FennikHarvel: the report cannot be written into " + win32::WidePath(current.outbox));
         return -1;
     }
-    writeLog(current.log, L"FennikHarvel: report " + win32::WidePath(*written));
     current.data.reset();
+    // The report stands in the outbox: a line about it that cannot be made does not unsay that.
+    try {
+        writeLog(current.log, L"FennikHarvel: report " + win32::WidePath(*written));
+    } catch (const std::bad_alloc&) {
+    }
     return 0;
 }
 
