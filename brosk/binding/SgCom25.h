@@ -196,6 +196,8 @@ public:
     int GetDORVEXLibVersion(CSgCom25* session, wchar_t* version, wchar_t* date, CStdioFile* log);
 
     // ---- Diagnostic data records ----------------------------------------------------
+    // A whole record (its zero-filled buffer with it); 1. An allocation that fails throws
+    // std::bad_alloc and hands out nothing.
     int AllocData(DiagData** out);
     int DestroyData(DiagData** inout);
     int DestroyPrepPresArray(PrepPresArray* list);

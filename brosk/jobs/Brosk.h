@@ -152,7 +152,8 @@ BROSK_API int BroskDVXAPICMGetVariantPartNumber(CSgCom25* session, CStdioFile* l
                                                 CString* partNumber, CString* zgs);
 
 // ---- Diagnostic data records -------------------------------------------------------------
-// 1, or 0 when the record's buffer cannot be had (the record is made all the same).
+// 1, with a whole record. An allocation that fails throws std::bad_alloc and hands out no
+// record: one without its buffer would be written through a null pointer by its user.
 BROSK_API int BroskAllocData(DiagData** out);
 BROSK_API int BroskDestroyData(DiagData** inout);              // *inout becomes null
 BROSK_API int BroskDestroyPrepPresArray(PrepPresArray* list);  // the list keeps its entries
