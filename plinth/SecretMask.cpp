@@ -296,6 +296,9 @@ private:
         Stream value;
     };
 
+    // The document from `at` on, without a copy.
+    std::wstring_view Ahead(std::size_t at) const { return std::wstring_view(m_doc).substr(at); }
+
     void Scan() {
         std::size_t at = 0;
         while (at < m_doc.size()) {
@@ -307,27 +310,27 @@ private:
             } else if (m_doc[at] != L'<') {
                 Content(m_doc[at], at, at + 1);
                 ++at;
-            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<!--")) {
+            } else if (Ahead(at).starts_with(L"<!--")) {
                 const std::size_t end = Until(at + 4, L"-->");
                 Piece(at + 4, end);
                 m_markup = true;
                 at = std::min(m_doc.size(), end + 3);
-            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<![CDATA[")) {
+            } else if (Ahead(at).starts_with(L"<![CDATA[")) {
                 const std::size_t end = Until(at + 9, L"]]>");
                 m_markup = true;
                 for (std::size_t ch = at + 9; ch < end; ++ch) Content(m_doc[ch], ch, ch + 1);
                 m_markup = true;
                 at = std::min(m_doc.size(), end + 3);
-            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<?")) {
+            } else if (Ahead(at).starts_with(L"<?")) {
                 const std::size_t end = Until(at + 2, L"?>");
                 Piece(at + 2, end);
                 m_markup = true;
                 at = std::min(m_doc.size(), end + 2);
-            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"<!")) {
+            } else if (Ahead(at).starts_with(L"<!")) {
                 // No document type declaration reaches here: the parser refused it.
                 const std::size_t end = Until(at, L">");
                 at = std::min(m_doc.size(), end + 1);
-            } else if (std::wstring_view(m_doc).substr(at).starts_with(L"</")) {
+            } else if (Ahead(at).starts_with(L"</")) {
                 at = EndTag(at);
             } else {
                 at = StartTag(at);
