@@ -70,12 +70,8 @@ bool CC25Com::SendCollectionMessage(int channel, const BYTE* request, int length
     if (CCCollectMessage(handle, &message) == 0) {
         WriteLog(L"Die Message konnte nicht gesendet werden.", 1);
         CCCollectMessageEnd(handle);
-        if (ReportRequestErrorIfSet(handle)) return false;
         // The collection's own refusal, kept in the global store, fails the request as well.
-        if (GetRuntimeError()) {
-            ReportRuntimeError();
-            return false;
-        }
+        if (ReportRequestErrorIfSet(handle)) return false;
         message = RuntimeMessage{};
     }
 
