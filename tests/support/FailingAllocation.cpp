@@ -13,9 +13,10 @@ std::atomic<unsigned> g_countdown{0};
 std::atomic<bool> g_failed{false};
 
 void* Allocate(std::size_t bytes, AllocationForm form) {
-    if (g_form.load(std::memory_order_acquire) == static_cast<int>(form) &&
-        g_bytes.load(std::memory_order_relaxed) == bytes &&
-        g_countdown.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const int armed = g_form.load(std::memory_order_acquire);
+    const bool counts = armed == static_cast<int>(AllocationForm::Any) ||
+                        (armed == static_cast<int>(form) && g_bytes.load(std::memory_order_relaxed) == bytes);
+    if (counts && g_countdown.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         g_form.store(-1, std::memory_order_release);
         g_failed.store(true, std::memory_order_release);
         throw std::bad_alloc();

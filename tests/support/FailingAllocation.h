@@ -1,7 +1,7 @@
 #pragma once
 // One allocation of the test program that fails as it would when the heap runs out: while
-// a FailingAllocation lives, the n-th allocation of exactly that many bytes, of that form,
-// throws std::bad_alloc. A test program that uses it has its global operator new and
+// a FailingAllocation lives, the n-th allocation of exactly that many bytes, of that form
+// (or the n-th of all, AllocationForm::Any), throws std::bad_alloc. A test program that uses it has its global operator new and
 // delete (all but the aligned forms) served by malloc and free, so that the program can
 // reach the out-of-memory paths of the code it tests; one armed allocation at a time.
 #include <cstddef>
@@ -9,6 +9,7 @@
 enum class AllocationForm {
     Single,   // new T
     Array,    // new T[n]
+    Any,      // every allocation, whatever its form and size (the bytes are not looked at)
 };
 
 class FailingAllocation {

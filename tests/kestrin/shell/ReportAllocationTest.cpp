@@ -3,33 +3,12 @@
 // outbox exactly once, never twice and never missing, and none says success after a failure.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
 
+#include "FailingAllocation.h"
 #include "JobFixture.h"
-
-namespace {
-
-// The allocation that fails: counted down on every operator new while armed; 0: none fails.
-std::atomic<long> g_failIn{0};
-
-void* Allocate(std::size_t size) {
-    if (g_failIn.load(std::memory_order_relaxed) > 0 && g_failIn.fetch_sub(1) == 1) throw std::bad_alloc();
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -40,13 +19,16 @@ protected:
     template <typename Step>
     bool RunFailingAt(long n, Step step) {
         CKestrinApp& app = theApp;
-        g_failIn = n;
-        try {
-            step(app);
-        } catch (const std::bad_alloc&) {
-            app.m_bJobEscaped = true;
+        bool failed = false;
+        {
+            const FailingAllocation failing(AllocationForm::Any, 0, static_cast<unsigned>(n));
+            try {
+                step(app);
+            } catch (const std::bad_alloc&) {
+                app.m_bJobEscaped = true;
+            }
+            failed = failing.Failed();
         }
-        const bool failed = g_failIn.exchange(0) == 0;
         app.EndJob();
         return failed;
     }
