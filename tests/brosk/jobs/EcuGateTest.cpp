@@ -4,7 +4,6 @@
 // says why. Each kind passes the gate at its own place, so each needs its own row.
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "FlashWare.h"
 #include "JobBreaks.h"

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,9 +201,6 @@ const StartSignal kStartSignals[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, StartSignals, ::testing::ValuesIn(Sampled(kStartSignals)),
                          CaseName<StartSignal>);
 
-}  // namespace
-
-namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The job's files may not grow past a limit, and its starter left SIGXFSZ at its default, as a
@@ -265,9 +261,6 @@ const FileLimit kFileLimits[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileLimits, ::testing::ValuesIn(Sampled(kFileLimits)), CaseName<FileLimit>);
 
-}  // namespace
-
-namespace {
 
 // ---------------------------------------------------------------------------------------------
 // A stop while the back-end works out the unlock key, or in the pause after a back-end that gave
@@ -335,9 +328,6 @@ const StopAtKey kStopsAtKey[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StopsAtTheKey, ::testing::ValuesIn(Sampled(kStopsAtKey)), CaseName<StopAtKey>);
 
-}  // namespace
-
-namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Every early end of a job, before or after its log, its options or its ECU: without
