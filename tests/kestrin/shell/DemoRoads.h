@@ -28,6 +28,14 @@ struct DemoRoad {
 inline const DemoRoad kDemoDcFlashRoad{"DcFlash", "Kestrin", kDemoJob, "MCM21T", "dids"};
 inline const DemoRoad kDemoLegacyRoad{"Legacy", "KestrinLegacy", kDemoLegacyJob, "HRVDM01", "parameters"};
 
+// A demo road under a name of its own, for another vehicle when a FIN is given.
+inline DemoRoad DemoRoadVariant(const DemoRoad& road, const char* name, const wchar_t* fin = nullptr) {
+    DemoRoad variant = road;
+    variant.name = name;
+    if (fin != nullptr) variant.job[0] = fin;
+    return variant;
+}
+
 // Whether the request for the unlock key counts as one that changes the ECU: it changes what
 // the ECU then lets through, but writes nothing the ECU keeps.
 enum class KeyRequest { Counts, DoesNotCount };

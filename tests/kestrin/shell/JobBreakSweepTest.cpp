@@ -62,18 +62,12 @@ const Road kLegacy{kDemoLegacyRoad,
 
 // Jobs that fail on their own: the log may break before the failure, at the line that names
 // its code, or after; whichever, the first report after the break carries the broken job's code.
-const Road kDcFlashWithoutData{{"DcFlashWithoutData", "Kestrin",
-                                [] {
-                                    std::vector<std::wstring> job = kDemoJob;
-                                    job[0] = L"XQW66660123456780";
-                                    return job;
-                                }(),
-                                "MCM21T", "dids"},
+const Road kDcFlashWithoutData{DemoRoadVariant(kDemoDcFlashRoad, "DcFlashWithoutData", L"XQW66660123456780"),
                                {},
                                "",
                                "020000010"};
 
-const Road kDcFlashKeyRefused{{"DcFlashKeyRefused", "Kestrin", kDemoJob, "MCM21T", "dids"}, {}, "", "020000045",
+const Road kDcFlashKeyRefused{DemoRoadVariant(kDemoDcFlashRoad, "DcFlashKeyRefused"), {}, "", "020000045",
                               "00000000"};
 
 // A part of a sweep: every count-th point from the index-th on, so that the parts together
