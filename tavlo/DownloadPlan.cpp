@@ -1,7 +1,6 @@
 #include "tavlo/DownloadPlan.h"
 
 #include <algorithm>
-#include <map>
 
 #include "tavlo/C25Com.h"
 #include "tavlo/DownloadPlanCheck.h"
@@ -14,7 +13,10 @@ namespace {
 using namespace downloadform;
 
 constexpr BYTE kFiller = 0xFF;
-constexpr BYTE kFirstPidOfHrvdm01 = 0x50;
+// The variants compare a group's PID as it is written: "050" or a decimal "80" is not "50".
+constexpr const wchar_t* kFirstPidOfHrvdm01 = L"50";
+constexpr const wchar_t* kPidOfFourBytes = L"20";   // HRVABSEU12's shortened messages
+constexpr const wchar_t* kPidOfFiveBytes = L"4A";
 
 BYTE ByteOf(int value) {
     return static_cast<BYTE>(value & 0xFF);
@@ -31,17 +33,12 @@ bool IsVariant(const CString& ecuName, const wchar_t* variant) {
 // Works the byte records off by position, pass after pass, as the ECU variant sends them: a
 // download group's pass runs while its records keep the group's PID, a message takes its first
 // record and up to five behind it. A message never reaches into the records of another group:
-// where its group ends first, the filler stands in its remaining places; only HRVKWS21's
-// records of its group 0004471230 that stand one behind the other (all of them once moved to the
-// end) are worked off together whatever part of the group they come from.
+// where its group ends first, the filler stands in its remaining places. HRVKWS21's parts of its
+// group 0004471230, moved to the end one behind the other, are groups like any others.
 class Planner {
 public:
     Planner(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue)
-        : m_com(com), m_ecuName(ecuName), m_testValue(testValue) {
-        // A group's identifier is the byte its PID record became: the byte its messages carry
-        // after their mode, under which the ECU keeps them.
-        for (int j = RecordCount(com) - 1; j >= 0; --j) m_identifiers[RecordAt(com, j).GROUP] = ByteOf(RecordAt(com, j).WERT);
-    }
+        : m_com(com), m_ecuName(ecuName), m_testValue(testValue) {}
 
     std::optional<DownloadPlan> Plan() {
         if (!Order()) return std::nullopt;
@@ -68,18 +65,14 @@ public:
 private:
     bool Test() const { return m_testValue.has_value(); }
 
-    BYTE Identifier(int r) { return m_identifiers[RecordAt(m_com, r).GROUP]; }
-
-    // The end of the records that a pass beginning at record r may take: those of its group, or
-    // HRVKWS21's gathered records, worked off by position wherever they stand one behind the
-    // other (all of them after the move, the runs of them in file order in the test download,
-    // which moves nothing); laid out once, so that a long group costs no more.
+    // The end of the records of the group of record r, that a pass beginning there may take;
+    // laid out once, so that a long group costs no more.
     int GroupEnd(int r) {
         if (m_groupEnds.empty()) {
             const int count = RecordCount(m_com);
             m_groupEnds.assign(static_cast<std::size_t>(count), count);
             for (int k = count - 2; k >= 0; --k) {
-                const bool same = SameDownloadGroup(m_ecuName, RecordAt(m_com, k), RecordAt(m_com, k + 1));
+                const bool same = RecordAt(m_com, k).GROUP == RecordAt(m_com, k + 1).GROUP;
                 m_groupEnds[static_cast<std::size_t>(k)] = same ? m_groupEnds[static_cast<std::size_t>(k + 1)] : k + 1;
             }
         }
@@ -92,7 +85,7 @@ private:
         CPtrArray& records = m_com.m_Records;
         if (IsVariant(m_ecuName, L"HRVDM01")) {
             int first50 = 0;
-            while (first50 < RecordCount(m_com) && Identifier(first50) != kFirstPidOfHrvdm01) ++first50;
+            while (first50 < RecordCount(m_com) && RecordAt(m_com, first50).PID != kFirstPidOfHrvdm01) ++first50;
             if (first50 == RecordCount(m_com)) {
                 m_com.WriteLog(TavloRowText(933, {m_ecuName}), 1);
                 return false;
@@ -113,7 +106,7 @@ private:
         pass.grp = first.GRP;
         pass.pid = first.PID;
         pass.mode = first.MODE;
-        pass.key = FormatText(L"%02X", Identifier(r));
+        pass.key = first.PID;
         pass.first = r;
         const BYTE mode = ByteOf(first.MODE);
         if (mode == kGroupMode) {
@@ -130,7 +123,9 @@ private:
 
     // The test download sends its value in place of a data byte, but for the records of PID 50
     // of the variant HRVDM01 (so written), which keep their own bytes.
-    bool KeepsByte(int r) { return !Test() || (m_ecuName == L"HRVDM01" && Identifier(r) == kFirstPidOfHrvdm01); }
+    bool KeepsByte(int r) {
+        return !Test() || (m_ecuName == L"HRVDM01" && RecordAt(m_com, r).PID == kFirstPidOfHrvdm01);
+    }
 
     BYTE DataByte(int r) { return KeepsByte(r) ? ByteOf(RecordAt(m_com, r).WERT) : *m_testValue; }
 
@@ -199,8 +194,8 @@ private:
         ParaByteRecord& first = RecordAt(m_com, r);
         int length = kMessageLength;
         if (IsVariant(m_ecuName, L"HRVABSEU12")) {
-            if (Identifier(r) == 0x20) length = 4;
-            if (Identifier(r) == 0x4A) length = 5;
+            if (first.PID == kPidOfFourBytes) length = 4;
+            if (first.PID == kPidOfFiveBytes) length = 5;
         }
         PlannedMessage message;
         message.bytes.assign(kMessageLength, kFiller);
@@ -244,7 +239,6 @@ private:
     CC25Com& m_com;
     const CString& m_ecuName;
     std::optional<BYTE> m_testValue;
-    std::map<int, BYTE> m_identifiers;
     std::vector<int> m_groupEnds;
 };
 

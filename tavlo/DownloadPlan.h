@@ -33,7 +33,7 @@ struct PlannedPass {
     CString grp;                       // its group's key, PID text and mode, for the log
     CString pid;
     int mode = 0;
-    CString key;                       // the key of its open service: the group's identifier byte
+    CString key;                       // the key of its open service: its group's PID as written
     int first = 0;                     // its group's records, from first to one before end
     int end = 0;
     std::vector<PlannedMessage> messages;

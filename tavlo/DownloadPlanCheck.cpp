@@ -5,7 +5,6 @@
 
 #include "tavlo/C25Com.h"
 #include "tavlo/DownloadPlan.h"
-#include "tavlo/GatheredGroup.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/TavloRows.h"
 
@@ -33,7 +32,7 @@ public:
             m_com.WriteLog(TavloRowText(935, {RecordName(m_com, pass.first), first.GRP}), 1);
             return false;
         }
-        if (!downloadGroup && !IsGatheredGroup(m_ecuName, first.GRP) && GroupSize(pass.first) > kDataPerMessage) {
+        if (!downloadGroup && GroupSize(pass.first) > kDataPerMessage) {
             // The records behind the message would begin a message of their own, one of their
             // data bytes taken for its identifier.
             m_com.WriteLog(TavloRowText(940, {first.GRP, first.PID, Number(GroupSize(pass.first)),
@@ -93,8 +92,8 @@ public:
     }
 
 private:
-    // A message takes the records of its own group only; HRVKWS21's moved records count as one.
-    bool SameGroup(int r, int k) const { return SameDownloadGroup(m_ecuName, RecordAt(m_com, r), RecordAt(m_com, k)); }
+    // A message takes the records of its own group only.
+    bool SameGroup(int r, int k) const { return RecordAt(m_com, r).GROUP == RecordAt(m_com, k).GROUP; }
 
     int GroupSize(int r) const {
         int end = r;

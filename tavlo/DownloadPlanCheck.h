@@ -1,9 +1,8 @@
 #pragma once
 // The check of a download plan against the records it was laid out from, before anything is
-// sent: each record stands in exactly one message, of a pass of its own group (HRVKWS21's moved
-// records count as one); every message begins with a mode its pass may send; a download group
-// carries the count of data bytes it announces; a message carries data and no more than its
-// group's six bytes; a checksum place is one that the download fills with its checksum.
+// sent: each record stands in exactly one message, of a pass of its own group; every message
+// begins with a mode its pass may send; a download group carries the count of data bytes it
+// announces; a message carries data and no more than its group's six bytes; a checksum place is one that the download fills with its checksum.
 #include "afx/CString.h"
 
 class CC25Com;

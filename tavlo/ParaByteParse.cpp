@@ -59,6 +59,14 @@ bool ValueFits(CC25Com& com, const ParaByteRecord& record, int j) {
         com.WriteLog(TavloRowText(937, {record.ORG, Number(j), record.GRP, Number(record.BITS + 1)}), 1);
         return false;
     }
+    // A hexadecimal text is cut as it is written, two digits to a byte from the left: digits
+    // left over for the last byte beyond what it holds would be cut off on the way.
+    if (record.TYPE == L"H" && !CutFromLeft(record.ORG, record.BITS + 1)) {
+        const int bytes = (record.BITS + 8) / 8;
+        com.WriteLog(TavloRowText(943, {record.ORG, Number(j), record.GRP, Number(bytes), record.ORG.Mid(2 * (bytes - 1))}),
+                     1);
+        return false;
+    }
     return true;
 }
 
@@ -123,19 +131,23 @@ void ClearRecords(CC25Com& com) {
 
 // The byte values of the unit of fields from record first to one before end (a run of bit
 // fields, or one other field): bit fields at the bits their STAR and ENDE name, the first bit
-// the highest; a D or H number in the hexadecimal digits its width needs, two to a byte from
-// the left; an E or I number least significant byte first; a checksum place one zero byte.
-// The fields are those ParseLines checked.
+// the highest; an H text cut as written, two digits to a byte from the left, the last byte
+// holding what remains ("FF" in 16 bits: FF 00); a D number written in the hexadecimal digits
+// its width needs and cut so; an E or I number least significant byte first; a checksum place
+// one zero byte. The fields are those ParseLines checked.
 std::vector<BYTE> UnitBytes(CC25Com& com, int first, int end) {
     const ParaByteRecord& record = RecordAt(com, first);
+    const int fieldBits = record.BITS + 1;
     if (record.TYPE == L"C") return {0};
+    if (record.TYPE == L"H") return CutFromLeft(record.ORG, fieldBits).value_or(std::vector<BYTE>{});
     if (record.TYPE != L"B") {
         const std::vector<BYTE> number =
             NumberBytes(record.ORG, ValueBase(record).value_or(16)).value_or(std::vector<BYTE>{});
-        const bool littleEndian = record.TYPE == L"E" || record.TYPE == L"I";
-        const std::optional<std::vector<BYTE>> bytes =
-            littleEndian ? FieldBytes(number, record.BITS + 1, true) : DigitPairs(number, record.BITS + 1);
-        return bytes.value_or(std::vector<BYTE>{});
+        if (record.TYPE == L"D") {
+            const std::optional<CString> digits = WidthDigits(number, fieldBits);
+            return digits ? CutFromLeft(*digits, fieldBits).value_or(std::vector<BYTE>{}) : std::vector<BYTE>{};
+        }
+        return FieldBytes(number, fieldBits, true).value_or(std::vector<BYTE>{});
     }
     std::vector<bool> bits;
     for (int r = first; r < end; ++r) {

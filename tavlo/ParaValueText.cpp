@@ -70,20 +70,26 @@ std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int
     return bytes;
 }
 
-std::optional<std::vector<BYTE>> DigitPairs(const std::vector<BYTE>& number, int bits) {
+std::optional<CString> WidthDigits(const std::vector<BYTE>& number, int bits) {
     if (bits <= 0 || BitLength(number) > bits) return std::nullopt;
-    // The digits of the number, most significant first, led by zeros to the width's digits.
-    const std::size_t width = static_cast<std::size_t>((bits + 3) / 4);
-    std::vector<BYTE> digits;
-    for (BYTE byte : number) {
-        digits.push_back(static_cast<BYTE>(byte >> 4));
-        digits.push_back(static_cast<BYTE>(byte & 0x0F));
-    }
-    while (digits.size() > width) digits.erase(digits.begin());   // only zeros, as the number fits
-    digits.insert(digits.begin(), width - digits.size(), 0);
+    const int width = (bits + 3) / 4;
+    std::wstring digits;
+    for (BYTE byte : number) digits += FormatText(L"%02X", byte).str();
+    // Zeros ahead of the width's digits only, as the number fits.
+    if (static_cast<int>(digits.size()) > width) digits.erase(0, digits.size() - static_cast<std::size_t>(width));
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), L'0');
+    return CString(std::move(digits));
+}
+
+std::optional<std::vector<BYTE>> CutFromLeft(const CString& digits, int bits) {
+    if (bits <= 0) return std::nullopt;
+    const int count = (bits + 7) / 8;
     std::vector<BYTE> bytes;
-    for (std::size_t d = 0; d < digits.size(); d += 2) {
-        bytes.push_back(d + 1 < digits.size() ? static_cast<BYTE>(digits[d] << 4 | digits[d + 1]) : digits[d]);
+    for (int b = 0; b < count; ++b) {
+        const CString part = b + 1 < count ? digits.Mid(2 * b, 2) : digits.Mid(2 * b);
+        const std::optional<std::vector<BYTE>> value = NumberBytes(part, 16);
+        if (!value || value->size() > 1) return std::nullopt;
+        bytes.push_back(value->empty() ? BYTE{0} : value->front());
     }
     return bytes;
 }

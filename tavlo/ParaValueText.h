@@ -32,7 +32,12 @@ int BitLength(const std::vector<BYTE>& bytes);
 // does not fit the field's bits.
 std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int bits, bool littleEndian);
 
-// The bytes of a D or H field of that many bits: the number written in the hexadecimal digits
-// the field's width needs, cut two digits at a time from the left, the last byte holding the
-// digits that remain. None when the number does not fit the field's bits.
-std::optional<std::vector<BYTE>> DigitPairs(const std::vector<BYTE>& number, int bits);
+// The number in the hexadecimal digits that a field of that many bits needs, (bits + 3) / 4,
+// led by zeros. None when the number does not fit the field's bits.
+std::optional<CString> WidthDigits(const std::vector<BYTE>& number, int bits);
+
+// The bytes of a field of that many bits written as a text of hexadecimal digits: the text cut
+// two digits at a time from the left, one byte for every eight bits, the last byte holding the
+// digits that remain (missing digits read as nothing). None when what remains for the last
+// byte is more than a byte holds, or the text holds a character that is no hexadecimal digit.
+std::optional<std::vector<BYTE>> CutFromLeft(const CString& digits, int bits);

@@ -20,6 +20,8 @@ constexpr CatalogueRow kRows[] = {
     {940, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, eine Nachricht fasst nur %4%."},
     {941, L"Der Datensatz %1% (GRP %2%) hat den Typ '%3%', den der Download nicht kennt."},
     {942, L"Das Feld des Datensatzes %1% (GRP %2%) hat keine Breite (STAR %3%, ENDE %4%)."},
+    {943, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) lässt für das letzte seiner %4% Bytes die Stellen '%5%', "
+          L"die ein Byte nicht fasst."},
     {946, L"Der Datensatz %1% (GRP %2%) beginnt eine Nachricht mit dem Modus %3%, den ein Durchlauf im Modus %4% "
           L"nicht senden darf."},
     {947, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, die gekürzte Nachricht der Variante fasst nur %4%."},

@@ -13,28 +13,32 @@
 //   fields follow each other from bit 1 on, each at least one bit wide, of type B, D, E, H, I or
 //   C, with a value (but C) of digits of its type that fits its bits.
 // - Byte records. A run of B fields of a group is merged into bytes at its bits (the first bit
-//   the highest) and must end on a whole byte. A D or H value is written in the hexadecimal
-//   digits its width needs, (width + 3) / 4, and cut into bytes two digits at a time from the
-//   left, the last byte holding what remains (12 bits "ABC": AB 0C). E and I go least
+//   the highest) and must end on a whole byte. An H text is cut as written into (width + 7) / 8
+//   bytes, two digits at a time from the left, the last byte taking the digits that remain
+//   (16 bits "FF": FF 00, 12 bits "ABC": AB 0C, "0ABC": 0A BC; digits that are not there read as
+//   0); where what remains is more than a byte, the text is refused. A D value is first written
+//   in the hexadecimal digits its width needs, (width + 3) / 4, and cut so. E and I go least
 //   significant byte first, in (width + 7) / 8 bytes. C is one byte. Bit positions move no byte.
-// - Passes by position. HRVDM01 rotates its records until the first is one of PID 50 (by the
-//   byte it became); HRVKWS21 (not its test download) moves every record of GRP 0004471230 to
-//   the end in its order. Then from the first record on: a pass whose first record's mode is 34
+// - The PID is a text: the value text of its group's first record as written, whatever its type.
+//   The variants compare it as a text: "50", "20", "4A" (so "050", "4a" or a D "80" are none).
+// - Passes by position. HRVDM01 rotates its records until the first is one of PID "50";
+//   HRVKWS21 (not its test download) moves every record of GRP 0004471230 to the end in its
+//   order, each of its parts still a group of its own. Then from the first record on: a pass
+//   whose first record's mode is 34
 //   sends a header of six records (mode, the first record's byte, the count, two bytes, the
 //   checksum 1 + the data, low then high) and data messages of six records, each opened by a
 //   record of the PID of the header's second record; one of mode 2E or 3B sends one message of
 //   its record and up to five behind it, FF in the places left, a C taken last putting
 //   1 + bytes 2 to 5 into byte 6. A message never takes records of another group (the filler
-//   stands there), but HRVKWS21's moved records are worked off together. HRVABSCI12 sends 29 and
-//   the byte with bit 7 set; HRVABSEU12 cuts the message of PID 20 to four bytes and of 4A to five.
+//   stands there). HRVABSCI12 sends 29 and the byte with bit 7 set; HRVABSEU12 cuts the message
+//   of PID "20" to four bytes and of "4A" to five.
 // - Refused: a pass that would begin at the last record (it is never sent), a message of one
-//   record, a 2E/3B group of more than six records (outside HRVKWS21's moved ones), a header of
-//   fewer than six records, a count that is not the pass's data, a data message opened by another
-//   mode than 34, a mode other than 34, 2E, 3B, records behind HRVABSEU12's cut, HRVDM01 without
-//   PID 50, and a C record whose own byte goes out where no checksum is put.
-// - The test download: no HRVKWS21 move (its runs of 0004471230 go by position where they stand), the test value in place of every data byte (the
-//   records of PID 50 of "HRVDM01", exactly so written, keep theirs) and in bytes 2 to 6 of a
-//   2E/3B message, whose byte 6 is 1 + four test values when its first record is C. The places
+//   record, a 2E/3B group of more than six records, a header of fewer than six records, a count
+//   that is not the pass's data, a data message opened by another mode than 34, a mode other than 34, 2E, 3B, records behind HRVABSEU12's cut, HRVDM01 without
+//   PID "50", and a C record whose own byte goes out where no checksum is put.
+// - The test download: no HRVKWS21 move (its parts go out where they stand, each its own
+//   group), the test value in place of every data byte (the records of PID "50" of "HRVDM01",
+//   exactly so written, keep theirs) and in bytes 2 to 6 of a 2E/3B message, whose byte 6 is 1 + four test values when its first record is C. The places
 //   of a data message behind its group's last record carry FF, as in the download.
 #include <algorithm>
 #include <cctype>
@@ -225,7 +229,15 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             }
             run.clear();
             runModes.clear();
-        } else if (x.type == 'D' || x.type == 'H') {
+        } else if (x.type == 'H') {
+            // the text as written, two digits to a byte from the left; the rest to the last byte
+            const std::size_t count = static_cast<std::size_t>((width + 7) / 8);
+            for (std::size_t b = 0; b + 1 < count; ++b) add(Leading(Sub(x.value, 2 * b, 2), 16), false);
+            std::string rest = Sub(x.value, 2 * (count - 1));
+            rest.erase(0, std::min(rest.find_first_not_of('0'), rest.size()));
+            if (rest.size() > 2) return refuse(Outcome::RefusedData, "H rest beyond its byte");
+            add(Leading(rest, 16), false);
+        } else if (x.type == 'D') {
             std::vector<bool> digits = *bits;   // led by zeros to (width + 3) / 4 digits
             digits.insert(digits.begin(), static_cast<std::size_t>((width + 3) / 4 * 4 - width), false);
             const std::vector<int> nibbles = Chunks(digits, 4);
@@ -239,31 +251,22 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         }
     }
 
-    // The byte each group's PID became.
-    std::map<int, std::uint8_t> id;
-    for (auto b = bytes.rbegin(); b != bytes.rend(); ++b) id[b->group] = b->value;
-
     // The variant's order.
     if (Same(variant, "HRVDM01")) {
-        const auto first = std::find_if(bytes.begin(), bytes.end(), [&](const Byte& b) { return id[b.group] == 0x50; });
+        const auto first = std::find_if(bytes.begin(), bytes.end(), [&](const Byte& b) { return b.pid == "50"; });
         if (first == bytes.end()) return refuse(Outcome::RefusedDownload, "no PID 50");
         std::rotate(bytes.begin(), first, bytes.end());
     }
-    // HRVKWS21's records of 0004471230 go by position wherever they stand one behind the other:
-    // all of them once moved to the end, in the test download (no move) each run of them.
-    const bool kws = Same(variant, "HRVKWS21");
-    if (kws && !test) std::stable_partition(bytes.begin(), bytes.end(), [](const Byte& b) { return b.grp != "0004471230"; });
-    const auto byPosition = [&](const Byte& b) { return kws && b.grp == "0004471230"; };
-    const auto together = [&](const Byte& a, const Byte& b) {
-        return byPosition(a) ? byPosition(b) : !byPosition(b) && a.group == b.group;
-    };
+    if (Same(variant, "HRVKWS21") && !test) {
+        std::stable_partition(bytes.begin(), bytes.end(), [](const Byte& b) { return b.grp != "0004471230"; });
+    }
 
     // The passes.
     const std::size_t n = bytes.size();
     for (std::size_t pos = 0; pos < n;) {
         if (pos + 1 == n) return refuse(Outcome::RefusedDownload, "a last record alone");
         std::size_t end = pos;
-        while (end < n && together(bytes[pos], bytes[end])) ++end;
+        while (end < n && bytes[end].group == bytes[pos].group) ++end;
         const Byte& r = bytes[pos];
         const int mode = r.mode & 0xFF;
         if (mode == 0x34) {
@@ -276,7 +279,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             }
             Bytes data;
             for (std::size_t k = pos + 6; k < stop; ++k) {
-                const bool own = !test || (variant == "HRVDM01" && id[bytes[k].group] == 0x50);
+                const bool own = !test || (variant == "HRVDM01" && bytes[k].pid == "50");
                 data.push_back(own ? bytes[k].value : *test);
             }
             unsigned sum = 1;
@@ -296,10 +299,10 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         } else if (mode == 0x2E || mode == 0x3B) {
             const std::size_t taken = std::min(end, pos + 6) - pos;
             if (taken == 1) return refuse(Outcome::RefusedDownload, "a message of one record");
-            if (end - pos > 6 && !byPosition(r)) return refuse(Outcome::RefusedDownload, "message size");
+            if (end - pos > 6) return refuse(Outcome::RefusedDownload, "message size");
             std::size_t length = 7;
-            if (Same(variant, "HRVABSEU12") && id[r.group] == 0x20) length = 4;
-            if (Same(variant, "HRVABSEU12") && id[r.group] == 0x4A) length = 5;
+            if (Same(variant, "HRVABSEU12") && r.pid == "20") length = 4;
+            if (Same(variant, "HRVABSEU12") && r.pid == "4A") length = 5;
             if (taken + 1 > length) return refuse(Outcome::RefusedDownload, "cut");
             Bytes m(7, 0xFF);
             m[0] = static_cast<std::uint8_t>(mode);

@@ -3,10 +3,11 @@
 // download groups (mode 34) and message groups (2E, 3B) whose fields keep the record lines'
 // letter, each source made well and then, by its kind, given one feature that a workshop's
 // file may have: every type (named and not), every width from 0 to 72 (fields of 9-12, 17-20
-// and 25-28 bits among the bytes), narrow fields one behind the other, runs of bit fields,
-// repeated PIDs, GRPs that come again, groups across blocks, checksum places and modes
-// anywhere, the forms of the ECU variants (HRVKWS21's group 0004471230 in parts of every
-// length); and now and then a character of a line changed.
+// and 25-28 bits among the bytes), hexadecimal texts of every length up to their field's digits
+// (now and then longer, led by zeros), narrow fields one behind the other, runs of bit fields,
+// PIDs of every type, repeated PIDs, GRPs that come again, groups across blocks, checksum
+// places and modes anywhere, the forms of the ECU variants (HRVKWS21's group 0004471230 in
+// parts of every length between other groups); and now and then a character of a line changed.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -109,6 +110,16 @@ private:
         return Hex(v, Chance(0.5) ? (width + 3) / 4 : 0, Chance(0.2));
     }
 
+    // A hexadecimal text of any length up to the digits of its field, its value within the
+    // digits written; now and then longer, led by zeros, up to one digit past what its bytes
+    // take two at a time.
+    std::string HexText(int width) {
+        const int digits = (width + 3) / 4;
+        if (Chance(0.08)) return Hex(Fitting(width), Int(digits + 1, (width + 7) / 8 * 2 + 1), Chance(0.2));
+        const int length = Int(1, digits);
+        return Hex(Fitting(std::min(width, 4 * length)), length, Chance(0.2));
+    }
+
     std::uint64_t Fitting(int width) {
         if (width <= 0) return 0;
         const std::uint64_t mask = width >= 64 ? ~0ull : (1ull << width) - 1;
@@ -117,8 +128,27 @@ private:
     }
 
     F Field(char type, int width, int mode) {
+        if (type == 'H' && width > 0 && width <= 64) return {type, width, HexText(width), mode};
         F f{type, width, type == 'C' ? std::string() : Text(type, Fitting(width), width), mode};
         return f;
+    }
+
+    // The first field of a group, whose value text is its PID: mostly as hexadecimal digits, now
+    // and then the same text in any other type that allows its characters (a decimal "50" is
+    // the byte 0x32, but its PID is still "50").
+    F PidField(const std::string& pid, int mode) {
+        // the types whose digits the text is, and in which it is a byte
+        const auto byte = [&](const char* digits, int base) {
+            return !pid.empty() && pid.size() <= 8 && pid.find_first_not_of(digits) == std::string::npos &&
+                   std::stoul(pid, nullptr, base) <= 0xFF;
+        };
+        std::string types;
+        if (byte("0123456789ABCDEFabcdef", 16)) types += "HHHI";
+        if (byte("0123456789", 10)) types += "DDE";
+        if (byte("01", 2)) types += "B";
+        if (types.empty()) types = "H";
+        const char type = types[static_cast<std::size_t>(Int(0, static_cast<int>(types.size()) - 1))];
+        return {type, 8, pid, mode};
     }
 
     // A width whose field becomes k bytes: mostly 8 k bits, now and then fewer.
@@ -155,7 +185,7 @@ private:
     GroupSpec Group34(const std::string& pid, int data = -1) {
         if (data < 0) data = Int(0, 14);
         GroupSpec group{NewGrp(), {}};
-        group.fields.push_back({'H', 8, pid, 0x34});
+        group.fields.push_back(PidField(pid, 0x34));
         group.fields.push_back({'H', 8, Hex(static_cast<unsigned>(data), 2), 0x34});
         group.fields.push_back(Field('H', 8, 0x34));
         group.fields.push_back(Field('H', 8, 0x34));
@@ -169,7 +199,7 @@ private:
     // A message group of that many bytes; now and then, as a group of six, with its checksum
     // place sixth.
     GroupSpec MessageGroup(const std::string& pid, int mode, int bytes) {
-        GroupSpec group{NewGrp(), {{'H', 8, pid, mode}}};
+        GroupSpec group{NewGrp(), {PidField(pid, mode)}};
         const bool checksum = Chance(0.3) && bytes > 1;
         if (checksum) bytes = 6;
         for (const F& f : Fill(bytes - 1 - (checksum ? 1 : 0), mode, !checksum && Chance(0.3))) group.fields.push_back(f);
@@ -177,7 +207,11 @@ private:
         return group;
     }
 
-    std::string RandomPid() { return Hex(static_cast<unsigned>(Int(0x10, 0x7F)), 2); }
+    // A PID text: two hexadecimal digits, or now and then the decimal text of a byte.
+    std::string RandomPid() {
+        const unsigned byte = static_cast<unsigned>(Int(0x10, 0x7F));
+        return Chance(0.25) ? std::to_string(byte) : Hex(byte, 2);
+    }
 
     GroupSpec RandomGroup(const std::string& variant) {
         if (Chance(0.45)) return Group34(RandomPid());
@@ -272,10 +306,11 @@ private:
         } else if (kind == "lone record") {
             first.insert(first.begin() + Int(0, static_cast<int>(first.size())), MessageGroup(RandomPid(), 0x3B, 1));
         } else if (kind == "PID spelling") {
-            const std::string spellings[] = {"050", "4a", "020", "04A", "20", "4A", "50"};
+            // texts that are or are not the variants' "50", "20" and "4A", in every type that
+            // takes them: a decimal 80, 32 or 74 is the byte 0x50, 0x20 or 0x4A, a text none of them
+            const std::string spellings[] = {"050", "4a", "020", "04A", "20", "4A", "50", "80", "32", "74"};
             GroupSpec group = Chance(0.5) ? MessageGroup("00", 0x2E, Int(2, 5)) : Group34("00");
-            group.fields[0].value = spellings[Int(0, 6)];
-            if (Chance(0.3)) group.fields[0] = {'D', 8, Chance(0.5) ? "80" : "32", group.fields[0].mode};
+            group.fields[0] = PidField(spellings[Int(0, 9)], group.fields[0].mode);
             first.push_back(group);
         } else if (kind == "bad digit") {
             F& f = AnyField(blocks);
@@ -315,15 +350,16 @@ private:
             for (int n = Int(1, 5); n > 0; --n) group.fields.push_back(Field("DHEI"[Int(0, 3)], Int(1, 7), group.fields[0].mode));
             first.push_back(group);
         } else if (kind == "parts of 0004471230") {
-            // parts of every length, each a group of its own with its own PID, among the others;
-            // now and then one GRP run as long as two messages
-            const int parts = Int(1, 3);
-            const bool download = Chance(0.3);
+            // parts of every length, each beginning with its own PID's record, among the others:
+            // messages of one to seven records (now and then longer than a message) and
+            // download groups; now and then records of mode 34 without a header of their own,
+            // as if they went on behind the part before them
+            const int parts = Int(1, 4);
             for (int p = 0; p < parts; ++p) {
-                GroupSpec part = download && p == 0 ? Group34(RandomPid(), Int(0, 8))
-                                 : download       ? MessageGroup(RandomPid(), 0x34, Int(1, 7))
-                                                  : MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B,
-                                                                 Chance(0.25) ? Int(8, 13) : Int(1, 7));
+                const int records = Chance(0.8) ? Int(2, 6) : Chance(0.3) ? Int(8, 13) : Chance(0.5) ? 1 : 7;
+                GroupSpec part = Chance(0.3)   ? Group34(RandomPid(), Int(0, 8))
+                                 : Chance(0.1) ? MessageGroup(RandomPid(), 0x34, Int(1, 7))
+                                               : MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, records);
                 if (variant == "HRVKWS21") part.grp = "0004471230";
                 // never right behind a part in the same block: the two would be one group
                 Block& block = blocks[static_cast<std::size_t>(Int(0, static_cast<int>(blocks.size()) - 1))];
@@ -335,23 +371,6 @@ private:
                 if (at + 1 < static_cast<int>(block.size()) && block[static_cast<std::size_t>(at + 1)].grp == part.grp) {
                     block.insert(block.begin() + at + 1, RandomGroup(variant));
                 }
-            }
-            if (download && Chance(0.7)) {
-                // the header counts the data of every part
-                GroupSpec* head = nullptr;
-                int data = 0;
-                for (Block& block : blocks) {
-                    for (GroupSpec& group : block) {
-                        if (group.grp != "0004471230") continue;
-                        if (head == nullptr && group.fields.size() >= 6 && group.fields[0].mode == 0x34) {
-                            head = &group;
-                            data += static_cast<int>(group.fields.size()) - 6;
-                        } else if (head != nullptr) {
-                            data += static_cast<int>(group.fields.size());
-                        }
-                    }
-                }
-                if (head != nullptr) head->fields[1].value = Hex(static_cast<unsigned>(data & 0xFF), 2);
             }
         } else if (kind == "wide field") {
             // wider than 32 bits, at the end of a download group's data

@@ -159,8 +159,9 @@ TEST_F(TavloDownload, EcuSpecificForms) {
          Joined({Messages(L"10", 0x2E, {1}, L"A"), Messages(L"11", 0x2E, {2}, L"0004471230"),
                  Messages(L"12", 0x2E, {3}, L"B")}),
          {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 FF FF FF FF "}, 1},
-        {"HRVKWS21 moves the parts of group 0004471230 to the end and joins them", "HRVKWS21", Scattered(),
-         {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 04 05 FF FF "}, 1},
+        {"HRVKWS21 moves the parts of group 0004471230 to the end, each in a message of its own", "HRVKWS21",
+         Scattered(),
+         {L"2E 10 01 FF FF FF FF ", L"2E 12 03 FF FF FF FF ", L"2E 11 02 FF FF FF FF ", L"2E 04 05 FF FF FF FF "}, 1},
         {"HRVKWS21 sends two whole parts of group 0004471230 as two messages", "HRVKWS21",
          Joined({Messages(L"70", 0x2E, {1, 2, 3, 4, 5}, L"0004471230"), Messages(L"10", 0x2E, {1}, L"A"),
                  Messages(L"71", 0x2E, {6, 7, 8, 9, 10}, L"0004471230")}),
@@ -171,9 +172,12 @@ TEST_F(TavloDownload, EcuSpecificForms) {
          {L"2E 60 01 FF FF FF FF ", L"3B 61 02 FF FF FF FF ", L"2E 62 03 FF FF FF FF "}, 1},
         {"HRVABSCI12 starts with 29", "HRVABSCI12", Messages(L"12", 0x3B, {1}), {L"29 92 01 FF FF FF FF "}, 1},
         {"checksum of a message", "HRVXX02", withChecksum, {L"2E 60 01 02 03 04 0B "}, 1},
-        {"HRVABSEU12: four bytes for PID 20, five for 4A (by value), a connection per pass", "HRVABSEU12",
-         Joined({Messages(L"020", 0x2E, {1, 2}, L"A"), Messages(L"4a", 0x2E, {8, 9, 10}, L"B")}),
+        {"HRVABSEU12: four bytes for PID 20, five for 4A, a connection per pass", "HRVABSEU12",
+         Joined({Messages(L"20", 0x2E, {1, 2}, L"A"), Messages(L"4A", 0x2E, {8, 9, 10}, L"B")}),
          {L"2E 20 01 02 ", L"2E 4A 08 09 0A "}, 2},
+        {"HRVABSEU12 compares the PID as written: 020 and 4a are neither", "HRVABSEU12",
+         Joined({Messages(L"020", 0x2E, {1, 2}, L"A"), Messages(L"4a", 0x2E, {8, 9, 10}, L"B")}),
+         {L"2E 20 01 02 FF FF FF ", L"2E 4A 08 09 0A FF FF "}, 2},
     }, std::nullopt);
     EXPECT_TRUE(Run("HRVXX01", Group(L"50", {1, 2, 3})));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"7 =>> 07 00"));
@@ -289,6 +293,26 @@ TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
     EXPECT_TRUE(Run("HRVXX02", firstIsChecksum, 0xAA));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"681 =>> A9 02"));
     EXPECT_FALSE(Logged(Lbl(L"RECORDS ENDED") + L"PID 60"));
+}
+
+// A pass opens the ECU with the .mod entry of its PID as written, whatever byte the PID's record
+// became: a decimal 96 is the byte 0x60, but its entry is that of "96".
+TEST_F(TavloDownload, APassOpensWithTheModEntryOfItsPidAsWritten) {
+    std::vector<ParaByteRecord> decimal = Messages(L"96", 0x2E, {1}, L"A");
+    decimal.front().TYPE = L"D";
+    decimal.front().WERT = 0x60;
+    for (const bool test : {false, true}) {
+        SCOPED_TRACE(test ? "test download" : "download");
+        Reopen("HRVXX01", OlderEcuJson("HRVXX01"));
+        dir.write("Kestrin/Kestrin.mod", "[HRVXX01]\r\n96=FN_Unlock\r\n60=FN_Refused\r\n4A=FN_Dump\r\n");
+        SetRecords(Joined({decimal, Messages(L"4a", 0x3B, {2}, L"B")}));
+        CString init, pre(L"FN_Open"), post(L"FN_Post");
+        EXPECT_TRUE(test ? DownloadTest(handle, &m_channel, &init, &pre, &post, 0x11, 0, 4, 500000)
+                         : Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000))
+            << Dump();
+        EXPECT_EQ(Services(), (std::vector<std::wstring>{L"FN_Unlock", L"FN_Post", L"FN_Dump", L"FN_Post"}));
+        EXPECT_TRUE(Logged(Lbl(L"PID") + L"96"));
+    }
 }
 
 TEST_F(TavloDownload, OnlyTheDownloadRunsTheInitialisationFirstForSkrabs) {
@@ -408,13 +432,18 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
          L"Der Wert '70000' des Datensatzes 6 (GRP 0004471002) passt nicht in sein Feld von 16 Bits."},
         {"fifteen hexadecimal digits", Block({Group50(4, {{'I', 32, "123456789ABCDEF"}})}), none,
          L"Der Wert '123456789ABCDEF' des Datensatzes 6 (GRP 0004471002) passt nicht in sein Feld von 32 Bits."},
-        // value texts go out as the values they are, whatever their leading zeros
-        {"hexadecimal values with more or fewer digits than their fields",
-         Block({Group50(9, {{'H', 16, "001234"}, {'H', 16, "0FFFF"}, {'H', 16, "12"}, {'H', 24, "0000ABCDEF"}})}),
-         {{"50", "12 34 FF FF 00 12 AB CD EF"}}, L""},
+        // a hexadecimal text is cut as written, two digits to a byte from the left, the last
+        // byte taking what remains; a decimal number is written in its field's digits first
+        {"hexadecimal texts with more or fewer digits than their fields",
+         Block({Group50(10, {{'H', 16, "0012"}, {'H', 16, "12"}, {'H', 8, "000F"}, {'H', 24, "00000AB"}, {'D', 16, "18"}})}),
+         {{"50", "00 12 12 00 0F 00 00 AB 00 12"}}, L""},
+        {"a hexadecimal text that leaves more for its last byte than it holds", Block({Group50(2, {{'H', 16, "001234"}})}),
+         none,
+         L"Der Wert '001234' des Datensatzes 6 (GRP 0004471002) lässt für das letzte seiner 2 Bytes die Stellen "
+         L"'1234', die ein Byte nicht fasst."},
         {"a hexadecimal field wider than 32 bits",
-         Block({Group50(16, {{'H', 64, "0123456789ABCDEF"}, {'H', 64, "00123456789ABCDEF"}})}),
-         {{"50", "01 23 45 67 89 AB CD EF 01 23 45 67 89 AB CD EF"}}, L""},
+         Block({Group50(16, {{'H', 64, "0123456789ABCDEF"}, {'H', 64, "00000000000000000F"}})}),
+         {{"50", "01 23 45 67 89 AB CD EF 00 00 00 00 00 00 00 0F"}}, L""},
         {"decimal and little-endian values with leading zeros, lower-case digits",
          Block({Group50(9, {{'D', 16, "004660"}, {'E', 8, "0200"}, {'I', 32, "0000BEEF"}, {'I', 16, "beef"}})}),
          {{"50", "12 34 C8 EF BE 00 00 EF BE"}}, L""},
@@ -464,7 +493,7 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
                 Fields("0004473002", 0x2E, {{'H', 8, "61"}, {'D', 13, "255"}, {'H', 20, "12345"}}),
                 Fields("0004474002", 0x2E, {{'H', 8, "62"}, {'H', 13, "FF"}, {'H', 9, "1FF"}}),
                 Fields("0004475002", 0x2E, {{'H', 8, "63"}, {'E', 13, "4660"}, {'I', 12, "234"}})}),
-         {{"60", "64 AB 0C AB 0C"}, {"61", "00 FF 12 34 05"}, {"62", "00 FF 1F 0F FF"}, {"63", "34 12 34 02 FF"}}, L""},
+         {{"60", "64 AB 0C AB 0C"}, {"61", "00 FF 12 34 05"}, {"62", "FF 00 1F 0F FF"}, {"63", "34 12 34 02 FF"}}, L""},
         {"a value one bit wider than its narrow field", Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "128"}})}),
          none, L"Der Wert '128' des Datensatzes 1 (GRP 0004472002) passt nicht in sein Feld von 7 Bits."},
         // bit fields land at their own bits
