@@ -222,12 +222,13 @@ TEST_F(LegacyRoad, TheWorkshopsOwnSourceFileOutlivesAFailedDownload) {
 // the code of the step that refused the file and the ECU keeps nothing.
 TEST_F(LegacyRoad, GeneratedSourcesEndAsTheModelSays) {
     const std::string fin = "XQW77770123456789";
-    const std::vector<std::string> kinds = {"well formed", "repeated PID", "the variant's own group", "value too wide",
+    const std::vector<std::string> kinds = {"well formed", "repeated PID", "parts of 0004471230", "value too wide",
                                             "PID spelling", "checksum anywhere", "lone record"};
     for (std::size_t v = 0; v < legacygen::kVariants.size(); ++v) {
         const std::string& variant = legacygen::kVariants[v];
         const std::string part = variant == "HRVKWS21" ? "0004461430" : "0004461402";
-        legacygen::Generator generator(static_cast<std::uint32_t>(4243 + v), part);
+        // a seed whose sample downloads HRVKWS21's parts of 0004471230 and refuses at both steps
+        legacygen::Generator generator(static_cast<std::uint32_t>(4249 + v), part);
         const legacygen::Source source = generator.Make(variant, kinds[v], static_cast<int>(v));
         const legacymodel::Expected expected = legacymodel::Model(source.texts, part, variant);
         SCOPED_TRACE(variant + " / " + source.kind + " (" + expected.why + ")");
