@@ -10,7 +10,9 @@
 namespace {
 // What a job that ends without a code of its own reports: the job could not be done whole.
 constexpr LPCWSTR kUnfinishedCode = L"020000003";
+
 }  // namespace
+
 
 CString CKestrinApp::BrokenJobText() const {
     if (m_JobState.LogLost()) {

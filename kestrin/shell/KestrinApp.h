@@ -299,6 +299,8 @@ public:
     bool m_bBrokenCodeSent = false;
     // The stop line stands in the log.
     bool m_bStopLogged = false;
+    // The job's end could not be done, also on its second try: the process ends with 1.
+    bool m_bEndFailed = false;
     // An exception left the job's road; it ends with a code.
     bool m_bJobEscaped = false;
     // The job's log was opened: from here on every job ends through EndJob with its reports.
