@@ -77,6 +77,8 @@ CString StopSignalName() {
         if (signal == SIGRTMIN) return L"SIGRTMIN";
         return FormatText(L"SIGRTMIN+%d", signal - SIGRTMIN);
     }
+    // The C library names it by its synonym SIGPOLL; the shell's kill -l by this name.
+    if (signal == SIGIO) return L"SIGIO";
     const char* name = signal > 0 ? sigabbrev_np(signal) : nullptr;
     if (name == nullptr) return signal > 0 ? FormatText(L"Signal %d", signal) : CString();
     CString wide(L"SIG");
