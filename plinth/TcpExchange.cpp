@@ -19,6 +19,7 @@
 #include "plinth/PlinthApp.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -44,20 +45,23 @@ private:
     int m_fd;
 };
 
-enum class Wait { Ready, TimedOut, Failed };
+// Stopped: the job was stopped while it waited; the exchange is given up without a word, as
+// the job's end says why.
+enum class Wait { Ready, TimedOut, Failed, Stopped };
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-// Waits until the socket is ready for `events` or the deadline has passed.
+// Waits until the socket is ready for `events`, the deadline has passed or the job is stopped.
 Wait WaitFor(int fd, short events, Deadline deadline) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return Wait::TimedOut;
         pollfd entry{fd, events, 0};
-        const int result = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), std::numeric_limits<int>::max())));
+        const int result =
+            win32::PollOrStop(&entry, 1, static_cast<int>(std::min<long long>(left.count(), std::numeric_limits<int>::max())));
         if (result > 0) return Wait::Ready;
         if (result == 0) continue;   // the deadline decides, also when one poll could not wait for all of it
-        if (errno != EINTR) return Wait::Failed;
+        return errno == ECANCELED ? Wait::Stopped : Wait::Failed;
     }
 }
 
@@ -134,6 +138,7 @@ int CPlinthApp::SendData() {
 
     Socket socket;
     const Wait connected = addressValid && socket.fd() >= 0 ? Connect(socket.fd(), address, deadline) : Wait::Failed;
+    if (connected == Wait::Stopped) return -2;
     if (connected != Wait::Ready) {
         LogRow(kMethod, 106, {FormatText(L"%s:%d", m_Dbl.serverAddress.GetString(), m_Dbl.port)});
         if (connected == Wait::TimedOut) LogRow(kMethod, 910, {timeoutText});
@@ -146,6 +151,7 @@ int CPlinthApp::SendData() {
     deadline += std::chrono::steady_clock::now() - logging;
 
     const Wait sent = SendAll(socket.fd(), m_SendBuffer.get(), static_cast<std::size_t>(m_nRequestLength), deadline);
+    if (sent == Wait::Stopped) return -3;
     if (sent != Wait::Ready) {
         LogRow(kMethod, 107);
         if (sent == Wait::TimedOut) LogRow(kMethod, 910, {timeoutText});
@@ -175,6 +181,7 @@ int CPlinthApp::SendData() {
         }
     }
     m_ReceiveBuffer[m_nReceivedLength] = '\0';
+    if (received == Wait::Stopped) return -5;
     LogAnswer();
     if (received != Wait::Ready) {
         LogRow(kMethod, 110);

@@ -53,7 +53,8 @@ bool KeyFromOperator(const EngineMethod& method, ConfigZKBData* record) {
     std::fill(dialog->m_strKey.str().begin(), dialog->m_strKey.str().end(), L'\0');
     dialog.reset();
     if (!entered) {
-        ShowAndWrite(method, EngineMethod::Message(NoKeyRow(result)));
+        // A stop ended the question: nobody was missing at the terminal, the job ends.
+        if (!KestrinApp()->m_JobState.StopAsked()) ShowAndWrite(method, EngineMethod::Message(NoKeyRow(result)));
         return false;
     }
     ShowAndWrite(method, Thesaurus(L"@153465", kHiddenKey));

@@ -63,8 +63,10 @@ int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const C
     arguments.Add(L"-Overwrite");
     const int result = CTools::ExecuteModuleWait(arguments, folder);
     if (result != 0) {
-        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
-                                 FormatText(L"%s -Directories -Overwrite: %d", archive.GetString(), result));
+        if (result != CTools::kJobStopped) {
+            app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                     FormatText(L"%s -Directories -Overwrite: %d", archive.GetString(), result));
+        }
     }
     return result;
 }
@@ -110,6 +112,12 @@ int UnusableRow(int runResult, bool linksLeft) {
 }  // namespace
 
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder) {
+    // A stopped job's unpacker was ended halfway: nothing is wrong with the archive, and the
+    // job goes to its end without a word about it.
+    if (runResult == CTools::kJobStopped || app.m_JobState.StopAsked()) {
+        app.DataFailureExit(L"020000003");
+        return false;
+    }
     const bool linksLeft = !RemoveUnpackedLinks(app, method, folder);
     const int row = UnusableRow(runResult, linksLeft);
     if (row == 0) return true;

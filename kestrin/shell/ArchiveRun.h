@@ -31,5 +31,6 @@ void DeleteArchiveCopy(const CString& path);
 // what it wrote may differ from the vehicle's
 // data. Every link below the folder is removed and logged under the method name (row 1268), at
 // any depth. The job then ends as for a damaged archive: the message (row 1271, 1269 or 1265)
-// in the log and a box, "020000010" and both reports; false.
+// in the log and a box, "020000010" and both reports; false. A stopped job (its unpacker ended
+// by the stop) ends with "020000003" and both reports, without a word on the archive; false.
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder);

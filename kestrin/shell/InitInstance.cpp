@@ -12,6 +12,7 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/ProgramFolderLock.h"
+#include "kestrin/shell/StandardStreams.h"
 #include "kestrin/shell/StopSignals.h"
 #include "textlib/Wordal.h"
 
@@ -71,13 +72,20 @@ BOOL CKestrinApp::InitInstance() {
     }
     // The end itself may meet a failure (an allocation that fails once): it is tried again for
     // what it still owes, so that a report is not left unsent for it.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    bool ended = false;
+    for (int attempt = 0; attempt < 2 && !ended; ++attempt) {
         try {
             EndJob();
-            break;
+            ended = true;
         } catch (...) {
             m_bJobEscaped = true;
         }
+    }
+    if (!ended) {
+        // Nothing that allocates can be written any more: the prepared last word says that the
+        // job failed and what it owes, and the process does not end as a success.
+        SayLastWord(m_bFirstReportSent, m_bSecondReportSent);
+        m_bEndFailed = true;
     }
     return result;
 }
@@ -142,5 +150,6 @@ int CKestrinApp::RunJob() {
 int CKestrinApp::ExitInstance() {
     if (m_bWordalCreated) WordalDestroy();
     m_Properties.Free();
-    return CWinApp::ExitInstance();
+    const int exitCode = CWinApp::ExitInstance();
+    return m_bEndFailed ? 1 : exitCode;
 }

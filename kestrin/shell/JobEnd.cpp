@@ -4,12 +4,15 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/StatusGlobals.h"
+#include "kestrin/shell/StopSignals.h"
 #include "common/StatusMessages.h"
 
 namespace {
 // What a job that ends without a code of its own reports: the job could not be done whole.
 constexpr LPCWSTR kUnfinishedCode = L"020000003";
+
 }  // namespace
+
 
 CString CKestrinApp::BrokenJobText() const {
     if (m_JobState.LogLost()) {
@@ -17,8 +20,19 @@ CString CKestrinApp::BrokenJobText() const {
         if (!text.IsEmpty()) return text;
         return L"Die Logdatei hat eine Zeile verloren.";
     }
-    if (m_JobState.StopAsked()) return L"Der Auftrag wurde zum Beenden aufgefordert und wird abgebrochen.";
+    if (m_JobState.StopAsked()) {
+        const CString by = StopSignalName();
+        if (by.IsEmpty()) return L"Der Auftrag wurde zum Beenden aufgefordert und wird abgebrochen.";
+        return FormatText(L"Der Auftrag wurde zum Beenden aufgefordert (%s) und wird abgebrochen.", by.GetString());
+    }
     return {};
+}
+
+void CKestrinApp::LogStopReason() {
+    // A log that lost a line takes nothing more; a start before its log has none.
+    if (m_bStopLogged || !m_JobState.StopAsked() || m_JobState.LogLost() || !m_bLogStarted) return;
+    m_bStopLogged = true;
+    m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()", BrokenJobText());
 }
 
 void CKestrinApp::EndJob() {
@@ -29,10 +43,7 @@ void CKestrinApp::EndJob() {
         m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()",
                              MessageText(LoadCatalogueRow(1288), L"CKestrinApp::InitInstance()"));
     }
-    // The log says that the job was stopped; a log that lost a line takes nothing more.
-    if (m_JobState.StopAsked() && !m_JobState.LogLost()) {
-        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()", BrokenJobText());
-    }
+    LogStopReason();
     if (!m_bFirstReportSent || !m_bSecondReportSent) {
         // A job that ends here without its reports ended without saying why: it failed.
         if (const CString why = BrokenJobText(); !why.IsEmpty()) {

@@ -41,8 +41,11 @@ public:
     // state is broken (ReturnDocumentation.cpp).
     void EndJob();
     // What the operator reads when the job may change the ECU no more: the log's failure, or
-    // that the job was asked to stop. Empty while the job state is whole.
+    // that the job was asked to stop (and by which signal). Empty while the job state is whole.
     CString BrokenJobText() const;
+    // A stopped job's log says why it ends before any report goes out (each report's log copy
+    // holds the reason): the stop line, once; nothing while the job was not stopped.
+    void LogStopReason();
     int DoParaDCFlash();
     // The legacy road: older ECUs parametrized by the download library Tavlo
     // (LegacyRoad.cpp). 0, or -1 after a failed channel, download or reset.
@@ -286,7 +289,7 @@ public:
     // The texts of the reports that could not be written, in their order; empty while all were.
     std::vector<CString> m_asReportFailures;
     // Whether the job may still change the ECU; lent to the libraries' gates, asked to stop
-    // by SIGINT, SIGTERM and SIGHUP (StopSignals.cpp).
+    // by every signal that would end the process (StopSignals.cpp).
     CJobState m_JobState;
     // The reports the job has sent (or tried to, or found switched off); the one end sends
     // those still owed. m_bBrokenCodeSent: a report after the job state broke has carried
@@ -294,6 +297,10 @@ public:
     bool m_bFirstReportSent = false;
     bool m_bSecondReportSent = false;
     bool m_bBrokenCodeSent = false;
+    // The stop line stands in the log.
+    bool m_bStopLogged = false;
+    // The job's end could not be done, also on its second try: the process ends with 1.
+    bool m_bEndFailed = false;
     // An exception left the job's road; it ends with a code.
     bool m_bJobEscaped = false;
     // The job's log was opened: from here on every job ends through EndJob with its reports.

@@ -65,6 +65,7 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
             if (std::uncaught_exceptions() == unwinding) sent = true;
         }
     } sentOnReturn{sent};
+    app.LogStopReason();
     // A log lost since its last line (removed or replaced) is noticed before the report says
     // how the job went.
     app.m_FlashData.WriteLogText(&app.m_LogFile, CString());
@@ -146,6 +147,8 @@ void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CSt
                             CString* xmlBase64) {
     delete m_psLogBase64;
     m_psLogBase64 = nullptr;
+    // The copy holds why a stopped job ends.
+    LogStopReason();
     // Until the environment has set up this job's log, the file at the log's path is an
     // earlier job's log (or nothing): the report then goes without a log copy. The copy is
     // of the job's own log, also when another file stands at its path by now.

@@ -6,3 +6,7 @@
 // Opens /dev/null on every one of the three standard descriptors that is closed. Called first,
 // before anything is opened.
 void KeepStandardStreamsOpen();
+
+// The job's last word on stderr when its end could not be done (a persistent allocation
+// failure): a prepared line, written without allocating, naming the reports still owed.
+void SayLastWord(bool firstReportSent, bool secondReportSent);

@@ -55,13 +55,15 @@ bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std
         if (jobStop == JobStop::EndsTheWait && m_JobState.StopAsked()) return false;
         if (stopFirst && stop && stop()) return false;
         if (g_bOperatorConfirmed) {
-            if (g_bOperatorAbsent.exchange(false)) {
+            // After a stop nobody gave an OK in the operator's place: the stop ended the wait.
+            if (g_bOperatorAbsent.exchange(false) && !m_JobState.StopAsked()) {
                 m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, methodName,
                                      L"Niemand kann OK geben: die Bestätigung gilt als gegeben.");
             }
             return true;
         }
         if (!::IsWindow(g_hStatusDialog)) {
+            if (m_JobState.StopAsked()) return true;
             m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, methodName,
                                  L"Der Statusdialog ist nicht mehr da: die Bestätigung gilt als gegeben.");
             return true;
@@ -101,5 +103,11 @@ void CKestrinApp::WaitForOperatorOk() {
     ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
     // The end's OK is waited for also after a stop: the dialog and its operator finish with
     // the job, whose end the operator reads there (the wait ends as ever where nobody can answer).
+    const bool stoppedBefore = m_JobState.StopAsked();
     WaitForStatusConfirmation(L"WaitForOperatorOk()", {}, WaitOrder::ConfirmationFirst, JobStop::KeepsTheWait);
+    // A stop that ended the wait leaves its reason as the dialog's last text, not the run's own.
+    if (!stoppedBefore && m_JobState.StopAsked()) {
+        const CString why = BrokenJobText();
+        ::SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(why.GetString()), 0);
+    }
 }

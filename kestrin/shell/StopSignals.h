@@ -1,11 +1,13 @@
 #pragma once
 // The signals a job meets. SIGPIPE and SIGXFSZ are ignored: a write to a closed pipe or
 // socket, or past the file size limit, fails, and the writer handles it as any failed write.
-// Every other signal that would end the process and can be caught (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) asks the job to stop: the
-// handler only marks the job state, whose gates then let no further request change the ECU,
-// and the job ends through its one end with its reports. One that was ignored when the
-// program started stays ignored.
+// Every other signal that would end the process and can be caught, from 1 to SIGRTMAX, asks
+// the job to stop (the synchronous faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP and
+// SIGSYS aside, which keep their default): the handler marks the job state, whose gates then
+// let no further request change the ECU, and raises the platform's stop, which ends every wait;
+// the job ends through its one end with its reports. One that was ignored when the program
+// started stays ignored.
+#include "afx/CString.h"
 #include "common/JobState.h"
 
 // Ignores SIGPIPE and SIGXFSZ. The program does so before any of its libraries is set up, as
@@ -13,5 +15,12 @@
 // Async-signal-safe.
 void IgnoreWriteFailureSignals();
 
-// Installs the handlers for the job state; a later call moves them to another state.
+// Whether the signal asks the job to stop (unless it was ignored at the start).
+bool IsStopSignal(int signal);
+
+// Installs the handlers for the job state and lowers the platform's stop; a later call moves
+// them to another state.
 void WatchStopSignals(CJobState& state);
+
+// The name of the signal that stopped the job ("SIGTERM", "SIGRTMIN+2"); empty when none did.
+CString StopSignalName();

@@ -67,7 +67,17 @@ int Empty(CKestrinApp& app, const fs::path& folder) {
 
 int EmptyHeldTempFolder(CKestrinApp& app) {
     const fs::path folder = TempFolder(app);
-    return There(folder) ? Empty(app, folder) : 1;
+    if (!There(folder)) return 1;
+    // A previous job that could not empty the folder (it was killed) is told in this log, which
+    // is the only one left to say so.
+    std::error_code ec;
+    std::size_t entries = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++entries;
+    if (entries > 0) {
+        Log(app, FormatText(L"Im temporären Ordner '%s' liegen noch Einträge eines früheren Auftrags (%zu); sie werden gelöscht.",
+                            app.m_sTempPath.GetString(), entries));
+    }
+    return Empty(app, folder);
 }
 
 int CKestrinApp::DelTempFiles() {

@@ -25,6 +25,10 @@ int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& fold
         win32::SetLastError(static_cast<DWORD>(result.error));
         return -1;
     }
+    if (result.jobStopped) {
+        win32::SetLastError(static_cast<DWORD>(ECANCELED));
+        return kJobStopped;
+    }
     if (result.stopped) {
         win32::SetLastError(static_cast<DWORD>(ETIMEDOUT));
         return kStopped;

@@ -9,6 +9,8 @@ public:
     static constexpr int kStopped = -2;
     // The result of a program that was started but whose end could not be learned.
     static constexpr int kEndUnknown = -3;
+    // The result of a program that was ended because the job was stopped.
+    static constexpr int kJobStopped = -4;
 
     CTools() = default;
     virtual ~CTools() = default;
@@ -19,6 +21,7 @@ public:
     // is then in win32::GetLastError. The program is started directly: no shell reads the
     // arguments. It never gets the operator's terminal, and a program that has not ended
     // after ten minutes (scaled like every wait, at least a second) is stopped: kStopped,
-    // without the pause. A program whose end cannot be waited for gives kEndUnknown.
+    // without the pause. A program whose end cannot be waited for gives kEndUnknown. A stop of
+    // the job ends the program (and its process group) at once: kJobStopped, without the pause.
     static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder);
 };

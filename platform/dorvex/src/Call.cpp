@@ -135,7 +135,8 @@ void Call::NoteError(bool global, std::uint16_t number, const std::string& text)
 }
 
 void Call::Complete(const std::string& result) {
-    for (std::uint32_t ms : m_waits) Sleep(ms);
+    // The ECU's time for a request already sent: a stop lets it finish.
+    for (std::uint32_t ms : m_waits) win32::SleepWhole(ms);
     const std::string text = m_note.empty() ? result : m_note + " -> " + result;
     const DebugSettings debug = WithState([&](State& state) {
         state.log.Close(m_sequence, text);

@@ -297,7 +297,9 @@ DescriptionFile ReadDescription(const std::string& ansiPath) {
     try {
         // Found without regard to the case of its name, as on the file system the
         // libraries were written for.
-        return reader.Content(reader.ParseFile(win32::ResolveNoCase(PathFromAnsi(ansiPath)), ""));
+        JsonDocument content;
+        reader.ParseFile(win32::ResolveNoCase(PathFromAnsi(ansiPath)), "", content);
+        return reader.Content(content.value);
     } catch (const nlohmann::json::exception& e) {
         // Whatever the JSON library finds wrong is the file's fault, never the caller's.
         reader.Fail(e.what());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -76,7 +77,9 @@ std::optional<KeptState> ReadStateFile(const std::filesystem::path& file, const 
     }
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return std::nullopt;
-    const JsonReader::json root = reader.ParseFile(file, where + " ");
+    JsonDocument document;
+    reader.ParseFile(file, where + " ", document);
+    const JsonReader::json& root = document.value;
     reader.RequireObject(root, where);
     KeptState kept;
     kept.ecu = ecuName;
@@ -125,21 +128,20 @@ void LayChanges(Map& onto, const Map& before, const Map& now) {
 }
 
 std::string StateText(const KeptState& kept) {
-    JsonReader::json root = JsonReader::json::object();
+    // Built in place in one document: no value of it ends by the library's own end.
+    JsonDocument document(JsonReader::json::object());
+    JsonReader::json& root = document.value;
     root["ecu"] = AnsiToUtf8(kept.ecu);
     root["variant"] = AnsiToUtf8(kept.variant);
-    JsonReader::json dids = JsonReader::json::object();
+    JsonReader::json& dids = root["dids"] = JsonReader::json::object();
     for (const auto& [id, value] : kept.dids) {
         const Bytes idBytes{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id & 0xFF)};
         dids[seedkey::HexText(idBytes)] = SpacedHex(value);
     }
-    root["dids"] = dids;
-    JsonReader::json parameters = JsonReader::json::object();
+    JsonReader::json& parameters = root["parameters"] = JsonReader::json::object();
     for (const auto& [id, value] : kept.parameters) parameters[seedkey::HexText(Bytes{id})] = SpacedHex(value);
-    root["parameters"] = parameters;
-    JsonReader::json flashed = JsonReader::json::object();
+    JsonReader::json& flashed = root["flashed"] = JsonReader::json::object();
     for (const auto& [area, key] : kept.flashed) flashed[AnsiToUtf8(area)] = AnsiToUtf8(key);
-    root["flashed"] = flashed;
     return root.dump(2) + "\n";
 }
 
@@ -227,8 +229,10 @@ bool ReplaceWhole(const std::filesystem::path& file, const std::string& bytes) {
 
 }  // namespace
 
-bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, const KeptState& now,
-                    std::string* error) {
+namespace {
+
+bool WriteWholeStateFile(const std::filesystem::path& file, const KeptState& before, const KeptState& now,
+                         std::string* error) {
     const std::string where = "the state file '" + PathToAnsi(file) + "' ";
     const auto fail = [error, &where](const std::string& why) {
         if (error) *error = where + why;
@@ -263,6 +267,26 @@ bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, 
     }
     if (!ReplaceWhole(target, StateText(merged))) return fail("cannot be replaced");
     return true;
+}
+
+}  // namespace
+
+bool WriteStateFile(const std::filesystem::path& file, const KeptState& before, const KeptState& now,
+                    std::string* error) {
+    try {
+        return WriteWholeStateFile(file, before, now, error);
+    } catch (const std::bad_alloc&) {
+        // The file stays as it was (it is only ever replaced whole); the call fails with the
+        // runtime's error for a state file, as for any other write that did not happen.
+        if (error) {
+            try {
+                *error = "the state file '" + PathToAnsi(file) + "' cannot be replaced: out of memory";
+            } catch (const std::bad_alloc&) {
+                error->clear();
+            }
+        }
+        return false;
+    }
 }
 
 }  // namespace dorvex

@@ -339,7 +339,7 @@ int16_t DMFlashDoCoding(DorvexHandle channel) {
 
     const std::uint32_t steps = std::clamp<std::uint32_t>(plan->durationMs, 1, 100);
     for (std::uint32_t step = 1; step <= steps; ++step) {
-        ::Sleep(plan->durationMs * step / steps - plan->durationMs * (step - 1) / steps);
+        win32::SleepWhole(plan->durationMs * step / steps - plan->durationMs * (step - 1) / steps);
         if (!CodingStep(channel, 100.0F * static_cast<float>(step) / static_cast<float>(steps), *plan)) {
             return call.Finish<int16_t>(0);
         }

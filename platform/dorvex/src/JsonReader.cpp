@@ -17,7 +17,28 @@ void JsonReader::Fail(const std::string& what) const {
     throw DescriptionError("description file '" + m_file + "': " + what);
 }
 
-JsonReader::json JsonReader::ParseFile(const std::filesystem::path& file, const std::string& what) const {
+void JsonDocument::Dismantle(nlohmann::json& node, int depth) noexcept {
+    // Deeper than any file of the runtime holds: what is left there is the library's to end
+    // (the recursion stays bounded whatever a file holds).
+    constexpr int kDeepest = 64;
+    if (depth > kDeepest) return;
+    if (node.is_array()) {
+        auto& elements = node.get_ref<nlohmann::json::array_t&>();
+        while (!elements.empty()) {
+            Dismantle(elements.back(), depth + 1);
+            elements.pop_back();
+        }
+    } else if (node.is_object()) {
+        auto& members = node.get_ref<nlohmann::json::object_t&>();
+        while (!members.empty()) {
+            Dismantle(members.begin()->second, depth + 1);
+            members.erase(members.begin());
+        }
+    }
+}
+
+void JsonReader::ParseFile(const std::filesystem::path& file, const std::string& what, JsonDocument& into) const {
+    into.value = nullptr;
     // Opened without waiting: a FIFO, socket or device at a description's or a state file's
     // name would hold the job inside the open or the read, where no stop request reaches it.
     const int fd = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -42,7 +63,9 @@ JsonReader::json JsonReader::ParseFile(const std::filesystem::path& file, const 
     }
     ::close(fd);
     try {
-        return json::parse(text);
+        // Into the document, so that a value left half built by a failure ends without allocating.
+        nlohmann::detail::json_sax_dom_parser<json> builder(into.value);
+        json::sax_parse(text, &builder);
     } catch (const json::parse_error& e) {
         Fail(what + "holds no valid JSON (byte " + std::to_string(e.byte) + ")");
     } catch (const json::exception& e) {

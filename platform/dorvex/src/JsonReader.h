@@ -10,6 +10,24 @@
 
 namespace dorvex {
 
+// A JSON value whose end allocates nothing. The library's own end of an array or object
+// allocates (it flattens the tree into a vector first), in a destructor that may not throw: an
+// end met while an allocation failure unwinds would end the process. This one empties its
+// containers from the leaves up first, which frees without allocating.
+class JsonDocument {
+public:
+    JsonDocument() = default;
+    explicit JsonDocument(nlohmann::json start) : value(std::move(start)) {}
+    ~JsonDocument() { Dismantle(value, 0); }
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+
+    nlohmann::json value;
+
+private:
+    static void Dismantle(nlohmann::json& node, int depth) noexcept;
+};
+
 class JsonReader {
 public:
     using json = nlohmann::json;
@@ -19,9 +37,11 @@ public:
     const std::string& File() const { return m_file; }
     [[noreturn]] void Fail(const std::string& what) const;
 
-    // The JSON content of a file; fails with what + "cannot be read" or what + "holds
-    // no valid JSON (byte N)". A folder or a read error is no content, never a crash.
-    json ParseFile(const std::filesystem::path& file, const std::string& what) const;
+    // The JSON content of a file, parsed into the document (which is emptied first); fails
+    // with what + "cannot be read" or what + "holds no valid JSON (byte N)". A folder or a
+    // read error is no content, never a crash, and neither is an allocation failure
+    // (std::bad_alloc passes on).
+    void ParseFile(const std::filesystem::path& file, const std::string& what, JsonDocument& into) const;
 
     static const json* Member(const json& object, const char* key);
     static std::string Index(const std::string& where, std::size_t i) { return where + "[" + std::to_string(i) + "]"; }

@@ -15,6 +15,7 @@
 #include "TerminalScreen.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -57,13 +58,6 @@ std::wstring traced(const std::wstring& answer) {
     if (answer.empty()) return L"leere Eingabe";
     return answer.rfind(L"key=", 0) == 0 ? std::wstring(L"key=****") : answer;
 }
-
-// Counts the interruptions; a question that sees it change while it waits ends.
-std::atomic<unsigned> g_interruptions{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler changes it");
-// Set by the stop, until the next job: no question but the end's OK opens.
-std::atomic<bool> g_stopped{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 
 afx::TerminalScreen& screen() { return afx::TerminalScreen::Of(stderr); }
 
@@ -172,12 +166,14 @@ public:
                                     const std::vector<std::wstring>& choices, const std::wstring& shownBefore) {
         std::lock_guard lock(m_lock);
         // Taken before the stop is looked at: a stop that comes later ends the wait.
-        const unsigned asked = g_interruptions.load();
+        const unsigned asked = win32::StopRaises();
         const TakenAnswers taken(kind, choices);
         QuestionOnScreen onScreen;
         if (!OperatorQuestionOpens(kind)) return std::nullopt;
         std::optional<afx::OperatorTerminal> terminal;
-        if (!m_scripted && afx::OperatorTerminal::Present()) {
+        // A job in the background of its terminal has no operator there: it may neither draw
+        // nor read on it, and waits for nobody.
+        if (!m_scripted && afx::OperatorTerminal::Present() && afx::OperatorTerminal::InForeground()) {
             terminal.emplace();
             onScreen.UseTerminal(*terminal);
             // The terminal did not see the dialog that asks: it is shown there whole.
@@ -212,16 +208,16 @@ private:
     // (Ctrl-D) is the operator's cancel.
     static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, const TakenAnswers& taken,
                                                     QuestionOnScreen& onScreen, unsigned asked) {
-        const auto interrupted = [asked] { return g_interruptions.load() != asked; };
         for (;;) {
             // Keys pressed while something else stood on the screen do not answer this question.
             afx::OperatorTerminal::DiscardTypedAhead();
             onScreen.Print(prompt(kind));
             std::string line;
-            switch (afx::OperatorTerminal::ReadLine(line, interrupted)) {
+            switch (afx::OperatorTerminal::ReadLine(line, asked)) {
             case afx::OperatorTerminal::Input::Stopped:
                 onScreen.Print(L"\n[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
                 return std::nullopt;
+            case afx::OperatorTerminal::Input::Background:
             case afx::OperatorTerminal::Input::Gone:
                 onScreen.Print(L"\n[Bediener: niemand antwortet]\n");
                 return std::nullopt;
@@ -268,19 +264,15 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
     return theOperator().Ask(question, kind, choices, shownBefore);
 }
 
-void InterruptOperatorQuestion() {
-    g_stopped.store(true);
-    g_interruptions.fetch_add(1);
-    afx::OperatorTerminal::WakeReader();
-}
+void InterruptOperatorQuestion() { win32::RaiseStop(0); }
 
-bool OperatorQuestionOpens(OperatorQuestion kind) { return kind == OperatorQuestion::Confirm || !g_stopped.load(); }
+bool OperatorQuestionOpens(OperatorQuestion kind) { return kind == OperatorQuestion::Confirm || !win32::StopRaised(); }
 
-void ResumeOperatorQuestions() { g_stopped.store(false); }
+void ResumeOperatorQuestions() { win32::ClearStop(); }
 
 void ResetOperatorForTesting() {
     Operator& state = theOperator();
     std::lock_guard lock(state.m_lock);
-    g_stopped.store(false);
+    win32::ClearStop();
     state.Load();
 }

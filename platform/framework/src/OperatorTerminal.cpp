@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "win32/CodePage.h"
+#include "win32/Stop.h"
 
 namespace afx {
 
@@ -21,38 +22,19 @@ bool sameTerminal(int first, int second) {
     return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
-// The reader's wake-up: a byte in a pipe, which a signal handler may write. Made when the
-// library is loaded, before any handler can run; both ends never block.
-struct WakePipe {
-    int read = -1;
-    int write = -1;
-    WakePipe() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-            read = ends[0];
-            write = ends[1];
-        }
-    }
-    void Drain() const {
-        char bytes[64];
-        while (read >= 0 && ::read(read, bytes, sizeof bytes) > 0) {
-        }
-    }
-};
-const WakePipe g_wake;
-
 }  // namespace
 
-void OperatorTerminal::WakeReader() {
-    if (g_wake.write < 0) return;
-    const int saved = errno;
-    const char byte = 0;
-    // A full pipe already wakes the reader.
-    [[maybe_unused]] const ssize_t written = ::write(g_wake.write, &byte, 1);
-    errno = saved;
-}
-
 bool OperatorTerminal::Present() { return ::isatty(STDIN_FILENO) != 0; }
+
+bool OperatorTerminal::InForeground() { return MayUse(STDIN_FILENO); }
+
+bool OperatorTerminal::MayUse(int fd) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    // No terminal, or one that is not the job's controlling terminal: it has no foreground
+    // that the job could be out of, and never stops the job.
+    if (foreground < 0) return true;
+    return foreground == ::getpgrp();
+}
 
 OperatorTerminal::OperatorTerminal() {
     if (!Present() || sameTerminal(STDIN_FILENO, STDERR_FILENO)) return;
@@ -70,7 +52,7 @@ OperatorTerminal::~OperatorTerminal() {
 }
 
 void OperatorTerminal::Write(const std::wstring& text) const {
-    if (m_output < 0) return;
+    if (m_output < 0 || !InForeground()) return;
     const std::string bytes = win32::WideToUtf8(text);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -81,25 +63,24 @@ void OperatorTerminal::Write(const std::wstring& text) const {
     }
 }
 
-void OperatorTerminal::DiscardTypedAhead() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
+void OperatorTerminal::DiscardTypedAhead() {
+    // From the background the terminal would stop the whole job for it.
+    if (InForeground()) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
 
-OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line, const std::function<bool()>& stopped) {
+OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line, unsigned raisesSeen) {
     line.clear();
     // A byte at a time, so that nothing after the line is taken from the terminal: the next
     // question starts from what is typed for it.
     for (;;) {
-        // Reads on the terminal go on after a signal; the stop wakes the wait through the pipe.
-        // Without the pipe, the wait looks at stopped() in short slices.
-        pollfd inputs[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake.read, POLLIN, 0}};
-        const int ready = ::poll(inputs, g_wake.read >= 0 ? 2 : 1, g_wake.read >= 0 ? -1 : 100);
-        if (stopped()) return Input::Stopped;
-        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        // The job's stop (a later one, for a question asked after it) ends the wait.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = win32::PollOrNextStop(&input, 1, -1, raisesSeen);
+        if (ready < 0 && errno == ECANCELED) return Input::Stopped;
+        if (ready == 0) continue;
         if (ready < 0) return Input::Gone;
-        if (inputs[1].revents != 0) {
-            // A wake-up meant for an earlier question.
-            g_wake.Drain();
-            if (inputs[0].revents == 0) continue;
-        }
+        // A job sent to the background reads no more: the terminal would stop it.
+        if (!InForeground()) return Input::Background;
         char ch = 0;
         const ssize_t got = ::read(STDIN_FILENO, &ch, 1);
         if (got < 0 && errno == EINTR) continue;

@@ -2,7 +2,6 @@
 // The terminal on stdin, where the operator types. Keys typed before a question are not its
 // answer; an end of input (Ctrl-D) is told apart from a line; and a question reaches that
 // terminal even when stderr goes elsewhere (a file, a pipe).
-#include <functional>
 #include <string>
 
 namespace afx {
@@ -11,6 +10,12 @@ class OperatorTerminal {
 public:
     // Whether stdin is a terminal.
     static bool Present();
+    // Whether the job is in the foreground of the terminal on stdin: only then may it read,
+    // flush or draw there (from the background the terminal would stop the job for it).
+    static bool InForeground();
+    // The same for fd: false only for the job's controlling terminal while the job is in its
+    // background.
+    static bool MayUse(int fd);
 
     // Opens the terminal for the question's output when stderr is not that terminal.
     OperatorTerminal();
@@ -30,13 +35,12 @@ public:
         Line,         // a line (or text ended by Ctrl-D)
         EndOfInput,   // Ctrl-D on an empty line
         Gone,         // the terminal cannot be read any more
-        Stopped,      // the wait was given up
+        Stopped,      // the job was stopped
+        Background,   // the job is no longer in the terminal's foreground
     };
-    // One line, without its line end. The wait blocks on the terminal and is given up once
-    // stopped() says so after a WakeReader().
-    static Input ReadLine(std::string& line, const std::function<bool()>& stopped);
-    // Wakes a ReadLine that waits, so that it looks at stopped(). Async-signal-safe.
-    static void WakeReader();
+    // One line, without its line end. The wait blocks on the terminal and is given up when the
+    // job's stop is raised after raisesSeen (win32::StopRaises()).
+    static Input ReadLine(std::string& line, unsigned raisesSeen);
 
 private:
     int m_output = -1;

@@ -1,7 +1,10 @@
 #include "TerminalScreen.h"
 
+#include <unistd.h>
+
 #include <memory>
 
+#include "OperatorTerminal.h"
 #include "win32/CodePage.h"
 
 namespace afx {
@@ -17,6 +20,10 @@ TerminalScreen& TerminalScreen::Of(std::FILE* out) {
 }
 
 void TerminalScreen::Write(const std::wstring& text) {
+    // On a terminal only from its foreground: from the background the terminal may stop the
+    // whole job for it (TOSTOP), and the operator there is not the job's.
+    const int fd = ::fileno(m_out);
+    if (fd >= 0 && ::isatty(fd) && !OperatorTerminal::MayUse(fd)) return;
     const std::string bytes = win32::WideToUtf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), m_out);
     std::fflush(m_out);

@@ -1,5 +1,7 @@
 #include "win32/Clock.h"
 
+#include "win32/Stop.h"
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
@@ -83,8 +85,26 @@ void Sleep(DWORD ms) {
     const std::chrono::milliseconds asked(ms);
     const auto actual = win32::ScaledWait(asked);
     if (actual < asked) g_skippedMs += (asked - actual).count();
+    if (actual.count() <= 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    // A stopped job waits no more: the rest of the pause counts as passed, so that a countdown
+    // or a poll bounded by the tick count ends as soon as it looks at it.
+    if (!win32::WaitForStop(actual)) return;
+    const auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (slept < actual) g_skippedMs += (actual - slept).count();
+}
+
+namespace win32 {
+
+void SleepWhole(DWORD ms) {
+    t_waits.Add(ms);
+    const std::chrono::milliseconds asked(ms);
+    const auto actual = ScaledWait(asked);
+    if (actual < asked) g_skippedMs += (asked - actual).count();
     if (actual.count() > 0) std::this_thread::sleep_for(actual);
 }
+
+}  // namespace win32
 
 namespace win32 {
 

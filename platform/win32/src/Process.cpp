@@ -1,6 +1,8 @@
 #include "win32/Process.h"
 
 #include <algorithm>
+#include <climits>
+#include <poll.h>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -9,10 +11,10 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "win32/CodePage.h"
+#include "win32/Stop.h"
 
 extern char** environ;
 
@@ -136,10 +138,10 @@ int Start(ChildSetup& setup, pid_t* child) {
     return 0;
 }
 
-// Waits for the child without a limit; the waitpid result. What the child started in its
-// process group (it leads a session of its own) does not outlive it: the group is killed
-// while the ended child is not yet reaped, so that its id cannot have passed to another group.
-pid_t WaitForEnd(pid_t child, int* status) {
+// Reaps the child that has ended. What the child started in its process group (it leads a
+// session of its own) does not outlive it: the group is killed while the ended child is not
+// yet reaped, so that its id cannot have passed to another group.
+pid_t Reap(pid_t child, int* status) {
     siginfo_t ended{};
     while (waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
@@ -151,26 +153,49 @@ pid_t WaitForEnd(pid_t child, int* status) {
     return waited;
 }
 
-// Waits for the child at most the limit; a child still running then is killed with its
-// process group (it leads a session of its own) and reaped.
-pid_t WaitForEndWithin(pid_t child, int* status, std::chrono::milliseconds limit, bool* stopped) {
+// Whether the child has ended (and waits to be reaped); an error counts as ended, Reap tells it.
+bool Ended(pid_t child) {
+    siginfo_t ended{};
+    const int polled = waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+    return (polled < 0 && errno != EINTR) || (polled == 0 && ended.si_pid != 0);
+}
+
+// Waits for the child's end, at most the limit when one is given, and no longer than until the
+// job's stop: a child still running then is killed with its process group (it leads a session
+// of its own) and reaped. The end is seen through a descriptor of the child where the system
+// gives one, else by looking in short slices.
+pid_t WaitForEnd(pid_t child, int* status, std::optional<std::chrono::milliseconds> limit, ProcessResult* result) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
+    const int childFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        siginfo_t ended{};
-        const int polled = waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
-        if (polled < 0 && errno != EINTR) return WaitForEnd(child, status);
-        if (polled == 0 && ended.si_pid != 0) return WaitForEnd(child, status);
-        const auto now = Clock::now();
-        if (now >= deadline) break;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        if (Ended(child)) break;
+        int wait = -1;
+        if (limit) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                result->stopped = true;
+                break;
+            }
+            wait = static_cast<int>(std::min<long long>(left.count(), INT_MAX));
+        }
+        if (childFd < 0) {
+            wait = wait < 0 ? static_cast<int>(pause.count()) : std::min(wait, static_cast<int>(pause.count()));
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        }
+        pollfd end{childFd, POLLIN, 0};
+        if (PollOrStop(&end, 1, wait) < 0 && errno == ECANCELED) {
+            result->jobStopped = true;
+            break;
+        }
     }
-    ::kill(-child, SIGKILL);
-    ::kill(child, SIGKILL);
-    *stopped = true;
-    return WaitForEnd(child, status);
+    if (childFd >= 0) ::close(childFd);
+    if (result->stopped || result->jobStopped) {
+        ::kill(-child, SIGKILL);
+        ::kill(child, SIGKILL);
+    }
+    return Reap(child, status);
 }
 
 // A child's end can be learned only while SIGCHLD is not ignored: a program started with it
@@ -219,8 +244,7 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
     result.started = true;
 
     int status = 0;
-    const pid_t waited =
-        timeLimit ? WaitForEndWithin(child, &status, *timeLimit, &result.stopped) : WaitForEnd(child, &status);
+    const pid_t waited = WaitForEnd(child, &status, timeLimit, &result);
     if (waited < 0) {
         result.error = errno;
         return result;

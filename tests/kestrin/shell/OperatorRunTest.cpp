@@ -3,7 +3,10 @@
 // the operator at its other end.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -140,5 +143,59 @@ INSTANTIATE_TEST_SUITE_P(
                       OperatorLeaves{"TerminalClosed", [](PseudoTerminal& terminal) { terminal.Close(); },
                                      nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Ctrl-C at the final OK stops the job there: the OK ends unanswered, the terminal's last status
+// says that the job was stopped, and nothing says that an OK was given (on this road the log has
+// closed before the OK).
+TEST_F(OperatorRun, CtrlCAtTheFinalOkEndsItWithTheReasonOnTheTerminal) {
+    PseudoTerminal terminal(Job(false));
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt, 30s)) << terminal.Drawn();
+    terminal.Type("\x04");
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+    terminal.Type("\x03");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: der Auftrag wird beendet; niemand antwortet]")) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("Der Auftrag wurde zum Beenden aufgefordert (SIGINT)")) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    EXPECT_EQ(Log().find(L"Niemand kann OK geben"), std::wstring::npos);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+}
+
+// A job started in the background of its terminal (which stops a background writer, TOSTOP) has
+// no operator there: it neither reads, flushes nor draws on the terminal, is never stopped by it
+// and waits for nobody; it ends with both reports.
+TEST_F(OperatorRun, InTheBackgroundTheJobLeavesTheTerminalAloneAndWaitsForNobody) {
+    const std::function<int()> job = Job(false);
+    PseudoTerminal terminal([job] {
+        termios modes{};
+        if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+            modes.c_lflag |= TOSTOP;
+            tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            // A process group of its own, not the terminal's foreground one: `Kestrin ... &`.
+            setpgid(0, 0);
+            _exit(job());
+        }
+        int status = 0;
+        while (waitpid(child, &status, WUNTRACED) < 0) {
+        }
+        if (WIFSTOPPED(status)) {
+            kill(child, SIGKILL);
+            return 20;   // the terminal stopped the job
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 21;
+    });
+    SKIP_WITHOUT_TERMINAL(terminal);
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    EXPECT_EQ(terminal.Drawn().find("Mit Enter"), std::string::npos) << terminal.Drawn();
+    EXPECT_EQ(terminal.Drawn().find("Entriegelungscode"), std::string::npos) << terminal.Drawn();
+    EXPECT_EQ(Reports().size(), 2u);
+    // Nobody could answer the key question: the job had no operator.
+    EXPECT_NE(Log().find(L"kein Bediener am Terminal"), std::wstring::npos);
+}
 
 }  // namespace

@@ -4,8 +4,9 @@
 //   "key=1A2B"         - that answer to every question (the key-entry dialog takes the key);
 //   any other value    - a file with one answer per line, taken in order, one per question;
 //                        blank lines are passed over; when the answers run out nobody answers.
-// Without a script the question goes to the terminal when stdin is one; otherwise nobody
-// answers and the caller takes its unattended road. Questions are asked one at a time,
+// Without a script the question goes to the terminal when stdin is one and the job is in its
+// foreground; otherwise nobody answers and the caller takes its unattended road (a job in the
+// background of its terminal neither reads nor draws there, and waits for nobody). Questions are asked one at a time,
 // process-wide.
 // At the terminal, keys typed before the question are thrown away; an end of input (Ctrl-D)
 // answers "cancel"; an answer that the question does not take is refused, naming those it
@@ -33,15 +34,16 @@ std::optional<std::wstring> AskOperator(const std::wstring& question, OperatorQu
                                         const std::vector<std::wstring>& choices = {},
                                         const std::wstring& shownBefore = {});
 
-// The job is stopped: a question waiting for the operator ends unanswered, and no later
-// question opens (it is neither shown nor answered, whatever the script holds) but a Confirm,
-// the OK at the job's end. Safe to call from a signal handler.
+// The job is stopped (the job's stop of win32/Stop.h, raised): a question waiting for the
+// operator ends unanswered, and no later question opens (it is neither shown nor answered,
+// whatever the script holds) but a Confirm, the OK at the job's end, which a further stop ends.
+// Safe to call from a signal handler.
 void InterruptOperatorQuestion();
 
 // Whether a question of the kind would open now: false after a stop for all but a Confirm.
 bool OperatorQuestionOpens(OperatorQuestion kind);
 
-// A new job starts: its questions are asked again.
+// A new job starts: its questions are asked again (the job's stop is lowered).
 void ResumeOperatorQuestions();
 
 // Forgets the script and its position and reads KESTRIN_OPERATOR again.

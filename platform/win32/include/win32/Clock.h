@@ -15,10 +15,15 @@
 // whatever the scale.
 DWORD GetTickCount();
 // Sleeps ms milliseconds times the wait scale, and notes ms in the calling thread's
-// wait record.
+// wait record. A stop (win32/Stop.h) ends the sleep at once; what it did not sleep counts as
+// passed in the tick count.
 void Sleep(DWORD ms);
 
 namespace win32 {
+
+// As Sleep, but sleeps the whole time also after a stop: the time a request already on its way
+// takes (what the simulated runtime models of an ECU's answer), which a stop lets finish.
+void SleepWhole(DWORD ms);
 
 // KESTRIN_WAIT_SCALE, read at the first use: a number from 0 to 1000; a value that is no
 // number, negative or above 1000 counts as the default 1 and is reported on stderr.

@@ -18,12 +18,14 @@ struct ProcessResult {
     int exitCode = -1;      // the program's exit code; 128 + n when signal n ended it
     int error = 0;          // errno of a failed start or wait; 0 otherwise
     bool stopped = false;   // the time limit ran out: the program and its process group were killed
+    bool jobStopped = false;   // the job was stopped (win32/Stop.h): the same
 };
 
 // Runs arguments[0] (a path, not looked up on PATH) with the arguments in the folder
 // (the caller's current directory when it is empty) and waits until it ends, or at most the
 // time limit when one is given: a program still running then is killed with every process it
-// started in its group, and reported as stopped. A program that cannot be started (missing,
+// started in its group, and reported as stopped. The job's stop ends the wait at once in the
+// same way (jobStopped). A program that cannot be started (missing,
 // not executable, a folder that is not there) is reported at once. A caller that ignores
 // SIGCHLD gets it back at its default, or no child's end could be waited for. The program
 // ends with the thread that started it (it is killed when that thread or its process ends,

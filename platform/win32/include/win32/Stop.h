@@ -1,0 +1,38 @@
+#pragma once
+// The job's stop as every wait of the process sees it. The program raises it from its signal
+// handler; every wait (a pause of the clock, a child process, a socket, the terminal) waits on
+// it beside what it waits for, through one descriptor that turns readable when the stop is
+// raised and stays so until the next job clears it, so that a stopped job meets no wait that
+// lasts.
+#include <poll.h>
+
+#include <chrono>
+
+namespace win32 {
+
+// Raises the stop; signal names the signal that asked for it (0: none). The first one raised
+// is kept. Async-signal-safe.
+void RaiseStop(int signal);
+// Whether the stop was raised since it was last cleared.
+bool StopRaised();
+// How often the stop was raised since it was last cleared.
+unsigned StopRaises();
+// The signal that raised the stop; 0 when none did or the stop is not raised.
+int StopSignal();
+// A new job starts (or a test runs another): the stop is lowered.
+void ClearStop();
+
+// Waits until the stop is raised or the time has passed; whether the stop is raised.
+bool WaitForStop(std::chrono::milliseconds wait);
+
+// poll() over the entries (at most seven) that also ends when the stop is raised: waits at most timeoutMs
+// (negative: without a limit), goes on after a signal with the time left. The count of ready
+// entries, 0 when the time ran out, or -1 with errno: ECANCELED when the stop is raised (also
+// when it already was), else poll's error.
+int PollOrStop(pollfd* entries, nfds_t count, int timeoutMs);
+
+// As PollOrStop, for a wait that may begin after the stop (the operator's OK at the job's end):
+// it ends only for a stop raised after raisesSeen (a StopRaises() read before the wait).
+int PollOrNextStop(pollfd* entries, nfds_t count, int timeoutMs, unsigned raisesSeen);
+
+}  // namespace win32
