@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KeyAnswerForms.h"
+#include "afx/JobSecrets.h"
 #include "SecretSpellings.h"
 #include "plinth/AnswerReading.h"
 #include "plinth/LogMasking.h"
@@ -89,9 +90,13 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         {"PersonalData",
          "<r><data id=\"firstName\">Erika</data><data id=\"phone\">0711 555</data><status>Hallo ERIKA, 0711-555</status></r>",
          L"<r><data id=\"firstName\">*****</data><data id=\"phone\">********</data><status>Hallo *****, ****-***</status></r>"},
-        // A run of one or two characters only where it stands alone.
-        {"AShortRun", "<r><data id=\"phone\">7</data><m>7</m><m a=\"v17\">x 7-1</m></r>",
-         L"<r><data id=\"phone\">*</data><m>*</m><m a=\"v17\">x *-1</m></r>"},
+        // A secret of one or two characters only where it is a whole value; a status stays.
+        {"AShortSecret", "<r><status>7</status><data id=\"phone\">7</data><m>7</m><m a=\" 7 \" b=\"v17\">x 7-1</m></r>",
+         L"<r><status>7</status><data id=\"phone\">*</data><m>*</m><m a=\"***\" b=\"v17\">x 7-1</m></r>"},
+        // The short runs of a longer secret stand for nothing on their own.
+        {"TheShortRunsOfALongerSecret",
+         "<r><data id=\"phone\">0711 17-0</data><status>0</status><v n=\"1.0\">17</v><m>Tel. 0711/170</m></r>",
+         L"<r><data id=\"phone\">*********</data><status>0</status><v n=\"1.0\">17</v><m>Tel. ****/***</m></r>"},
         // A long one is masked whole wherever it stands, in the middle of other letters too.
         {"ALongSecret", "<r><data id=\"userName\">" + LongName() + "</data><m>x" + LongName() + "y</m></r>",
          L"<r><data id=\"userName\">" + Stars(LongName()) + L"</data><m>x" + Stars(LongName()) + L"y</m></r>"},
@@ -99,6 +104,7 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };
     for (const Masking& c : cases) {
+        afx::ForgetJobSecrets();
         EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.name;
         EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
     }
@@ -113,7 +119,10 @@ TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
         {"ThePayloadBehind", "<r><data id=\"email\">a@b</data><x type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</x><data>1</data></r>",
          L"<r><data id=\"email\">***</data><x type=\"base64Binary\">QUJDRE.../data></r>"},
     };
-    for (const Masking& c : cases) EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
+    for (const Masking& c : cases) {
+        afx::ForgetJobSecrets();
+        EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
+    }
 }
 
 // Of an answer that does not parse whole nothing is shown but its length and where the parser

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
 
 namespace afx {
@@ -17,7 +18,8 @@ TerminalScreen& TerminalScreen::Of(std::FILE* out) {
 }
 
 void TerminalScreen::Write(const std::wstring& text) {
-    const std::string bytes = win32::WideToUtf8(text);
+    // Whatever a dialog, a message box or a question shows, the job's secrets are not shown.
+    const std::string bytes = win32::WideToUtf8(MaskJobSecrets(text));
     std::fwrite(bytes.data(), 1, bytes.size(), m_out);
     std::fflush(m_out);
 }
