@@ -224,3 +224,48 @@ TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The secrets of a user-data answer beyond the code page, in an answer that declares UTF-8
+// without a byte-order mark (or declares nothing), repeated elsewhere in it and in a later
+// answer in every spelling the generator gives: the copies show none of them.
+TEST(MaskSecretsForLog, SecretsBeyondTheCodePageAreMaskedInEveryAnswerOfTheJob) {
+    const std::vector<UnicodeSpelling> spellings = UnicodeSpellings();
+    for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\"?>", ""}) {
+        for (const UnicodeSpelling& spelling : spellings) {
+            afx::ForgetJobSecrets();
+            const std::string secret = win32::WideToUtf8(spelling.secret);
+            const std::string text = win32::WideToUtf8(spelling.text);
+            const std::string userData = std::string(declaration) +
+                                         "<fennik><response><status>0</status><m>" + text +
+                                         "</m><responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userName\">" +
+                                         secret + "</data></responseData></response></fennik>";
+            const AnswerReading reading = ReadAnswer(userData);
+            ASSERT_TRUE(reading.whole) << spelling.name;
+            EXPECT_EQ(reading.user.userName, spelling.secret) << spelling.name;
+            EXPECT_EQ(UnicodeSecretIn(reading.logCopy, spelling.secret), L"") << spelling.name << ": " << win32::WideToUtf8(reading.logCopy);
+            // The key's answer repeats it in its status text and an attribute.
+            const std::string keyAnswer = std::string(declaration) + "<fennik><response><status>0 Schlüssel für " + text +
+                                          "</status><m a=\"" + text + "\"/><data type=\"string\" id=\"key\">BFE1</data></response></fennik>";
+            const std::wstring copy = AnswerLogCopy(keyAnswer);
+            EXPECT_EQ(UnicodeSecretIn(copy, spelling.secret), L"") << spelling.name << ": " << win32::WideToUtf8(copy);
+            EXPECT_NE(copy.find(L"Schlüssel für"), std::wstring::npos) << "read as UTF-8: " << win32::WideToUtf8(copy);
+        }
+    }
+    afx::ForgetJobSecrets();
+}
+
+// An answer whose bytes are no UTF-8 is read in the code page, whatever it declares.
+TEST(ReadAnswer, BytesThatAreNoUtf8AreReadInTheCodePage) {
+    for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"}) {
+        const AnswerReading reading = ReadAnswer(std::string(declaration) +
+                                                 "<r><response><status>0</status><responseData id=\"1\" type=\"userData\">"
+                                                 "<data type=\"string\" id=\"userName\">Stra\xDF" "er</data></responseData></response></r>");
+        ASSERT_TRUE(reading.whole) << declaration;
+        EXPECT_EQ(reading.user.userName, L"Straßer") << declaration;
+    }
+    afx::ForgetJobSecrets();
+}
+
+}  // namespace
