@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <cstdint>
 #include <string_view>
 #include <tuple>
@@ -14,6 +15,7 @@
 
 namespace {
 
+constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand
 constexpr std::size_t kChunk = 64;     // the longest piece of a run looked for at once
 constexpr std::size_t kWholeCandidate = 16;   // longer values cannot be a secret of one or two letters
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
@@ -166,6 +168,40 @@ Stream LettersOf(const Stream& stream) {
     return letters;
 }
 
+// What the answer's own secrets ask the copy to mask, each folded: every run of three or more
+// letters and digits wherever it stands, the letters of a secret of several runs across any
+// separators, and a secret of one or two letters where it is a whole value.
+struct Forms {
+    std::vector<std::wstring> runs, joined, wholes;
+};
+
+Forms FormsOf(const std::unordered_set<std::wstring>& secrets) {
+    std::set<std::wstring> runs, joined, wholes;
+    for (const std::wstring& secret : secrets) {
+        std::vector<std::wstring> secretRuns(1);
+        for (const wchar_t ch : afx::spelling::Folded(secret)) {
+            if (IsLetter(ch)) {
+                secretRuns.back() += ch;
+            } else if (!secretRuns.back().empty()) {
+                secretRuns.emplace_back();
+            }
+        }
+        if (secretRuns.back().empty()) secretRuns.pop_back();
+        std::wstring letters;
+        for (const std::wstring& run : secretRuns) {
+            letters += run;
+            if (run.size() >= kLongRun) runs.insert(run);
+        }
+        if (letters.empty()) continue;
+        if (letters.size() < kLongRun) {
+            wholes.insert(afx::spelling::WholeValue(secret));
+        } else if (secretRuns.size() > 1) {
+            joined.insert(letters);
+        }
+    }
+    return {{runs.begin(), runs.end()}, {joined.begin(), joined.end()}, {wholes.begin(), wholes.end()}};
+}
+
 class Scanner {
 public:
     explicit Scanner(std::wstring_view document) : m_doc(document), m_hidden(document.size() + 1, 0) {}
@@ -174,11 +210,10 @@ public:
         Scan();
         Flush(m_joined);
         Flush(m_local);
-        std::vector<std::wstring> secrets(m_secrets.begin(), m_secrets.end());
-        if (own) own->insert(own->end(), secrets.begin(), secrets.end());
-        secrets.insert(secrets.end(), known.begin(), known.end());
-        const afx::spelling::Forms forms = afx::spelling::FormsOf(secrets);
+        if (own) own->insert(own->end(), m_secrets.begin(), m_secrets.end());
 
+        // The answer's own secrets: their runs wherever they stand in it.
+        const Forms forms = FormsOf(m_secrets);
         std::vector<int> cover(std::max(m_content.size(), m_pieces.size()) + 1, 0);
         const Words runs(Chunks(forms.runs));
         Mark(m_content, runs, cover);
@@ -188,8 +223,17 @@ public:
             Mark(LettersOf(m_content), joined, cover);
             Mark(LettersOf(m_pieces), joined, cover);
         }
+        // The job's secrets from earlier: as the job's log writer reads them, also where markup
+        // or references split them.
+        const std::vector<afx::spelling::Spelling> spellings = afx::spelling::SpellingsOf(known);
+        MarkSpellings(m_content, spellings);
+        MarkSpellings(m_pieces, spellings);
         for (const Value& value : m_values) {
-            if (std::binary_search(forms.wholes.begin(), forms.wholes.end(), value.whole)) Hide(value.begin, value.end);
+            const bool whole = std::binary_search(forms.wholes.begin(), forms.wholes.end(), value.whole) ||
+                               std::any_of(spellings.begin(), spellings.end(), [&](const afx::spelling::Spelling& spelling) {
+                                   return spelling.IsShort() && spelling.IsWhole(value.text);
+                               });
+            if (whole) Hide(value.begin, value.end);
         }
         std::wstring copy(m_doc);
         int depth = 0;
@@ -225,6 +269,18 @@ private:
         cover[text.size()] = 0;
     }
 
+    void MarkSpellings(const Stream& text, const std::vector<afx::spelling::Spelling>& spellings) {
+        if (spellings.empty()) return;
+        std::wstring folded;
+        folded.reserve(text.size());
+        for (const Said& ch : text) folded += ch.lower;
+        std::vector<bool> covered(folded.size(), false);
+        afx::spelling::MarkSpellings(folded, spellings, covered);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (covered[at]) Hide(text[at].begin, text[at].end);
+        }
+    }
+
     // A character as the stream reads it: folded, one to three characters; a format character
     // is read through.
     void Say(Stream& stream, wchar_t ch, std::size_t begin, std::size_t end) {
@@ -247,8 +303,8 @@ private:
     // A value that may be a secret of one or two letters as a whole.
     void Candidate(std::wstring_view text, std::size_t begin, std::size_t end) {
         if (text.size() > kWholeCandidate) return;
-        const std::wstring whole = afx::spelling::WholeValue(text);
-        if (!whole.empty()) m_values.push_back({whole, begin, end});
+        std::wstring whole = afx::spelling::WholeValue(text);
+        if (!whole.empty()) m_values.push_back({std::move(whole), std::wstring(text), begin, end});
     }
 
     // A reference at `at`: its character, and where it ends.
@@ -477,7 +533,8 @@ private:
     }
 
     struct Value {
-        std::wstring whole;
+        std::wstring whole;   // as an own secret is compared with it
+        std::wstring text;    // as read
         std::size_t begin, end;
     };
 

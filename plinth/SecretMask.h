@@ -7,11 +7,13 @@
 // Its content and its other attribute values become "*" in place. What it holds (its text,
 // comments, instructions, CDATA limits and child tags taken out, references read; of a key
 // element also the first four characters the ECU would take) is a secret of the answer, and
-// every spelling of it and of the secrets the job knows already is masked wherever it stands:
-// in text, attribute values, names, comments and instructions, also where markup or references
-// split it there, read as the job's one log writer reads a spelling (afx/JobSecrets.h: Unicode
-// case folding, format characters read through, a secret of one or two letters only as the
-// whole text of an element or the whole of an attribute value).
+// every run of three or more of its letters and digits is masked wherever it stands in the
+// answer: in text, attribute values, names, comments and instructions, also where markup or
+// references split it there; so are its letters across other separators, and a secret of one
+// or two letters where it is the whole text of an element or an attribute value. The secrets
+// the job knows already are masked where they stand whole, read as the job's one log writer
+// reads a spelling (afx/JobSecrets.h), also where markup or references split them. Letters are
+// read on Unicode text with ICU's case folding, format characters read through.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -256,6 +256,28 @@ TEST(MaskSecretsForLog, SecretsBeyondTheCodePageAreMaskedInEveryAnswerOfTheJob) 
     afx::ForgetJobSecrets();
 }
 
+// A later answer's copy masks the job's earlier secrets where they stand whole, also where
+// markup or references split them; a part of one (a run of a phone, the digits of a number
+// that holds one) stays, as the log writer shows it.
+TEST(AnswerLogCopy, MasksTheJobsEarlierSecretsWhereTheyStandWhole) {
+    const Masking cases[] = {
+        {"APhoneSplitByMarkup", "<r><status>0</status><m>Tel. 49<!---->711&#32;0000</m></r>",
+         L"<r><status>0</status><m>Tel. **<!---->***&#32;****</m></r>"},
+        {"APhoneWithoutSeparators", "<r><status>0</status><m a=\"+497110000\"/></r>", L"<r><status>0</status><m a=\"+*********\"/></r>"},
+        {"PartsOfAPhone", "<r><status>0</status><v n=\"711\">0000</v><t>100000</t><b>500000</b><c>020000045</c></r>",
+         L"<r><status>0</status><v n=\"711\">0000</v><t>100000</t><b>500000</b><c>020000045</c></r>"},
+        {"AnAddressAcrossTags", "<r><status>0</status><m>ERIKA</m><m>werkstatt</m><m>Example</m><w>werkstatt.org</w></r>",
+         L"<r><status>0</status><m>*****</m><m>*********</m><m>*******</m><w>werkstatt.org</w></r>"},
+        {"AShortKeyAsAWholeValue", "<r><status>0</status><m k=\"0\">0</m><n>10</n></r>", L"<r><status>0</status><m k=\"*\">*</m><n>10</n></r>"},
+    };
+    for (const Masking& c : cases) {
+        afx::ForgetJobSecrets();
+        for (const wchar_t* secret : {L"+49 711 0000", L"erika@werkstatt.example", L"0"}) afx::AddJobSecret(secret);
+        EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
+    }
+    afx::ForgetJobSecrets();
+}
+
 // An answer whose bytes are no UTF-8 is read in the code page, whatever it declares.
 TEST(ReadAnswer, BytesThatAreNoUtf8AreReadInTheCodePage) {
     for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"}) {

@@ -16,8 +16,6 @@ namespace afx {
 namespace spelling {
 
 namespace {
-constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand
-
 bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n' || ch == 0xA0; }
 
 bool IsCodePoint(wchar_t ch) {
@@ -85,31 +83,102 @@ std::wstring WholeValue(std::wstring_view text) {
     return value;
 }
 
-Forms FormsOf(const std::vector<std::wstring>& secrets) {
-    std::set<std::wstring> runs, joined, wholes;
+Spelling::Spelling(std::wstring_view secret) : m_literal(WholeValue(secret)) {
+    bool gap = false;
+    for (const wchar_t ch : Folded(secret)) {
+        if (!IsLetter(ch)) {
+            gap = true;
+            continue;
+        }
+        if (gap && !m_letters.empty()) m_runStarts.push_back(m_letters.size());
+        gap = false;
+        m_letters += ch;
+    }
+}
+
+bool Spelling::RunBeginsAt(std::size_t at) const {
+    return at == 0 || std::binary_search(m_runStarts.begin(), m_runStarts.end(), at);
+}
+
+bool Spelling::IsWhole(std::wstring_view value) const {
+    if (m_letters.empty()) return false;
+    std::wstring folded = Folded(value);
+    const std::size_t first = folded.find_first_not_of(L" \t\r\n\u00A0");
+    if (first == std::wstring::npos) return false;
+    folded = folded.substr(first, folded.find_last_not_of(L" \t\r\n\u00A0") - first + 1);
+    if (WholeValue(folded) == m_literal) return true;
+    // Else its letters and digits, from its first character to its last, with separators only
+    // between the secret's runs.
+    std::size_t letter = 0;
+    bool gap = false;
+    for (const wchar_t ch : folded) {
+        if (!IsLetter(ch)) {
+            if (letter == 0) return false;
+            gap = true;
+            continue;
+        }
+        if (letter >= m_letters.size() || ch != m_letters[letter] || (gap && !RunBeginsAt(letter))) return false;
+        gap = false;
+        ++letter;
+    }
+    return !gap && letter == m_letters.size();
+}
+
+std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
+    std::vector<Spelling> spellings;
+    std::set<std::wstring> seen;
     for (const std::wstring& secret : secrets) {
-        std::vector<std::wstring> secretRuns(1);
-        for (const wchar_t ch : Folded(secret)) {
-            if (IsLetter(ch)) {
-                secretRuns.back() += ch;
-            } else if (!secretRuns.back().empty()) {
-                secretRuns.emplace_back();
-            }
+        Spelling spelling(secret);
+        if (!spelling.empty() && seen.insert(WholeValue(secret)).second) spellings.push_back(std::move(spelling));
+    }
+    return spellings;
+}
+
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered) {
+    // The text's letters and digits, each with its place and how many of them so far follow a
+    // separator.
+    std::wstring letters;
+    std::vector<std::size_t> place;
+    std::vector<std::size_t> gaps(1, 0);   // gaps[k]: of the first k letters, those behind a separator
+    bool gap = false;
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+        if (!IsLetter(folded[at])) {
+            gap = true;
+            continue;
         }
-        if (secretRuns.back().empty()) secretRuns.pop_back();
-        std::wstring letters;
-        for (const std::wstring& run : secretRuns) {
-            letters += run;
-            if (run.size() >= kLongRun) runs.insert(run);
+        gaps.push_back(gaps.back() + (gap && !letters.empty() ? 1 : 0));
+        letters += folded[at];
+        place.push_back(at);
+        gap = false;
+    }
+    const auto gapBefore = [&](std::size_t k) { return gaps[k + 1] - gaps[k]; };
+    for (const Spelling& spelling : spellings) {
+        const std::wstring& word = spelling.Letters();
+        if (spelling.IsShort() || word.size() > letters.size()) continue;
+        // Knuth-Morris-Pratt: linear in the text whatever it repeats.
+        std::vector<std::size_t> border(word.size() + 1, 0);
+        for (std::size_t at = 1, k = 0; at < word.size(); ++at) {
+            while (k > 0 && word[at] != word[k]) k = border[k];
+            if (word[at] == word[k]) ++k;
+            border[at + 1] = k;
         }
-        if (letters.empty()) continue;
-        if (letters.size() < kLongRun) {
-            wholes.insert(WholeValue(secret));
-        } else if (secretRuns.size() > 1) {
-            joined.insert(letters);
+        std::vector<std::size_t> runStarts;
+        for (std::size_t at = 1; at < word.size(); ++at) {
+            if (spelling.RunBeginsAt(at)) runStarts.push_back(at);
+        }
+        for (std::size_t at = 0, k = 0; at < letters.size(); ++at) {
+            while (k > 0 && letters[at] != word[k]) k = border[k];
+            if (letters[at] == word[k]) ++k;
+            if (k < word.size()) continue;
+            k = border[k];
+            // A separator inside the match stands only where a run of the secret begins.
+            const std::size_t begin = at + 1 - word.size();
+            std::size_t atRunStarts = 0;
+            for (const std::size_t start : runStarts) atRunStarts += gapBefore(begin + start);
+            if (gaps[at + 1] - gaps[begin + 1] != atRunStarts) continue;
+            for (std::size_t letter = begin; letter <= at; ++letter) covered[place[letter]] = true;
         }
     }
-    return {{runs.begin(), runs.end()}, {joined.begin(), joined.end()}, {wholes.begin(), wholes.end()}};
 }
 
 }  // namespace spelling
@@ -119,9 +188,9 @@ namespace {
 using namespace spelling;
 
 struct Masks {
-    Forms forms;
+    std::vector<Spelling> spellings;
     std::vector<std::wstring> shown;
-    bool empty() const { return forms.empty(); }
+    bool empty() const { return spellings.empty(); }
 };
 
 struct JobSet {
@@ -142,34 +211,22 @@ std::shared_ptr<const Masks> Snapshot() {
     return set.masks;
 }
 
-// A text as the maskers read it: its folded characters, without the ignored ones, each with
-// the place of the text it comes from.
-struct Reading {
-    std::wstring folded;
+// The spellings in a text: its folded characters, without the ignored ones, each with the
+// place of the text it comes from.
+void MarkFound(std::wstring_view text, const std::vector<Spelling>& spellings, std::vector<bool>& hit) {
+    std::wstring folded, one;
     std::vector<std::size_t> place;
-};
-
-Reading Read(std::wstring_view text, bool lettersOnly) {
-    Reading reading;
-    std::wstring one;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (IsIgnored(text[at])) continue;
         one.clear();
         AppendFolded(text[at], one);
-        for (const wchar_t ch : one) {
-            if (lettersOnly && !IsLetter(ch)) continue;
-            reading.folded += ch;
-            reading.place.push_back(at);
-        }
+        folded += one;
+        place.insert(place.end(), one.size(), at);
     }
-    return reading;
-}
-
-void MarkFound(const Reading& reading, const std::vector<std::wstring>& words, std::vector<bool>& hit) {
-    for (const std::wstring& word : words) {
-        for (std::size_t at = reading.folded.find(word); at != std::wstring::npos; at = reading.folded.find(word, at + 1)) {
-            for (std::size_t ch = at; ch < at + word.size(); ++ch) hit[reading.place[ch]] = true;
-        }
+    std::vector<bool> covered(folded.size(), false);
+    MarkSpellings(folded, spellings, covered);
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+        if (covered[at]) hit[place[at]] = true;
     }
 }
 
@@ -185,11 +242,15 @@ bool IsStatusText(std::wstring_view text, std::size_t tagEnd) {
 }
 
 // Values that stand whole between quotes or between an element's tags.
-void MarkWholeValues(std::wstring_view text, const std::vector<std::wstring>& wholes, std::vector<bool>& hit) {
-    if (wholes.empty()) return;
+void MarkWholeValues(std::wstring_view text, const std::vector<Spelling>& spellings, std::vector<bool>& hit) {
+    std::vector<const Spelling*> shorts;
+    for (const Spelling& spelling : spellings) {
+        if (spelling.IsShort()) shorts.push_back(&spelling);
+    }
+    if (shorts.empty()) return;
     const auto check = [&](std::size_t begin, std::size_t end) {
-        const std::wstring value = WholeValue(text.substr(begin, end - begin));
-        if (value.empty() || !std::binary_search(wholes.begin(), wholes.end(), value)) return;
+        const std::wstring_view value = text.substr(begin, end - begin);
+        if (std::none_of(shorts.begin(), shorts.end(), [&](const Spelling* s) { return s->IsWhole(value); })) return;
         for (std::size_t at = begin; at < end; ++at) hit[at] = true;
     };
     for (const wchar_t quote : {L'"', L'\''}) {
@@ -209,9 +270,8 @@ void MarkWholeValues(std::wstring_view text, const std::vector<std::wstring>& wh
 
 std::vector<bool> Hits(std::wstring_view text, const Masks& masks) {
     std::vector<bool> hit(text.size(), false);
-    MarkFound(Read(text, false), masks.forms.runs, hit);
-    if (!masks.forms.joined.empty()) MarkFound(Read(text, true), masks.forms.joined, hit);
-    MarkWholeValues(text, masks.forms.wholes, hit);
+    MarkFound(text, masks.spellings, hit);
+    MarkWholeValues(text, masks.spellings, hit);
     for (const std::wstring& shown : masks.shown) {
         for (std::size_t at = text.find(shown); at != std::wstring_view::npos; at = text.find(shown, at + 1)) {
             std::fill(hit.begin() + static_cast<std::ptrdiff_t>(at), hit.begin() + static_cast<std::ptrdiff_t>(at + shown.size()), false);
@@ -230,7 +290,7 @@ void AddJobSecret(std::wstring_view secret) {
     std::lock_guard guard(set.lock);
     if (std::find(set.secrets.begin(), set.secrets.end(), secret) != set.secrets.end()) return;
     set.secrets.emplace_back(secret);
-    set.masks = std::make_shared<const Masks>(Masks{FormsOf(set.secrets), set.masks->shown});
+    set.masks = std::make_shared<const Masks>(Masks{SpellingsOf(set.secrets), set.masks->shown});
 }
 
 void AddJobShownText(std::wstring_view text) {
@@ -255,8 +315,6 @@ std::vector<std::wstring> JobSecrets() {
     std::lock_guard guard(set.lock);
     return set.secrets;
 }
-
-spelling::Forms JobSecretForms() { return Snapshot()->forms; }
 
 std::wstring MaskJobSecrets(std::wstring_view text) {
     const std::shared_ptr<const Masks> masks = Snapshot();

@@ -1,7 +1,9 @@
 // The demo's DC-flash job with the runtime's debug and channel trace switched on, its key from
 // the loopback back-end or from the operator, and the user's data beyond the code page repeated
 // in the key's answer: no spelling of a secret stands in the log, in the reports and their log
-// copy, or in what the program writes to stdout and stderr. The user's id stays in the clear.
+// copy, or in what the program writes to stdout and stderr. The user's id stays in the clear,
+// and so does every line that holds only a part of a secret: the baud rate, the runtime's
+// return values, the reports' names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,13 +22,16 @@ namespace {
 
 const backend::UserRecord kUser{"qu.quarrington", "Quarrington", "Δημήτρης", "+49 7031 555-0193", "0711 17-0",
                                 "michał.straßer@zwetschgenhof.example"};
+// The demo back-end's user: the baud rate 500000, the return values and the reports' names of
+// the demo job hold runs of its phone and fax ("0000", "711").
+const backend::UserRecord kDemoUser{"U4711", "Mustermann", "Erika", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"};
 
 class SecretRun : public ProgramRun {
 protected:
     void SetUp() override {
         ProgramRun::SetUp();
         m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
-        m_backend.server().SetUserData(kUser);
+        m_backend.server().SetUserData(m_user);
         SetIni(L"Dorvex", L"EnableDORVEXDebug", L"1");
         SetIni(L"Dorvex", L"EnableDORVEXChannelDebug", L"1");
     }
@@ -57,7 +62,7 @@ protected:
     // with the runtime's trace.
     void ExpectNoSecretAnywhere(const std::string& key) const {
         std::vector<std::wstring> secrets = {win32::Utf8ToWide(key)};
-        for (const std::string* field : {&kUser.userName, &kUser.firstName, &kUser.phone, &kUser.fax, &kUser.email}) {
+        for (const std::string* field : {&m_user.userName, &m_user.firstName, &m_user.phone, &m_user.fax, &m_user.email}) {
             secrets.push_back(win32::Utf8ToWide(*field));
         }
         const std::wstring log = Log();
@@ -74,7 +79,7 @@ protected:
         };
         for (auto [place, text] : places) {
             // The user's id is what the log shows of the user, even where it spells the name.
-            const std::wstring userId = win32::Utf8ToWide(kUser.userId);
+            const std::wstring userId = win32::Utf8ToWide(m_user.userId);
             for (std::size_t at; (at = text.find(userId)) != std::wstring::npos;) text.erase(at, userId.size());
             for (const std::wstring& secret : secrets) {
                 const std::wstring found = UnicodeSecretIn(text, secret);
@@ -83,9 +88,39 @@ protected:
                                       << win32::WideToUtf8(text.substr(at < 100 ? 0 : at - 100, 200));
             }
         }
+        ExpectOrdinaryLines(log, "the log");
+        ExpectOrdinaryLines(win32::AnsiToWide(ReportLogCopy(reports[1])), "the report's log copy");
+        // The reports' names as they stand in the outbox.
+        for (const auto& entry : fs::directory_iterator(ProgramFolder() / "Outbox")) {
+            const std::wstring name = L"FennikHarvel: report " + Native(entry.path());
+            EXPECT_NE(log.find(name), std::wstring::npos) << win32::WideToUtf8(name);
+        }
+    }
+
+    // What holds a part of a secret but never a whole one is shown as it is: the baud rate and
+    // every return value of the runtime.
+    static void ExpectOrdinaryLines(const std::wstring& text, const char* place) {
+        EXPECT_NE(text.find(L"'CP_BAUDRATE' -> 500000"), std::wstring::npos) << place;
+        std::size_t values = 0;
+        for (std::size_t at = text.find(L"Rückgabewert: "); at != std::wstring::npos; at = text.find(L"Rückgabewert: ", at + 1)) {
+            const std::wstring line = text.substr(at, text.find_first_of(L"\r\n", at) - at);
+            EXPECT_EQ(line.find(L'*'), std::wstring::npos) << place << ": " << win32::WideToUtf8(line);
+            ++values;
+        }
+        EXPECT_GT(values, 0u) << place;
     }
 
     LoopbackBackend m_backend;
+    backend::UserRecord m_user = kUser;
+};
+
+// The demo back-end's own user: the parts of its phone and fax in the job's numbers stay.
+class DemoUserSecretRun : public SecretRun {
+protected:
+    void SetUp() override {
+        m_user = kDemoUser;
+        SecretRun::SetUp();
+    }
 };
 
 // The key answer repeats the user's data of the earlier answer in its status text, spelt in
@@ -120,6 +155,14 @@ TEST_F(SecretRun, TheOperatorsKeyStandsNowhere) {
     ExpectNoSecretAnywhere(key);
     EXPECT_NE(TempDir::read(DialogFile()).find("\"****\" ist hier keine Antwort"), std::string::npos)
         << TempDir::read(DialogFile());
+}
+
+TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
+    const std::string key = KeyOfTheSeed();
+    ASSERT_EQ(key.size(), 4u);
+    RunJob();
+    ExpectNoSecretAnywhere(key);
+    EXPECT_NE(Log().find(L"UserID: U4711 (Name: ****"), std::wstring::npos) << "the user's id is shown";
 }
 
 }  // namespace

@@ -6,19 +6,21 @@
 // through, so that the one writer of the log, of stderr and of the terminal masks every
 // spelling of every secret, whichever library wrote the line.
 //
-// A spelling is read on Unicode text: letters in any case (full case folding of ICU, so
-// "STRAẞER", "strasser" and "Straßer" are one spelling), format characters such as the soft
-// hyphen, zero-width space and joiner, word joiner, direction marks and the byte-order mark,
-// and control characters other than blanks and line ends, read through inside a run.
-//   - A run of three or more letters or digits of a secret is masked wherever it stands,
-//     inside longer words too.
-//   - A secret of several runs is also masked where its letters and digits follow each other
-//     with other separators between them ("0711 17-0" as "0711/170").
+// A spelling of a secret is the whole secret: its letters and digits, all its runs in their
+// order, read on Unicode text with letters in any case (full case folding of ICU, so "STRAẞER",
+// "strasser" and "Straßer" are one spelling) and with format characters (soft hyphen,
+// zero-width space and joiner, word joiner, direction marks, byte-order mark) and controls other
+// than blanks and line ends read through wherever they stand. Between two runs of the secret
+// any characters that are no letters or digits may stand, or none: the phone "+49 7031 555-0193"
+// is spelt "+49-7031-5550193" and "4970315550193" too, the mail address "a.b@c.example" also
+// "a b (at) c example". One run of a secret of several runs is no spelling of it ("555" stays).
+//   - A secret of three or more letters and digits is masked wherever it stands, inside longer
+//     words and numbers too ("xBFE1y").
 //   - A secret of only one or two letters or digits is masked only where it is the whole of a
-//     quoted value or of an element's text (`"OK"`, `'0'`, `>0<`): inside other words and
-//     numbers it says nothing, and masking it there would mask the line.
+//     quoted value or of an element's text (`"OK"`, `'0'`, `>0<`), never as a status: inside
+//     other words and numbers it says nothing, and masking it there would mask the line.
 // Masking turns each letter and digit of a spelling into "*": a masked text is never longer
-// than its source and keeps its lines.
+// than its source and keeps its lines and separators.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,27 +51,43 @@ void WriteToStderr(std::wstring_view text);
 namespace spelling {
 // A letter, digit or combining mark: what the runs of a secret are made of.
 bool IsLetter(wchar_t ch);
-// A character read through inside a run: a format character or a control that is no blank.
+// A character read through wherever it stands: a format character or a control that is no blank.
 bool IsIgnored(wchar_t ch);
 // Appends the character's case folding (one to three characters).
 void AppendFolded(wchar_t ch, std::wstring& out);
+// The text folded, without its ignored characters.
 std::wstring Folded(std::wstring_view text);
-
-// What a set of secrets asks a masker to look for, each folded.
-struct Forms {
-    std::vector<std::wstring> runs;     // runs of three or more, masked wherever they stand
-    std::vector<std::wstring> joined;   // the letters of a secret of several runs, across separators
-    std::vector<std::wstring> wholes;   // a secret of one or two letters: only as a whole value
-    bool empty() const { return runs.empty() && joined.empty() && wholes.empty(); }
-};
-Forms FormsOf(const std::vector<std::wstring>& secrets);
-// The whole of a value, as a whole secret is compared with it: folded, without blanks and
-// ignored characters around or inside it.
+// The whole of a value: folded, without blanks and ignored characters around or inside it.
 std::wstring WholeValue(std::wstring_view text);
+
+// One secret as the job's maskers look for it.
+class Spelling {
+public:
+    explicit Spelling(std::wstring_view secret);
+    // Fewer than three letters and digits: looked for only as a whole value.
+    bool IsShort() const { return m_letters.size() < 3; }
+    bool empty() const { return m_letters.empty(); }
+    const std::wstring& Letters() const { return m_letters; }
+    // Whether the value (an element's text or a quoted value, blanks and ignored characters
+    // around it left aside) is the secret as it was given or a spelling of it and nothing else.
+    bool IsWhole(std::wstring_view value) const;
+    // Whether a run of the secret begins at its `at`-th letter.
+    bool RunBeginsAt(std::size_t at) const;
+
+private:
+    std::wstring m_letters;              // folded
+    std::vector<std::size_t> m_runStarts;  // of every run but the first, in m_letters
+    std::wstring m_literal;              // folded, blanks and ignored characters left out
+};
+std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
+
+// The characters of a folded text (ignored characters left out, a character that is no letter
+// or digit a separator) that are letters of a spelling of a secret of three or more letters:
+// `covered` (as long as the text) is set there.
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
 }  // namespace spelling
 
 // The job's set as it stands.
 std::vector<std::wstring> JobSecrets();
-spelling::Forms JobSecretForms();
 
 }  // namespace afx
