@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "afx/JobSecrets.h"
 #include "common/MessageFormat.h"
 #include "plinth/SecretMask.h"
 #include "plinth/PlinthCatalogueTable.h"
@@ -68,8 +70,14 @@ const XML_Char* Attribute(const XML_Char** attributes, const char* name) {
     return nullptr;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 int AnsiEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-    if (std::strcmp(name, kAnsiEncoding) != 0) return XML_STATUS_ERROR;
+    if (!SameName(name, kAnsiEncoding) && !SameName(name, "cp1252")) return XML_STATUS_ERROR;
     for (int byte = 0; byte < 256; ++byte) {
         const std::wstring ch = win32::AnsiToWide(std::string(1, static_cast<char>(byte)));
         info->map[byte] = ch.size() == 1 && ch[0] <= 0xFFFF ? static_cast<int>(ch[0]) : -1;
@@ -80,30 +88,79 @@ int AnsiEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     return XML_STATUS_OK;
 }
 
+// The encoding that the answer's XML declaration names; empty when it names none.
+std::string DeclaredEncoding(std::string_view bytes) {
+    if (!bytes.starts_with("<?xml")) return {};
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return {};
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos) return {};
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos) return {};
+    return std::string(declaration.substr(at + 1, end - at - 1));
+}
+
+bool IsUtf8(std::string_view bytes) {
+    return win32::WideToUtf8(win32::Utf8ToWide(bytes)) == bytes;
+}
+
+// How the answer's bytes are read: in the encoding it declares where that is an encoding of one
+// byte per character that the client knows (Windows-1252, the code page of the back-end's older
+// answers, or ISO-8859-1, by any of their names); otherwise (UTF-8 declared, nothing declared,
+// an encoding the bytes cannot be in or one nobody knows) as UTF-8 when the bytes are UTF-8 (a
+// byte-order mark says so too), else as Windows-1252.
+struct AnswerEncoding {
+    const char* name;
+    std::size_t offset = 0;   // of the document behind a byte-order mark
+
+    std::wstring Decode(std::string_view document) const {
+        if (SameName(name, "UTF-8")) return win32::Utf8ToWide(document);
+        if (SameName(name, "ISO-8859-1")) {
+            std::wstring text;
+            for (const char byte : document) text += static_cast<wchar_t>(static_cast<unsigned char>(byte));
+            return text;
+        }
+        return win32::AnsiToWide(document);
+    }
+};
+
+AnswerEncoding EncodingOf(std::string_view bytes) {
+    if (bytes.starts_with(kUtf8Mark)) return {"UTF-8", kUtf8Mark.size()};
+    const std::string declared = DeclaredEncoding(bytes);
+    for (const char* name : {kAnsiEncoding, "cp1252"}) {
+        if (SameName(declared, name)) return {kAnsiEncoding};
+    }
+    for (const char* name : {"ISO-8859-1", "latin1", "ISO_8859-1", "l1"}) {
+        if (SameName(declared, name)) return {"ISO-8859-1"};
+    }
+    return {IsUtf8(bytes) ? "UTF-8" : kAnsiEncoding};
+}
+
 class Reader {
 public:
     explicit Reader(AnswerReading& reading) : m_reading(reading) {}
 
     void Read(std::string_view bytes) {
-        std::size_t offset = 0;
-        const char* encoding = kAnsiEncoding;
-        if (bytes.starts_with(kUtf8Mark)) {
-            offset = kUtf8Mark.size();
-            encoding = "UTF-8";
-        }
-        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(encoding), &XML_ParserFree);
+        const AnswerEncoding encoding = EncodingOf(bytes);
+        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(encoding.name), &XML_ParserFree);
         if (!parser) return;
         m_parser = parser.get();
         XML_SetUserData(m_parser, this);
         XML_SetUnknownEncodingHandler(m_parser, &AnsiEncoding, nullptr);
+        // Nothing outside the answer is ever read: no external subset, no parameter entity.
         XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetStartDoctypeDeclHandler(m_parser, [](void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-            static_cast<Reader*>(self)->Refuse();
+        // A document type that only names its type and where its definition stands is read as
+        // an answer without one; what would define anything (an internal subset, an entity) is
+        // refused, and so is a reference to an entity that the document never defined.
+        XML_SetStartDoctypeDeclHandler(m_parser, [](void* self, const XML_Char*, const XML_Char*, const XML_Char*, int internalSubset) {
+            if (internalSubset) static_cast<Reader*>(self)->Refuse();
         });
         XML_SetEntityDeclHandler(m_parser, [](void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                               const XML_Char*, const XML_Char*, const XML_Char*) {
             static_cast<Reader*>(self)->Refuse();
         });
+        XML_SetSkippedEntityHandler(m_parser, [](void* self, const XML_Char*, int) { static_cast<Reader*>(self)->Refuse(); });
         XML_SetElementHandler(
             m_parser, [](void* self, const XML_Char* name, const XML_Char** attributes) { static_cast<Reader*>(self)->Start(name, attributes); },
             [](void* self, const XML_Char* name) { static_cast<Reader*>(self)->End(name); });
@@ -111,14 +168,22 @@ public:
             static_cast<Reader*>(self)->Text(Wide(text, length));
         });
 
-        const std::string_view document = bytes.substr(offset);
+        const std::string_view document = bytes.substr(encoding.offset);
         const bool parsed = XML_Parse(m_parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
         m_reading.whole = parsed && !m_refused;
         // Of an answer that does not parse nothing is shown: where its secrets stand is not known.
         if (m_reading.whole) {
-            m_reading.logCopy = MaskSecretsInPlace(offset > 0 ? win32::Utf8ToWide(document) : win32::AnsiToWide(document));
+            // The answer's secrets join the job's, which the copy masks too: a secret an earlier
+            // answer gave never stands in the clear in a later one.
+            // The user's id is what the log shows of the user, wherever it stands.
+            if (m_reading.user.userId) afx::AddJobShownText(*m_reading.user.userId);
+            std::vector<std::wstring> own;
+            const std::wstring text = encoding.Decode(document);
+            m_reading.logCopy = MaskSecretsInPlace(text, afx::JobSecrets(), &own);
+            for (const std::wstring& secret : own) afx::AddJobSecret(secret);
+            afx::KeepShownTexts(text, m_reading.logCopy);
         } else {
-            m_reading.logCopy = NotParsed(bytes.size(), offset);
+            m_reading.logCopy = NotParsed(bytes.size(), encoding.offset);
         }
         Finish();
     }

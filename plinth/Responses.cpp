@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "afx/JobSecrets.h"
 #include "afx/MessageBox.h"
 #include "plinth/PlinthApp.h"
 
@@ -37,6 +38,7 @@ int CPlinthApp::CheckResponse_KeyCalculation() {
         return 0;
     }
     const CString key(*reading.key);
+    afx::AddJobSecret(key.str());
     m_Request.key = key;
     if (m_nShowKey) {
         const CString box = FormatText(L"CPlinthApp::CheckResponse_KeyCalculation():\n\r>>>seed = '%s'\n\r>>>key  = '%s'",
@@ -102,7 +104,10 @@ int CPlinthApp::ParseUID(const AnswerReading& reading) {
         {&m_UserData.fax, &reading.user.fax},       {&m_UserData.email, &reading.user.email},
     };
     for (const auto& [field, value] : fields) {
-        if (*value) *field = CString(**value);
+        if (!*value) continue;
+        *field = CString(**value);
+        // The user's data are the job's secrets; the user id is what the log shows of the user.
+        if (field != &m_UserData.userId) afx::AddJobSecret(**value);
     }
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <cstdint>
 #include <string_view>
 #include <tuple>
@@ -9,42 +10,35 @@
 #include <unordered_set>
 #include <vector>
 
+#include "afx/JobSecrets.h"
 #include "plinth/UnlockKey.h"
-#include "win32/CodePage.h"
 
 namespace {
 
-constexpr std::size_t kShortRun = 3;   // runs shorter than this are masked only standing alone
+constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand
 constexpr std::size_t kChunk = 64;     // the longest piece of a run looked for at once
+constexpr std::size_t kWholeCandidate = 16;   // longer values cannot be a secret of one or two letters
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
 
-// A letter or digit: ASCII ones, the letters of Latin-1 and every character beyond it but the
-// blanks, punctuation and format characters a name or number is written with.
-bool IsRunChar(wchar_t ch) {
-    if ((ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z')) return true;
-    if (ch < 0xAA) return false;
-    if (ch < 0x100) return ch == 0xAA || ch == 0xB5 || ch == 0xBA || (ch >= 0xC0 && ch != 0xD7 && ch != 0xF7);
-    if (ch >= 0x2000 && ch <= 0x206F) return false;   // general punctuation, zero-width and direction marks
-    return ch != 0x3000 && ch != 0xFEFF && ch != 0xFFFD && !(ch >= 0xD800 && ch <= 0xDFFF);
-}
+using afx::spelling::IsIgnored;
+using afx::spelling::IsLetter;
 
 bool IsXmlBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n'; }
 
 // One character of what the document says, with the place of the answer it stands at (a
 // reference is one character over several places).
 struct Said {
-    wchar_t lower;
+    wchar_t lower;              // folded
     std::uint32_t begin, end;   // an answer holds fewer than a million characters
-    bool markupBefore;          // markup stands between it and the character before
 };
 // Between two pieces: no letter, so that no run reaches across, and no place of the answer.
-constexpr Said kBetweenPieces{0, 0, 0, true};
+constexpr Said kBetweenPieces{0, 0, 0};
 using Stream = std::vector<Said>;
 
 std::wstring Letters(std::wstring_view text) {
     std::wstring letters;
-    for (const wchar_t ch : text) {
-        if (IsRunChar(ch)) letters += win32::LowerChar(ch);
+    for (const wchar_t ch : afx::spelling::Folded(text)) {
+        if (IsLetter(ch)) letters += ch;
     }
     return letters;
 }
@@ -56,10 +50,12 @@ bool NamesSecret(std::wstring_view id) {
 
 bool NamesKey(std::wstring_view id) { return Letters(id) == kSecretIds[0]; }
 
-bool IsIdName(std::wstring_view name) {
+std::wstring_view LocalName(std::wstring_view name) {
     const std::size_t colon = name.rfind(L':');
-    return Letters(colon == std::wstring_view::npos ? name : name.substr(colon + 1)) == L"id";
+    return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
 }
+
+bool IsIdName(std::wstring_view name) { return Letters(LocalName(name)) == L"id"; }
 
 wchar_t Referenced(std::wstring_view reference) {
     static const std::unordered_map<std::wstring_view, wchar_t> kNamed = {
@@ -147,30 +143,98 @@ private:
     std::vector<std::tuple<std::uint32_t, wchar_t, std::uint32_t>> m_children;
 };
 
+// Chunks of the words to look for: a word longer than a chunk is looked for in chunks that
+// cover it, the last one ending with it, so wherever it stands all of it is masked and a long
+// repeated word costs one chunk, not its length.
+std::vector<std::wstring> Chunks(const std::vector<std::wstring>& words) {
+    std::unordered_set<std::wstring> chunks;
+    for (const std::wstring& word : words) {
+        if (word.size() <= kChunk) {
+            chunks.insert(word);
+            continue;
+        }
+        for (std::size_t at = 0; at + kChunk < word.size(); at += kChunk) chunks.insert(word.substr(at, kChunk));
+        chunks.insert(word.substr(word.size() - kChunk));
+    }
+    return {chunks.begin(), chunks.end()};
+}
+
+// The letters and digits of a stream alone, for the spellings that run across separators.
+Stream LettersOf(const Stream& stream) {
+    Stream letters;
+    for (const Said& ch : stream) {
+        if (IsLetter(ch.lower)) letters.push_back(ch);
+    }
+    return letters;
+}
+
+// What the answer's own secrets ask the copy to mask, each folded: every run of three or more
+// letters and digits wherever it stands, the letters of a secret of several runs across any
+// separators, and a secret of one or two letters where it is a whole value.
+struct Forms {
+    std::vector<std::wstring> runs, joined, wholes;
+};
+
+Forms FormsOf(const std::unordered_set<std::wstring>& secrets) {
+    std::set<std::wstring> runs, joined, wholes;
+    for (const std::wstring& secret : secrets) {
+        std::vector<std::wstring> secretRuns(1);
+        for (const wchar_t ch : afx::spelling::Folded(secret)) {
+            if (IsLetter(ch)) {
+                secretRuns.back() += ch;
+            } else if (!secretRuns.back().empty()) {
+                secretRuns.emplace_back();
+            }
+        }
+        if (secretRuns.back().empty()) secretRuns.pop_back();
+        std::wstring letters;
+        for (const std::wstring& run : secretRuns) {
+            letters += run;
+            if (run.size() >= kLongRun) runs.insert(run);
+        }
+        if (letters.empty()) continue;
+        if (letters.size() < kLongRun) {
+            wholes.insert(afx::spelling::WholeValue(secret));
+        } else if (secretRuns.size() > 1) {
+            joined.insert(letters);
+        }
+    }
+    return {{runs.begin(), runs.end()}, {joined.begin(), joined.end()}, {wholes.begin(), wholes.end()}};
+}
+
 class Scanner {
 public:
     explicit Scanner(std::wstring_view document) : m_doc(document), m_hidden(document.size() + 1, 0) {}
 
-    std::wstring Masked() {
+    std::wstring Masked(const std::vector<std::wstring>& known, std::vector<std::wstring>* own) {
         Scan();
         Flush(m_joined);
         Flush(m_local);
-        // A run longer than a chunk is looked for in chunks that cover it, the last one ending
-        // with it: wherever the run stands all of it is masked, and a long repeated run costs
-        // one chunk, not its length.
-        std::unordered_set<std::wstring> chunks;
-        for (const std::wstring& run : m_runs) {
-            if (run.size() < kShortRun) continue;
-            if (run.size() <= kChunk) {
-                chunks.insert(run);
-                continue;
-            }
-            for (std::size_t at = 0; at + kChunk < run.size(); at += kChunk) chunks.insert(run.substr(at, kChunk));
-            chunks.insert(run.substr(run.size() - kChunk));
-        }
-        const std::vector<std::wstring> longRuns(chunks.begin(), chunks.end());
+        if (own) own->insert(own->end(), m_secrets.begin(), m_secrets.end());
+
+        // The answer's own secrets: their runs wherever they stand in it.
+        const Forms forms = FormsOf(m_secrets);
         std::vector<int> cover(std::max(m_content.size(), m_pieces.size()) + 1, 0);
-        MarkAll(m_content, Words(longRuns), cover);
+        const Words runs(Chunks(forms.runs));
+        Mark(m_content, runs, cover);
+        Mark(m_pieces, runs, cover);
+        if (!forms.joined.empty()) {
+            const Words joined(Chunks(forms.joined));
+            Mark(LettersOf(m_content), joined, cover);
+            Mark(LettersOf(m_pieces), joined, cover);
+        }
+        // The job's secrets from earlier: as the job's log writer reads them, also where markup
+        // or references split them.
+        const std::vector<afx::spelling::Spelling> spellings = afx::spelling::SpellingsOf(known);
+        MarkSpellings(m_content, spellings);
+        MarkSpellings(m_pieces, spellings);
+        for (const Value& value : m_values) {
+            const bool whole = std::binary_search(forms.wholes.begin(), forms.wholes.end(), value.whole) ||
+                               std::any_of(spellings.begin(), spellings.end(), [&](const afx::spelling::Spelling& spelling) {
+                                   return spelling.IsShort() && spelling.IsWhole(value.text);
+                               });
+            if (whole) Hide(value.begin, value.end);
+        }
         std::wstring copy(m_doc);
         int depth = 0;
         for (std::size_t at = 0; at < copy.size(); ++at) {
@@ -181,10 +245,10 @@ public:
     }
 
 private:
-    // Runs are gathered for what a secret element holds.
-    void Flush(std::wstring& run) {
-        if (!run.empty()) m_runs.insert(run);
-        run.clear();
+    // A secret element's text (or a piece of it) is a secret of the answer.
+    void Flush(std::wstring& text) {
+        if (!Letters(text).empty()) m_secrets.insert(text);
+        text.clear();
     }
 
     void Hide(std::size_t begin, std::size_t end) {
@@ -193,68 +257,54 @@ private:
         --m_hidden[end];
     }
 
-    void MarkAll(const Stream& content, const Words& words, std::vector<int>& cover) {
-        const auto mark = [&](const Stream& text) {
-            words.Mark(text, cover);
-            MarkShortRuns(text, cover);
-            // The stream's marks fall on the answer's places.
-            int depth = 0;
-            for (std::size_t at = 0; at < text.size(); ++at) {
-                depth += cover[at];
-                cover[at] = 0;
-                if (depth > 0) Hide(text[at].begin, text[at].end);
-            }
-            cover[text.size()] = 0;
-        };
-        mark(content);
-        mark(m_pieces);
+    // The stream's words fall on the answer's places.
+    void Mark(const Stream& text, const Words& words, std::vector<int>& cover) {
+        words.Mark(text, cover);
+        int depth = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            depth += cover[at];
+            cover[at] = 0;
+            if (depth > 0) Hide(text[at].begin, text[at].end);
+        }
+        cover[text.size()] = 0;
     }
 
-    // A short run where it stands alone: between characters that are no letters or digits,
-    // or between markup.
-    void MarkShortRuns(const Stream& text, std::vector<int>& cover) const {
-        const auto check = [&](std::size_t begin, std::size_t end) {
-            if (end - begin >= kShortRun || begin == end) return;
-            std::wstring run;
-            for (std::size_t at = begin; at < end; ++at) run += text[at].lower;
-            if (m_runs.count(run)) {
-                ++cover[begin];
-                --cover[end];
-            }
-        };
-        std::size_t joined = 0, local = 0;
-        for (std::size_t at = 0; at <= text.size(); ++at) {
-            const bool letter = at < text.size() && IsRunChar(text[at].lower);
-            if (!letter) {
-                check(joined, at);
-                check(local, at);
-                joined = local = at + 1;
-                continue;
-            }
-            if (text[at].markupBefore) {
-                check(local, at);
-                local = at;
-            }
+    void MarkSpellings(const Stream& text, const std::vector<afx::spelling::Spelling>& spellings) {
+        if (spellings.empty()) return;
+        std::wstring folded;
+        folded.reserve(text.size());
+        for (const Said& ch : text) folded += ch.lower;
+        std::vector<bool> covered(folded.size(), false);
+        afx::spelling::MarkSpellings(folded, spellings, covered);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (covered[at]) Hide(text[at].begin, text[at].end);
         }
     }
 
+    // A character as the stream reads it: folded, one to three characters; a format character
+    // is read through.
     void Say(Stream& stream, wchar_t ch, std::size_t begin, std::size_t end) {
-        stream.push_back({win32::LowerChar(ch), Place(begin), Place(end), m_markup});
-        m_markup = false;
+        if (IsIgnored(ch)) return;
+        m_folded.clear();
+        afx::spelling::AppendFolded(ch, m_folded);
+        for (const wchar_t folded : m_folded) stream.push_back({folded, Place(begin), Place(end)});
     }
 
-    // What the secret elements hold makes the runs.
+    // What the secret elements hold makes the answer's secrets.
     void Content(wchar_t ch, std::size_t begin, std::size_t end) {
         Say(m_content, ch, begin, end);
+        if (m_leafOpen && m_leaf.size() <= kWholeCandidate) m_leaf += ch;
         if (m_secretDepth == 0) return;
         KeyChar(ch);
-        if (IsRunChar(ch)) {
-            m_joined += win32::LowerChar(ch);
-            m_local += win32::LowerChar(ch);
-        } else {
-            Flush(m_joined);
-            Flush(m_local);
-        }
+        m_joined += ch;
+        m_local += ch;
+    }
+
+    // A value that may be a secret of one or two letters as a whole.
+    void Candidate(std::wstring_view text, std::size_t begin, std::size_t end) {
+        if (text.size() > kWholeCandidate) return;
+        std::wstring whole = afx::spelling::WholeValue(text);
+        if (!whole.empty()) m_values.push_back({std::move(whole), std::wstring(text), begin, end});
     }
 
     // A reference at `at`: its character, and where it ends.
@@ -277,7 +327,7 @@ private:
 
     // The characters from..to of the answer as a piece of their own.
     void Piece(std::size_t from, std::size_t to) {
-        for (std::size_t at = from; at < to; ++at) m_pieces.push_back({win32::LowerChar(m_doc[at]), Place(at), Place(at + 1), false});
+        for (std::size_t at = from; at < to; ++at) Say(m_pieces, m_doc[at], at, at + 1);
         m_pieces.push_back(kBetweenPieces);
     }
 
@@ -291,9 +341,26 @@ private:
         return at;
     }
 
+    // The end of a document type declaration (without an internal subset: the parser refused
+    // one): its first ">" outside a quoted literal.
+    std::size_t DeclarationEnd(std::size_t at) const {
+        wchar_t quote = 0;
+        for (; at < m_doc.size(); ++at) {
+            if (quote != 0) {
+                if (m_doc[at] == quote) quote = 0;
+            } else if (m_doc[at] == L'"' || m_doc[at] == L'\'') {
+                quote = m_doc[at];
+            } else if (m_doc[at] == L'>') {
+                break;
+            }
+        }
+        return at;
+    }
+
     struct Attribute {
         std::size_t nameBegin, nameEnd, valueBegin, valueEnd;
         Stream value;
+        std::wstring text;   // as read, references decoded; only as long as a whole candidate needs
     };
 
     // The document from `at` on, without a copy.
@@ -313,23 +380,19 @@ private:
             } else if (Ahead(at).starts_with(L"<!--")) {
                 const std::size_t end = Until(at + 4, L"-->");
                 Piece(at + 4, end);
-                m_markup = true;
-                at = std::min(m_doc.size(), end + 3);
+                        at = std::min(m_doc.size(), end + 3);
             } else if (Ahead(at).starts_with(L"<![CDATA[")) {
                 const std::size_t end = Until(at + 9, L"]]>");
-                m_markup = true;
-                for (std::size_t ch = at + 9; ch < end; ++ch) Content(m_doc[ch], ch, ch + 1);
-                m_markup = true;
-                at = std::min(m_doc.size(), end + 3);
+                        for (std::size_t ch = at + 9; ch < end; ++ch) Content(m_doc[ch], ch, ch + 1);
+                        at = std::min(m_doc.size(), end + 3);
             } else if (Ahead(at).starts_with(L"<?")) {
                 const std::size_t end = Until(at + 2, L"?>");
                 Piece(at + 2, end);
-                m_markup = true;
-                at = std::min(m_doc.size(), end + 2);
+                        at = std::min(m_doc.size(), end + 2);
             } else if (Ahead(at).starts_with(L"<!")) {
-                // No document type declaration reaches here: the parser refused it.
-                const std::size_t end = Until(at, L">");
-                at = std::min(m_doc.size(), end + 1);
+                const std::size_t end = DeclarationEnd(at);
+                Piece(at + 2, end);
+                        at = std::min(m_doc.size(), end + 1);
             } else if (Ahead(at).starts_with(L"</")) {
                 at = EndTag(at);
             } else {
@@ -339,11 +402,13 @@ private:
     }
 
     std::size_t EndTag(std::size_t at) {
+        // A status is no secret: the answer must stay readable whatever a short secret is.
+        if (m_leafOpen && !m_leafIsStatus) Candidate(m_leaf, m_leafBegin, at);
+        m_leafOpen = false;
         const std::size_t nameEnd = NameEnd(at + 2);
         Piece(at + 2, nameEnd);
         const std::size_t end = std::min(m_doc.size(), Until(nameEnd, L">") + 1);
         Close(at);
-        m_markup = true;
         return end;
     }
 
@@ -353,11 +418,12 @@ private:
     // ones that have seen no letter yet; a letter goes to the ones not done, at most four to
     // each, so the work stays bounded however deep they nest.
     void KeyChar(wchar_t ch) {
-        if (!IsRunChar(ch)) {
+        if (IsIgnored(ch)) return;
+        if (!IsLetter(ch)) {
             m_keysDone = std::max(m_keysDone, m_keysStarted);
             return;
         }
-        for (std::size_t at = m_keysDone; at < m_keys.size(); ++at) m_keys[at] += win32::LowerChar(ch);
+        for (std::size_t at = m_keysDone; at < m_keys.size(); ++at) m_keys[at] += ch;
         m_keysStarted = m_keys.size();
         while (m_keysDone < m_keys.size() && m_keys[m_keysDone].size() >= kKeyChars) ++m_keysDone;
     }
@@ -381,6 +447,7 @@ private:
     }
 
     std::size_t StartTag(std::size_t at) {
+        m_leafOpen = false;
         const std::size_t nameEnd = NameEnd(at + 1);
         Piece(at + 1, nameEnd);
         std::vector<Attribute> attributes;
@@ -406,15 +473,12 @@ private:
             const wchar_t quote = pos < m_doc.size() ? m_doc[pos] : L'"';
             attribute.valueBegin = ++pos;
             while (pos < m_doc.size() && m_doc[pos] != quote) {
-                if (m_doc[pos] == L'&') {
-                    wchar_t ch = 0;
-                    const std::size_t end = Reference(pos, &ch);
-                    attribute.value.push_back({win32::LowerChar(ch), Place(pos), Place(end), false});
-                    pos = end;
-                } else {
-                    attribute.value.push_back({win32::LowerChar(m_doc[pos]), Place(pos), Place(pos + 1), false});
-                    ++pos;
-                }
+                wchar_t ch = m_doc[pos];
+                std::size_t end = pos + 1;
+                if (ch == L'&') end = Reference(pos, &ch);
+                Say(attribute.value, ch, pos, end);
+                if (attribute.text.size() <= kWholeCandidate) attribute.text += ch;
+                pos = end;
             }
             attribute.valueEnd = std::min(pos, m_doc.size());
             ++pos;
@@ -422,7 +486,12 @@ private:
         }
         pos = std::min(pos, m_doc.size());
         Open(attributes, pos, empty);
-        m_markup = true;
+        if (!empty) {
+            m_leafIsStatus = LocalName(m_doc.substr(at + 1, nameEnd - at - 1)) == L"status";
+            m_leafOpen = true;
+            m_leafBegin = pos;
+            m_leaf.clear();
+        }
         return pos;
     }
 
@@ -443,10 +512,11 @@ private:
         for (Attribute& attribute : attributes) {
             Piece(attribute.nameBegin, attribute.nameEnd);
             if (secret && !namesSecret(attribute)) {
-                // What a secret element carries besides its id may be the secret too; its runs are
-                // not looked for elsewhere, which would mask its type and namespaces everywhere.
+                // What a secret element carries besides its id may be the secret too; it is not
+                // looked for elsewhere, which would mask its type and namespaces everywhere.
                 Hide(attribute.valueBegin, attribute.valueEnd);
             }
+            Candidate(attribute.text, attribute.valueBegin, attribute.valueEnd);
             m_pieces.insert(m_pieces.end(), attribute.value.begin(), attribute.value.end());
             m_pieces.push_back(kBetweenPieces);
         }
@@ -462,6 +532,12 @@ private:
         if (empty) Close(contentBegin);
     }
 
+    struct Value {
+        std::wstring whole;   // as an own secret is compared with it
+        std::wstring text;    // as read
+        std::size_t begin, end;
+    };
+
     std::wstring_view m_doc;
     std::vector<int> m_hidden;        // +1 where a hidden stretch begins, -1 where it ends
     Stream m_content;                 // all character data, markup between left out
@@ -474,11 +550,19 @@ private:
     std::size_t m_keysDone = 0, m_keysStarted = 0;
     int m_secretDepth = 0;
     std::size_t m_contentBegin = 0;   // of the outermost open secret element
-    bool m_markup = false;
-    std::wstring m_joined, m_local;   // the runs being read, across and within secret elements
-    std::unordered_set<std::wstring> m_runs;
+    std::wstring m_folded;
+    std::wstring m_joined, m_local;   // the text being read, of the outermost and the innermost secret element
+    std::unordered_set<std::wstring> m_secrets;
+    bool m_leafOpen = false;          // no tag since the last start tag: its text may be a value
+    bool m_leafIsStatus = false;
+    std::size_t m_leafBegin = 0;
+    std::wstring m_leaf;
+    std::vector<Value> m_values;      // element texts and attribute values short enough to be a whole secret
 };
 
 }  // namespace
 
-std::wstring MaskSecretsInPlace(std::wstring_view document) { return Scanner(document).Masked(); }
+std::wstring MaskSecretsInPlace(std::wstring_view document, const std::vector<std::wstring>& known,
+                                std::vector<std::wstring>* own) {
+    return Scanner(document).Masked(known, own);
+}

@@ -4,16 +4,22 @@
 //
 // A secret element is one with an id (in any namespace and letter case) whose letters and
 // digits spell the key, "userName", "firstName", "phone", "fax" or "email" in any letter case.
-// Its content and its other attribute values become "*" in place, and every run of letters and digits
-// of its content (the text of all it holds; comments, instructions, CDATA limits, references
-// and child tags do not split a run, nested secret elements give their own runs too) is masked
-// wherever else it stands, in any letter case: in text, attribute values, names, comments and
-// instructions, also where markup splits it there. A run of three or more characters is masked
-// inside longer runs too; a run of one or two characters only where it stands as a run of its
-// own, since inside other words it says nothing and masking it there would mask the answer.
+// Its content and its other attribute values become "*" in place. What it holds (its text,
+// comments, instructions, CDATA limits and child tags taken out, references read; of a key
+// element also the first four characters the ECU would take) is a secret of the answer, and
+// every run of three or more of its letters and digits is masked wherever it stands in the
+// answer: in text, attribute values, names, comments and instructions, also where markup or
+// references split it there; so are its letters across other separators, and a secret of one
+// or two letters where it is the whole text of an element or an attribute value. The secrets
+// the job knows already are masked where they stand whole, read as the job's one log writer
+// reads a spelling (afx/JobSecrets.h), also where markup or references split them. Letters are
+// read on Unicode text with ICU's case folding, format characters read through.
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The document must be well-formed (the parser said so); any other text is masked without a
-// fault but not necessarily whole.
-std::wstring MaskSecretsInPlace(std::wstring_view document);
+// fault but not necessarily whole. `known` are the job's secrets; the answer's own are added
+// to `own` when it is given.
+std::wstring MaskSecretsInPlace(std::wstring_view document, const std::vector<std::wstring>& known = {},
+                                std::vector<std::wstring>* own = nullptr);

@@ -1,5 +1,6 @@
 #include "brosk/binding/BroskApp.h"
 
+#include "afx/JobSecrets.h"
 #include "plinth/PlinthKeyRequest.h"
 
 namespace {
@@ -29,6 +30,9 @@ int CBroskApp::SetZKBSeed(ConfigZKBData* record, const CString& seed) {
 }
 
 int CBroskApp::SetZKBKey(ConfigZKBData* record, const CString& key) {
+    // Every key of the job passes here, the operator's and the back-end's: from now on no log
+    // line, trace of the runtime or terminal shows it.
+    afx::AddJobSecret(key.str());
     record->m_strKey = key;
     return 1;
 }

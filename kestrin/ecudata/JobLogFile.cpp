@@ -1,6 +1,9 @@
 #include "kestrin/ecudata/JobLogFile.h"
 
 #include <cerrno>
+#include <string>
+
+#include "afx/JobSecrets.h"
 
 #include "kestrin/ecudata/CommonData.h"
 
@@ -17,12 +20,17 @@ void CJobLogFile::Noted(const Call& call) {
     }
 }
 
+// Every line of every library passes here: the job's secrets never reach the file, whatever
+// wrote them and however they are spelt.
 void CJobLogFile::WriteString(LPCWSTR text) {
-    Noted([this, text] { CStdioFile::WriteString(text); });
+    const std::wstring masked = afx::MaskJobSecrets(text ? std::wstring_view(text) : std::wstring_view());
+    Noted([this, &masked] { CStdioFile::WriteString(masked.c_str()); });
 }
 
 void CJobLogFile::Write(const void* data, UINT count) {
-    Noted([this, data, count] { CStdioFile::Write(data, count); });
+    std::string masked(static_cast<const char*>(data), count);
+    afx::MaskJobSecretsInBytes(masked);
+    Noted([this, &masked] { CStdioFile::Write(masked.data(), static_cast<UINT>(masked.size())); });
 }
 
 void CJobLogFile::Flush() {

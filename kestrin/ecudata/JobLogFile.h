@@ -1,5 +1,6 @@
 #pragma once
-// The job's log file as the program lends it to every library. A library drops a line that
+// The job's log file as the program lends it to every library: the one writer of the log, which
+// masks the job's secrets (afx/JobSecrets.h) in every line and raw write. A library drops a line that
 // the file refuses and goes on; through this file the engine still learns of every refused
 // write or flush, whoever wrote, so that the job changes nothing more on the ECU once its
 // log has lost a line. Every write and flush also checks that the file is still the one at

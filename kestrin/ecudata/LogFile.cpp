@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "afx/JobSecrets.h"
 #include "LogLine.h"
 #include "afx/MessageBox.h"
 #include "kestrin/ecudata/CommonData.h"
@@ -85,9 +86,7 @@ void CCommonData::NoteLogWriteFailure(const CFileException& error) {
     if (m_bLogWriteFailed.exchange(true)) return;
     FormatMessageText(&m_strLogWriteFailure, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName,
                       CString(win32::AnsiToWide(std::strerror(error.m_cause))));
-    const std::string line = win32::WideToUtf8(m_strLogWriteFailure.str()) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    afx::WriteToStderr(m_strLogWriteFailure.str() + L"\n");
 }
 
 CString CCommonData::LogWriteFailureText() const {

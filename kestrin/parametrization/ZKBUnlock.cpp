@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "afx/JobSecrets.h"
 #include "common/ConfigZKBData.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
@@ -49,6 +50,8 @@ bool KeyFromOperator(const EngineMethod& method, ConfigZKBData* record) {
     method.Show(OnNewLine(Thesaurus(L"@153464")));
     const INT_PTR result = dialog->DoModal();
     const bool entered = result == IDOK && !dialog->m_strKey.IsEmpty();
+    // Whatever the operator typed is the job's secret, also a key that is not sent.
+    afx::AddJobSecret(dialog->m_strKey.str());
     if (entered) BroskSetZKBKey(record, &dialog->m_strKey);
     std::fill(dialog->m_strKey.str().begin(), dialog->m_strKey.str().end(), L'\0');
     dialog.reset();

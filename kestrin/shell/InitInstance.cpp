@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/LogText.h"
+#include "afx/JobSecrets.h"
 #include "afx/MessageBox.h"
 #include "tavlo/Tavlo.h"
 #include "brosk/jobs/Brosk.h"
@@ -55,6 +56,8 @@ BOOL CKestrinApp::InitInstance() {
     m_psXmlBase64 = nullptr;
 
     m_JobState.Reset();
+    // The job's secrets are its own: none of an earlier job in the process stays masked.
+    afx::ForgetJobSecrets();
     m_bFirstReportSent = m_bSecondReportSent = m_bBrokenCodeSent = false;
     m_bJobEscaped = m_bLogStarted = m_bEnvironmentRead = false;
     WatchStopSignals(m_JobState);

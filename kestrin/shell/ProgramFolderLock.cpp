@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "afx/JobSecrets.h"
 #include "kestrin/shell/Environment.h"
 #include "kestrin/shell/JobFolderLock.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -27,9 +28,7 @@ CString LockFilePath(const CKestrinApp& app) {
 // The refused start ends here. Its log was never opened, so the boxes and report lines go
 // nowhere that the running job writes to, and its report carries no log copy.
 int Refuse(CKestrinApp& app, const CString& text) {
-    const std::string line = win32::WideToUtf8(text.str()) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    afx::WriteToStderr(text.str() + L"\n");
     ShellMessageBox(text, MB_ICONERROR);
     app.bRueckDokuDisabled();
     app.EndJobOnFailure(kRefusedCode, CString(), CString(), CString(), CString());

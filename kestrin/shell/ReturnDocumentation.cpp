@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "afx/JobSecrets.h"
 #include "fennikharvel/FennikHarvel.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -165,9 +166,7 @@ void CKestrinApp::ReportNotWritten(bool firstReport, const CString& fin, const C
     CString failure;
     FormatMessageText(&failure, LoadCatalogueRow(kReportNotWrittenRow), lost);
     Log(*this, failure);
-    const std::string line = win32::WideToUtf8(failure.str()) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    afx::WriteToStderr(failure.str() + L"\n");
     ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(failure.GetString()), 0);
     m_asReportFailures.push_back(failure);
 }

@@ -15,6 +15,7 @@
 
 #include "FuzzSupport.h"
 #include "KeyAnswerForms.h"
+#include "afx/JobSecrets.h"
 #include "plinth/LogMasking.h"
 #include "plinth/PlinthApp.h"
 #include "win32/CodePage.h"
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPlinthApp& app = PlinthApp();
     app.m_nShowKey = 0;
     app.ResetExchange();
+    // Each input is a job of its own: the secrets of earlier inputs are not this one's.
+    afx::ForgetJobSecrets();
 
     const std::vector<KeyAnswerForm>& forms = KeyAnswerForms();
     const KeyAnswerForm* form = size > 0 && data[0] < forms.size() ? &forms[data[0]] : nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "KeyAnswerForms.h"
+#include "afx/JobSecrets.h"
 #include "SecretSpellings.h"
 #include "plinth/AnswerReading.h"
 #include "plinth/LogMasking.h"
@@ -89,9 +90,13 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         {"PersonalData",
          "<r><data id=\"firstName\">Erika</data><data id=\"phone\">0711 555</data><status>Hallo ERIKA, 0711-555</status></r>",
          L"<r><data id=\"firstName\">*****</data><data id=\"phone\">********</data><status>Hallo *****, ****-***</status></r>"},
-        // A run of one or two characters only where it stands alone.
-        {"AShortRun", "<r><data id=\"phone\">7</data><m>7</m><m a=\"v17\">x 7-1</m></r>",
-         L"<r><data id=\"phone\">*</data><m>*</m><m a=\"v17\">x *-1</m></r>"},
+        // A secret of one or two characters only where it is a whole value; a status stays.
+        {"AShortSecret", "<r><status>7</status><data id=\"phone\">7</data><m>7</m><m a=\" 7 \" b=\"v17\">x 7-1</m></r>",
+         L"<r><status>7</status><data id=\"phone\">*</data><m>*</m><m a=\"***\" b=\"v17\">x 7-1</m></r>"},
+        // The short runs of a longer secret stand for nothing on their own.
+        {"TheShortRunsOfALongerSecret",
+         "<r><data id=\"phone\">0711 17-0</data><status>0</status><v n=\"1.0\">17</v><m>Tel. 0711/170</m></r>",
+         L"<r><data id=\"phone\">*********</data><status>0</status><v n=\"1.0\">17</v><m>Tel. ****/***</m></r>"},
         // A long one is masked whole wherever it stands, in the middle of other letters too.
         {"ALongSecret", "<r><data id=\"userName\">" + LongName() + "</data><m>x" + LongName() + "y</m></r>",
          L"<r><data id=\"userName\">" + Stars(LongName()) + L"</data><m>x" + Stars(LongName()) + L"y</m></r>"},
@@ -99,6 +104,7 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };
     for (const Masking& c : cases) {
+        afx::ForgetJobSecrets();
         EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.name;
         EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
     }
@@ -113,7 +119,10 @@ TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
         {"ThePayloadBehind", "<r><data id=\"email\">a@b</data><x type=\"base64Binary\">QUJDREVGR0hJSktMTU5P</x><data>1</data></r>",
          L"<r><data id=\"email\">***</data><x type=\"base64Binary\">QUJDRE.../data></r>"},
     };
-    for (const Masking& c : cases) EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
+    for (const Masking& c : cases) {
+        afx::ForgetJobSecrets();
+        EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
+    }
 }
 
 // Of an answer that does not parse whole nothing is shown but its length and where the parser
@@ -212,6 +221,73 @@ TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsTheKey) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The secrets of a user-data answer beyond the code page, in an answer that declares UTF-8
+// without a byte-order mark (or declares nothing), repeated elsewhere in it and in a later
+// answer in every spelling the generator gives: the copies show none of them.
+TEST(MaskSecretsForLog, SecretsBeyondTheCodePageAreMaskedInEveryAnswerOfTheJob) {
+    const std::vector<UnicodeSpelling> spellings = UnicodeSpellings();
+    for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\"?>", ""}) {
+        for (const UnicodeSpelling& spelling : spellings) {
+            afx::ForgetJobSecrets();
+            const std::string secret = win32::WideToUtf8(spelling.secret);
+            const std::string text = win32::WideToUtf8(spelling.text);
+            const std::string userData = std::string(declaration) +
+                                         "<fennik><response><status>0</status><m>" + text +
+                                         "</m><responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userName\">" +
+                                         secret + "</data></responseData></response></fennik>";
+            const AnswerReading reading = ReadAnswer(userData);
+            ASSERT_TRUE(reading.whole) << spelling.name;
+            EXPECT_EQ(reading.user.userName, spelling.secret) << spelling.name;
+            EXPECT_EQ(UnicodeSecretIn(reading.logCopy, spelling.secret), L"") << spelling.name << ": " << win32::WideToUtf8(reading.logCopy);
+            // The key's answer repeats it in its status text and an attribute.
+            const std::string keyAnswer = std::string(declaration) + "<fennik><response><status>0 Schlüssel für " + text +
+                                          "</status><m a=\"" + text + "\"/><data type=\"string\" id=\"key\">BFE1</data></response></fennik>";
+            const std::wstring copy = AnswerLogCopy(keyAnswer);
+            EXPECT_EQ(UnicodeSecretIn(copy, spelling.secret), L"") << spelling.name << ": " << win32::WideToUtf8(copy);
+            EXPECT_NE(copy.find(L"Schlüssel für"), std::wstring::npos) << "read as UTF-8: " << win32::WideToUtf8(copy);
+        }
+    }
+    afx::ForgetJobSecrets();
+}
+
+// A later answer's copy masks the job's earlier secrets where they stand whole, also where
+// markup or references split them; a part of one (a run of a phone, the digits of a number
+// that holds one) stays, as the log writer shows it.
+TEST(AnswerLogCopy, MasksTheJobsEarlierSecretsWhereTheyStandWhole) {
+    const Masking cases[] = {
+        {"APhoneSplitByMarkup", "<r><status>0</status><m>Tel. 49<!---->711&#32;0000</m></r>",
+         L"<r><status>0</status><m>Tel. **<!---->***&#32;****</m></r>"},
+        {"APhoneWithoutSeparators", "<r><status>0</status><m a=\"+497110000\"/></r>", L"<r><status>0</status><m a=\"+*********\"/></r>"},
+        {"PartsOfAPhone", "<r><status>0</status><v n=\"711\">0000</v><t>100000</t><b>500000</b><c>020000045</c></r>",
+         L"<r><status>0</status><v n=\"711\">0000</v><t>100000</t><b>500000</b><c>020000045</c></r>"},
+        {"AnAddressAcrossTags", "<r><status>0</status><m>ERIKA</m><m>werkstatt</m><m>Example</m><w>werkstatt.org</w></r>",
+         L"<r><status>0</status><m>*****</m><m>*********</m><m>*******</m><w>werkstatt.org</w></r>"},
+        {"AShortKeyAsAWholeValue", "<r><status>0</status><m k=\"0\">0</m><n>10</n></r>", L"<r><status>0</status><m k=\"*\">*</m><n>10</n></r>"},
+    };
+    for (const Masking& c : cases) {
+        afx::ForgetJobSecrets();
+        for (const wchar_t* secret : {L"+49 711 0000", L"erika@werkstatt.example", L"0"}) afx::AddJobSecret(secret);
+        EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
+    }
+    afx::ForgetJobSecrets();
+}
+
+// An answer whose bytes are no UTF-8 is read in the code page, whatever it declares.
+TEST(ReadAnswer, BytesThatAreNoUtf8AreReadInTheCodePage) {
+    for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"}) {
+        const AnswerReading reading = ReadAnswer(std::string(declaration) +
+                                                 "<r><response><status>0</status><responseData id=\"1\" type=\"userData\">"
+                                                 "<data type=\"string\" id=\"userName\">Stra\xDF" "er</data></responseData></response></r>");
+        ASSERT_TRUE(reading.whole) << declaration;
+        EXPECT_EQ(reading.user.userName, L"Straßer") << declaration;
+    }
+    afx::ForgetJobSecrets();
 }
 
 }  // namespace

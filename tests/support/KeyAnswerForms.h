@@ -125,8 +125,20 @@ inline const std::vector<KeyAnswerForm>& KeyAnswerForms() {
          [](K k) { return "<status>0</status><data id=\"key\"> </data><data type=\"string\" id=\"key\">" + k + "</data>"; }, false},
         {"ADocumentTypeDefiningTheKey", [](K) { return std::string("<status>0</status><data type=\"string\" id=\"key\">&k;</data>"); },
          false, false, false, false, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<!DOCTYPE fennik [<!ENTITY k \"QXZ7\">]>\n"},
-        {"ADocumentTypeOnly", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data>"; }, false, false,
+        // A document type that defines nothing says nothing: the answer reads as without it.
+        {"ADocumentTypeOnly", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data>"; }, true, false,
          false, false, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<!DOCTYPE fennik>\n"},
+        {"ADocumentTypeNamingItsDefinition", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data>"; },
+         true, false, false, false, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<!DOCTYPE fennik SYSTEM \"fennik_v10.dtd\">\n"},
+        {"APublicDocumentTypeWithAnAngleInItsLiteral",
+         [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data>"; }, true, false, false, false,
+         "<?xml version=\"1.0\"?>", "<!DOCTYPE fennik PUBLIC \"-//Fennik//Answer 1.0//DE\" \"http://127.0.0.1:9/a>b.dtd\">\n"},
+        // What a definition elsewhere would give is never read: the answer is refused.
+        {"ADocumentTypeNamingItsDefinitionAndAnEntityOfIt",
+         [](K) { return std::string("<status>0</status><data type=\"string\" id=\"key\">&k;</data>"); }, false, false, false, false,
+         "<?xml version=\"1.0\" standalone=\"no\"?>", "<!DOCTYPE fennik SYSTEM \"fennik_v10.dtd\">\n"},
+        {"AnEmptyInternalSubset", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data>"; }, false,
+         false, false, false, "<?xml version=\"1.0\"?>", "<!DOCTYPE fennik []>\n"},
         // The back-end closes the connection inside the key, or behind the key element.
         {"CutInsideTheKey", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k.substr(0, 2); }, false, true},
         {"CutBehindTheKeyElement", [](K k) { return "<status>0</status><data type=\"string\" id=\"key\">" + k + "</data>"; }, false,

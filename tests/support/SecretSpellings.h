@@ -6,8 +6,24 @@
 // secret element's text starting with characters that are no XML blanks. SecretIn tells
 // whether any spelling of a secret stands in a text, read as a reader of the log would read
 // it: in any letter case, as it stands or with the markup and references taken out.
+//
+// UnicodeSpellings spell secrets beyond the code page (Cyrillic, Greek, Polish, German with ß
+// and ẞ) and within it in plain text as any writer of a log line may: in the other letter case,
+// with format characters (soft hyphen, zero-width space and joiner, word joiner, direction
+// marks and overrides, byte-order mark) inside their runs, inside longer words, in quotes, and
+// a secret of several runs (a phone, a mail address) with other separators between its runs or
+// none. UnicodeParts hold parts of such a secret that are not the whole of it ("555" of a phone),
+// which the log shows as they are.
+// A spelling is the whole secret: its runs of letters and digits in order, with any characters
+// that are no letters or digits, or none, between two runs. UnicodeSecretIn and
+// secret_spelling::Masked read a text as a person does: case folded by the C library's
+// wide-character mapping under a UTF-8 locale (with ß and ẞ as "ss" and a final sigma as a
+// sigma), format characters unseen.
+#include <algorithm>
+#include <clocale>
 #include <cctype>
 #include <cstdio>
+#include <cwctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,4 +163,222 @@ inline std::vector<SecretSpelling> SecretSpellings(const std::vector<Secret>& se
         }
     }
     return spellings;
+}
+
+namespace secret_spelling {
+
+// The characters a reader of the log does not see: format characters of Unicode.
+inline constexpr wchar_t kFormatChars[] = {0x00AD, 0x061C, 0x180E, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A,
+                                           0x202B, 0x202C, 0x202D, 0x202E, 0x2060, 0x2061, 0x2062, 0x2063, 0x2064,
+                                           0x2066, 0x2067, 0x2068, 0x2069, 0xFEFF};
+
+inline bool Unseen(wchar_t ch) {
+    for (const wchar_t format : kFormatChars) {
+        if (ch == format) return true;
+    }
+    return false;
+}
+
+inline locale_t Utf8Locale() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+inline bool IsAlnum(wchar_t ch) { return iswalnum_l(static_cast<wint_t>(ch), Utf8Locale()) != 0; }
+
+// One character as a person reads it, whatever its case: ß and ẞ as "ss", a final sigma as a sigma.
+inline std::wstring FoldChar(wchar_t ch) {
+    const wchar_t lower = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(ch), Utf8Locale()));
+    if (lower == 0x00DF || ch == 0x1E9E) return L"ss";
+    return std::wstring(1, lower == 0x03C2 ? wchar_t{0x03C3} : lower);
+}
+
+inline std::wstring Fold(std::wstring_view text) {
+    std::wstring folded;
+    for (const wchar_t ch : text) {
+        if (!Unseen(ch)) folded += FoldChar(ch);
+    }
+    return folded;
+}
+
+inline std::wstring Upper(std::wstring_view text) {
+    std::wstring upper;
+    for (const wchar_t ch : text) {
+        upper += ch == 0x00DF ? wchar_t{0x1E9E} : static_cast<wchar_t>(towupper_l(static_cast<wint_t>(ch), Utf8Locale()));
+    }
+    return upper;
+}
+
+inline std::wstring LowerWide(std::wstring_view text) {
+    std::wstring lower;
+    for (const wchar_t ch : text) lower += static_cast<wchar_t>(towlower_l(static_cast<wint_t>(ch), Utf8Locale()));
+    return lower;
+}
+
+// The runs of letters and digits of a text, as they stand.
+inline std::vector<std::wstring> RunsOf(std::wstring_view text) {
+    std::vector<std::wstring> runs;
+    std::wstring run;
+    for (const wchar_t ch : std::wstring(text) + L" ") {
+        if (IsAlnum(ch)) {
+            run += ch;
+        } else if (!Unseen(ch) && !run.empty()) {
+            runs.push_back(run);
+            run.clear();
+        }
+    }
+    return runs;
+}
+
+inline std::wstring Joined(const std::vector<std::wstring>& runs, std::wstring_view separator, std::size_t from = 0,
+                           std::size_t count = std::wstring::npos) {
+    std::wstring joined;
+    for (std::size_t at = from; at < runs.size() && at - from < count; ++at) {
+        if (at > from) joined += separator;
+        joined += runs[at];
+    }
+    return joined;
+}
+
+// A spelling of a secret is the whole secret: each of its runs in order, folded, letter by
+// letter, with unseen characters anywhere, and between two runs any characters that are no
+// letters or digits, or none. Of a secret of three or more letters and digits, wherever it
+// stands: the places of the text whose letters belong to one.
+inline std::vector<bool> SpellingPlaces(std::wstring_view text, std::wstring_view secret) {
+    std::vector<bool> places(text.size(), false);
+    std::vector<std::wstring> runs;
+    std::size_t letters = 0;
+    for (const std::wstring& run : RunsOf(secret)) {
+        runs.push_back(Fold(run));
+        letters += run.size();
+    }
+    if (letters < 3) return places;
+    std::wstring read;
+    std::vector<std::size_t> from;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (Unseen(text[at])) continue;
+        const std::wstring folded = FoldChar(text[at]);
+        read += folded;
+        from.insert(from.end(), folded.size(), at);
+    }
+    for (std::size_t start = 0; start < read.size(); ++start) {
+        std::size_t at = start;
+        bool whole = true;
+        for (std::size_t run = 0; run < runs.size() && whole; ++run) {
+            if (run > 0) {
+                while (at < read.size() && !IsAlnum(read[at])) ++at;
+            }
+            whole = read.compare(at, runs[run].size(), runs[run]) == 0;
+            at += runs[run].size();
+        }
+        if (!whole) continue;
+        for (std::size_t ch = start; ch < at; ++ch) {
+            if (IsAlnum(read[ch])) places[from[ch]] = true;
+        }
+    }
+    return places;
+}
+
+// The text as the log must show it: every letter and digit of a spelling of a secret as "*".
+inline std::wstring Masked(std::wstring text, const std::vector<std::wstring>& secrets) {
+    for (const std::wstring& secret : secrets) {
+        const std::vector<bool> places = SpellingPlaces(text, secret);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (places[at] && IsAlnum(text[at])) text[at] = L'*';
+        }
+    }
+    return text;
+}
+
+}  // namespace secret_spelling
+
+// The spelling of the secret that stands in the text (from its first letter to its last,
+// folded), read as a person reads it; empty when none.
+inline std::wstring UnicodeSecretIn(const std::wstring& text, const std::wstring& secret) {
+    using namespace secret_spelling;
+    const std::vector<bool> places = SpellingPlaces(text, secret);
+    std::size_t first = text.size(), last = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!places[at]) continue;
+        first = std::min(first, at);
+        last = at;
+    }
+    return first > last ? std::wstring() : Fold(std::wstring_view(text).substr(first, last - first + 1));
+}
+
+struct UnicodeSpelling {
+    std::string name;
+    std::wstring secret;
+    std::wstring text;   // a text that spells it
+};
+
+inline const std::vector<std::wstring>& UnicodeSecrets() {
+    static const std::vector<std::wstring> secrets = {L"Иванов", L"Δημήτρης", L"Michał", L"Straßer", L"Quarrington",
+                                                      L"BFE1", L"+49 7031 555-0193", L"michał.straßer@zwetschgenhof.example"};
+    return secrets;
+}
+
+inline std::vector<UnicodeSpelling> UnicodeSpellings(const std::vector<std::wstring>& secrets = UnicodeSecrets()) {
+    using namespace secret_spelling;
+    std::vector<UnicodeSpelling> spellings;
+    for (const std::wstring& secret : secrets) {
+        const std::string name = win32::WideToUtf8(secret) + "/";
+        std::wstring upperSs = Upper(secret);
+        for (std::size_t at; (at = upperSs.find(wchar_t{0x1E9E})) != std::wstring::npos;) upperSs.replace(at, 1, L"SS");
+        std::vector<std::pair<std::string, std::wstring>> forms = {
+            {"AsItIs", secret}, {"Upper", Upper(secret)}, {"UpperWithSs", upperSs}, {"Lower", LowerWide(secret)},
+            {"InALongerWord", L"x" + secret + L"y"}, {"Quoted", L"'" + Upper(secret) + L"'"},
+        };
+        // Other separators between its runs, or none.
+        const std::vector<std::wstring> runs = RunsOf(secret);
+        if (runs.size() > 1) {
+            const std::pair<const char*, const wchar_t*> separators[] = {
+                {"None", L""}, {"Hyphens", L"-"}, {"Blanks", L" "}, {"Slashes", L" / "}, {"Dots", L"."},
+                {"Underscores", L"_"}, {"NoBreakSpaces", L"\u00A0"}, {"Signs", L" (@) "}, {"ALineEnd", L"\r\n"},
+                {"AZeroWidthSpace", L"\u200B"},
+            };
+            for (const auto& [separatorName, separator] : separators) {
+                forms.push_back({std::string("SeparatedBy") + separatorName, Joined(runs, separator)});
+                forms.push_back({std::string("UpperSeparatedBy") + separatorName, L"+" + Upper(Joined(runs, separator)) + L"."});
+            }
+            std::wstring mixed = runs[0];
+            for (std::size_t at = 1; at < runs.size(); ++at) mixed += (at % 2 ? L"" : L"-") + runs[at];
+            forms.push_back({"SomeRunsWithoutSeparator", L"Tel. " + mixed});
+        }
+        // Every format character after each of the secret's first three letters and digits, in
+        // either case.
+        for (const wchar_t format : kFormatChars) {
+            std::size_t letters = 0;
+            for (std::size_t at = 0; at < secret.size() && letters < 3; ++at) {
+                if (!IsAlnum(secret[at])) continue;
+                ++letters;
+                const std::string suffix = std::to_string(static_cast<unsigned>(format)) + "At" + std::to_string(letters);
+                const std::wstring text = secret.substr(0, at + 1) + format + secret.substr(at + 1);
+                forms.push_back({"Format" + suffix, text});
+                forms.push_back({"UpperFormat" + suffix, Upper(text)});
+            }
+        }
+        for (auto& [formName, text] : forms) spellings.push_back({name + formName, secret, text});
+    }
+    return spellings;
+}
+
+// Texts that hold parts of a secret of several runs but never the whole secret: every run and
+// every stretch of its runs that leaves one out, as they stand, without separators and in the
+// other letter case. None of them is a spelling, so the log shows them as they are.
+inline std::vector<UnicodeSpelling> UnicodeParts(const std::vector<std::wstring>& secrets = UnicodeSecrets()) {
+    using namespace secret_spelling;
+    std::vector<UnicodeSpelling> parts;
+    for (const std::wstring& secret : secrets) {
+        const std::vector<std::wstring> runs = RunsOf(secret);
+        for (std::size_t from = 0; from < runs.size(); ++from) {
+            for (std::size_t count = 1; from + count <= runs.size() && count < runs.size(); ++count) {
+                const std::string name = win32::WideToUtf8(secret) + "/Runs" + std::to_string(from) + "To" +
+                                         std::to_string(from + count - 1);
+                parts.push_back({name, secret, Joined(runs, L" ", from, count)});
+                parts.push_back({name + "Joined", secret, Upper(Joined(runs, L"", from, count))});
+            }
+        }
+    }
+    return parts;
 }

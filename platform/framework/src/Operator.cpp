@@ -13,6 +13,7 @@
 
 #include "OperatorTerminal.h"
 #include "TerminalScreen.h"
+#include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Stop.h"
@@ -57,6 +58,17 @@ std::wstring normalised(const std::wstring& answer) {
 std::wstring traced(const std::wstring& answer) {
     if (answer.empty()) return L"leere Eingabe";
     return answer.rfind(L"key=", 0) == 0 ? std::wstring(L"key=****") : answer;
+}
+
+// An answer that the question does not take may be a key written without "key=" or meant for
+// another question: its letters and digits are not repeated, its length and form are.
+std::wstring tracedRefused(const std::wstring& answer) {
+    if (answer.empty()) return traced(answer);
+    std::wstring shown = answer.rfind(L"key=", 0) == 0 ? answer.substr(0, 4) : std::wstring();
+    for (std::size_t at = shown.size(); at < answer.size(); ++at) {
+        shown += afx::spelling::IsLetter(answer[at]) ? L'*' : answer[at];
+    }
+    return shown;
 }
 
 afx::TerminalScreen& screen() { return afx::TerminalScreen::Of(stderr); }
@@ -130,7 +142,7 @@ private:
 };
 
 std::wstring notTaken(const std::wstring& answer, const TakenAnswers& taken) {
-    return L"[Bediener: \"" + traced(answer) + L"\" ist hier keine Antwort; möglich: " + taken.Named() + L"]\n";
+    return L"[Bediener: \"" + tracedRefused(answer) + L"\" ist hier keine Antwort; möglich: " + taken.Named() + L"]\n";
 }
 
 class Operator {
@@ -200,6 +212,8 @@ public:
 
 private:
     static std::wstring Traced(QuestionOnScreen& onScreen, const std::wstring& answer, const wchar_t* source) {
+        // A key joins the job's secrets before anything can show it.
+        if (answer.rfind(L"key=", 0) == 0) afx::AddJobSecret(std::wstring_view(answer).substr(4));
         onScreen.Print(L"[Bediener: " + traced(answer) + L" (" + source + L")]\n");
         return answer;
     }

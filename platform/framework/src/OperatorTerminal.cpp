@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
 #include "win32/Stop.h"
 
@@ -53,7 +54,7 @@ OperatorTerminal::~OperatorTerminal() {
 
 void OperatorTerminal::Write(const std::wstring& text) const {
     if (m_output < 0 || !InForeground()) return;
-    const std::string bytes = win32::WideToUtf8(text);
+    const std::string bytes = win32::WideToUtf8(MaskJobSecrets(text));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(m_output, bytes.data() + done, bytes.size() - done);

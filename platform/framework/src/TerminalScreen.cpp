@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "OperatorTerminal.h"
+#include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
 
 namespace afx {
@@ -24,7 +25,8 @@ void TerminalScreen::Write(const std::wstring& text) {
     // whole job for it (TOSTOP), and the operator there is not the job's.
     const int fd = ::fileno(m_out);
     if (fd >= 0 && ::isatty(fd) && !OperatorTerminal::MayUse(fd)) return;
-    const std::string bytes = win32::WideToUtf8(text);
+    // Whatever a dialog, a message box or a question shows, the job's secrets are not shown.
+    const std::string bytes = win32::WideToUtf8(MaskJobSecrets(text));
     std::fwrite(bytes.data(), 1, bytes.size(), m_out);
     std::fflush(m_out);
 }

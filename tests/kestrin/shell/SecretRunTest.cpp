@@ -1,0 +1,168 @@
+// The demo's DC-flash job with the runtime's debug and channel trace switched on, its key from
+// the loopback back-end or from the operator, and the user's data beyond the code page repeated
+// in the key's answer: no spelling of a secret stands in the log, in the reports and their log
+// copy, or in what the program writes to stdout and stderr. The user's id stays in the clear,
+// and so does every line that holds only a part of a secret: the baud rate, the runtime's
+// return values, the reports' names.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DemoJob.h"
+#include "JobRecords.h"
+#include "LoopbackBackend.h"
+#include "ProgramRunFixture.h"
+#include "SecretSpellings.h"
+#include "seedkey/SeedKey.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+const backend::UserRecord kUser{"qu.quarrington", "Quarrington", "Δημήτρης", "+49 7031 555-0193", "0711 17-0",
+                                "michał.straßer@zwetschgenhof.example"};
+// The demo back-end's user: the baud rate 500000, the return values and the reports' names of
+// the demo job hold runs of its phone and fax ("0000", "711").
+const backend::UserRecord kDemoUser{"U4711", "Mustermann", "Erika", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"};
+
+class SecretRun : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+        m_backend.server().SetUserData(m_user);
+        SetIni(L"Dorvex", L"EnableDORVEXDebug", L"1");
+        SetIni(L"Dorvex", L"EnableDORVEXChannelDebug", L"1");
+    }
+
+    // The job as a child process, stdout and stderr into one file.
+    void RunJob() const {
+        const pid_t child = StartChild(kDemoJob, ChildStart{});
+        ASSERT_GE(child, 0);
+        const int status = WaitChild(child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    // The key of the demo ECU's seed, as the back-end worked it out for the job's first run.
+    std::string KeyOfTheSeed() {
+        RunJob();
+        const auto requests = m_backend.server().ReceivedOf(backend::RequestKind::KeyCalculation);
+        EXPECT_EQ(requests.size(), 1u);
+        if (requests.empty()) return {};
+        const std::string marker = "id=\"seed\">";
+        const std::string& request = requests.at(0);
+        const std::size_t at = request.find(marker) + marker.size();
+        // The run under test starts with an empty outbox.
+        fs::remove_all(ProgramFolder() / "Outbox");
+        return seedkey::KeyTextForSeedText(request.substr(at, request.find('<', at) - at)).value_or("");
+    }
+
+    // Every place the job writes to holds no spelling of any secret, and the run went through
+    // with the runtime's trace.
+    void ExpectNoSecretAnywhere(const std::string& key) const {
+        std::vector<std::wstring> secrets = {win32::Utf8ToWide(key)};
+        for (const std::string* field : {&m_user.userName, &m_user.firstName, &m_user.phone, &m_user.fax, &m_user.email}) {
+            secrets.push_back(win32::Utf8ToWide(*field));
+        }
+        const std::wstring log = Log();
+        EXPECT_NE(log.find(L"DMDiagServiceIOSetStringPrepParam"), std::wstring::npos) << "the runtime's trace is on";
+        const std::vector<std::string> reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "") << log;
+        const std::vector<std::pair<const char*, std::wstring>> places = {
+            {"the log", log},
+            {"the first report", win32::Utf8ToWide(ReportWithoutAttachments(reports[0]))},
+            {"the second report", win32::Utf8ToWide(ReportWithoutAttachments(reports[1]))},
+            {"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))},
+            {"stdout and stderr", win32::Utf8ToWide(TempDir::read(DialogFile()))},
+        };
+        for (auto [place, text] : places) {
+            // The user's id is what the log shows of the user, even where it spells the name.
+            const std::wstring userId = win32::Utf8ToWide(m_user.userId);
+            for (std::size_t at; (at = text.find(userId)) != std::wstring::npos;) text.erase(at, userId.size());
+            for (const std::wstring& secret : secrets) {
+                const std::wstring found = UnicodeSecretIn(text, secret);
+                const std::size_t at = found.empty() ? 0 : secret_spelling::Fold(text).find(found);
+                EXPECT_EQ(found, L"") << win32::WideToUtf8(secret) << " in " << place << ": "
+                                      << win32::WideToUtf8(text.substr(at < 100 ? 0 : at - 100, 200));
+            }
+        }
+        ExpectOrdinaryLines(log, "the log");
+        ExpectOrdinaryLines(win32::AnsiToWide(ReportLogCopy(reports[1])), "the report's log copy");
+        // The reports' names as they stand in the outbox.
+        for (const auto& entry : fs::directory_iterator(ProgramFolder() / "Outbox")) {
+            const std::wstring name = L"FennikHarvel: report " + Native(entry.path());
+            EXPECT_NE(log.find(name), std::wstring::npos) << win32::WideToUtf8(name);
+        }
+    }
+
+    // What holds a part of a secret but never a whole one is shown as it is: the baud rate and
+    // every return value of the runtime.
+    static void ExpectOrdinaryLines(const std::wstring& text, const char* place) {
+        EXPECT_NE(text.find(L"'CP_BAUDRATE' -> 500000"), std::wstring::npos) << place;
+        std::size_t values = 0;
+        for (std::size_t at = text.find(L"Rückgabewert: "); at != std::wstring::npos; at = text.find(L"Rückgabewert: ", at + 1)) {
+            const std::wstring line = text.substr(at, text.find_first_of(L"\r\n", at) - at);
+            EXPECT_EQ(line.find(L'*'), std::wstring::npos) << place << ": " << win32::WideToUtf8(line);
+            ++values;
+        }
+        EXPECT_GT(values, 0u) << place;
+    }
+
+    LoopbackBackend m_backend;
+    backend::UserRecord m_user = kUser;
+};
+
+// The demo back-end's own user: the parts of its phone and fax in the job's numbers stay.
+class DemoUserSecretRun : public SecretRun {
+protected:
+    void SetUp() override {
+        m_user = kDemoUser;
+        SecretRun::SetUp();
+    }
+};
+
+// The key answer repeats the user's data of the earlier answer in its status text, spelt in
+// other letter cases and with invisible characters, and the key in an attribute.
+TEST_F(SecretRun, TheBackEndsKeyAndTheUsersDataStandNowhere) {
+    const std::string key = KeyOfTheSeed();
+    ASSERT_EQ(key.size(), 4u);
+    const std::string lowerKey = win32::WideToUtf8(secret_spelling::LowerWide(win32::Utf8ToWide(key)));
+    m_backend.server().SetAnswer(
+        backend::RequestKind::KeyCalculation,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header><businesscase>KeyCalculation</businesscase></header>"
+        "<response><status>0</status><message>Schlüssel für QUARR\xC2\xADINGTON, ΔΗΜΉΤΡΗΣ, Tel. +49 7031 555-0193, "
+        "Fax 0711/170, MICHAŁ.STRASSER@ZWETSCHGENHOF.EXAMPLE</message><m code=\"" + lowerKey.substr(0, 2) + "\xE2\x80\x8B" +
+            lowerKey.substr(2) + "\"/><responseData id=\"1\" type=\"zkbData\"><data type=\"string\" id=\"key\">" + key +
+            "</data></responseData></response></fennik>\n");
+    RunJob();
+    ExpectNoSecretAnywhere(key);
+    EXPECT_NE(Log().find(L"UserID: qu.quarrington (Name: ****"), std::wstring::npos) << "the user's id is shown";
+}
+
+// The operator types the key: the script's first answer lacks "key=" and is refused, its
+// echo on stderr shows no letter of it; the next gives the key.
+TEST_F(SecretRun, TheOperatorsKeyStandsNowhere) {
+    const std::string key = KeyOfTheSeed();
+    ASSERT_EQ(key.size(), 4u);
+    // Nothing listens there: the key request fails and the operator is asked.
+    WritePrivateProfileString(L"HARVEL", L"DBLPortPlinth", L"1", Native(m_dir / "ws" / "Veld" / "VELD.INF").c_str());
+    const fs::path script = m_dir / "answers.txt";
+    std::ofstream(script) << key << "\nkey=" << key << "\nok\nok\nok\nok\nok\nok\n";
+    m_operator.Set(script.c_str());
+    RunJob();
+    ExpectNoSecretAnywhere(key);
+    EXPECT_NE(TempDir::read(DialogFile()).find("\"****\" ist hier keine Antwort"), std::string::npos)
+        << TempDir::read(DialogFile());
+}
+
+TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
+    const std::string key = KeyOfTheSeed();
+    ASSERT_EQ(key.size(), 4u);
+    RunJob();
+    ExpectNoSecretAnywhere(key);
+    EXPECT_NE(Log().find(L"UserID: U4711 (Name: ****"), std::wstring::npos) << "the user's id is shown";
+}
+
+}  // namespace

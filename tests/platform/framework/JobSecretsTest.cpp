@@ -1,0 +1,138 @@
+// The job's secrets as the one writer of the log, stderr and the terminal masks them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SecretSpellings.h"
+#include "afx/JobSecrets.h"
+#include "win32/CodePage.h"
+
+namespace {
+
+class JobSecretsTest : public ::testing::Test {
+protected:
+    void SetUp() override { afx::ForgetJobSecrets(); }
+    void TearDown() override { afx::ForgetJobSecrets(); }
+};
+
+// Every spelling the generator makes of a secret, on a line of its own and amid other text,
+// is masked once the secret is known, exactly where the model reads one, and the line keeps
+// its length.
+TEST_F(JobSecretsTest, NoSpellingOfASecretStandsInAMaskedLine) {
+    for (const UnicodeSpelling& spelling : UnicodeSpellings()) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(spelling.secret);
+        for (const std::wstring& line : {spelling.text, L"vorher " + spelling.text + L" nachher",
+                                         L"text=\"" + spelling.text + L"\") = 1"}) {
+            ASSERT_NE(UnicodeSecretIn(line, spelling.secret), L"") << spelling.name;
+            const std::wstring masked = afx::MaskJobSecrets(line);
+            EXPECT_EQ(masked.size(), line.size()) << spelling.name;
+            EXPECT_EQ(UnicodeSecretIn(masked, spelling.secret), L"") << spelling.name << ": " << win32::WideToUtf8(masked);
+            EXPECT_EQ(masked, secret_spelling::Masked(line, {spelling.secret})) << spelling.name;
+        }
+    }
+}
+
+// A part of a secret of several runs is no spelling of it: the line that holds it stays as it
+// is, and beside a whole spelling only the spelling is masked.
+TEST_F(JobSecretsTest, APartOfASecretStaysBesideItsWholeSpelling) {
+    for (const UnicodeSpelling& part : UnicodeParts()) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(part.secret);
+        const std::wstring line = L"Teil " + part.text + L" (" + part.text + L"), ";
+        EXPECT_EQ(UnicodeSecretIn(line, part.secret), L"") << part.name;
+        EXPECT_EQ(afx::MaskJobSecrets(line), line) << part.name;
+        const std::wstring both = line + part.secret + L"; " + part.text;
+        const std::wstring masked = afx::MaskJobSecrets(both);
+        EXPECT_EQ(masked, secret_spelling::Masked(both, {part.secret})) << part.name;
+        EXPECT_EQ(masked.substr(0, line.size()), line) << part.name;
+    }
+}
+
+// The lines of a job with the demo back-end's user and a key: numbers, times, return codes,
+// baud rates, report names and words that hold a run of a secret, but not the whole of one,
+// stay as they are; the whole spellings beside them are masked.
+TEST_F(JobSecretsTest, OrdinaryLinesOfAJobStay) {
+    for (const wchar_t* secret : {L"3A7F", L"Mustermann", L"Erika", L"+49 711 0000", L"+49 711 0001", L"erika@werkstatt.example"}) {
+        afx::AddJobSecret(secret);
+    }
+    const std::pair<std::wstring, std::wstring> lines[] = {
+        {L"083527:SetComParameter:CCGetComParameter vorher 'CP_BAUDRATE' -> 500000", L""},
+        {L"083527:DoJob():Rückgabewert: <DSP_TYPE_DUMP> 06000000", L""},
+        {L"Der Auftrag endet mit 020000045.", L""},
+        {L"Wartezeit 100000 ms, 7110000 Bytes, 0000711", L""},
+        {L"FennikHarvel: report /tmp/d55/Kestrin/Outbox/RueckDoku-20261214-083402-3230-000001.xml", L""},
+        {L"--- Datei #FXQW66660123456789#E0014464502#DMCM21T#V001#T4711.pro", L""},
+        {L"Vorwahl +49 711, Durchwahl 0000 oder 0001", L""},
+        {L"Die Werkstatt: example.org, Mustermanns", L"Die Werkstatt: example.org, **********s"},
+        {L"CodeString: 3A 7F 00", L"CodeString: 3A 7F 00"},
+        {L"Schlüssel 3a7f, Tel. +49 711 0000, Fax 497110001", L"Schlüssel ****, Tel. +** *** ****, Fax *********"},
+        {L"mailto:Erika@Werkstatt.Example, ERIKA [@] WERKSTATT · EXAMPLE, erika at werkstatt dot example",
+         L"mailto:*****@*********.*******, ***** [@] ********* · *******, ***** at werkstatt dot example"},
+        {L"Tel. 49-711-0001/0000", L"Tel. **-***-****/0000"},
+    };
+    for (const auto& [line, masked] : lines) {
+        EXPECT_EQ(afx::MaskJobSecrets(line), masked.empty() ? line : masked) << win32::WideToUtf8(line);
+    }
+}
+
+// What is not a spelling of a secret stays: a secret of one or two characters inside other
+// words and numbers, the short runs of a longer secret, a status, the user's id.
+TEST_F(JobSecretsTest, WhatSpellsNoSecretStays) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> secrets;
+        std::wstring line;
+        std::wstring masked;
+    };
+    const Case cases[] = {
+        {"AShortKeyInsideWords", {L"OK"}, L"Antwort OKAY: ok, 0x0k", L"Antwort OKAY: ok, 0x0k"},
+        {"AShortKeyAsAQuotedValue", {L"OK"}, L"text=\"ok\" key='O\u00ADK' <k> Ok </k>", L"text=\"**\" key='*\u00AD*' <k> ** </k>"},
+        {"AShortKeyAsAStatus", {L"0"}, L"<status>0</status><v>0</v> Version 1.0", L"<status>0</status><v>*</v> Version 1.0"},
+        {"TheShortRunsOfAPhone", {L"0711 17-0"}, L"Tel. 0711 17-0, Status 0, 17 Teile", L"Tel. **** **-*, Status 0, 17 Teile"},
+        {"APhoneWithOtherSeparators", {L"0711 17-0"}, L"Tel. 0711/170", L"Tel. ****/***"},
+        {"AnAddress", {L"erika.muster@harvel.example"}, L"mailto:ERIKA.Muster@harvel.example", L"mailto:*****.******@******.*******"},
+        {"AnAddressWithOtherSeparators", {L"erika.muster@harvel.example"}, L"erika muster (@) harvel/example; harvel.example",
+         L"***** ****** (@) ******/*******; harvel.example"},
+        {"AShortSecretOfTwoRuns", {L"1-2"}, L"<m>1 2</m> <m>12</m> a=\"1/2\" b='-1-2' 1-2", L"<m>* *</m> <m>**</m> a=\"*/*\" b='-1-2' 1-2"},
+        {"NothingKnown", {}, L"BFE1 Quarrington", L"BFE1 Quarrington"},
+    };
+    for (const Case& c : cases) {
+        afx::ForgetJobSecrets();
+        for (const std::wstring& secret : c.secrets) afx::AddJobSecret(secret);
+        EXPECT_EQ(afx::MaskJobSecrets(c.line), c.masked) << c.name;
+    }
+}
+
+TEST_F(JobSecretsTest, TheUsersIdIsShownWhereverItStands) {
+    afx::AddJobSecret(L"Quarrington");
+    afx::AddJobShownText(L"qu.quarrington");
+    EXPECT_EQ(afx::MaskJobSecrets(L"UserID: qu.quarrington (Name: Quarrington)"), L"UserID: qu.quarrington (Name: ***********)");
+    afx::ForgetJobSecrets();
+    EXPECT_EQ(afx::MaskJobSecrets(L"Quarrington"), L"Quarrington");
+}
+
+// A raw write hands over bytes: UTF-16LE lines and Windows-1252 lines are masked alike, and
+// neither reading breaks the other's form.
+TEST_F(JobSecretsTest, RawBytesAreMaskedInBothForms) {
+    afx::AddJobSecret(L"Straßer");
+    const std::wstring line = L"Name: STRAẞER, straßer\r\n";
+    std::string utf16;
+    for (const wchar_t ch : line) {
+        utf16 += static_cast<char>(ch & 0xFF);
+        utf16 += static_cast<char>((ch >> 8) & 0xFF);
+    }
+    afx::MaskJobSecretsInBytes(utf16);
+    std::wstring read;
+    for (std::size_t at = 0; at + 1 < utf16.size(); at += 2) {
+        read += static_cast<wchar_t>(static_cast<unsigned char>(utf16[at]) | (static_cast<unsigned char>(utf16[at + 1]) << 8));
+    }
+    EXPECT_EQ(read, L"Name: *******, *******\r\n");
+
+    std::string ansi = win32::WideToAnsi(L"Name: STRASSER, stra\u00DFer;");
+    afx::MaskJobSecretsInBytes(ansi);
+    EXPECT_EQ(ansi, "Name: ********, *******;");
+}
+
+}  // namespace
