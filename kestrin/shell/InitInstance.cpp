@@ -9,6 +9,7 @@
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/JobHolds.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/ProgramFolderLock.h"
@@ -56,7 +57,10 @@ BOOL CKestrinApp::InitInstance() {
     m_JobState.Reset();
     m_bFirstReportSent = m_bSecondReportSent = m_bBrokenCodeSent = false;
     m_bJobEscaped = m_bLogStarted = m_bEnvironmentRead = false;
+    m_bProgramFolderHeld = m_bTempFolderHeld = false;
+    m_sHoldLostText.Empty();
     WatchStopSignals(m_JobState);
+    WatchJobHolds(*this);
     BroskLendJobState(&m_JobState);
     TavloLendJobState(&m_JobState);
 

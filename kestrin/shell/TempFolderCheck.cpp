@@ -15,6 +15,8 @@
 #include "win32/Drives.h"
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
+#include "win32/FolderTree.h"
+#include "win32/LockFile.h"
 
 namespace {
 
@@ -230,6 +232,15 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
         if (folder == other || SameFolder(folder, other)) return L"er ist der Ordner " + Named(other, kept.kind);
         if (Holds(folder, other)) return L"er enthält den Ordner " + Named(other, kept.kind);
         if (kept.whole && Holds(other, folder)) return L"er liegt im Ordner " + Named(other, kept.kind);
+    }
+    // Two jobs' folders never nest: the emptying of the outer one would take the inner one's
+    // data, and the inner one's unpacking would mix with the outer one's.
+    constexpr LPCWSTR kOtherJob = L"den ein anderer Auftrag hält";
+    if (const fs::path above = win32::FolderHeldAbove(folder); !above.empty()) {
+        return L"er liegt im Ordner " + Named(above, kOtherJob);
+    }
+    if (const fs::path below = win32::FolderHeldBelow(folder); !below.empty()) {
+        return L"er enthält den Ordner " + Named(below, kOtherJob);
     }
     return std::nullopt;
 }

@@ -22,7 +22,8 @@ class CKestrinApp;
 // folders; or when it is or holds a folder whose own files the job or others keep: the
 // program's folders (the program, its ini, log, .mod and thesaurus files), the workshop
 // system's folders (its ini's, its log root), the working folder, the system's temporary
-// folders and the home folder.
+// folders and the home folder; or when it lies in, or holds, a folder that another job holds
+// (its program folder or its temporary folder).
 std::optional<CString> TempFolderRefusal(const CKestrinApp& app);
 
 // Takes m_sTempPath for this job, as the program folder is taken (see JobFolderLock.h), and
