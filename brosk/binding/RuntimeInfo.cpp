@@ -40,6 +40,19 @@ bool PutInfoText(CSgCom25* session, CStdioFile* log, const wchar_t* method, UINT
     return true;
 }
 
+// The description file's path, or where the workshop's folders make it longer than the
+// caller's buffer, its name alone, said in the log: its version is read all the same.
+CString FittingFileName(CSgCom25* session, CStdioFile* log, const wchar_t* method, const CString& path) {
+    if (path.GetLength() < SG_INFO_TEXT_CHARS) return path;
+    const int slash = std::max(path.ReverseFind(L'/'), path.ReverseFind(L'\\'));
+    const CString name = path.Mid(slash + 1);
+    if (name.GetLength() >= SG_INFO_TEXT_CHARS) return path;
+    Log(session, log, method,
+        FormatText(L"Der Pfad der Beschreibungsdatei '%s' ist länger als %d Zeichen; angegeben wird nur ihr Name.",
+                   path.GetString(), SG_INFO_TEXT_CHARS - 1));
+    return name;
+}
+
 // The ECU handle of an open channel; 0 without a message when the slot holds no channel.
 bool EcuHandleOf(CSgCom25& manager, CSgCom25* session, CStdioFile* log, const wchar_t* method, int channel,
                  std::uint32_t* ecu) {
@@ -125,7 +138,9 @@ int CSgCom25::GetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersi
             Log(session, log, kMethod, ResText(125));
             return 0;
         }
-        if (!PutInfoText(session, log, kMethod, 125, fileName, FromAnsi(text.data()))) return 0;
+        if (!PutInfoText(session, log, kMethod, 125, fileName, FittingFileName(session, log, kMethod, FromAnsi(text.data())))) {
+            return 0;
+        }
         std::fill(text.begin(), text.end(), '\0');
         if (!DVXAPIDIGetCBFVersionString(session, log, channel, ecu, text.data())) {
             Log(session, log, kMethod, ResText(126));

@@ -83,6 +83,12 @@ bool NameLessNoCase(std::wstring_view a, std::wstring_view b) {
     return a < b;
 }
 
+bool IsNamePattern(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L'/');
+    const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+    return name.find_first_of(L"*?") != std::wstring_view::npos;
+}
+
 bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern) {
     if (matchFrom(name, pattern)) return true;
     if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == L".*" && name.find(L'.') == std::wstring_view::npos) {
