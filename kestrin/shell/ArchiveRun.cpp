@@ -127,6 +127,11 @@ int UnusableRow(int runResult, bool linksLeft) {
 }  // namespace
 
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder) {
+    // Nothing is read from a temporary folder that is no longer the one the job took.
+    if (!app.m_JobState.HoldsStand()) {
+        app.DataFailureExit(kSurroundingsCode);
+        return false;
+    }
     if (runResult == kArchiveNotStarted) {
         const CString cause(win32::SystemErrorText(win32::GetLastError()).c_str());
         const CString text = MessageText(LoadCatalogueRow(kArchiveNotStartedRow), archive, cause);

@@ -48,6 +48,24 @@ protected:
         fs::permissions(Archive(road), fs::perms::owner_all);
     }
 
+    // The road's archive unpacks first, then runs the shell commands once, in the temporary
+    // folder: they act after the unpacking and before the job reads or codes anything.
+    void AfterUnpacking(const DemoRoad& road, const std::string& commands) const {
+        const fs::path original = m_dir / (std::string(road.name) + ".flw");
+        fs::rename(Archive(road), original);
+        const fs::path once = m_dir / (std::string(road.name) + ".acted");
+        std::ofstream(Archive(road), std::ios::binary)
+            << "#!/bin/sh\n'" << original.string() << "' \"$@\"\nrc=$?\nif [ ! -e '" << once.string()
+            << "' ]; then : > '" << once.string() << "'\n"
+            << commands << "\nfi\nexit $rc\n";
+        fs::permissions(Archive(road), fs::perms::owner_all);
+    }
+
+    void PutArchiveBack(const DemoRoad& road) const {
+        fs::rename(m_dir / (std::string(road.name) + ".flw"), Archive(road));
+        fs::remove(m_dir / (std::string(road.name) + ".acted"));
+    }
+
     // A whole job alone: what the ECU keeps then.
     nlohmann::json Alone(const DemoRoad& road) {
         Use(road);
@@ -207,6 +225,118 @@ TEST_F(HeldFilesRun, AnArchiveThatCannotStartIsDamaged) {
         EXPECT_NE(ReportLogCopy(reports[1]).find("kann nicht verwendet werden"), std::string::npos);
         EXPECT_EQ(Kept(*c.road), nlohmann::json::object());
         fs::copy_file(saved, Archive(*c.road), fs::copy_options::overwrite_existing);
+    }
+}
+
+// What the job holds is looked at before every request that can change the ECU: its
+// temporary folder replaced by another one (filled with data as another job would fill it),
+// removed, or its log cut in place, before or after the unpacking. The job changes nothing on
+// the ECU and fails with 020000003; its reports say why.
+TEST_F(HeldFilesRun, AHoldLostBetweenTheStartAndTheCodingChangesNothingOnTheEcu) {
+    enum class Moment { BeforeUnpacking, AfterUnpacking };
+    struct Case {
+        const char* what;
+        Moment moment;
+        std::string commands;   // %T: the temporary folder, %L: the log, %M: a place outside
+        const char* told;       // in the second report's log copy
+    };
+    const Case cases[] = {
+        {"temporary folder replaced by a copy", Moment::AfterUnpacking,
+         "mv '%T' '%M' && mkdir '%T' && cp -R '%M/.' '%T/'", "nicht mehr der Ordner"},
+        {"temporary folder removed", Moment::AfterUnpacking, "mv '%T' '%M'", "nicht mehr der Ordner"},
+        // A lost log tells its loss on stderr; its copy carries the lines after the loss.
+        {"log cut after the unpacking", Moment::AfterUnpacking, ": > '%L'", "020000003"},
+        {"log cut before the unpacking", Moment::BeforeUnpacking, ": > '%L'", "020000003"},
+    };
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road->name) + ": " + c.what);
+            Use(*road);
+            fs::remove_all(ProgramFolder() / "Outbox");
+            fs::remove(StateFile(*road));
+            const fs::path moved = m_dir / "moved";
+            fs::remove_all(moved);
+            std::string commands = c.commands;
+            for (const auto& [mark, path] : {std::pair{std::string("%T"), TempFolder(*road)},
+                                             std::pair{std::string("%L"), ProgramFolder() / "Kestrin.log"},
+                                             std::pair{std::string("%M"), moved}}) {
+                for (std::size_t at = commands.find(mark); at != std::string::npos; at = commands.find(mark)) {
+                    commands.replace(at, mark.size(), path.string());
+                }
+            }
+            if (c.moment == Moment::AfterUnpacking) {
+                AfterUnpacking(*road, commands);
+            } else {
+                BeforeUnpacking(*road, commands);
+            }
+            EXPECT_EQ(Run(road->job), 0);
+            PutArchiveBack(*road);
+            fs::create_directories(TempFolder(*road));
+
+            EXPECT_EQ(Kept(*road), nlohmann::json::object()) << "the ECU was not changed";
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+            for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+            EXPECT_NE(win32::AnsiToWide(ReportLogCopy(reports[1])).find(win32::Utf8ToWide(c.told)), std::wstring::npos)
+                << ReportLogCopy(reports[1]);
+            fs::remove_all(moved);
+        }
+    }
+}
+
+// Two jobs' temporary folders never nest: a copy of the program folder whose temporary folder
+// lies in the running job's, or holds it, is refused before it empties or unpacks anything,
+// with a message that names both folders; the running job codes from its own data.
+TEST_F(HeldFilesRun, ATemporaryFolderInsideOrAroundARunningJobsIsRefused) {
+    struct Case {
+        const char* what;
+        const wchar_t* running;   // the running job's TempPath
+        const wchar_t* copy;      // the copy's
+    };
+    const Case cases[] = {
+        {"inside", L"Kestrin", L"Kestrin/B"},
+        {"around", L"Kestrin/A/B", L"Kestrin/A"},
+    };
+    const DemoRoad& road = kDcFlash;
+    Use(road);
+    const nlohmann::json alone = Alone(road);
+    ASSERT_FALSE(alone.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(road);
+        const fs::path veldTemp = m_dir / "ws" / "Veld" / "Temp";
+        fs::remove_all(veldTemp / "Kestrin");
+        SetIni(L"FILES", L"TempPath", c.running);
+        const fs::path copy = m_dir / "ws" / "KestrinNested";
+        fs::remove_all(copy);
+        fs::copy(ProgramFolder(), copy, fs::copy_options::recursive);
+        WritePrivateProfileString(L"FILES", L"TempPath", c.copy, Native(copy / "Kestrin.ini").c_str());
+        const fs::path copyTemp = veldTemp / win32::WideToUtf8(c.copy);
+        std::string command = "(cd '" + copy.string() + "' && ./Kestrin";
+        for (const auto& argument : road.job) command += " '" + win32::WideToUtf8(argument) + "'";
+        command += ") > '" + (m_dir / "nested.txt").string() + "' 2>&1";
+        BeforeUnpacking(road, command);
+        m_scale.Set("0.01");
+        EXPECT_EQ(Run(road.job), 0);
+        m_scale.Set("0");
+        PutArchiveBack(road);
+
+        ExpectSuccess(Reports(), Log());
+        EXPECT_EQ(Kept(road), alone) << "coded from its own data";
+        const auto refused = ReadReports(copy / "Outbox");
+        ASSERT_EQ(refused.size(), 2u);
+        EXPECT_EQ(ReportField(refused[0], "ReturnCode"), "020000003");
+        const std::wstring told = win32::Utf8ToWide(TempDir::read(m_dir / "nested.txt")) + ReadLogText(copy / "Kestrin.log");
+        EXPECT_NE(told.find(L"den ein anderer Auftrag hält"), std::wstring::npos) << win32::WideToUtf8(told);
+        const std::wstring runningTemp = win32::WidePath(veldTemp / c.running);
+        EXPECT_NE(told.find(runningTemp), std::wstring::npos) << "names the other job's folder";
+        EXPECT_NE(told.find(win32::WidePath(copyTemp)), std::wstring::npos) << "names its own";
+        fs::remove_all(copy);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile(road));
+        fs::remove_all(veldTemp / "Kestrin");
+        SetIni(L"FILES", L"TempPath", L"Kestrin");
     }
 }
 
