@@ -210,6 +210,8 @@ int SetUpTempFolder(CKestrinApp& app) {
     // Another job's folder (a copy of this program folder names the same one) is not touched.
     if (const auto refusal = TempFolderHoldRefusal(app)) return TempFolderFailure(app, *refusal);
     app.m_bTempFolderHeld = true;
+    // The data the job unpacks there are read through the folder it holds from now on.
+    ReachTempFolderThroughHold(app);
     // What an earlier job left must not be taken for this job's data. The folder was checked
     // and taken just now.
     if (!EmptyHeldTempFolder(app)) {

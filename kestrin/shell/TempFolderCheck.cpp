@@ -16,6 +16,7 @@
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
 #include "win32/FolderTree.h"
+#include "win32/HeldFolderPaths.h"
 #include "win32/LockFile.h"
 
 namespace {
@@ -252,4 +253,11 @@ std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app) {
     while (trimmed.GetLength() > 1 && trimmed.Right(1) == L"/") trimmed = trimmed.Left(trimmed.GetLength() - 1);
     return JobFolderHoldRefusal(folder, trimmed + L".lock", app.m_sTempPath,
                                 {kTempFolderInUseRow, kTempFolderNotLockedRow});
+}
+
+void ReachTempFolderThroughHold(CKestrinApp& app) {
+    if (win32::ReachBelowThroughHeldFolder(app.m_sTempPath.str())) return;
+    app.m_FlashData.WriteLog(&app.m_LogFile, 2, app.m_sClassName, L"Environment()",
+                             FormatText(L"Die Dateien im temporären Ordner '%s' werden über ihren Pfad gelesen.",
+                                        app.m_sTempPath.GetString()));
 }

@@ -31,3 +31,9 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app);
 // it, or it cannot be locked), or nothing once the job holds it. The lock file that stands in
 // where the file system locks no folders lies beside the folder: "<folder>.lock".
 std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app);
+
+// From now on the job reaches every file below its temporary folder through the folder it
+// holds (see win32/HeldFolderPaths.h), never through whatever stands at the folder's path. Where
+// the system offers no such way the files are read by their path, and the hold, looked at
+// before every request to the ECU, is what guards the job's data; the log says so.
+void ReachTempFolderThroughHold(CKestrinApp& app);

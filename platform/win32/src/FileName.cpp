@@ -6,6 +6,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileSystemCall.h"
+#include "win32/HeldFolderPaths.h"
 
 namespace win32 {
 namespace {
@@ -60,9 +61,11 @@ bool matchFrom(std::wstring_view name, std::wstring_view pattern) {
 
 }  // namespace
 
-std::filesystem::path NativePath(std::wstring_view path) { return std::filesystem::path(WideToNativeName(path)); }
+std::filesystem::path NativePath(std::wstring_view path) {
+    return ThroughHeldFolder(std::filesystem::path(WideToNativeName(path)));
+}
 
-std::wstring WidePath(const std::filesystem::path& path) { return NativeNameToWide(path.string()); }
+std::wstring WidePath(const std::filesystem::path& path) { return NativeNameToWide(AsSpelt(path.string())); }
 
 bool SameNameNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;

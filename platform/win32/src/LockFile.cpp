@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32/CodePage.h"
 #include "win32/FileName.h"
 
 namespace win32 {
@@ -101,6 +102,12 @@ std::filesystem::path FolderHeldAbove(const std::filesystem::path& folder) {
         if (held) return above;
     }
     return {};
+}
+
+int HeldFolderDescriptor(const std::wstring& folder) {
+    std::lock_guard lock(g_heldLock);
+    const auto known = held().find(WideToNativeName(folder));
+    return known == held().end() ? -1 : known->second;
 }
 
 LockFileResult HoldFolderLock(const std::wstring& folder) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <future>
@@ -15,6 +17,7 @@
 
 #include "DemoRoads.h"
 #include "JobRecords.h"
+#include "ParaListFiles.h"
 #include "win32/CodePage.h"
 
 namespace {
@@ -337,6 +340,217 @@ TEST_F(HeldFilesRun, ATemporaryFolderInsideOrAroundARunningJobsIsRefused) {
         fs::remove(StateFile(road));
         fs::remove_all(veldTemp / "Kestrin");
         SetIni(L"FILES", L"TempPath", L"Kestrin");
+    }
+}
+
+
+// Another job's data for the same vehicle, as a copy of the program folder would unpack them
+// into a temporary folder made anew at the job's path: the DC-flash parameter list without the
+// parameters that set the coding's fragments (the ECU would keep the default string), the
+// legacy parameter source with other bytes in its download group.
+class ReadThroughTheHold : public HeldFilesRun {
+protected:
+    // A shell command that fills the folder %T with the other data, from a copy of %M.
+    std::string OtherData(const DemoRoad& road) const {
+        const fs::path tool = fs::path(KESTRIN_BIN_DIR) / "make-paramsource";
+        if (&road == &kDcFlash) {
+            const fs::path list = m_dir / "other.cod";
+            const std::string fin = win32::WideToUtf8(road.job[0]);
+            EXPECT_TRUE(WriteParaList(list, {fin + ":A0014479001:002", fin + ":A0014479002:002"}));
+            return "cp -R '%M/.' '%T/' && cp '" + list.string() +
+                   "' '%T/0014464502.cod' && for f in '%T'/*/*.ccf; do if [ -f \"$f\" ]; then sed -i "
+                   "'s/00 00 00 01/00 00 00 02/' \"$f\"; fi; done";
+        }
+        const std::string fin = win32::WideToUtf8(road.job[0]);
+        const std::string part = "0004461402";
+        std::string text = fin + "00000" + part + "\n";
+        char line[128];
+        const struct {
+            const char* block;
+            const char* mode;
+            int from, to;
+            const char* type;
+            const char* value;
+        } records[] = {{"0004471002", "34", 1, 8, "H", "50"},   {"0004471002", "34", 9, 16, "H", "07"},
+                       {"0004471002", "34", 17, 24, "H", "02"},  {"0004471002", "34", 25, 32, "H", "00"},
+                       {"0004471002", "34", 33, 40, "C", ""},    {"0004471002", "34", 41, 48, "C", ""},
+                       {"0004471002", "34", 49, 64, "D", "4661"}, {"0004471002", "34", 65, 72, "E", "201"},
+                       {"0004471002", "34", 73, 75, "B", "110"},  {"0004471002", "34", 76, 80, "B", "10101"},
+                       {"0004471002", "34", 81, 96, "I", "CAFE"}};
+        for (const auto& r : records) {
+            std::snprintf(line, sizeof line, "%s00000%s%s000%03d%03d%s%s\n", fin.c_str(), r.block, r.mode, r.from,
+                          r.to, r.type, r.value);
+            text += line;
+        }
+        const fs::path source = m_dir / "other-source.txt";
+        std::ofstream(source, std::ios::binary) << text;
+        const fs::path made = m_dir / "other-legacy.cod";
+        EXPECT_EQ(std::system(("'" + tool.string() + "' '" + made.string() + "' 3 < '" + source.string() + "'").c_str()), 0);
+        return "cp -R '%M/.' '%T/' && for f in '%T'/morvik/*.cod; do if [ -f \"$f\" ]; then cp '" + made.string() +
+               "' \"$f\"; fi; done";
+    }
+
+    // The last archive that the job runs (the DC-flash data file inside the vehicle's archive,
+    // the legacy vehicle archive itself) runs the commands once after it unpacked.
+    void AfterTheLastUnpacking(const DemoRoad& road, const std::string& commands) {
+        if (&road == &kLegacy) {
+            AfterUnpacking(road, commands);
+            return;
+        }
+        const fs::path online = m_dir / "ws" / "Data" / "Online" / "XQW66660123456789";
+        const fs::path pro = fs::directory_iterator(online)->path();
+        const fs::path content = m_dir / "pro-content";
+        const fs::path vehicle = m_dir / "flw-content";
+        fs::remove_all(content);
+        fs::remove_all(vehicle);
+        fs::create_directories(content);
+        fs::create_directories(vehicle / "pro");
+        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
+        const fs::path real = m_dir / "real.pro";
+        Pack(real, content);
+        const fs::path once = m_dir / "pro.acted";
+        fs::remove(once);
+        std::ofstream(vehicle / "pro" / pro.filename(), std::ios::binary)
+            << "#!/bin/sh\n'" << real.string() << "' \"$@\"\nrc=$?\nif [ ! -e '" << once.string() << "' ]; then : > '"
+            << once.string() << "'\n"
+            << commands << "\nfi\nexit $rc\n";
+        fs::permissions(vehicle / "pro" / pro.filename(), fs::perms::owner_all);
+        fs::rename(Archive(road), m_dir / (std::string(road.name) + ".flw"));
+        Pack(Archive(road), vehicle);
+    }
+
+    // Runs the road's job; at each runtime call named, the job stops and the commands given for
+    // it run before it goes on.
+    void RunStoppedAt(const DemoRoad& road, const std::vector<std::pair<unsigned long, std::string>>& stops) {
+        std::string at;
+        for (const auto& [call, commands] : stops) at += (at.empty() ? "" : ",") + std::to_string(call) + ":" + std::to_string(SIGSTOP);
+        ScopedEnv signalAt{"KESTRIN_SIM_SIGNAL_AT"};
+        signalAt.Set(at.c_str());
+        const pid_t child = StartChild(road.job, ChildStart{});
+        ASSERT_GT(child, 0);
+        std::size_t next = 0;
+        for (;;) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            if (!WIFSTOPPED(status)) break;
+            if (next < stops.size()) {
+                EXPECT_EQ(std::system(stops[next].second.c_str()), 0) << stops[next].second;
+                ++next;
+            }
+            kill(child, SIGCONT);
+        }
+    }
+
+    // The numbers of the runtime calls in which the job's requests to the ECU left, up to its
+    // first request that can change the ECU (the last number), and what the ECU keeps after the
+    // job alone.
+    std::pair<std::vector<unsigned long>, nlohmann::json> RequestsAlone(const DemoRoad& road) {
+        Use(road);
+        fs::remove(ReceivedFile());
+        LogReceivedRequests();
+        EXPECT_EQ(Run(road.job), 0);
+        m_receivedLog.Set(nullptr);
+        const auto changing = ReadChangingRequests(ReceivedFile(), KeyRequest::DoesNotCount, MalformedLine::Fails);
+        EXPECT_FALSE(changing.empty());
+        std::vector<unsigned long> calls;
+        std::ifstream in(ReceivedFile());
+        for (std::string line; std::getline(in, line);) {
+            const unsigned long call = std::stoul(line.substr(line.rfind(" #") + 2));
+            if (!changing.empty() && call <= changing.front().call && (calls.empty() || calls.back() < call)) {
+                calls.push_back(call);
+            }
+        }
+        const nlohmann::json kept = Kept(road);
+        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old", ReceivedFile()}) {
+            fs::remove_all(left);
+        }
+        return {calls, kept};
+    }
+
+    std::string Filled(std::string commands, const DemoRoad& road, const fs::path& moved) const {
+        for (const auto& [mark, path] : {std::pair{std::string("%T"), TempFolder(road)}, std::pair{std::string("%M"), moved}}) {
+            for (std::size_t at = commands.find(mark); at != std::string::npos; at = commands.find(mark)) {
+                commands.replace(at, mark.size(), path.string());
+            }
+        }
+        return commands;
+    }
+};
+
+// The temporary folder moved away once its data were unpacked, and another folder with other
+// data for the vehicle made at its path: after the last unpacking (before the parameter list
+// or source is read), or at each runtime call between the start and the coding, while the job
+// reads its data and before it codes them; and the same with the job's own folder put back
+// at the next call. The job reads its own data through the folder it holds: it codes its ECU
+// with them, or refuses while its folder is not at its path; it never codes the other data.
+TEST_F(ReadThroughTheHold, AnotherFolderAtThePathNeverGivesTheJobItsData) {
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        const auto [requests, alone] = RequestsAlone(*road);
+        ASSERT_FALSE(requests.empty());
+        ASSERT_FALSE(alone.empty());
+        struct Case {
+            std::string what;
+            unsigned long call;      // 0: after the last unpacking
+            unsigned long putBack;   // the call at which the job's own folder is back; 0: never
+        };
+        // Between two requests to the ECU (and before the first) the job reads what it reads
+        // of its data without asking the ECU anything: each such stretch once, the other folder
+        // standing from its first call to its last.
+        std::vector<Case> cases = {{"after the last unpacking", 0, 0},
+                                   {"before the first change", requests.back() - 1, 0}};
+        unsigned long from = 1;
+        for (const unsigned long request : requests) {
+            if (request > from) {
+                cases.push_back({"from call " + std::to_string(from) + " to " + std::to_string(request - 1), from,
+                                 std::max(request - 1, from + 1)});
+            }
+            from = request + 1;
+        }
+        bool ownDataAfterAReplacement = false;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road->name) + ": " + c.what);
+            Use(*road);
+            fs::remove_all(ProgramFolder() / "Outbox");
+            fs::remove(StateFile(*road));
+            const fs::path moved = m_dir / "moved";
+            fs::remove_all(moved);
+            const std::string replace = Filled("mv '%T' '%M' && mkdir '%T' && " + OtherData(*road), *road, moved);
+            std::vector<std::pair<unsigned long, std::string>> stops;
+            if (c.call == 0) {
+                AfterTheLastUnpacking(*road, replace);
+            } else {
+                stops.emplace_back(c.call, replace);
+                if (c.putBack != 0) stops.emplace_back(c.putBack, Filled("rm -rf '%T' && mv '%M' '%T'", *road, moved));
+            }
+            RunStoppedAt(*road, stops);
+            if (c.call == 0) {
+                PutArchiveBack(*road);
+                fs::remove(m_dir / "pro.acted");
+            }
+
+            const nlohmann::json kept = Kept(*road);
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            if (kept.empty()) {
+                EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+                EXPECT_NE(ReportLogCopy(reports[1]).find("nicht mehr der Ordner"), std::string::npos);
+            } else {
+                EXPECT_EQ(kept, alone) << "coded from its own data";
+                ExpectSuccess(reports, Log());
+                ownDataAfterAReplacement = ownDataAfterAReplacement || c.putBack != 0;
+            }
+            if (c.putBack == 0) {
+                EXPECT_EQ(kept, nlohmann::json::object()) << "refused while the folder is another";
+            }
+            fs::remove_all(moved);
+        }
+        // The DC-flash job reads its coding file between two requests that look at no hold: a
+        // path would have given it the other data there. The legacy job looks at its holds
+        // before it reads its source.
+        if (road == &kDcFlash) {
+            EXPECT_TRUE(ownDataAfterAReplacement) << "a job whose folder came back went on with its own data";
+        }
     }
 }
 

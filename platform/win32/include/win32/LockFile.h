@@ -33,6 +33,9 @@ LockFileResult HoldLockFile(const std::wstring& path);
 // error ESTALE.
 LockFileResult HoldFolderLock(const std::wstring& folder);
 
+// The descriptor of the folder that this process holds by HoldFolderLock, or -1.
+int HeldFolderDescriptor(const std::wstring& folder);
+
 // Whether another process holds the open folder as HoldFolderLock holds one (a folder this
 // process holds is not another's). It looks without waiting, and takes nothing that a holder
 // would meet but for that instant.
