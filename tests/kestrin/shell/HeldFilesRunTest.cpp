@@ -554,4 +554,54 @@ TEST_F(ReadThroughTheHold, AnotherFolderAtThePathNeverGivesTheJobItsData) {
     }
 }
 
+// With the log where the workshop system's ini says, a copy of the program folder names the
+// running job's log: its starts are refused before they move or open anything, so the
+// running job's log and its backup stay as they were, and the running job goes well.
+TEST_F(ReadThroughTheHold, AStartWhoseLogAnotherJobHoldsRotatesNothing) {
+    const DemoRoad& road = kDcFlash;
+    Use(road);
+    const nlohmann::json alone = Alone(road);
+    SetIni(L"LOG", L"LoggingByHarvelInf", L"1");
+    const fs::path logFolder = m_dir / "ws" / "Veld" / "Log" / "Kestrin";
+    const fs::path log = logFolder / "Kestrin.log";
+    const fs::path backup = logFolder / "Kestrin.old";
+    fs::create_directories(logFolder);
+    const std::string earlier = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
+    std::ofstream(log, std::ios::binary) << earlier;
+    const fs::path copy = m_dir / "ws" / "KestrinCopy";
+    fs::copy(ProgramFolder(), copy, fs::copy_options::recursive);
+    WritePrivateProfileString(L"FILES", L"TempPath", L"KestrinCopy", Native(copy / "Kestrin.ini").c_str());
+    std::string start = "(cd '" + copy.string() + "' && KESTRIN_SIM_SIGNAL_AT= ./Kestrin";
+    for (const auto& argument : road.job) start += " '" + win32::WideToUtf8(argument) + "'";
+    start += ") >> '" + (m_dir / "copy.txt").string() + "' 2>&1";
+    const std::string snapshot = "cp '" + log.string() + "' '" + (m_dir / "log.before").string() + "' && cp '" +
+                                 backup.string() + "' '" + (m_dir / "old.before").string() + "'";
+    const std::string compare = "cmp '" + log.string() + "' '" + (m_dir / "log.before").string() + "' && cmp '" +
+                                backup.string() + "' '" + (m_dir / "old.before").string() + "'";
+    // The second and the third start while the job runs; nothing of its log moves.
+    RunStoppedAt(road, {{2, snapshot + " && " + start + " && " + start + " && " + compare}});
+
+    EXPECT_EQ(TempDir::read(backup), earlier) << "the backup is the earlier job's log";
+    EXPECT_EQ(Kept(road), alone);
+    // The job's two reports, and two of each refused start.
+    std::vector<std::string> ours;
+    int refused = 0;
+    std::vector<std::string> all = ReadReports(logFolder / "Outbox");
+    for (const auto& report : ReadReports(copy / "Outbox")) all.push_back(report);
+    for (const auto& report : all) {
+        if (ReportField(report, "Failed") == "true") {
+            EXPECT_EQ(ReportField(report, "ReturnCode").empty() ? "020000003" : ReportField(report, "ReturnCode"), "020000003");
+            ++refused;
+        } else {
+            ours.push_back(report);
+        }
+    }
+    EXPECT_EQ(refused, 4);
+    ExpectSuccess(ours, ReadLogText(log));
+    EXPECT_NE(TempDir::read(m_dir / "copy.txt").find("schreibt bereits ein anderer Auftrag"), std::string::npos)
+        << TempDir::read(m_dir / "copy.txt");
+    fs::remove_all(copy);
+    SetIni(L"LOG", L"LoggingByHarvelInf", L"0");
+}
+
 }  // namespace
