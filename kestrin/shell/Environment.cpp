@@ -27,7 +27,6 @@
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
-#include "win32/LastError.h"
 #include "win32/LockFile.h"
 #include "win32/CodePage.h"
 #include "win32/Module.h"
@@ -153,16 +152,13 @@ std::optional<CString> LogHoldRefusal(const CKestrinApp& app) {
     if (!app.m_bLogByVeldIni) return std::nullopt;   // the program folder's hold covers its own log
     const CString lockFile = app.m_sLogFilePath + L".lock";
     const win32::LockFileResult lock = win32::HoldLockFile(lockFile.str());
-    if (lock.outcome == win32::LockFileOutcome::Held) return std::nullopt;
-    if (lock.outcome == win32::LockFileOutcome::HeldElsewhere) {
-        return FormatText(L"Die Logdatei '%s' schreibt bereits ein anderer Auftrag; dieser Auftrag verwendet sie nicht "
-                          L"und wird beendet.",
-                          app.m_sLogFilePath.GetString());
+    if (lock.outcome != win32::LockFileOutcome::HeldElsewhere) {
+        // A folder where nothing can be locked, or written, is told by the log's own opening.
+        return std::nullopt;
     }
-    return FormatText(L"Die Logdatei '%s' kann nicht für den Auftrag gesperrt werden (%s: %s); dieser Auftrag "
-                      L"verwendet sie nicht und wird beendet.",
-                      app.m_sLogFilePath.GetString(), lockFile.GetString(),
-                      win32::SystemErrorText(static_cast<DWORD>(lock.error)).c_str());
+    return FormatText(L"Die Logdatei '%s' schreibt bereits ein anderer Auftrag; dieser Auftrag verwendet sie nicht "
+                      L"und wird beendet.",
+                      app.m_sLogFilePath.GetString());
 }
 
 // Moves the previous log to its backup and opens a new one.
