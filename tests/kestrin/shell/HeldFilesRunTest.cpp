@@ -72,13 +72,7 @@ protected:
     // A whole job alone: what the ECU keeps then.
     nlohmann::json Alone(const DemoRoad& road) {
         Use(road);
-        EXPECT_EQ(Run(road.job), 0);
-        const nlohmann::json kept = Kept(road);
-        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
-                                     ProgramFolder() / "Kestrin.old"}) {
-            fs::remove_all(left);
-        }
-        return kept;
+        return RunAlone(road);
     }
 
     const DemoRoad* m_road = &kDcFlash;
