@@ -32,10 +32,13 @@ OpenMode openMode(UINT flags) {
     mode.flags = O_CLOEXEC | (readWrite ? O_RDWR : write ? O_WRONLY : O_RDONLY);
     if (create) mode.flags |= O_CREAT;
     if (create && !keep) mode.flags |= O_TRUNC;
-    // A file opened to be kept is written at its end: the log file is reopened this way.
-    if (keep && (write || readWrite)) mode.flags |= O_APPEND;
+    // A file opened to be kept is written at its end: the log file is reopened this way. So
+    // is every file opened to be written only: one that another program cut meanwhile (a log
+    // rotated by copying and truncating it) gets the next bytes at its new end, never after a
+    // run of zeros where the cut bytes stood.
+    if ((keep && readWrite) || (write && !readWrite)) mode.flags |= O_APPEND;
     if (readWrite) mode.stdioMode = keep ? "a+b" : "r+b";
-    else if (write) mode.stdioMode = keep ? "ab" : "wb";
+    else if (write) mode.stdioMode = "ab";
     return mode;
 }
 

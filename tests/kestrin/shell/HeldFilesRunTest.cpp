@@ -13,11 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "DemoRoads.h"
 #include "JobRecords.h"
 #include "ParaListFiles.h"
+#include "PseudoTerminal.h"
 #include "win32/CodePage.h"
 
 namespace {
@@ -544,6 +547,89 @@ TEST_F(ReadThroughTheHold, AnotherFolderAtThePathNeverGivesTheJobItsData) {
         // before it reads its source.
         if (road == &kDcFlash) {
             EXPECT_TRUE(ownDataAfterAReplacement) << "a job whose folder came back went on with its own data";
+        }
+    }
+}
+
+// The log cut in place by another process (a rotation that copies and truncates, an editor
+// that saves in place) at moments from before the first change of the ECU to the job's final
+// OK, where the job waits for its operator at a terminal: the job's end tells the lost log.
+// Every report the job still owed at the cut fails with 020000003, none says the job went
+// well, and the log copy is the job's own lines, never the zeros a write at the old offset
+// would leave.
+TEST_F(ReadThroughTheHold, ALogCutInPlaceAtAnyMomentIsALostLog) {
+    enum class Moment { BeforeTheFirstChange, AtTheFirstChange, AfterTheFirstChange, AtTheFinalOk };
+    struct Case {
+        const char* what;
+        Moment moment;
+    };
+    const Case cases[] = {{"before the first change", Moment::BeforeTheFirstChange},
+                          {"at the first change", Moment::AtTheFirstChange},
+                          {"after the first change", Moment::AfterTheFirstChange},
+                          {"at the final OK", Moment::AtTheFinalOk}};
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        const auto [requests, alone] = RequestsAlone(*road);
+        ASSERT_FALSE(requests.empty());
+        for (const Case& c : cases) {
+            // The DC-flash job has sent both its reports when it asks for its final OK.
+            if (road == &kDcFlash && c.moment == Moment::AtTheFinalOk) continue;
+            SCOPED_TRACE(std::string(road->name) + ": " + c.what);
+            Use(*road);
+            const fs::path log = ProgramFolder() / "Kestrin.log";
+            const fs::path outbox = ProgramFolder() / "Outbox";
+            const fs::path atCut = m_dir / "reports-at-cut";
+            fs::remove(atCut);
+            if (c.moment == Moment::AtTheFinalOk) {
+                // The job at a terminal, its operator at the other end.
+                std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
+                for (const auto& argument : road->job) texts.push_back(win32::WideToUtf8(argument));
+                std::vector<char*> argv;
+                for (std::string& text : texts) argv.push_back(text.data());
+                argv.push_back(nullptr);
+                const std::string folder = ProgramFolder().string();
+                PseudoTerminal terminal([&] {
+                    if (chdir(folder.c_str()) != 0) return 10;
+                    execv(argv[0], argv.data());
+                    return 11;
+                });
+                SKIP_WITHOUT_TERMINAL(terminal);
+                ASSERT_TRUE(terminal.WaitFor("Mit Enter bestätigen> ", std::chrono::seconds(60))) << terminal.Drawn();
+                ASSERT_EQ(::truncate(log.c_str(), 0), 0);
+                std::ofstream(atCut) << ReadReports(outbox).size();
+                terminal.Type("\r");
+                EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+            } else {
+                const unsigned long first = requests.back();
+                const unsigned long call = c.moment == Moment::BeforeTheFirstChange ? first - 1
+                                           : c.moment == Moment::AtTheFirstChange   ? first
+                                                                                    : first + 2;
+                RunStoppedAt(*road, {{call, ": > '" + log.string() + "' && ls -A '" + outbox.string() +
+                                                "' 2>/dev/null | wc -l > '" + atCut.string() + "'"}});
+            }
+
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            const std::size_t owedFrom = std::stoul(TempDir::read(atCut));
+            ASSERT_LT(owedFrom, reports.size()) << "a report is still owed at the cut";
+            for (std::size_t i = owedFrom; i < reports.size(); ++i) {
+                EXPECT_EQ(ReportField(reports[i], "Failed"), "true") << i;
+            }
+            EXPECT_EQ(ReportField(reports[owedFrom], "ReturnCode"), "020000003");
+            // The lines the job wrote after the cut, at the log's new end: with the code, unless
+            // the job had told it in its first report already.
+            const std::string copy = ReportLogCopy(reports[1]);
+            EXPECT_FALSE(copy.empty());
+            if (owedFrom == 0) {
+                EXPECT_NE(copy.find("020000003"), std::string::npos) << copy;
+            }
+            EXPECT_EQ(copy.find('\0'), std::string::npos) << "no zeros in the log copy";
+            EXPECT_EQ(TempDir::read(log).find(std::string(4, '\0')), std::string::npos) << "no zeros in the log";
+            if (c.moment == Moment::BeforeTheFirstChange) {
+                EXPECT_EQ(Kept(*road), nlohmann::json::object()) << "the ECU was not changed";
+            }
+            for (const fs::path& left : {StateFile(*road), outbox, log, ProgramFolder() / "Kestrin.old"}) {
+                fs::remove_all(left);
+            }
         }
     }
 }
