@@ -18,9 +18,8 @@ namespace {
 constexpr int kVinLength = 17;
 constexpr int kTextColumn = 22;
 
-bool HasWildcard(const CString& path) {
-    return path.FindOneOf(L"*?") >= 0;
-}
+// Only the name may be a pattern: a workshop folder may hold "*" or "?".
+bool HasWildcard(const CString& path) { return win32::IsNamePattern(path.str()); }
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // diagnostic service, a raw request, a coding string, a flash coding, the clearing of the
 // ECU's error memory. It refuses once the job may change the ECU no more: the log lent to the
 // library lost a line (the library's own or the program's, as the program's job state tells),
-// or the job was asked to stop. A refusal is a failed request: its message stands in the
+// a folder or the log that the job holds is no longer the one it took (looked at anew before
+// every request), or the job was asked to stop. A refusal is a failed request: its message stands in the
 // session's error text and the log, and the caller fails as for a refused request.
 #include "afx/StdioFile.h"
 

@@ -115,7 +115,7 @@ int CSgCom25::GetBUSInfo(CSgCom25* session, wchar_t* connector, wchar_t* gateway
 }
 
 int CSgCom25::GetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion,
-                         int channel, CStdioFile* log) {
+                         int chars, int* needed, int channel, CStdioFile* log) {
     static const wchar_t* const kMethod = L"GetCBFInfo()";
     return GuardedMethod(session, log, session->m_sClassName.GetString(), kMethod, L"CSgCom25::GetCBFInfo()", 0, [&] {
         std::uint32_t ecu = 0;
@@ -125,20 +125,38 @@ int CSgCom25::GetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersi
             Log(session, log, kMethod, ResText(125));
             return 0;
         }
-        if (!PutInfoText(session, log, kMethod, 125, fileName, FromAnsi(text.data()))) return 0;
+        const CString file = FromAnsi(text.data());
         std::fill(text.begin(), text.end(), '\0');
         if (!DVXAPIDIGetCBFVersionString(session, log, channel, ecu, text.data())) {
             Log(session, log, kMethod, ResText(126));
             return 0;
         }
-        if (!PutInfoText(session, log, kMethod, 126, cbfVersion, FromAnsi(text.data()))) return 0;
-        int version = 0;
-        if (!DVXAPIDIGetECUDescriptionDataVersion(session, log, channel, ecu, &version)) {
+        const CString version = FromAnsi(text.data());
+        int number = 0;
+        if (!DVXAPIDIGetECUDescriptionDataVersion(session, log, channel, ecu, &number)) {
             Log(session, log, kMethod, ResText(203));
             return 0;
         }
-        const CString sgml = FormatText(L"%d", version);
-        CopyText(sgmlVersion, SG_INFO_TEXT_CHARS, sgml);
+        const CString sgml = FormatText(L"%d", number);
+        // The path grows with the workshop's folders: a caller that can grow its buffers is
+        // told their size and asks again; nothing is written until all of it fits.
+        const int required = std::max({file.GetLength(), version.GetLength(), sgml.GetLength()}) + 1;
+        if (required > chars) {
+            if (needed != nullptr) {
+                *needed = required;
+                return 0;
+            }
+            const UINT row = file.GetLength() >= chars ? 125 : version.GetLength() >= chars ? 126 : 203;
+            const CString& what = row == 125 ? file : row == 126 ? version : sgml;
+            session->RefuseOversizedAnswer(log, kMethod, chars);
+            Log(session, log, kMethod,
+                FormatText(L"'%s' braucht %d Zeichen.", what.GetString(), what.GetLength() + 1));
+            Log(session, log, kMethod, ResText(row));
+            return 0;
+        }
+        CopyText(fileName, static_cast<std::size_t>(chars), file);
+        CopyText(cbfVersion, static_cast<std::size_t>(chars), version);
+        CopyText(sgmlVersion, static_cast<std::size_t>(chars), sgml);
         Log(session, log, kMethod, ResText(202, sgml));
         return 1;
     });

@@ -135,8 +135,12 @@ public:
     // Buffers of SG_INFO_TEXT_CHARS wide characters each.
     int GetBUSInfo(CSgCom25* session, wchar_t* connector, wchar_t* gateway, wchar_t* member, int channel,
                    CStdioFile* log);
-    int GetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion, int channel,
-                   CStdioFile* log);
+    // Buffers of chars wide characters each (the closing zero included). Where a text does not
+    // fit, nothing is written and the call fails: with needed, silently, telling there the
+    // size that fits all three; without it, with a message naming the text and its size.
+    int GetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion, int chars,
+                   int* needed, int channel, CStdioFile* log);
+    // Buffers of SG_INFO_TEXT_CHARS wide characters each.
     int GetGPDVersion(CSgCom25* session, wchar_t* version, int channel, CStdioFile* log);
     int GetProtocolName(CSgCom25* session, wchar_t* name, int channel, CStdioFile* log);
 

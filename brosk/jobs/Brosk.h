@@ -91,9 +91,13 @@ BROSK_API int BroskReadIdBlockFromSG(CSgCom25* session, wchar_t* partNumber, wch
 // Buffers of 255 wide characters each.
 BROSK_API int BroskGetBUSInfo(CSgCom25* session, wchar_t* connector, wchar_t* gateway, wchar_t* member,
                               int channel, CStdioFile* log);
-// Guarded.
+// Guarded. Buffers of chars wide characters each (the closing zero included): the description
+// file's path grows with the workshop's folders. Where a text does not fit, nothing is written
+// and 0 is returned; with needed, silently, telling there the size to ask again with; without
+// it, with a message naming the text that did not fit.
 BROSK_API int BroskGetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion,
-                              int channel, CStdioFile* log);
+                              int chars, int* needed, int channel, CStdioFile* log);
+// Buffers of 255 wide characters each.
 BROSK_API int BroskGetGPDVersion(CSgCom25* session, wchar_t* version, int channel, CStdioFile* log);
 BROSK_API int BroskGetProtocolName(CSgCom25* session, wchar_t* name, int channel, CStdioFile* log);
 

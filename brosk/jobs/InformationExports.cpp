@@ -21,11 +21,11 @@ int BroskGetBUSInfo(CSgCom25* session, wchar_t* connector, wchar_t* gateway, wch
     return Manager().GetBUSInfo(session, connector, gateway, member, channel, log);
 }
 
-int BroskGetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion, int channel,
-                    CStdioFile* log) {
+int BroskGetCBFInfo(CSgCom25* session, wchar_t* fileName, wchar_t* cbfVersion, wchar_t* sgmlVersion, int chars,
+                    int* needed, int channel, CStdioFile* log) {
     static const wchar_t* const kMethod = L"BroskGetCBFInfo()";
     return GuardedMethod(session, log, L"Global", kMethod, kMethod, 0, [&] {
-        return Manager().GetCBFInfo(session, fileName, cbfVersion, sgmlVersion, channel, log);
+        return Manager().GetCBFInfo(session, fileName, cbfVersion, sgmlVersion, chars, needed, channel, log);
     });
 }
 

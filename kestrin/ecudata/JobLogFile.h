@@ -4,7 +4,8 @@
 // the file refuses and goes on; through this file the engine still learns of every refused
 // write or flush, whoever wrote, so that the job changes nothing more on the ECU once its
 // log has lost a line. Every write and flush also checks that the file is still the one at
-// the log's path: a log removed or replaced has lost its lines as well.
+// the log's path and no shorter than what was written into it: a log removed, replaced or cut
+// has lost its lines as well.
 #include "afx/StdioFile.h"
 
 class CCommonData;

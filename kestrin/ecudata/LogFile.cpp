@@ -84,8 +84,11 @@ void CCommonData::NoteLogWriteFailure(const CFileException& error) {
     KestrinApp()->m_JobState.NoteLogLost();
     std::lock_guard lock(m_LogWriteFailureLock);
     if (m_bLogWriteFailed.exchange(true)) return;
-    FormatMessageText(&m_strLogWriteFailure, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName,
-                      CString(win32::AnsiToWide(std::strerror(error.m_cause))));
+    // A log cut by another program (truncated in place) lost what the job wrote before.
+    const CString cause = KestrinApp()->m_LogFile.WasCut()
+                              ? CString(L"sie ist kürzer als das, was der Auftrag in sie geschrieben hat")
+                              : CString(win32::AnsiToWide(std::strerror(error.m_cause)));
+    FormatMessageText(&m_strLogWriteFailure, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName, cause);
     afx::WriteToStderr(m_strLogWriteFailure.str() + L"\n");
 }
 

@@ -1,6 +1,7 @@
 // What the run logs and keeps of the diagnostic runtime and the ECU description once the
 // channel is open. The protocol name decides between the UDS and the KWP2000 paths.
 #include <array>
+#include <vector>
 
 #include "kestrin/ecudata/CommonData.h"
 #include "kestrin/ecudata/EngineMethod.h"
@@ -56,12 +57,22 @@ int CCommonData::ReadBUSInfo(CSgCom25* session, int channel, CStdioFile* log) {
 int CCommonData::ReadCBFInfo(CSgCom25* session, int channel, CStdioFile* log) {
     const EngineMethod method(*this, m_strClassName, L"ReadCBFInfo()", log);
     return method.Frame(OnException::PassOn, [&] {
-        InfoText fileName{};
-        InfoText version{};
-        InfoText sgmlVersion{};
-        if (BroskGetCBFInfo(session, fileName.data(), version.data(), sgmlVersion.data(), channel, log)) {
-            method.WriteRow(1293, fileName.data(), version.data());
+        // The description's path grows with the workshop's folders: asked again once with the
+        // size the library needs; a text that still does not fit fails with the library's message.
+        int chars = static_cast<int>(InfoText().size());
+        std::vector<wchar_t> fileName, version, sgmlVersion;
+        const auto read = [&](int* needed) {
+            for (auto* text : {&fileName, &version, &sgmlVersion}) text->assign(static_cast<std::size_t>(chars), L'\0');
+            return BroskGetCBFInfo(session, fileName.data(), version.data(), sgmlVersion.data(), chars, needed,
+                                   channel, log);
+        };
+        int needed = 0;
+        int done = read(&needed);
+        if (!done && needed > chars) {
+            chars = needed;
+            done = read(nullptr);
         }
+        if (done) method.WriteRow(1293, fileName.data(), version.data());
         m_strCBFVersion = version.data();
         m_strSGMLVersion = sgmlVersion.data();
         return 1;

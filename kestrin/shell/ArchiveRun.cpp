@@ -1,5 +1,6 @@
 #include "kestrin/shell/ArchiveRun.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -35,6 +36,15 @@ constexpr int kArchiveDamagedRow = 1265;
 constexpr int kLinkRemovedRow = 1268;
 constexpr int kArchiveWithLinksRow = 1269;
 constexpr int kArchiveStoppedRow = 1271;
+constexpr int kArchiveNotStartedRow = 2064;
+// A start that failed that way fails in the surroundings, as a log that cannot be named does.
+constexpr LPCWSTR kSurroundingsCode = L"020000003";
+
+// Whether a start that failed with the cause says something of the archive itself: a file that
+// is no program the system can run (an empty file, a plain zip) or a broken one. Every other
+// cause is the system's: no run right where it lies (a noexec mount), no process, memory or
+// descriptor left, the program it names missing.
+bool ArchivesOwnFault(int cause) { return cause == ENOEXEC || cause == ELIBBAD || cause == EINVAL; }
 
 }  // namespace
 
@@ -61,12 +71,17 @@ int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const C
     arguments.Add(archive);
     arguments.Add(L"-Directories");
     arguments.Add(L"-Overwrite");
-    const int result = CTools::ExecuteModuleWait(arguments, folder);
-    if (result != 0) {
-        if (result != CTools::kJobStopped) {
-            app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
-                                     FormatText(L"%s -Directories -Overwrite: %d", archive.GetString(), result));
-        }
+    int result = CTools::ExecuteModuleWait(arguments, folder);
+    if (result == -1) {
+        const DWORD cause = win32::GetLastError();
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                 FormatText(L"%s -Directories -Overwrite: %d (%s)", archive.GetString(), result,
+                                            win32::SystemErrorText(cause).c_str()));
+        if (!ArchivesOwnFault(static_cast<int>(cause))) result = kArchiveNotStarted;
+        win32::SetLastError(cause);
+    } else if (result != 0 && result != CTools::kJobStopped) {
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                 FormatText(L"%s -Directories -Overwrite: %d", archive.GetString(), result));
     }
     return result;
 }
@@ -116,6 +131,19 @@ bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CStr
     // job goes to its end without a word about it.
     if (runResult == CTools::kJobStopped || app.m_JobState.StopAsked()) {
         app.DataFailureExit(L"020000003");
+        return false;
+    }
+    // Nothing is read from a temporary folder that is no longer the one the job took.
+    if (!app.m_JobState.HoldsStand()) {
+        app.DataFailureExit(kSurroundingsCode);
+        return false;
+    }
+    if (runResult == kArchiveNotStarted) {
+        const CString cause(win32::SystemErrorText(win32::GetLastError()).c_str());
+        const CString text = MessageText(LoadCatalogueRow(kArchiveNotStartedRow), archive, cause);
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
+        ShellMessageBox(text, MB_OK | MB_ICONERROR);
+        app.DataFailureExit(kSurroundingsCode);
         return false;
     }
     const bool linksLeft = !RemoveUnpackedLinks(app, method, folder);

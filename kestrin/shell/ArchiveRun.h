@@ -6,6 +6,10 @@
 class CKestrinApp;
 
 inline constexpr LPCWSTR kUnzipName = L"Unzip.exe";
+// RunArchive's result when the system could not start the archive at all (no run right on
+// its file system, no process, memory or descriptor left): a failure of the workshop's
+// surroundings, not of the archive. win32::GetLastError holds the system's reason.
+inline constexpr int kArchiveNotStarted = -4;
 
 // Copies the archive over the target. A link at the target is replaced, never written
 // through. False with the reason in win32::GetLastError.
@@ -18,8 +22,9 @@ bool SetNormalAttributes(const CString& path);
 // win32::GetLastError.
 bool MakeRunnable(const CString& path);
 // Runs the archive with "-Directories -Overwrite" in the folder; CTools::ExecuteModuleWait's
-// result. An archive that unpacks nothing shows only later as missing data, so a result other
-// than 0 goes into the job's log under the method name.
+// result, or kArchiveNotStarted. An archive that unpacks nothing shows only later as missing
+// data, so a result other than 0 goes into the job's log under the method name, with the
+// system's reason where it did not start.
 int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& folder);
 // Deletes the copy; a copy that cannot be deleted is left.
 void DeleteArchiveCopy(const CString& path);
@@ -33,4 +38,6 @@ void DeleteArchiveCopy(const CString& path);
 // any depth. The job then ends as for a damaged archive: the message (row 1271, 1269 or 1265)
 // in the log and a box, "020000010" and both reports; false. A stopped job (its unpacker ended
 // by the stop) ends with "020000003" and both reports, without a word on the archive; false.
+// An archive the system could not start (kArchiveNotStarted) ends the job as a failure of its
+// surroundings instead: the message with the system's reason (row 2064), "020000003".
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder);

@@ -251,6 +251,8 @@ constexpr CatalogueRow kRows[] = {
     // The same for the temporary folder, which two program folders may name alike.
     {2062, L"Den temporären Ordner '%1%' verwendet bereits ein anderer Auftrag; dieser Auftrag verwendet ihn nicht und wird beendet."},
     {2063, L"Der temporäre Ordner '%1%' kann nicht für den Auftrag gesperrt werden (%2%: %3%); dieser Auftrag verwendet ihn nicht und wird beendet."},
+    // An archive that the system could not start: the surroundings failed, not the archive.
+    {2064, L"Das Archiv '%1%' konnte vom System nicht gestartet werden (%2%); es wurde nichts entpackt."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},

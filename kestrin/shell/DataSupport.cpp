@@ -58,7 +58,7 @@ CString FirstMatch(const CString& pattern) {
     if (pattern.IsEmpty()) return CString();
     // A name without wildcards that is there as written needs no listing of its folder: the
     // data file found by one search is checked again without reading its folder a second time.
-    if (pattern.Mid(pattern.ReverseFind(L'/') + 1).FindOneOf(L"*?") < 0) {
+    if (!win32::IsNamePattern(pattern.str())) {
         std::error_code ec;
         const std::filesystem::path path = win32::NativePath(pattern.str());
         if (std::filesystem::is_regular_file(path, ec)) {

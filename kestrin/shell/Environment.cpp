@@ -5,7 +5,9 @@
 #include "common/LogText.h"
 #include "kestrin/shell/Environment.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,6 +27,8 @@
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
+#include "win32/LockFile.h"
+#include "win32/CodePage.h"
 #include "win32/Module.h"
 
 namespace {
@@ -140,8 +144,35 @@ int SetUpLogFileLocation(CKestrinApp& app) {
     return 1;
 }
 
+// A log that the workshop system's ini names may be another program folder's log as well
+// (a copy of the program folder keeps the ini): the job holds it before it moves or opens
+// anything, by a lock file beside it, so that a second start neither moves the running job's
+// log to the backup nor overwrites its backup. The message why it cannot, or nothing.
+std::optional<CString> LogHoldRefusal(const CKestrinApp& app) {
+    if (!app.m_bLogByVeldIni) return std::nullopt;   // the program folder's hold covers its own log
+    const CString lockFile = app.m_sLogFilePath + L".lock";
+    const win32::LockFileResult lock = win32::HoldLockFile(lockFile.str());
+    if (lock.outcome != win32::LockFileOutcome::HeldElsewhere) {
+        // A folder where nothing can be locked, or written, is told by the log's own opening.
+        return std::nullopt;
+    }
+    return FormatText(L"Die Logdatei '%s' schreibt bereits ein anderer Auftrag; dieser Auftrag verwendet sie nicht "
+                      L"und wird beendet.",
+                      app.m_sLogFilePath.GetString());
+}
+
 // Moves the previous log to its backup and opens a new one.
 int OpenJobLog(CKestrinApp& app) {
+    if (const std::optional<CString> refusal = LogHoldRefusal(app)) {
+        // Nothing of the other job's log is touched, and the reports go without a log copy.
+        const std::string line = win32::WideToUtf8(refusal->str()) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        ErrorBox(*refusal);
+        app.m_FlashData.m_strLogFilePath.Empty();
+        app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
+        return 0;
+    }
     CFileFind previous;
     if (!app.m_sLogFilePath.IsEmpty() && previous.FindFile(app.m_sLogFilePath)) {
         previous.FindNextFile();
@@ -209,6 +240,9 @@ int SetUpTempFolder(CKestrinApp& app) {
     }
     // Another job's folder (a copy of this program folder names the same one) is not touched.
     if (const auto refusal = TempFolderHoldRefusal(app)) return TempFolderFailure(app, *refusal);
+    app.m_bTempFolderHeld = true;
+    // The data the job unpacks there are read through the folder it holds from now on.
+    ReachTempFolderThroughHold(app);
     // What an earlier job left must not be taken for this job's data. The folder was checked
     // and taken just now.
     if (!EmptyHeldTempFolder(app)) {

@@ -10,6 +10,7 @@
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/JobHolds.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/ProgramFolderLock.h"
@@ -60,7 +61,10 @@ BOOL CKestrinApp::InitInstance() {
     afx::ForgetJobSecrets();
     m_bFirstReportSent = m_bSecondReportSent = m_bBrokenCodeSent = false;
     m_bJobEscaped = m_bLogStarted = m_bEnvironmentRead = false;
+    m_bProgramFolderHeld = m_bTempFolderHeld = false;
+    m_sHoldLostText.Empty();
     WatchStopSignals(m_JobState);
+    WatchJobHolds(*this);
     BroskLendJobState(&m_JobState);
     TavloLendJobState(&m_JobState);
 

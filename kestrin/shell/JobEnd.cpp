@@ -20,6 +20,7 @@ CString CKestrinApp::BrokenJobText() const {
         if (!text.IsEmpty()) return text;
         return L"Die Logdatei hat eine Zeile verloren.";
     }
+    if (m_JobState.HoldLost()) return m_sHoldLostText;
     if (m_JobState.StopAsked()) {
         const CString by = StopSignalName();
         if (by.IsEmpty()) return L"Der Auftrag wurde zum Beenden aufgefordert und wird abgebrochen.";

@@ -307,6 +307,11 @@ public:
     bool m_bLogStarted = false;
     // The environment was read whole: the temporary folder is the job's.
     bool m_bEnvironmentRead = false;
+    // The folders the job took for itself, which it holds to its end (JobHolds.h), and why
+    // it found one lost.
+    bool m_bProgramFolderHeld = false;
+    bool m_bTempFolderHeld = false;
+    CString m_sHoldLostText;
     int m_bWordalCreated = 0;
     // The root of the temporary folders that the workshop system's ini names; the job's own
     // temporary folder lies below it (Environment.cpp, TempFolderCheck.cpp).

@@ -37,10 +37,15 @@ int Refuse(CKestrinApp& app, const CString& text) {
 
 }  // namespace
 
+std::optional<CString> ProgramFolderHoldRefusal(const CKestrinApp& app) {
+    // Every path to the folder (a link to it) meets the same lock.
+    return JobFolderHoldRefusal(app.m_sProgramFolder, LockFilePath(app), app.m_sProgramFolder,
+                                {kFolderInUseRow, kFolderNotLockedRow});
+}
+
 int HoldProgramFolder(CKestrinApp& app) {
     SetProgramPaths(app);
-    // Every path to the folder (a link to it) meets the same lock.
-    const auto refusal = JobFolderHoldRefusal(app.m_sProgramFolder, LockFilePath(app), app.m_sProgramFolder,
-                                              {kFolderInUseRow, kFolderNotLockedRow});
-    return refusal ? Refuse(app, *refusal) : 1;
+    if (const auto refusal = ProgramFolderHoldRefusal(app)) return Refuse(app, *refusal);
+    app.m_bProgramFolderHeld = true;
+    return 1;
 }

@@ -47,6 +47,9 @@ int HistoryNumber(const CString& history) {
 // says: the report fails, and the first report after the break carries 020000003 in place of
 // any code of a step that failed since (the log no longer tells what happened).
 void ApplyBrokenJob(CKestrinApp& app, int& failed) {
+    // A folder or the log lost since the last look is noticed before the report says how the
+    // job went.
+    app.m_JobState.HoldsStand();
     if (!app.m_JobState.Broken()) return;
     if (!app.m_bBrokenCodeSent) app.m_sReturnCode = kBrokenJobCode;
     app.m_bBrokenCodeSent = true;

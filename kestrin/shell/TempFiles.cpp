@@ -31,6 +31,10 @@ void Log(CKestrinApp& app, const CString& text) {
 void LogLeft(CKestrinApp& app, const win32::EntryLeft& left) {
     const std::wstring name = win32::WidePath(left.path);
     // A mount is another folder or file than the job's, whatever its name says.
+    if (left.error == EBUSY && left.folder) {
+        Log(app, FormatText(L"Der Ordner '%s' gehört einem anderen Auftrag und wird nicht gelöscht.", name.c_str()));
+        return;
+    }
     if (left.error == EXDEV) {
         Log(app, FormatText(left.folder ? L"Der Ordner '%s' ist eingehängt und wird nicht gelöscht."
                                         : L"Die Datei '%s' ist eingehängt und wird nicht gelöscht.",

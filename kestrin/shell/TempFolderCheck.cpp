@@ -15,6 +15,9 @@
 #include "win32/Drives.h"
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
+#include "win32/FolderTree.h"
+#include "win32/HeldFolderPaths.h"
+#include "win32/LockFile.h"
 
 namespace {
 
@@ -231,6 +234,15 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
         if (Holds(folder, other)) return L"er enthält den Ordner " + Named(other, kept.kind);
         if (kept.whole && Holds(other, folder)) return L"er liegt im Ordner " + Named(other, kept.kind);
     }
+    // Two jobs' folders never nest: the emptying of the outer one would take the inner one's
+    // data, and the inner one's unpacking would mix with the outer one's.
+    constexpr LPCWSTR kOtherJob = L"den ein anderer Auftrag hält";
+    if (const fs::path above = win32::FolderHeldAbove(folder); !above.empty()) {
+        return L"er liegt im Ordner " + Named(above, kOtherJob);
+    }
+    if (const fs::path below = win32::FolderHeldBelow(folder); !below.empty()) {
+        return L"er enthält den Ordner " + Named(below, kOtherJob);
+    }
     return std::nullopt;
 }
 
@@ -241,4 +253,11 @@ std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app) {
     while (trimmed.GetLength() > 1 && trimmed.Right(1) == L"/") trimmed = trimmed.Left(trimmed.GetLength() - 1);
     return JobFolderHoldRefusal(folder, trimmed + L".lock", app.m_sTempPath,
                                 {kTempFolderInUseRow, kTempFolderNotLockedRow});
+}
+
+void ReachTempFolderThroughHold(CKestrinApp& app) {
+    if (win32::ReachBelowThroughHeldFolder(app.m_sTempPath.str())) return;
+    app.m_FlashData.WriteLog(&app.m_LogFile, 2, app.m_sClassName, L"Environment()",
+                             FormatText(L"Die Dateien im temporären Ordner '%s' werden über ihren Pfad gelesen.",
+                                        app.m_sTempPath.GetString()));
 }

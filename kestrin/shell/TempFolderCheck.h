@@ -22,7 +22,8 @@ class CKestrinApp;
 // folders; or when it is or holds a folder whose own files the job or others keep: the
 // program's folders (the program, its ini, log, .mod and thesaurus files), the workshop
 // system's folders (its ini's, its log root), the working folder, the system's temporary
-// folders and the home folder.
+// folders and the home folder; or when it lies in, or holds, a folder that another job holds
+// (its program folder or its temporary folder).
 std::optional<CString> TempFolderRefusal(const CKestrinApp& app);
 
 // Takes m_sTempPath for this job, as the program folder is taken (see JobFolderLock.h), and
@@ -30,3 +31,9 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app);
 // it, or it cannot be locked), or nothing once the job holds it. The lock file that stands in
 // where the file system locks no folders lies beside the folder: "<folder>.lock".
 std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app);
+
+// From now on the job reaches every file below its temporary folder through the folder it
+// holds (see win32/HeldFolderPaths.h), never through whatever stands at the folder's path. Where
+// the system offers no such way the files are read by their path, and the hold, looked at
+// before every request to the ECU, is what guards the job's data; the log says so.
+void ReachTempFolderThroughHold(CKestrinApp& app);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "FunctionNames.h"
 #include "Runtime.h"
@@ -21,19 +22,28 @@ thread_local Call* t_current = nullptr;
 
 std::atomic<unsigned long> g_callsTaken{0};
 
-// Tests of a whole program: KESTRIN_SIM_SIGNAL_AT=<n>:<signal> raises the signal in the process
-// as the runtime takes its n-th call (counted over all functions and threads), as an operator's
-// Ctrl-C or a system's stop would arrive while the call is in flight.
+// Tests of a whole program: KESTRIN_SIM_SIGNAL_AT=<n>:<signal>[,<n>:<signal>...] raises each
+// signal in the process as the runtime takes its n-th call (counted over all functions and
+// threads), as an operator's Ctrl-C or a system's stop would arrive while the call is in flight
+// (SIGSTOP holds the process there until its starter continues it).
 unsigned long RaiseSignalAtCall() {
-    static const std::pair<unsigned long, int> at = [] {
+    static const std::vector<std::pair<unsigned long, int>> at = [] {
+        std::vector<std::pair<unsigned long, int>> points;
         const char* setting = std::getenv("KESTRIN_SIM_SIGNAL_AT");
-        const char* colon = setting ? std::strchr(setting, ':') : nullptr;
-        if (colon == nullptr) return std::pair<unsigned long, int>{0, 0};
-        return std::pair<unsigned long, int>{std::strtoul(setting, nullptr, 10),
-                                             static_cast<int>(std::strtol(colon + 1, nullptr, 10))};
+        while (setting != nullptr && *setting != '\0') {
+            char* end = nullptr;
+            const unsigned long call = std::strtoul(setting, &end, 10);
+            if (end == setting || *end != ':') break;
+            const int signal = static_cast<int>(std::strtol(end + 1, &end, 10));
+            points.emplace_back(call, signal);
+            setting = *end == ',' ? end + 1 : nullptr;
+        }
+        return points;
     }();
     const unsigned long call = g_callsTaken.fetch_add(1) + 1;
-    if (at.first != 0 && call == at.first) std::raise(at.second);
+    for (const auto& [number, signal] : at) {
+        if (number != 0 && call == number) std::raise(signal);
+    }
     return call;
 }
 

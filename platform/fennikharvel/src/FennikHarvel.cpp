@@ -120,7 +120,46 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-// Writes the bytes under a hidden temporary name and links them into place under a name of
+// The errors by which a file system says that it makes no hard links (FAT, exFAT, some
+// network shares).
+bool linksNothing(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV ||
+           error == EMLINK;
+}
+
+// Writes all of the bytes into the descriptor and to disk.
+bool writeWhole(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Puts the whole report written at temp under name, never over a file there: 0, EEXIST when
+// the name is taken, or the error that stopped it. Through a link where the file system makes
+// them; else by a rename that replaces nothing; else by a file created under the name alone
+// (a half-written one is removed again).
+int place(const std::filesystem::path& temp, const std::filesystem::path& name, const std::string& bytes) {
+    if (::link(temp.c_str(), name.c_str()) == 0) return 0;
+    if (!linksNothing(errno)) return errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    const bool whole = writeWhole(fd, bytes);
+    const int cause = whole ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 || !whole) {
+        ::unlink(name.c_str());
+        return cause != 0 ? cause : EIO;
+    }
+    return 0;
+}
+
+// Writes the bytes under a hidden temporary name and puts them into place under a name of
 // their own, so that the outbox never shows half a report and no report replaces another.
 std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox, const std::string& bytes) {
     static std::atomic<unsigned> sequence{0};
@@ -155,10 +194,11 @@ std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox
         char counter[16];
         std::snprintf(counter, sizeof counter, "%06u", sequence.fetch_add(1));
         std::filesystem::path name = outbox / ("RueckDoku-" + stamp + "-" + process + "-" + counter + ".xml");
-        if (::link(temp.c_str(), name.c_str()) == 0) {
+        const int placed = place(temp, name, bytes);
+        if (placed == 0) {
             // Nothing allocates once the report stands in the outbox.
             target.emplace(std::move(name));
-        } else if (errno != EEXIST) {
+        } else if (placed != EEXIST) {
             ok = false;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
+#include "win32/HeldFolderPaths.h"
 
 struct CFileFind::Match {
     std::wstring name;
@@ -42,6 +43,8 @@ BOOL CFileFind::FindFile(LPCWSTR pattern) {
     if (ec) return FALSE;
     folder = win32::ResolveNoCase(folder);
     if (folder.has_filename() == false && folder != folder.root_path()) folder = folder.parent_path();
+    // A folder named from the current one is read through the folder the process holds as well.
+    folder = win32::ThroughHeldFolder(folder);
 
     auto state = std::make_unique<State>();
     state->folder = folder;

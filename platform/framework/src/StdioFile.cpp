@@ -32,10 +32,13 @@ OpenMode openMode(UINT flags) {
     mode.flags = O_CLOEXEC | (readWrite ? O_RDWR : write ? O_WRONLY : O_RDONLY);
     if (create) mode.flags |= O_CREAT;
     if (create && !keep) mode.flags |= O_TRUNC;
-    // A file opened to be kept is written at its end: the log file is reopened this way.
-    if (keep && (write || readWrite)) mode.flags |= O_APPEND;
+    // A file opened to be kept is written at its end: the log file is reopened this way. So
+    // is every file opened to be written only: one that another program cut meanwhile (a log
+    // rotated by copying and truncating it) gets the next bytes at its new end, never after a
+    // run of zeros where the cut bytes stood.
+    if ((keep && readWrite) || (write && !readWrite)) mode.flags |= O_APPEND;
     if (readWrite) mode.stdioMode = keep ? "a+b" : "r+b";
-    else if (write) mode.stdioMode = keep ? "ab" : "wb";
+    else if (write) mode.stdioMode = "ab";
     return mode;
 }
 
@@ -193,6 +196,8 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     m_held = held;
     m_file = file;
     m_reopenForWrites = false;
+    m_reached = 0;
+    m_cut = false;
     m_binary = (flags & typeBinary) != 0;
     std::error_code ec;
     const auto absolute = win32::AbsolutePath(native, ec);
@@ -230,19 +235,34 @@ void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count) const
     }
 }
 
+void CStdioFile::NoteCutLocked() const {
+    if (m_cut || m_reached == 0 || m_held < 0) return;
+    struct stat info {};
+    if (::fstat(m_held, &info) == 0 && static_cast<unsigned long long>(info.st_size) < m_reached) m_cut = true;
+}
+
+void CStdioFile::NoteWrittenLocked(std::FILE* file) {
+    const long position = std::ftell(file);
+    if (position > 0) m_reached = std::max(m_reached, static_cast<unsigned long long>(position));
+}
+
 template <typename WriteBytes>
 void CStdioFile::WriteLocked(const WriteBytes& write) {
     if (m_file) {
+        // A file cut since the last write is noticed before this one fills the cut with zeros.
+        NoteCutLocked();
         write(m_file);
         return;
     }
     if (!m_reopenForWrites) return;   // a closed file drops what is written into it
     // The file it was, never a new one at its path: one removed or replaced meanwhile is
     // still the one written to.
+    NoteCutLocked();
     std::unique_ptr<std::FILE, CloseFile> file(OpenHeldLocked());
     if (!file) throw CFileException(errno != 0 ? errno : EBADF, m_path);
     write(file.get());
     errno = 0;
+    if (std::fflush(file.get()) == 0) NoteWrittenLocked(file.get());
     if (std::fclose(file.release()) != 0) throw CFileException(errno != 0 ? errno : EIO, m_path);
 }
 
@@ -323,10 +343,17 @@ bool CStdioFile::ReadHeld(std::string* bytes) const {
     return true;
 }
 
+bool CStdioFile::WasCut() const {
+    std::lock_guard lock(m_lock);
+    return m_cut;
+}
+
 bool CStdioFile::IsStillAtPath() const {
     std::lock_guard lock(m_lock);
     // A file closed on purpose is no longer the job's concern.
     if ((!m_file && !m_reopenForWrites) || m_held < 0) return true;
+    NoteCutLocked();
+    if (m_cut) return false;
     struct stat open {};
     if (::fstat(m_held, &open) != 0) return true;
     struct stat there {};
@@ -390,6 +417,7 @@ void CStdioFile::Flush() {
     std::lock_guard lock(m_lock);
     errno = 0;
     if (m_file && std::fflush(m_file) != 0) throwWriteFailure(m_file, errno, m_path);
+    if (m_file) NoteWrittenLocked(m_file);
 }
 
 unsigned long long CStdioFile::SeekToEnd() {

@@ -6,6 +6,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileSystemCall.h"
+#include "win32/HeldFolderPaths.h"
 
 namespace win32 {
 namespace {
@@ -60,9 +61,11 @@ bool matchFrom(std::wstring_view name, std::wstring_view pattern) {
 
 }  // namespace
 
-std::filesystem::path NativePath(std::wstring_view path) { return std::filesystem::path(WideToNativeName(path)); }
+std::filesystem::path NativePath(std::wstring_view path) {
+    return ThroughHeldFolder(std::filesystem::path(WideToNativeName(path)));
+}
 
-std::wstring WidePath(const std::filesystem::path& path) { return NativeNameToWide(path.string()); }
+std::wstring WidePath(const std::filesystem::path& path) { return NativeNameToWide(AsSpelt(path.string())); }
 
 bool SameNameNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
@@ -81,6 +84,12 @@ bool NameLessNoCase(std::wstring_view a, std::wstring_view b) {
     }
     if (a.size() != b.size()) return a.size() < b.size();
     return a < b;
+}
+
+bool IsNamePattern(std::wstring_view path) {
+    const std::size_t slash = path.find_last_of(L'/');
+    const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+    return name.find_first_of(L"*?") != std::wstring_view::npos;
 }
 
 bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern) {

@@ -1,5 +1,7 @@
 #include "win32/FolderTree.h"
 
+#include "win32/LockFile.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <dirent.h>
@@ -184,6 +186,10 @@ void Walk(const fs::path& top, const Visitor& visit) {
                 visit.failed(level.path / name, true, error);
                 continue;
             }
+            if (FolderHeldElsewhere(sub.Get())) {
+                visit.failed(level.path / name, true, EBUSY);
+                continue;
+            }
             visit.enter();
             fs::path path = level.path / name;
             levels.push_back({std::move(sub), identity, std::move(path), name, {}});
@@ -233,6 +239,19 @@ std::vector<EntryLeft> EmptyFolderTree(const fs::path& folder) {
     visit.failed = [&](const fs::path& path, bool isFolder, int error) { left.push_back({path, isFolder, error}); };
     Walk(folder, visit);
     return left;
+}
+
+fs::path FolderHeldBelow(const fs::path& folder) {
+    fs::path found;
+    Visitor visit;
+    visit.entry = [](int, const char*, const fs::path&, mode_t) {};
+    visit.enter = [] {};
+    visit.leave = [](int, const char*, const fs::path&) {};
+    visit.failed = [&](const fs::path& path, bool isFolder, int error) {
+        if (isFolder && error == EBUSY && found.empty()) found = path;
+    };
+    Walk(folder, visit);
+    return found;
 }
 
 LinksRemoved RemoveLinksBelow(const fs::path& folder) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32/CodePage.h"
 #include "win32/FileName.h"
 
 namespace win32 {
@@ -59,7 +60,55 @@ LockFileResult Again(const std::string& native, int fd, int (*look)(const char*,
     return {LockFileOutcome::Held, 0};
 }
 
+// True when this process holds the folder or file, by device and inode, with g_heldLock held.
+bool HeldHere(const struct stat& what) {
+    for (const auto& [path, fd] : held()) {
+        struct stat ours {};
+        if (::fstat(fd, &ours) == 0 && ours.st_dev == what.st_dev && ours.st_ino == what.st_ino) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool FolderHeldElsewhere(int folder) {
+    // A lock of its own, on a description of its own: a holder's lock is met as by any other.
+    const int probe = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (probe < 0) return false;
+    int result = 0;
+    do {
+        result = ::flock(probe, LOCK_SH | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    const bool busy = result != 0 && errno == EWOULDBLOCK;
+    struct stat info {};
+    const bool known = ::fstat(probe, &info) == 0;
+    ::close(probe);   // releases the probe's own lock
+    if (!busy || !known) return false;
+    std::lock_guard lock(g_heldLock);
+    return !HeldHere(info);
+}
+
+std::filesystem::path FolderHeldAbove(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path above = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) above = folder.lexically_normal();
+    if (!above.has_filename() && above.has_relative_path()) above = above.parent_path();
+    while (above.has_relative_path()) {
+        above = above.parent_path();
+        const int fd = ::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const bool held = FolderHeldElsewhere(fd);
+        ::close(fd);
+        if (held) return above;
+    }
+    return {};
+}
+
+int HeldFolderDescriptor(const std::wstring& folder) {
+    std::lock_guard lock(g_heldLock);
+    const auto known = held().find(WideToNativeName(folder));
+    return known == held().end() ? -1 : known->second;
+}
 
 LockFileResult HoldFolderLock(const std::wstring& folder) {
     const std::string native = NativePath(folder).string();

@@ -131,7 +131,7 @@ TEST_F(IdentificationTest, DriverTypesHaveTheirNames) {
 TEST_F(IdentificationTest, TheEcuDescriptionsFileVersionsAndProtocol) {
     Open(R"("cbfVersion": "2.14.3", "descriptionDataVersion": 513, "gpdVersion": "1.4.0", "protocol": "KWP2000")");
     wchar_t file[255] = {}, version[255] = {}, sgml[255] = {}, gpd[255] = {}, protocol[255] = {};
-    ASSERT_EQ(manager().GetCBFInfo(session, file, version, sgml, 1, &log), 1) << Error();
+    ASSERT_EQ(manager().GetCBFInfo(session, file, version, sgml, 255, nullptr, 1, &log), 1) << Error();
     EXPECT_EQ(std::wstring(file), (dir / "data/CBF/MCM21T.cbf").wstring());
     EXPECT_EQ(std::wstring(version), L"2.14.3");
     EXPECT_EQ(std::wstring(sgml), L"513");
@@ -145,7 +145,7 @@ TEST_F(IdentificationTest, TheEcuDescriptionsFileVersionsAndProtocol) {
     ClearLog();
     dorvex::sim::ClearTrace();
     wchar_t connector[255], gateway[255], member[255];
-    EXPECT_EQ(manager().GetCBFInfo(session, file, version, sgml, 2, &log), 0);
+    EXPECT_EQ(manager().GetCBFInfo(session, file, version, sgml, 255, nullptr, 2, &log), 0);
     EXPECT_EQ(manager().GetGPDVersion(session, gpd, 2, &log), 0);
     EXPECT_EQ(manager().GetProtocolName(session, protocol, 2, &log), 0);
     EXPECT_EQ(manager().GetBUSInfo(session, connector, gateway, member, 2, &log), 0);
@@ -160,7 +160,7 @@ TEST_F(IdentificationTest, EachFailingStepOfTheInformationCallsLogsItsRow) {
     pair.Add(L"Motor Control Module");
     pair.Add(L"0001112223");
     using Operation = std::function<int()>;
-    const Operation cbfInfo = [&] { return manager().GetCBFInfo(session, a, b, c, 1, &log); };
+    const Operation cbfInfo = [&] { return manager().GetCBFInfo(session, a, b, c, 255, nullptr, 1, &log); };
     const Operation gpd = [&] { return manager().GetGPDVersion(session, a, 1, &log); };
     struct Row {
         const char* function;   // fails with a runtime error
@@ -206,11 +206,53 @@ TEST_F(IdentificationTest, ADescriptionTextLongerThanTheCallersBufferFailsTheCal
     const std::string longVersion(300, '9');
     Open(R"("cbfVersion": ")" + longVersion + R"(", "gpdVersion": ")" + longVersion + R"(")");
     wchar_t file[255] = {}, version[255] = {L'-', 0}, sgml[255] = {}, gpd[255] = {L'-', 0};
-    EXPECT_EQ(manager().GetCBFInfo(session, file, version, sgml, 1, &log), 0);
+    EXPECT_EQ(manager().GetCBFInfo(session, file, version, sgml, 255, nullptr, 1, &log), 0);
     EXPECT_EQ(std::wstring(version), L"-");
     EXPECT_EQ(Error(), L"Die Daten können nicht gespeichert werden, da nur '255' Byte zur Verfügung stehen.");
     EXPECT_EQ(LogLines().back(), Time() + L":Die Version des verwendeten CBF-Files konnte nicht ermittelt werden.");
     EXPECT_EQ(manager().GetGPDVersion(session, gpd, 1, &log), 0);
     EXPECT_EQ(std::wstring(gpd), L"-");
     EXPECT_EQ(LogLines().back(), Time() + L":Die GPD-Version konnte nicht ermittelt werden.");
+}
+
+// The description's path grows with the workshop's folders. Swept over the caller's buffer size
+// around the path's length: a buffer that holds it gets it whole; one that does not is never
+// written, and the call tells the size to ask again with, or, where the caller cannot ask
+// again, fails with a message naming the path and the size it needs.
+TEST_F(IdentificationTest, ADescriptionPathIsGivenWholeOrItsSizeIsToldNeverCut) {
+    const std::wstring path = (dir / "data/CBF/MCM21T.cbf").wstring();
+    const int length = static_cast<int>(path.size());
+    for (const int chars : {1, 8, length - 1, length, length + 1, length + 40}) {
+        SCOPED_TRACE(chars);
+        for (const bool canGrow : {true, false}) {
+            SCOPED_TRACE(canGrow);
+            Open(R"("cbfVersion": "2.14.3", "descriptionDataVersion": 513)");
+            std::vector<wchar_t> file(static_cast<std::size_t>(chars), L'\0'), version = file, sgml = file;
+            file[0] = L'-';
+            int needed = 0;
+            const int done = manager().GetCBFInfo(session, file.data(), version.data(), sgml.data(), chars,
+                                                  canGrow ? &needed : nullptr, 1, &log);
+            if (chars > length) {
+                EXPECT_EQ(done, 1) << Error();
+                EXPECT_EQ(std::wstring(file.data()), path);
+                EXPECT_EQ(std::wstring(version.data()), L"2.14.3");
+                EXPECT_EQ(std::wstring(sgml.data()), L"513");
+                continue;
+            }
+            EXPECT_EQ(done, 0);
+            EXPECT_EQ(file[0], L'-');
+            EXPECT_EQ(version[0], L'\0');
+            if (canGrow) {
+                EXPECT_EQ(needed, length + 1);
+                EXPECT_EQ(Error(), L"");
+                EXPECT_TRUE(Messages().empty());
+            } else {
+                EXPECT_EQ(Error(), L"Die Daten können nicht gespeichert werden, da nur '" + std::to_wstring(chars) +
+                                       L"' Byte zur Verfügung stehen.");
+                EXPECT_EQ(Messages(), (std::vector<std::wstring>{
+                                          Error(), L"'" + path + L"' braucht " + std::to_wstring(length + 1) + L" Zeichen.",
+                                          L"Der Name des verwendeten CBF-Files konnte nicht ermittelt werden."}));
+            }
+        }
+    }
 }

@@ -129,6 +129,18 @@ protected:
         return state.value(road.stateKey, nlohmann::json::object());
     }
 
+    // The road's job alone from the program folder: what the ECU keeps then. What the job left
+    // (the ECU's state, the reports, the logs) is removed, so the next job starts as it did.
+    nlohmann::json RunAlone(const DemoRoad& road) {
+        EXPECT_EQ(Run(road.job), 0);
+        const nlohmann::json kept = Kept(road);
+        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old"}) {
+            fs::remove_all(left);
+        }
+        return kept;
+    }
+
     LoopbackBackend m_backend;
     ScopedEnv m_stateFolder{"KESTRIN_ECU_STATE_FOLDER"};
     ScopedEnv m_receivedLog{"KESTRIN_SIM_RECEIVED_LOG"};

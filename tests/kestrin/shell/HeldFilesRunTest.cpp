@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <future>
@@ -11,10 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "DemoRoads.h"
 #include "JobRecords.h"
+#include "ParaListFiles.h"
+#include "PseudoTerminal.h"
 #include "win32/CodePage.h"
 
 namespace {
@@ -48,16 +54,28 @@ protected:
         fs::permissions(Archive(road), fs::perms::owner_all);
     }
 
+    // The road's archive unpacks first, then runs the shell commands once, in the temporary
+    // folder: they act after the unpacking and before the job reads or codes anything.
+    void AfterUnpacking(const DemoRoad& road, const std::string& commands) const {
+        const fs::path original = m_dir / (std::string(road.name) + ".flw");
+        fs::rename(Archive(road), original);
+        const fs::path once = m_dir / (std::string(road.name) + ".acted");
+        std::ofstream(Archive(road), std::ios::binary)
+            << "#!/bin/sh\n'" << original.string() << "' \"$@\"\nrc=$?\nif [ ! -e '" << once.string()
+            << "' ]; then : > '" << once.string() << "'\n"
+            << commands << "\nfi\nexit $rc\n";
+        fs::permissions(Archive(road), fs::perms::owner_all);
+    }
+
+    void PutArchiveBack(const DemoRoad& road) const {
+        fs::rename(m_dir / (std::string(road.name) + ".flw"), Archive(road));
+        fs::remove(m_dir / (std::string(road.name) + ".acted"));
+    }
+
     // A whole job alone: what the ECU keeps then.
     nlohmann::json Alone(const DemoRoad& road) {
         Use(road);
-        EXPECT_EQ(Run(road.job), 0);
-        const nlohmann::json kept = Kept(road);
-        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
-                                     ProgramFolder() / "Kestrin.old"}) {
-            fs::remove_all(left);
-        }
-        return kept;
+        return RunAlone(road);
     }
 
     const DemoRoad* m_road = &kDcFlash;
@@ -208,6 +226,462 @@ TEST_F(HeldFilesRun, AnArchiveThatCannotStartIsDamaged) {
         EXPECT_EQ(Kept(*c.road), nlohmann::json::object());
         fs::copy_file(saved, Archive(*c.road), fs::copy_options::overwrite_existing);
     }
+}
+
+// What the job holds is looked at before every request that can change the ECU: its
+// temporary folder replaced by another one (filled with data as another job would fill it),
+// removed, or its log cut in place, before or after the unpacking. The job changes nothing on
+// the ECU and fails with 020000003; its reports say why.
+TEST_F(HeldFilesRun, AHoldLostBetweenTheStartAndTheCodingChangesNothingOnTheEcu) {
+    enum class Moment { BeforeUnpacking, AfterUnpacking };
+    struct Case {
+        const char* what;
+        Moment moment;
+        std::string commands;   // %T: the temporary folder, %L: the log, %M: a place outside
+        const char* told;       // in the second report's log copy
+    };
+    const Case cases[] = {
+        {"temporary folder replaced by a copy", Moment::AfterUnpacking,
+         "mv '%T' '%M' && mkdir '%T' && cp -R '%M/.' '%T/'", "nicht mehr der Ordner"},
+        {"temporary folder removed", Moment::AfterUnpacking, "mv '%T' '%M'", "nicht mehr der Ordner"},
+        // A lost log tells its loss on stderr; its copy carries the lines after the loss.
+        {"log cut after the unpacking", Moment::AfterUnpacking, ": > '%L'", "020000003"},
+        {"log cut before the unpacking", Moment::BeforeUnpacking, ": > '%L'", "020000003"},
+    };
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road->name) + ": " + c.what);
+            Use(*road);
+            fs::remove_all(ProgramFolder() / "Outbox");
+            fs::remove(StateFile(*road));
+            const fs::path moved = m_dir / "moved";
+            fs::remove_all(moved);
+            std::string commands = c.commands;
+            for (const auto& [mark, path] : {std::pair{std::string("%T"), TempFolder(*road)},
+                                             std::pair{std::string("%L"), ProgramFolder() / "Kestrin.log"},
+                                             std::pair{std::string("%M"), moved}}) {
+                for (std::size_t at = commands.find(mark); at != std::string::npos; at = commands.find(mark)) {
+                    commands.replace(at, mark.size(), path.string());
+                }
+            }
+            if (c.moment == Moment::AfterUnpacking) {
+                AfterUnpacking(*road, commands);
+            } else {
+                BeforeUnpacking(*road, commands);
+            }
+            EXPECT_EQ(Run(road->job), 0);
+            PutArchiveBack(*road);
+            fs::create_directories(TempFolder(*road));
+
+            EXPECT_EQ(Kept(*road), nlohmann::json::object()) << "the ECU was not changed";
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+            for (const auto& report : reports) EXPECT_EQ(ReportField(report, "Failed"), "true");
+            EXPECT_NE(win32::AnsiToWide(ReportLogCopy(reports[1])).find(win32::Utf8ToWide(c.told)), std::wstring::npos)
+                << ReportLogCopy(reports[1]);
+            fs::remove_all(moved);
+        }
+    }
+}
+
+// Two jobs' temporary folders never nest: a copy of the program folder whose temporary folder
+// lies in the running job's, or holds it, is refused before it empties or unpacks anything,
+// with a message that names both folders; the running job codes from its own data.
+TEST_F(HeldFilesRun, ATemporaryFolderInsideOrAroundARunningJobsIsRefused) {
+    struct Case {
+        const char* what;
+        const wchar_t* running;   // the running job's TempPath
+        const wchar_t* copy;      // the copy's
+    };
+    const Case cases[] = {
+        {"inside", L"Kestrin", L"Kestrin/B"},
+        {"around", L"Kestrin/A/B", L"Kestrin/A"},
+    };
+    const DemoRoad& road = kDcFlash;
+    Use(road);
+    const nlohmann::json alone = Alone(road);
+    ASSERT_FALSE(alone.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(road);
+        const fs::path veldTemp = m_dir / "ws" / "Veld" / "Temp";
+        fs::remove_all(veldTemp / "Kestrin");
+        SetIni(L"FILES", L"TempPath", c.running);
+        const fs::path copy = m_dir / "ws" / "KestrinNested";
+        fs::remove_all(copy);
+        fs::copy(ProgramFolder(), copy, fs::copy_options::recursive);
+        WritePrivateProfileString(L"FILES", L"TempPath", c.copy, Native(copy / "Kestrin.ini").c_str());
+        const fs::path copyTemp = veldTemp / win32::WideToUtf8(c.copy);
+        std::string command = "(cd '" + copy.string() + "' && ./Kestrin";
+        for (const auto& argument : road.job) command += " '" + win32::WideToUtf8(argument) + "'";
+        command += ") > '" + (m_dir / "nested.txt").string() + "' 2>&1";
+        BeforeUnpacking(road, command);
+        m_scale.Set("0.01");
+        EXPECT_EQ(Run(road.job), 0);
+        m_scale.Set("0");
+        PutArchiveBack(road);
+
+        ExpectSuccess(Reports(), Log());
+        EXPECT_EQ(Kept(road), alone) << "coded from its own data";
+        const auto refused = ReadReports(copy / "Outbox");
+        ASSERT_EQ(refused.size(), 2u);
+        EXPECT_EQ(ReportField(refused[0], "ReturnCode"), "020000003");
+        const std::wstring told = win32::Utf8ToWide(TempDir::read(m_dir / "nested.txt")) + ReadLogText(copy / "Kestrin.log");
+        EXPECT_NE(told.find(L"den ein anderer Auftrag hält"), std::wstring::npos) << win32::WideToUtf8(told);
+        const std::wstring runningTemp = win32::WidePath(veldTemp / c.running);
+        EXPECT_NE(told.find(runningTemp), std::wstring::npos) << "names the other job's folder";
+        EXPECT_NE(told.find(win32::WidePath(copyTemp)), std::wstring::npos) << "names its own";
+        fs::remove_all(copy);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile(road));
+        fs::remove_all(veldTemp / "Kestrin");
+        SetIni(L"FILES", L"TempPath", L"Kestrin");
+    }
+}
+
+
+// Another job's data for the same vehicle, as a copy of the program folder would unpack them
+// into a temporary folder made anew at the job's path: the DC-flash parameter list without the
+// parameters that set the coding's fragments (the ECU would keep the default string), the
+// legacy parameter source with other bytes in its download group.
+class ReadThroughTheHold : public HeldFilesRun {
+protected:
+    // A shell command that fills the folder %T with the other data, from a copy of %M.
+    std::string OtherData(const DemoRoad& road) const {
+        const fs::path tool = fs::path(KESTRIN_BIN_DIR) / "make-paramsource";
+        if (&road == &kDcFlash) {
+            const fs::path list = m_dir / "other.cod";
+            const std::string fin = win32::WideToUtf8(road.job[0]);
+            EXPECT_TRUE(WriteParaList(list, {fin + ":A0014479001:002", fin + ":A0014479002:002"}));
+            return "cp -R '%M/.' '%T/' && cp '" + list.string() +
+                   "' '%T/0014464502.cod' && for f in '%T'/*/*.ccf; do if [ -f \"$f\" ]; then sed -i "
+                   "'s/00 00 00 01/00 00 00 02/' \"$f\"; fi; done";
+        }
+        const std::string fin = win32::WideToUtf8(road.job[0]);
+        const std::string part = "0004461402";
+        std::string text = fin + "00000" + part + "\n";
+        char line[128];
+        const struct {
+            const char* block;
+            const char* mode;
+            int from, to;
+            const char* type;
+            const char* value;
+        } records[] = {{"0004471002", "34", 1, 8, "H", "50"},   {"0004471002", "34", 9, 16, "H", "07"},
+                       {"0004471002", "34", 17, 24, "H", "02"},  {"0004471002", "34", 25, 32, "H", "00"},
+                       {"0004471002", "34", 33, 40, "C", ""},    {"0004471002", "34", 41, 48, "C", ""},
+                       {"0004471002", "34", 49, 64, "D", "4661"}, {"0004471002", "34", 65, 72, "E", "201"},
+                       {"0004471002", "34", 73, 75, "B", "110"},  {"0004471002", "34", 76, 80, "B", "10101"},
+                       {"0004471002", "34", 81, 96, "I", "CAFE"}};
+        for (const auto& r : records) {
+            std::snprintf(line, sizeof line, "%s00000%s%s000%03d%03d%s%s\n", fin.c_str(), r.block, r.mode, r.from,
+                          r.to, r.type, r.value);
+            text += line;
+        }
+        const fs::path source = m_dir / "other-source.txt";
+        std::ofstream(source, std::ios::binary) << text;
+        const fs::path made = m_dir / "other-legacy.cod";
+        EXPECT_EQ(std::system(("'" + tool.string() + "' '" + made.string() + "' 3 < '" + source.string() + "'").c_str()), 0);
+        return "cp -R '%M/.' '%T/' && for f in '%T'/morvik/*.cod; do if [ -f \"$f\" ]; then cp '" + made.string() +
+               "' \"$f\"; fi; done";
+    }
+
+    // The last archive that the job runs (the DC-flash data file inside the vehicle's archive,
+    // the legacy vehicle archive itself) runs the commands once after it unpacked.
+    void AfterTheLastUnpacking(const DemoRoad& road, const std::string& commands) {
+        if (&road == &kLegacy) {
+            AfterUnpacking(road, commands);
+            return;
+        }
+        const fs::path online = m_dir / "ws" / "Data" / "Online" / "XQW66660123456789";
+        const fs::path pro = fs::directory_iterator(online)->path();
+        const fs::path content = m_dir / "pro-content";
+        const fs::path vehicle = m_dir / "flw-content";
+        fs::remove_all(content);
+        fs::remove_all(vehicle);
+        fs::create_directories(content);
+        fs::create_directories(vehicle / "pro");
+        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
+        const fs::path real = m_dir / "real.pro";
+        Pack(real, content);
+        const fs::path once = m_dir / "pro.acted";
+        fs::remove(once);
+        std::ofstream(vehicle / "pro" / pro.filename(), std::ios::binary)
+            << "#!/bin/sh\n'" << real.string() << "' \"$@\"\nrc=$?\nif [ ! -e '" << once.string() << "' ]; then : > '"
+            << once.string() << "'\n"
+            << commands << "\nfi\nexit $rc\n";
+        fs::permissions(vehicle / "pro" / pro.filename(), fs::perms::owner_all);
+        fs::rename(Archive(road), m_dir / (std::string(road.name) + ".flw"));
+        Pack(Archive(road), vehicle);
+    }
+
+    // Runs the road's job; at each runtime call named, the job stops and the commands given for
+    // it run before it goes on.
+    void RunStoppedAt(const DemoRoad& road, const std::vector<std::pair<unsigned long, std::string>>& stops) {
+        std::string at;
+        for (const auto& [call, commands] : stops) at += (at.empty() ? "" : ",") + std::to_string(call) + ":" + std::to_string(SIGSTOP);
+        ScopedEnv signalAt{"KESTRIN_SIM_SIGNAL_AT"};
+        signalAt.Set(at.c_str());
+        const pid_t child = StartChild(road.job, ChildStart{});
+        ASSERT_GT(child, 0);
+        std::size_t next = 0;
+        for (;;) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            if (!WIFSTOPPED(status)) break;
+            if (next < stops.size()) {
+                EXPECT_EQ(std::system(stops[next].second.c_str()), 0) << stops[next].second;
+                ++next;
+            }
+            kill(child, SIGCONT);
+        }
+    }
+
+    // The numbers of the runtime calls in which the job's requests to the ECU left, up to its
+    // first request that can change the ECU (the last number), and what the ECU keeps after the
+    // job alone.
+    std::pair<std::vector<unsigned long>, nlohmann::json> RequestsAlone(const DemoRoad& road) {
+        Use(road);
+        fs::remove(ReceivedFile());
+        LogReceivedRequests();
+        EXPECT_EQ(Run(road.job), 0);
+        m_receivedLog.Set(nullptr);
+        const auto changing = ReadChangingRequests(ReceivedFile(), KeyRequest::DoesNotCount, MalformedLine::Fails);
+        EXPECT_FALSE(changing.empty());
+        std::vector<unsigned long> calls;
+        std::ifstream in(ReceivedFile());
+        for (std::string line; std::getline(in, line);) {
+            const unsigned long call = std::stoul(line.substr(line.rfind(" #") + 2));
+            if (!changing.empty() && call <= changing.front().call && (calls.empty() || calls.back() < call)) {
+                calls.push_back(call);
+            }
+        }
+        const nlohmann::json kept = Kept(road);
+        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old", ReceivedFile()}) {
+            fs::remove_all(left);
+        }
+        return {calls, kept};
+    }
+
+    std::string Filled(std::string commands, const DemoRoad& road, const fs::path& moved) const {
+        for (const auto& [mark, path] : {std::pair{std::string("%T"), TempFolder(road)}, std::pair{std::string("%M"), moved}}) {
+            for (std::size_t at = commands.find(mark); at != std::string::npos; at = commands.find(mark)) {
+                commands.replace(at, mark.size(), path.string());
+            }
+        }
+        return commands;
+    }
+};
+
+// The temporary folder moved away once its data were unpacked, and another folder with other
+// data for the vehicle made at its path: after the last unpacking (before the parameter list
+// or source is read), or at each runtime call between the start and the coding, while the job
+// reads its data and before it codes them; and the same with the job's own folder put back
+// at the next call. The job reads its own data through the folder it holds: it codes its ECU
+// with them, or refuses while its folder is not at its path; it never codes the other data.
+TEST_F(ReadThroughTheHold, AnotherFolderAtThePathNeverGivesTheJobItsData) {
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        const auto [requests, alone] = RequestsAlone(*road);
+        ASSERT_FALSE(requests.empty());
+        ASSERT_FALSE(alone.empty());
+        struct Case {
+            std::string what;
+            unsigned long call;      // 0: after the last unpacking
+            unsigned long putBack;   // the call at which the job's own folder is back; 0: never
+        };
+        // Between two requests to the ECU (and before the first) the job reads what it reads
+        // of its data without asking the ECU anything: each such stretch once, the other folder
+        // standing from its first call to its last.
+        std::vector<Case> cases = {{"after the last unpacking", 0, 0},
+                                   {"before the first change", requests.back() - 1, 0}};
+        unsigned long from = 1;
+        for (const unsigned long request : requests) {
+            if (request > from) {
+                cases.push_back({"from call " + std::to_string(from) + " to " + std::to_string(request - 1), from,
+                                 std::max(request - 1, from + 1)});
+            }
+            from = request + 1;
+        }
+        bool ownDataAfterAReplacement = false;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road->name) + ": " + c.what);
+            Use(*road);
+            fs::remove_all(ProgramFolder() / "Outbox");
+            fs::remove(StateFile(*road));
+            const fs::path moved = m_dir / "moved";
+            fs::remove_all(moved);
+            const std::string replace = Filled("mv '%T' '%M' && mkdir '%T' && " + OtherData(*road), *road, moved);
+            std::vector<std::pair<unsigned long, std::string>> stops;
+            if (c.call == 0) {
+                AfterTheLastUnpacking(*road, replace);
+            } else {
+                stops.emplace_back(c.call, replace);
+                if (c.putBack != 0) stops.emplace_back(c.putBack, Filled("rm -rf '%T' && mv '%M' '%T'", *road, moved));
+            }
+            RunStoppedAt(*road, stops);
+            if (c.call == 0) {
+                PutArchiveBack(*road);
+                fs::remove(m_dir / "pro.acted");
+            }
+
+            const nlohmann::json kept = Kept(*road);
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            if (kept.empty()) {
+                EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+                EXPECT_NE(ReportLogCopy(reports[1]).find("nicht mehr der Ordner"), std::string::npos);
+            } else {
+                EXPECT_EQ(kept, alone) << "coded from its own data";
+                ExpectSuccess(reports, Log());
+                ownDataAfterAReplacement = ownDataAfterAReplacement || c.putBack != 0;
+            }
+            if (c.putBack == 0) {
+                EXPECT_EQ(kept, nlohmann::json::object()) << "refused while the folder is another";
+            }
+            fs::remove_all(moved);
+        }
+        // The DC-flash job reads its coding file between two requests that look at no hold: a
+        // path would have given it the other data there. The legacy job looks at its holds
+        // before it reads its source.
+        if (road == &kDcFlash) {
+            EXPECT_TRUE(ownDataAfterAReplacement) << "a job whose folder came back went on with its own data";
+        }
+    }
+}
+
+// The log cut in place by another process (a rotation that copies and truncates, an editor
+// that saves in place) at moments from before the first change of the ECU to the job's final
+// OK, where the job waits for its operator at a terminal: the job's end tells the lost log.
+// Every report the job still owed at the cut fails with 020000003, none says the job went
+// well, and the log copy is the job's own lines, never the zeros a write at the old offset
+// would leave.
+TEST_F(ReadThroughTheHold, ALogCutInPlaceAtAnyMomentIsALostLog) {
+    enum class Moment { BeforeTheFirstChange, AtTheFirstChange, AfterTheFirstChange, AtTheFinalOk };
+    struct Case {
+        const char* what;
+        Moment moment;
+    };
+    const Case cases[] = {{"before the first change", Moment::BeforeTheFirstChange},
+                          {"at the first change", Moment::AtTheFirstChange},
+                          {"after the first change", Moment::AfterTheFirstChange},
+                          {"at the final OK", Moment::AtTheFinalOk}};
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        const auto [requests, alone] = RequestsAlone(*road);
+        ASSERT_FALSE(requests.empty());
+        for (const Case& c : cases) {
+            // The DC-flash job has sent both its reports when it asks for its final OK.
+            if (road == &kDcFlash && c.moment == Moment::AtTheFinalOk) continue;
+            SCOPED_TRACE(std::string(road->name) + ": " + c.what);
+            Use(*road);
+            const fs::path log = ProgramFolder() / "Kestrin.log";
+            const fs::path outbox = ProgramFolder() / "Outbox";
+            const fs::path atCut = m_dir / "reports-at-cut";
+            fs::remove(atCut);
+            if (c.moment == Moment::AtTheFinalOk) {
+                // The job at a terminal, its operator at the other end.
+                std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
+                for (const auto& argument : road->job) texts.push_back(win32::WideToUtf8(argument));
+                std::vector<char*> argv;
+                for (std::string& text : texts) argv.push_back(text.data());
+                argv.push_back(nullptr);
+                const std::string folder = ProgramFolder().string();
+                PseudoTerminal terminal([&] {
+                    if (chdir(folder.c_str()) != 0) return 10;
+                    execv(argv[0], argv.data());
+                    return 11;
+                });
+                SKIP_WITHOUT_TERMINAL(terminal);
+                ASSERT_TRUE(terminal.WaitFor("Mit Enter bestätigen> ", std::chrono::seconds(60))) << terminal.Drawn();
+                ASSERT_EQ(::truncate(log.c_str(), 0), 0);
+                std::ofstream(atCut) << ReadReports(outbox).size();
+                terminal.Type("\r");
+                EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+            } else {
+                const unsigned long first = requests.back();
+                const unsigned long call = c.moment == Moment::BeforeTheFirstChange ? first - 1
+                                           : c.moment == Moment::AtTheFirstChange   ? first
+                                                                                    : first + 2;
+                RunStoppedAt(*road, {{call, ": > '" + log.string() + "' && ls -A '" + outbox.string() +
+                                                "' 2>/dev/null | wc -l > '" + atCut.string() + "'"}});
+            }
+
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            const std::size_t owedFrom = std::stoul(TempDir::read(atCut));
+            ASSERT_LT(owedFrom, reports.size()) << "a report is still owed at the cut";
+            for (std::size_t i = owedFrom; i < reports.size(); ++i) {
+                EXPECT_EQ(ReportField(reports[i], "Failed"), "true") << i;
+            }
+            EXPECT_EQ(ReportField(reports[owedFrom], "ReturnCode"), "020000003");
+            // The lines the job wrote after the cut, at the log's new end: with the code, unless
+            // the job had told it in its first report already.
+            const std::string copy = ReportLogCopy(reports[1]);
+            EXPECT_FALSE(copy.empty());
+            if (owedFrom == 0) {
+                EXPECT_NE(copy.find("020000003"), std::string::npos) << copy;
+            }
+            EXPECT_EQ(copy.find('\0'), std::string::npos) << "no zeros in the log copy";
+            EXPECT_EQ(TempDir::read(log).find(std::string(4, '\0')), std::string::npos) << "no zeros in the log";
+            if (c.moment == Moment::BeforeTheFirstChange) {
+                EXPECT_EQ(Kept(*road), nlohmann::json::object()) << "the ECU was not changed";
+            }
+            for (const fs::path& left : {StateFile(*road), outbox, log, ProgramFolder() / "Kestrin.old"}) {
+                fs::remove_all(left);
+            }
+        }
+    }
+}
+
+// With the log where the workshop system's ini says, a copy of the program folder names the
+// running job's log: its starts are refused before they move or open anything, so the
+// running job's log and its backup stay as they were, and the running job goes well.
+TEST_F(ReadThroughTheHold, AStartWhoseLogAnotherJobHoldsRotatesNothing) {
+    const DemoRoad& road = kDcFlash;
+    Use(road);
+    const nlohmann::json alone = Alone(road);
+    SetIni(L"LOG", L"LoggingByHarvelInf", L"1");
+    const fs::path logFolder = m_dir / "ws" / "Veld" / "Log" / "Kestrin";
+    const fs::path log = logFolder / "Kestrin.log";
+    const fs::path backup = logFolder / "Kestrin.old";
+    fs::create_directories(logFolder);
+    const std::string earlier = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
+    std::ofstream(log, std::ios::binary) << earlier;
+    const fs::path copy = m_dir / "ws" / "KestrinCopy";
+    fs::copy(ProgramFolder(), copy, fs::copy_options::recursive);
+    WritePrivateProfileString(L"FILES", L"TempPath", L"KestrinCopy", Native(copy / "Kestrin.ini").c_str());
+    std::string start = "(cd '" + copy.string() + "' && KESTRIN_SIM_SIGNAL_AT= ./Kestrin";
+    for (const auto& argument : road.job) start += " '" + win32::WideToUtf8(argument) + "'";
+    start += ") >> '" + (m_dir / "copy.txt").string() + "' 2>&1";
+    const std::string snapshot = "cp '" + log.string() + "' '" + (m_dir / "log.before").string() + "' && cp '" +
+                                 backup.string() + "' '" + (m_dir / "old.before").string() + "'";
+    const std::string compare = "cmp '" + log.string() + "' '" + (m_dir / "log.before").string() + "' && cmp '" +
+                                backup.string() + "' '" + (m_dir / "old.before").string() + "'";
+    // The second and the third start while the job runs; nothing of its log moves.
+    RunStoppedAt(road, {{2, snapshot + " && " + start + " && " + start + " && " + compare}});
+
+    EXPECT_EQ(TempDir::read(backup), earlier) << "the backup is the earlier job's log";
+    EXPECT_EQ(Kept(road), alone);
+    // The job's two reports, and two of each refused start.
+    std::vector<std::string> ours;
+    int refused = 0;
+    std::vector<std::string> all = ReadReports(logFolder / "Outbox");
+    for (const auto& report : ReadReports(copy / "Outbox")) all.push_back(report);
+    for (const auto& report : all) {
+        if (ReportField(report, "Failed") == "true") {
+            EXPECT_EQ(ReportField(report, "ReturnCode").empty() ? "020000003" : ReportField(report, "ReturnCode"), "020000003");
+            ++refused;
+        } else {
+            ours.push_back(report);
+        }
+    }
+    EXPECT_EQ(refused, 4);
+    ExpectSuccess(ours, ReadLogText(log));
+    EXPECT_NE(TempDir::read(m_dir / "copy.txt").find("schreibt bereits ein anderer Auftrag"), std::string::npos)
+        << TempDir::read(m_dir / "copy.txt");
+    fs::remove_all(copy);
+    SetIni(L"LOG", L"LoggingByHarvelInf", L"0");
 }
 
 }  // namespace

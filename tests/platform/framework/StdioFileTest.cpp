@@ -156,6 +156,35 @@ TEST_F(StdioFileFolder, AFileIsHeldAndNeverFoundAgainByItsPath) {
     }
 }
 
+// A file cut in place by another program (a rotation that copies and truncates) while open or
+// closed until the next write, with bytes still buffered or not: it is found cut, and what is
+// written after the cut lands at its new end, never after a run of zeros.
+TEST_F(StdioFileFolder, AFileCutInPlaceTakesTheNextWritesAtItsNewEnd) {
+    for (const bool closedUntilNextWrite : {false, true}) {
+        for (const bool flushedBeforeTheCut : {false, true}) {
+            SCOPED_TRACE(std::string(closedUntilNextWrite ? "closed" : "open") +
+                         (flushedBeforeTheCut ? ", flushed" : ", buffered"));
+            CStdioFile file;
+            ASSERT_TRUE(file.Open(path("cut.log").c_str(), kCreateBinary));
+            file.Write("earlier lines", 13);
+            if (flushedBeforeTheCut) file.Flush();
+            if (closedUntilNextWrite) file.CloseUntilNextWrite();
+            std::filesystem::resize_file(dir / "cut.log", 0);
+            file.Write("next", 4);
+            file.Flush();
+            const std::string there = TempDir::read(dir / "cut.log");
+            EXPECT_EQ(there.find('\0'), std::string::npos) << there.size();
+            EXPECT_TRUE(there.ends_with("next")) << there;
+            // Bytes still buffered at the cut had not reached the file: nothing of it was lost.
+            if (flushedBeforeTheCut) {
+                EXPECT_TRUE(file.WasCut());
+            }
+            EXPECT_EQ(file.IsStillAtPath(), !file.WasCut());
+            file.Close();
+        }
+    }
+}
+
 TEST_F(StdioFileFolder, AFailedOpenReportsTheCauseAndLeavesTheFileClosed) {
     struct Case {
         std::wstring path;

@@ -1,9 +1,14 @@
 // Preloaded into the program under test: fails the n-th call of one kind, once, in the
 // program's own process, as a full disk, a lost file or exhausted memory would.
 //
-//   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync
+//   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve
 //   KESTRIN_FAIL_AT     the call that fails, counted from 1 from main's start on; 0 or unset:
 //                       none fails
+//   KESTRIN_FAIL_EVERY  set: every call of the kind from that one on fails, as on a file
+//                       system or a system that never does it (links on FAT, a noexec mount)
+//   KESTRIN_FAIL_ERRNO  the error number the failing calls give, in place of the kind's own
+//                       (link and execve: EPERM and EACCES); execve fails in the forked child
+//                       that would run the program
 //   KESTRIN_FAIL_SPARE  calls on a file whose path holds this text neither count nor fail (the
 //                       simulated ECU's own state file, which is no file of the program)
 //   KESTRIN_FAIL_TRACE  set: the failing call writes its stack to stderr, for the one who
@@ -36,8 +41,8 @@ void* __libc_realloc(void* block, size_t size);
 
 namespace {
 
-enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kKinds };
-const char* const kNames[kKinds] = {"malloc", "open", "write", "rename", "fsync"};
+enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kKinds };
+const char* const kNames[kKinds] = {"malloc", "open", "write", "rename", "fsync", "link", "execve"};
 
 std::atomic<unsigned long> g_calls[kKinds];
 int g_kind = -1;
@@ -47,6 +52,8 @@ std::atomic<bool> g_ready{false};
 char g_countsPath[4096];
 char g_spare[256];
 bool g_trace = false;
+bool g_every = false;
+int g_errno = 0;
 
 pid_t Pid() { return static_cast<pid_t>(syscall(SYS_getpid)); }
 
@@ -63,6 +70,9 @@ __attribute__((constructor)) void Start() {
     const char* spare = std::getenv("KESTRIN_FAIL_SPARE");
     if (spare && std::strlen(spare) < sizeof g_spare) std::strcpy(g_spare, spare);
     g_trace = std::getenv("KESTRIN_FAIL_TRACE") != nullptr;
+    g_every = std::getenv("KESTRIN_FAIL_EVERY") != nullptr;
+    const char* code = std::getenv("KESTRIN_FAIL_ERRNO");
+    g_errno = code ? std::atoi(code) : 0;
     if (g_trace) {
         // The first backtrace loads what it needs; the one at the failing call must not.
         void* frames[4];
@@ -98,9 +108,11 @@ __attribute__((destructor)) void Stop() {
 
 // Whether this call fails: counted only in the program's own process, once it has started.
 bool Fails(Kind kind, int code) {
-    if (!g_ready || Pid() != g_pid) return false;
+    // The program's own execve runs in the child it forked for it.
+    if (!g_ready || (Pid() != g_pid && kind != kExecve)) return false;
     const unsigned long call = g_calls[kind].fetch_add(1) + 1;
-    if (kind != g_kind || call != g_at) return false;
+    if (kind != g_kind || g_at == 0 || (g_every ? call < g_at : call != g_at)) return false;
+    if (g_errno != 0) code = g_errno;
     if (g_trace) {
         void* frames[64];
         backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
@@ -145,6 +157,11 @@ using RenameCall = int (*)(const char*, const char*);
 using RenameAtCall = int (*)(int, const char*, int, const char*);
 using RenameAt2Call = int (*)(int, const char*, int, const char*, unsigned);
 using SyncCall = int (*)(int);
+using LinkCall = int (*)(const char*, const char*);
+using LinkAtCall = int (*)(int, const char*, int, const char*, int);
+using ExecveCall = int (*)(const char*, char* const[], char* const[]);
+// Looked up before main: the forked child that calls it may not look anything up.
+ExecveCall g_nextExecve = reinterpret_cast<ExecveCall>(dlsym(RTLD_NEXT, "execve"));
 
 }  // namespace
 
@@ -213,6 +230,19 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
     static RenameAt2Call next = nullptr;
     return !Spared(to) && Fails(kRename, EIO) ? -1 : Next(next, "renameat2")(fromFolder, from, toFolder, to, flags);
+}
+
+int link(const char* from, const char* to) {
+    static LinkCall next = nullptr;
+    return !Spared(to) && Fails(kLink, EPERM) ? -1 : Next(next, "link")(from, to);
+}
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    static LinkAtCall next = nullptr;
+    return !Spared(to) && Fails(kLink, EPERM) ? -1 : Next(next, "linkat")(fromFolder, from, toFolder, to, flags);
+}
+
+int execve(const char* path, char* const argv[], char* const envp[]) {
+    return Fails(kExecve, EACCES) ? -1 : g_nextExecve(path, argv, envp);
 }
 
 int fsync(int fd) {

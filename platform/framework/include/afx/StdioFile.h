@@ -55,8 +55,12 @@ public:
     bool IsOpen() const;
     CString GetFilePath() const;
     // Whether the open file (also one closed until the next write) is still the one at its
-    // path: false once it was removed, renamed or replaced. True for a file closed on purpose.
+    // path: false once it was removed, renamed or replaced, and once it was found shorter than
+    // what was written into it (cut by another program, which the writes after it would fill
+    // with zeros). True for a file closed on purpose.
     bool IsStillAtPath() const;
+    // Whether the file was ever found shorter than what was written into it.
+    bool WasCut() const;
 
     // Binary mode: UTF-16LE; text mode: Windows-1252 with "\n" written as "\r\n". Both
     // throw a CFileException when the bytes cannot be written, as Flush does when they
@@ -73,6 +77,10 @@ public:
 private:
     void CloseLocked();
     void ReleaseHeld();
+    // Before a write: notes a file shorter than what reached it so far. After a write that
+    // reached the file: what it holds now.
+    void NoteCutLocked() const;
+    void NoteWrittenLocked(std::FILE* file);
     // A new stream that appends to the held file; nullptr with errno set when there is none.
     std::FILE* OpenHeldLocked() const;
     // Runs the write on the open file, or on the file opened for it after CloseUntilNextWrite.
@@ -87,6 +95,8 @@ private:
     bool m_binary = false;
     bool m_reopenForWrites = false;
     int m_held = -1;   // the opened file's descriptor, kept as long as the file is held
+    unsigned long long m_reached = 0;   // the length that the writes so far gave the file
+    mutable bool m_cut = false;         // found shorter than m_reached once
     CString m_path;
 };
 

@@ -18,6 +18,9 @@ bool NameLessNoCase(std::wstring_view a, std::wstring_view b);
 // Matches a name against a pattern with * and ? without regard to case; a pattern
 // ending in ".*" also matches the name without any extension ("*.*" matches every name).
 bool MatchesWildcard(std::wstring_view name, std::wstring_view pattern);
+// Whether a path is a search pattern: only its last part (the name) may be one. A folder
+// whose name holds "*" or "?" is a folder of that name, never a pattern.
+bool IsNamePattern(std::wstring_view path);
 
 // A path as an ini file or a command line writes it, in native form: "\\" separates like
 // "/", and a drive ("C:\\...") makes the path absolute (the drive itself carries no meaning

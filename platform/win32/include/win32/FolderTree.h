@@ -5,7 +5,8 @@
 // system: a folder below that another file system or a bind mount of another folder covers is
 // neither entered nor changed. A folder that does not allow its owner to read, write or enter
 // it is given these permissions first, as the normal attributes of the file system the system
-// was built for would.
+// was built for would. A folder below that another process holds as its own (see LockFile.h)
+// is neither entered nor changed either: it is another job's (error EBUSY).
 #include <filesystem>
 #include <vector>
 
@@ -32,5 +33,9 @@ struct LinksRemoved {
 
 // Removes every link below the folder.
 LinksRemoved RemoveLinksBelow(const std::filesystem::path& folder);
+
+// The first folder below the folder, at any depth, that another process holds as its own;
+// empty when there is none. Changes nothing.
+std::filesystem::path FolderHeldBelow(const std::filesystem::path& folder);
 
 }  // namespace win32

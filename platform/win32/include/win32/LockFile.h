@@ -3,6 +3,7 @@
 // platform the system was made for. The holder keeps it until the process ends, however it
 // ends: the system releases it then, also after a kill. Programs that the holder starts never
 // hold it.
+#include <filesystem>
 #include <string>
 
 namespace win32 {
@@ -31,5 +32,17 @@ LockFileResult HoldLockFile(const std::wstring& path);
 // before that no longer stands at its path (removed and made again, replaced by a link):
 // error ESTALE.
 LockFileResult HoldFolderLock(const std::wstring& folder);
+
+// The descriptor of the folder that this process holds by HoldFolderLock, or -1.
+int HeldFolderDescriptor(const std::wstring& folder);
+
+// Whether another process holds the open folder as HoldFolderLock holds one (a folder this
+// process holds is not another's). It looks without waiting, and takes nothing that a holder
+// would meet but for that instant.
+bool FolderHeldElsewhere(int folder);
+
+// The nearest folder above the folder (the folder itself left out, links on the way
+// resolved) that another process holds; empty when there is none.
+std::filesystem::path FolderHeldAbove(const std::filesystem::path& folder);
 
 }  // namespace win32
