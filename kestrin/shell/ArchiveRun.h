@@ -2,6 +2,7 @@
 // A vehicle data archive unpacks itself when it runs. It is copied under the name
 // "Unzip.exe" into the folder it is to unpack into and run there.
 #include "afx/CString.h"
+#include "kestrin/shell/Tools.h"
 
 class CKestrinApp;
 
@@ -9,7 +10,10 @@ inline constexpr LPCWSTR kUnzipName = L"Unzip.exe";
 // RunArchive's result when the system could not start the archive at all (no run right on
 // its file system, no process, memory or descriptor left): a failure of the workshop's
 // surroundings, not of the archive. win32::GetLastError holds the system's reason.
-inline constexpr int kArchiveNotStarted = -4;
+inline constexpr int kArchiveNotStarted = -5;
+static_assert(kArchiveNotStarted != -1 && kArchiveNotStarted != CTools::kStopped &&
+                  kArchiveNotStarted != CTools::kEndUnknown && kArchiveNotStarted != CTools::kJobStopped,
+              "told apart from every result of the program run");
 
 // Copies the archive over the target. A link at the target is replaced, never written
 // through. False with the reason in win32::GetLastError.
