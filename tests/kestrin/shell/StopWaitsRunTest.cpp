@@ -113,16 +113,7 @@ protected:
     // Whether the job is now inside the wait of the case.
     bool InTheWait() const {
         switch (GetParam().wait) {
-        case WaitKind::ResetWait: {
-            // The reset went out: what follows is the wait for the ECU to come back.
-            std::ifstream in(ReceivedFile());
-            std::string line;
-            while (std::getline(in, line)) {
-                const std::size_t blank = line.find(' ');
-                if (blank != std::string::npos && line.compare(blank + 1, 2, "11") == 0) return true;
-            }
-            return false;
-        }
+        case WaitKind::ResetWait: return EcuWasReset(ReceivedFile());
         case WaitKind::HeldBackend: return m_keyAsked.load();
         case WaitKind::SlowUnpacker: return fs::exists(TempFolder() / "unpacker-started");
         // The log says that the ignition is to go off; the ignition stays on.

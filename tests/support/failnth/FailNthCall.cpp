@@ -1,9 +1,12 @@
-// Preloaded into the program under test: fails the n-th call of one kind, once, in the
-// program's own process, as a full disk, a lost file or exhausted memory would.
+// Preloaded into the program under test: fails the n-th call of one kind, once (or every call
+// from it on), in the program's own process, as a full disk, a lost file or exhausted memory
+// would.
 //
 //   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync
 //   KESTRIN_FAIL_AT     the call that fails, counted from 1 from main's start on; 0 or unset:
 //                       none fails
+//   KESTRIN_FAIL_ONWARD set: every call of the kind from KESTRIN_FAIL_AT on fails (memory that
+//                       stays exhausted), not only that one
 //   KESTRIN_FAIL_SPARE  calls on a file whose path holds this text neither count nor fail (the
 //                       simulated ECU's own state file, which is no file of the program)
 //   KESTRIN_FAIL_TRACE  set: the failing call writes its stack to stderr, for the one who
@@ -42,6 +45,7 @@ const char* const kNames[kKinds] = {"malloc", "open", "write", "rename", "fsync"
 std::atomic<unsigned long> g_calls[kKinds];
 int g_kind = -1;
 unsigned long g_at = 0;
+bool g_onward = false;
 pid_t g_pid = 0;
 std::atomic<bool> g_ready{false};
 char g_countsPath[4096];
@@ -59,6 +63,7 @@ __attribute__((constructor)) void Start() {
         if (std::strcmp(kind, kNames[i]) == 0) g_kind = i;
     }
     g_at = at ? std::strtoul(at, nullptr, 10) : 0;
+    g_onward = std::getenv("KESTRIN_FAIL_ONWARD") != nullptr;
     if (counts && std::strlen(counts) < sizeof g_countsPath) std::strcpy(g_countsPath, counts);
     const char* spare = std::getenv("KESTRIN_FAIL_SPARE");
     if (spare && std::strlen(spare) < sizeof g_spare) std::strcpy(g_spare, spare);
@@ -100,8 +105,8 @@ __attribute__((destructor)) void Stop() {
 bool Fails(Kind kind, int code) {
     if (!g_ready || Pid() != g_pid) return false;
     const unsigned long call = g_calls[kind].fetch_add(1) + 1;
-    if (kind != g_kind || call != g_at) return false;
-    if (g_trace) {
+    if (kind != g_kind || g_at == 0 || call < g_at || (call > g_at && !g_onward)) return false;
+    if (g_trace && call == g_at) {
         void* frames[64];
         backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
     }
