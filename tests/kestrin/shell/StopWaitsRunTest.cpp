@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,8 @@ struct StopAtWait {
 
     int Signal() const { return realTime ? SIGRTMIN + signal : signal; }
 };
+
+void PrintTo(const StopAtWait& stop, std::ostream* out) { *out << stop.name; }
 
 // The DC-flash road without the Euro VI return documentation: an MCM21T then waits 6 s + 140 s
 // after its reset.
