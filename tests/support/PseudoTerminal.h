@@ -4,7 +4,9 @@
 // may exec a program); nobody but the terminal answers it.
 #include <poll.h>
 #include <pty.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <cstdint>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,6 +47,8 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // The scene's process (the program it execs); -1 once it was reaped.
+    pid_t Pid() const { return m_pid; }
 
     // Reads until the text has been drawn after what was read before; false after the limit.
     bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
@@ -94,6 +100,17 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Reads what is drawn for the time, then looks whether the scene has ended: its exit code
+    // (-1 when it did not end normally), or nothing while it runs.
+    std::optional<int> EndedAfterReading(std::chrono::milliseconds time) {
+        DrawnWithin(time);
+        int status = 0;
+        if (m_pid <= 0 || waitpid(m_pid, &status, WNOHANG) != m_pid) return std::nullopt;
+        m_pid = -1;
+        DrawnWithin(std::chrono::milliseconds(200));   // what it drew before its end
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     const std::string& Drawn() const { return m_drawn; }
 
 private:
@@ -118,6 +135,55 @@ private:
     std::string m_drawn;
     std::size_t m_seen = 0;
 };
+
+// A scene that runs the job in the background of its terminal (`Kestrin ... &`), a terminal that
+// stops a background writer (TOSTOP): the job's exit code, 20 when the terminal stopped it, 21
+// when it did not end normally. Where a file is named, the job's process id is written there
+// once it runs. Only async-signal-safe calls: the scene is forked from a test that may run threads.
+inline std::function<int()> InTheBackground(std::function<int()> job, std::string pidFile = {}) {
+    return [job = std::move(job), pidFile = std::move(pidFile)] {
+        termios modes{};
+        if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+            modes.c_lflag |= TOSTOP;
+            tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            // A process group of its own, not the terminal's foreground one.
+            setpgid(0, 0);
+            _exit(job());
+        }
+        if (!pidFile.empty()) {
+            // Digits by hand, written whole under a name of their own, then renamed.
+            constexpr int kDigits = 16;
+            char digits[kDigits];
+            int at = kDigits;
+            for (pid_t rest = child; at > 0 && (rest > 0 || at == kDigits); rest /= 10) {
+                digits[--at] = static_cast<char>('0' + rest % 10);
+            }
+            char temporary[4096];
+            const std::size_t length = strnlen(pidFile.c_str(), sizeof temporary - 2);
+            memcpy(temporary, pidFile.c_str(), length);
+            temporary[length] = '~';
+            temporary[length + 1] = '\0';
+            const int out = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                [[maybe_unused]] const ssize_t written =
+                    write(out, digits + at, static_cast<std::size_t>(kDigits - at));
+                close(out);
+                rename(temporary, pidFile.c_str());
+            }
+        }
+        int status = 0;
+        while (waitpid(child, &status, WUNTRACED) < 0) {
+        }
+        if (WIFSTOPPED(status)) {
+            kill(child, SIGKILL);
+            return 20;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 21;
+    };
+}
 
 // A test that needs a terminal is skipped, saying why, where none can be opened.
 #define SKIP_WITHOUT_TERMINAL(terminal) \

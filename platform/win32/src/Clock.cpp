@@ -43,6 +43,33 @@ double readScale() {
     return kDefaultScale;
 }
 
+// KESTRIN_FULL_WAIT_FROM: waits of at least this many milliseconds run at their full length
+// whatever the scale, so that a test can have one long wait run whole while everything before
+// it runs at scale 0. 0: none; kUnreadFrom until read.
+constexpr long long kUnreadFrom = -1;
+std::atomic<long long> g_fullFrom{kUnreadFrom};
+
+long long readFullFrom() {
+    const char* text = std::getenv("KESTRIN_FULL_WAIT_FROM");
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end || value < 0) {
+        std::fprintf(stderr, "KESTRIN_FULL_WAIT_FROM=%s is no number of milliseconds; every wait is scaled\n", text);
+        return 0;
+    }
+    return value;
+}
+
+bool runsWhole(std::chrono::milliseconds wait) {
+    long long from = g_fullFrom.load();
+    if (from == kUnreadFrom) {
+        from = readFullFrom();
+        g_fullFrom.store(from);
+    }
+    return from > 0 && wait.count() >= from;
+}
+
 std::chrono::milliseconds scale(std::chrono::milliseconds wait, double factor) {
     if (wait.count() <= 0) return std::chrono::milliseconds(0);
     return std::chrono::milliseconds(std::llround(static_cast<double>(wait.count()) * factor));
@@ -117,9 +144,15 @@ double WaitScale() {
     return value;
 }
 
-void ResetWaitScaleForTesting() { g_scale.store(kUnread); }
+void ResetWaitScaleForTesting() {
+    g_scale.store(kUnread);
+    g_fullFrom.store(kUnreadFrom);
+}
 
-std::chrono::milliseconds ScaledWait(std::chrono::milliseconds wait) { return scale(wait, WaitScale()); }
+std::chrono::milliseconds ScaledWait(std::chrono::milliseconds wait) {
+    if (runsWhole(wait)) return wait;
+    return scale(wait, WaitScale());
+}
 
 std::chrono::milliseconds PeerTimeout(std::chrono::milliseconds timeout) {
     const auto floor = timeout < std::chrono::seconds(1) ? timeout : std::chrono::milliseconds(std::chrono::seconds(1));

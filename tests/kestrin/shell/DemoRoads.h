@@ -84,6 +84,18 @@ inline std::vector<Received> ReadChangingRequests(const fs::path& file, KeyReque
     return requests;
 }
 
+// Whether the received log holds a reset (service 11) of an ECU: what follows it on the DC-flash
+// road is the wait for the ECU to come back.
+inline bool EcuWasReset(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos && line.compare(blank + 1, 3, "11 ") == 0) return true;
+    }
+    return false;
+}
+
 // The built program run on a road of the demo: the simulated ECU keeps its state in the
 // workshop's data, and the unlock key comes from the loopback back-end.
 class DemoRoadRun : public ProgramRun {

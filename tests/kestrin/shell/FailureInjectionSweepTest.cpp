@@ -79,7 +79,8 @@ protected:
     }
 
     // The job with the preload in its process alone, its output into Output(); its wait status.
-    int RunInjected(unsigned long at) const {
+    // Onward: every call of the kind from the one at `at` on fails.
+    int RunInjected(unsigned long at, bool onward = false) const {
         std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
         for (const std::wstring& argument : GetParam().road->job) texts.push_back(win32::WideToUtf8(argument));
         std::vector<char*> argv;
@@ -91,6 +92,7 @@ protected:
         environment.push_back(std::string("KESTRIN_FAIL_KIND=") + GetParam().kind);
         environment.push_back("KESTRIN_FAIL_AT=" + std::to_string(at));
         environment.push_back("KESTRIN_FAIL_COUNTS=" + Counts().string());
+        if (onward) environment.push_back("KESTRIN_FAIL_EVERY=1");
         // The simulated ECU's memory is no file of the program.
         environment.push_back("KESTRIN_FAIL_SPARE=.state");
         std::vector<char*> envp;
@@ -180,6 +182,56 @@ TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
         }
     }
 }
+
+// Memory that runs out for good from a point of the run on: the job's end, which allocates,
+// may not be done at all. The process still ends by itself, and never as a silent success:
+// either every report is written or named as lost, or the prepared last word on stderr says
+// that the job failed and which reports are missing, and the process ends with 1.
+class PersistentAllocationFailure : public FailureInjection {};
+
+TEST_P(PersistentAllocationFailure, EndsWithItsReportsOrItsLastWordNeverAsASilentSuccess) {
+    Clear();
+    const int whole = RunInjected(0);
+    ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << TempDir::read(Output());
+    const unsigned long calls = CountCalls();
+    ASSERT_GT(calls, 0u);
+    const std::string lastWord = "Das Ende des Auftrags konnte nicht ausgeführt werden (kein Speicher mehr): ";
+    std::size_t lastWords = 0;
+    for (const unsigned long at : Points(calls)) {
+        SCOPED_TRACE("every allocation from " + std::to_string(at) + " of " + std::to_string(calls) + " on fails");
+        Clear();
+        const int status = RunInjected(at, true);
+        const std::string output = TempDir::read(Output());
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                       << output;
+        const auto reports = Reports();
+        // Without its command line the program has no job, nor a report to send.
+        if (output.find("The command line could not be read") != std::string::npos) {
+            EXPECT_NE(WEXITSTATUS(status), 0) << output;
+            continue;
+        }
+        const std::size_t said = output.find(lastWord);
+        if (said == std::string::npos) {
+            EXPECT_EQ(reports.size() + LostReports(), 2u) << output;
+            continue;
+        }
+        ++lastWords;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+        // The last word names what is missing: both reports, the second, or (both written) the
+        // temporary folder that may be left full.
+        const std::string rest = output.substr(said + lastWord.size());
+        const char* expected = reports.empty()       ? "der Auftrag ist fehlgeschlagen; der erste und der zweite Bericht"
+                               : reports.size() == 1 ? "der Auftrag ist fehlgeschlagen; der zweite Bericht"
+                                                     : "der temporäre Ordner ist vielleicht nicht geleert.";
+        EXPECT_EQ(rest.rfind(expected, 0), 0u) << output;
+    }
+    // Memory that runs out for good before the end leaves it undone at some point of the sweep.
+    EXPECT_GT(lastWords, 0u) << "no point of the sweep met an end that could not be done";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PersistentAllocationFailure,
+                         ::testing::Values(Injection{&kDcFlash, "malloc"}, Injection{&kLegacy, "malloc"}),
+                         InjectionName);
 
 const Injection kInjections[] = {{&kDcFlash, "malloc"}, {&kDcFlash, "open"},   {&kDcFlash, "write"},
                                  {&kDcFlash, "rename"}, {&kDcFlash, "fsync"},  {&kLegacy, "malloc"},

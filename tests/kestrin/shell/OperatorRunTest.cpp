@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -167,30 +166,9 @@ TEST_F(OperatorRun, CtrlCAtTheFinalOkEndsItWithTheReasonOnTheTerminal) {
 // no operator there: it neither reads, flushes nor draws on the terminal, is never stopped by it
 // and waits for nobody; it ends with both reports.
 TEST_F(OperatorRun, InTheBackgroundTheJobLeavesTheTerminalAloneAndWaitsForNobody) {
-    const std::function<int()> job = Job(false);
-    PseudoTerminal terminal([job] {
-        termios modes{};
-        if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-            modes.c_lflag |= TOSTOP;
-            tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            // A process group of its own, not the terminal's foreground one: `Kestrin ... &`.
-            setpgid(0, 0);
-            _exit(job());
-        }
-        int status = 0;
-        while (waitpid(child, &status, WUNTRACED) < 0) {
-        }
-        if (WIFSTOPPED(status)) {
-            kill(child, SIGKILL);
-            return 20;   // the terminal stopped the job
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 21;
-    });
+    PseudoTerminal terminal(InTheBackground(Job(false)));
     SKIP_WITHOUT_TERMINAL(terminal);
-    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << "20: the terminal stopped the job\n" << terminal.Drawn();
     EXPECT_EQ(terminal.Drawn().find("Mit Enter"), std::string::npos) << terminal.Drawn();
     EXPECT_EQ(terminal.Drawn().find("Entriegelungscode"), std::string::npos) << terminal.Drawn();
     EXPECT_EQ(Reports().size(), 2u);

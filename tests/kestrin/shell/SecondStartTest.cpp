@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DemoJob.h"
+#include "DemoRoads.h"
 #include "JobRecords.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
@@ -202,5 +203,77 @@ TEST_F(SecondStart, AKilledJobLeavesTheFolderFreeForTheNext) {
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "");
 }
+
+// A job killed outright (SIGKILL, as a shutdown's last step) cannot empty its temporary folder:
+// the next job in the program folder says in its log how many entries of the earlier job it
+// found there before it empties them, and then runs as ever.
+struct KilledAt {
+    const char* name;
+    // Killed while its unpacker runs (having written part of the data), else inside the wait
+    // after the ECU's reset, with the vehicle's data unpacked.
+    bool whileUnpacking;
+};
+
+class KilledJobLeftovers : public SecondStart, public ::testing::WithParamInterface<KilledAt> {};
+
+TEST_P(KilledJobLeftovers, TheNextJobLogsWhatItFoundBeforeEmptyingIt) {
+    LoopbackBackend backend;
+    backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+    const fs::path archive = m_dir / "ws" / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw";
+    const fs::path received = m_dir / "received.txt";
+    ScopedEnv receivedLog("KESTRIN_SIM_RECEIVED_LOG");
+    ScopedEnv fullFrom("KESTRIN_FULL_WAIT_FROM");
+    std::vector<std::wstring> job = kDemoJob;
+    if (GetParam().whileUnpacking) {
+        // It unpacks, then hangs as on a share that stalls.
+        WriteScript(archive, "#!/bin/sh\n'" + (m_dir / "original.flw").string() + "' \"$@\"\n: > '" +
+                                 (m_dir / "unpacked").string() + "'\nexec sleep 60\n");
+    } else {
+        // The 6 s + 140 s after an MCM21T's reset (without the Euro VI return documentation),
+        // the waits before them at scale 0.
+        fs::rename(m_dir / "original.flw", archive);
+        std::erase(job, std::wstring(L"-EUROVIRUECKDOKU"));
+        receivedLog.Set(received.c_str());
+        fullFrom.Set("100000");
+    }
+    const pid_t child = StartChild(job, ChildStart{});
+    ASSERT_GT(child, 0);
+    const auto inTheMiddle = [&] {
+        if (GetParam().whileUnpacking) return fs::exists(m_dir / "unpacked");
+        return EcuWasReset(received);
+    };
+    for (int i = 0; i < 6000 && !inTheMiddle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(inTheMiddle()) << TempDir::read(DialogFile());
+    ::kill(child, SIGKILL);
+    const int status = WaitChild(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    receivedLog.Set(nullptr);
+    fullFrom.Set(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));   // the unpacker ends with the job
+
+    const fs::path temp = m_dir / "ws" / "Veld" / "Temp" / "Kestrin";
+    std::size_t left = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp)) ++left;
+    ASSERT_GT(left, 0u) << "the killed job left nothing to find";
+
+    if (GetParam().whileUnpacking) fs::rename(m_dir / "original.flw", archive);
+    fs::remove_all(ProgramFolder() / "Outbox");
+    fs::remove(ProgramFolder() / "Kestrin.log");
+    EXPECT_EQ(Run(kDemoJob), 0);
+    const std::wstring log = Log();
+    const std::wstring found = L"liegen noch Einträge eines früheren Auftrags (" + std::to_wstring(left) +
+                               L"); sie werden gelöscht.";
+    const std::size_t foundAt = log.find(found);
+    ASSERT_NE(foundAt, std::wstring::npos) << win32::WideToUtf8(log);
+    EXPECT_NE(log.rfind(L"Im temporären Ordner '", foundAt), std::wstring::npos);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "");
+    EXPECT_TRUE(!fs::exists(temp) || fs::is_empty(temp)) << temp;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, KilledJobLeftovers,
+                         ::testing::Values(KilledAt{"WhileUnpacking", true}, KilledAt{"InTheResetWait", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

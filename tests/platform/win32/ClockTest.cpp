@@ -97,6 +97,33 @@ TEST_F(WaitScaleEnv, ScaledSleepsReturnAtOnceButTheTickCountSeesTheTimePass) {
     EXPECT_GE(std::chrono::steady_clock::now() - scaledStart, 20ms);
 }
 
+// A test can have its one long wait run whole while every shorter one runs at the scale.
+TEST_F(WaitScaleEnv, WaitsFromTheFullWaitLengthOnRunWholeWhateverTheScale) {
+    ScopedEnv from("KESTRIN_FULL_WAIT_FROM");
+    from.Set("150");
+    Use("0");
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 40; ++i) Sleep(149);   // six seconds below the length: skipped
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const auto wholeStart = std::chrono::steady_clock::now();
+    Sleep(150);
+    EXPECT_GE(std::chrono::steady_clock::now() - wholeStart, 150ms);
+    EXPECT_EQ(win32::PeerTimeout(30s), 30s);
+    EXPECT_EQ(win32::PeerTimeout(100ms), 100ms);
+
+    for (const char* nonsense : {"x", "-5", "10ms"}) {
+        from.Set(nonsense);
+        Use("0");
+        ::testing::internal::CaptureStderr();
+        const auto scaledStart = std::chrono::steady_clock::now();
+        Sleep(3000);
+        EXPECT_LT(std::chrono::steady_clock::now() - scaledStart, 2s) << nonsense;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("KESTRIN_FULL_WAIT_FROM=") + nonsense +
+                      " is no number of milliseconds; every wait is scaled\n");
+    }
+}
+
 TEST_F(WaitScaleEnv, EachThreadRecordsTheWaitsItAskedBeforeScaling) {
     Use("0.5");
     ScopedWaitRecord record;

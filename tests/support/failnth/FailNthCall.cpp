@@ -1,5 +1,6 @@
-// Preloaded into the program under test: fails the n-th call of one kind, once, in the
-// program's own process, as a full disk, a lost file or exhausted memory would.
+// Preloaded into the program under test: fails the n-th call of one kind, once (or every call
+// from it on), in the program's own process, as a full disk, a lost file, exhausted memory or
+// a file system that never does it would.
 //
 //   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve
 //   KESTRIN_FAIL_AT     the call that fails, counted from 1 from main's start on; 0 or unset:
@@ -113,7 +114,7 @@ bool Fails(Kind kind, int code) {
     const unsigned long call = g_calls[kind].fetch_add(1) + 1;
     if (kind != g_kind || g_at == 0 || (g_every ? call < g_at : call != g_at)) return false;
     if (g_errno != 0) code = g_errno;
-    if (g_trace) {
+    if (g_trace && call == g_at) {
         void* frames[64];
         backtrace_symbols_fd(frames, backtrace(frames, 64), 2);
     }

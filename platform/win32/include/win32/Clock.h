@@ -28,8 +28,10 @@ void SleepWhole(DWORD ms);
 // KESTRIN_WAIT_SCALE, read at the first use: a number from 0 to 1000; a value that is no
 // number, negative or above 1000 counts as the default 1 and is reported on stderr.
 double WaitScale();
-// Reads KESTRIN_WAIT_SCALE again (tests that change it).
+// Reads KESTRIN_WAIT_SCALE and KESTRIN_FULL_WAIT_FROM again (tests that change them).
 void ResetWaitScaleForTesting();
+// The wait times the scale; a wait of at least KESTRIN_FULL_WAIT_FROM milliseconds, where that
+// is set, at its full length (a test runs one long wait whole, the waits before it at scale 0).
 std::chrono::milliseconds ScaledWait(std::chrono::milliseconds wait);
 // A time-out for a peer (the back-end, a thread, an ECU): scaled, but never below one second
 // unless the unscaled time-out is itself shorter.
