@@ -34,6 +34,16 @@ check "the back-end took a port of its own" grep -q $'^DBLPortPlinth=[1-9][0-9]*
 check "the back-end was stopped" ended "$workshop/backend.pid"
 check "the commands run the waits at a twentieth" grep -qx '    export KESTRIN_WAIT_SCALE=0.05' "$scratch/printed"
 
+# The program folders hold the program and the libraries it loads from the bin folder, and no
+# other library of the build (the tests' failure injection among them).
+loaded=$(ldd "$bin/Kestrin" | awk '$2 == "=>" { print $3 }' | while IFS= read -r library; do
+  if [ "$library" -ef "$bin/$(basename "$library")" ]; then basename "$library"; fi; done | sort)
+check "the program loads libraries of its own" [ -n "$loaded" ]
+for folder in Kestrin KestrinLegacy; do
+  held=$(cd "$workshop/$folder" && find . -maxdepth 1 -name '*.so*' -printf '%f\n' | sort)
+  check "$folder holds the program's libraries and no other: $(echo $held)" [ "$held" = "$loaded" ]
+done
+
 # A second start in the workshop stops the back-end of the first.
 first=$("$source_dir/tools/start-backend.sh" "$workshop" "$bin")
 echo "$first" > "$scratch/first.pid"
