@@ -49,7 +49,9 @@ function(kestrin_add_test name)
     # anonymous namespace would be taken for a header's type of internal linkage.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+  # Listing the tests takes a moment; the bound is a hang guard for a sanitizer build on a slow
+  # machine busy with other work.
+  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 300)
   # The environment and the labels are set by a file of our own that ctest reads after the
   # discovered tests: gtest_discover_tests would split a list-valued ENVIRONMENT into
   # separate arguments, losing the second variable and every label. Every test makes its

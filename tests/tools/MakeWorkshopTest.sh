@@ -16,7 +16,7 @@ sed -n '/^Run the jobs/,/^  [^ ]/{/^    /p}' "$scratch/printed" > "$scratch/comm
 check "commands are printed" [ -s "$scratch/commands" ]
 # They run the waits at the test's scale.
 sed -i "s/^    export KESTRIN_WAIT_SCALE=0.05\$/    export KESTRIN_WAIT_SCALE=${KESTRIN_WAIT_SCALE:-0.05}/" "$scratch/commands"
-(cd "$scratch" && timeout 60 bash -e "$scratch/commands" > "$scratch/output" 2>&1 < /dev/null) || {
+(cd "$scratch" && guarded bash -e "$scratch/commands" > "$scratch/output" 2>&1 < /dev/null) || {
   echo "the printed commands failed:" >&2
   cat "$scratch/commands" "$scratch/output" >&2
   failures=$((failures + 1))

@@ -14,7 +14,7 @@ fin=XQW66660123456789
 expect_refusal() {
   local what=$1 expected=$2 text=$3 status=0
   shift 3
-  (cd "$scratch/cwd" && timeout 20 "$@") > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
+  (cd "$scratch/cwd" && guarded "$@") > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
   check "$what: exits with $expected (got $status)" [ "$status" -eq "$expected" ]
   check "$what: says '$text'" grep -qF -- "$text" "$scratch/stderr"
 }

@@ -141,7 +141,7 @@ protected:
     std::filesystem::path Temp(std::string_view name) const { return m_dir / "temp" / name; }
 
     // Tables of cases that build and run real archives take a while on a loaded machine.
-    Watchdog m_watchdog{std::chrono::seconds(60)};
+    Watchdog m_watchdog;
     ScopedEnv m_drives{"KESTRIN_DRIVES"};
     std::filesystem::path m_before;
     int m_archives = 0;
