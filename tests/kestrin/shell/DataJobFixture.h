@@ -22,6 +22,9 @@
 #include "win32/Process.h"
 #include "win32/Profile.h"
 
+// The FIN of the jobs' vehicle data.
+inline constexpr const char* kFin = "XQW66660123456789";
+
 class DataJobFixture : public JobFixture {
 protected:
     // 2024-03-01 12:00:00 UTC.
