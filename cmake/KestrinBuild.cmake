@@ -36,7 +36,7 @@ endif()
 # same optimization and sanitizers), since a precompiled header serves only a compilation of
 # the same settings.
 function(kestrin_test_headers)
-  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp" "")
+  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp" CONTENT "")
   add_library(kestrin_test_headers OBJECT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp")
   target_link_libraries(kestrin_test_headers PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
   set_target_properties(kestrin_test_headers PROPERTIES POSITION_INDEPENDENT_CODE OFF)
