@@ -30,26 +30,52 @@ if(KESTRIN_SANITIZE)
   add_link_options(-fsanitize=${KESTRIN_SANITIZE})
 endif()
 
+# The headers every test program parses (GoogleTest, gmock, nlohmann-json and the standard
+# library's), precompiled once for the whole suite: each test program takes them from this
+# target. It is compiled as the test programs are (position-independent executable code, the
+# same optimization and sanitizers), since a precompiled header serves only a compilation of
+# the same settings.
+function(kestrin_test_headers)
+  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp" CONTENT "")
+  add_library(kestrin_test_headers OBJECT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp")
+  target_link_libraries(kestrin_test_headers PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
+  set_target_properties(kestrin_test_headers PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(kestrin_test_headers PRIVATE -fPIE)
+  kestrin_test_compile_options(kestrin_test_headers)
+  target_precompile_headers(kestrin_test_headers PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+    <algorithm> <chrono> <filesystem> <functional> <future> <map> <memory> <optional> <set>
+    <string> <string_view> <thread> <vector>)
+endfunction()
+
+# The compile options of a test program's own units.
+function(kestrin_test_compile_options target)
+  kestrin_target_defaults(${target})
+  # A test program's own code is compiled without optimization, which halves its compile time
+  # and gains nothing in the run: the code under test keeps its build's optimization.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+endfunction()
+
 # kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [NO_UNITY])
 function(kestrin_add_test name)
   cmake_parse_arguments(T "NO_UNITY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  kestrin_target_defaults(${name})
+  kestrin_test_compile_options(${name})
+  target_precompile_headers(${name} REUSE_FROM kestrin_test_headers)
   # The units of a test program are compiled together, a few at a time, so that GoogleTest and
-  # the fixtures they share are parsed and generated once per batch rather than once per unit;
-  # a program whose units clash when joined says NO_UNITY.
-  # A test program's own code is compiled without optimization, which halves its compile time
-  # and gains nothing in the run: the code under test keeps its build's optimization.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  # the fixtures they share are generated once per batch rather than once per unit; a program
+  # whose units clash when joined says NO_UNITY.
   if(NOT T_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     # Joined, every unit but the first reads to g++ as a header, so a fixture in a unit's
     # anonymous namespace would be taken for a header's type of internal linkage.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+  # Listing the tests takes a moment; the bound is a hang guard for a sanitizer build on a slow
+  # machine busy with other work.
+  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 300)
   # The environment and the labels are set by a file of our own that ctest reads after the
   # discovered tests: gtest_discover_tests would split a list-valued ENVIRONMENT into
   # separate arguments, losing the second variable and every label. Every test makes its

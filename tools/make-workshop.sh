@@ -6,8 +6,8 @@
 #
 #   tools/make-workshop.sh <folder> [<build bin folder>]   (default: build/default/bin)
 #
-# The program and its libraries are copied from the build's bin folder into the program
-# folders, so that the program finds its ini beside itself; a bin folder without the program,
+# The program and the libraries it loads are copied from the build's bin folder into the
+# program folders, so that the program finds its ini beside itself; a bin folder without the program,
 # make-paramsource or kestrin-backend-server (or with one that cannot start) is refused before
 # anything is written. The script prints the
 # commands that run both jobs: the drive table (KESTRIN_DRIVES), the wait scale, the loopback
@@ -241,9 +241,17 @@ cdrom Drives/CD
 removable Drives/USB
 EOF
 
-cp "$bin/Kestrin" "$root/Kestrin/Kestrin"
-cp "$bin"/lib*.so* "$root/Kestrin/" 2>/dev/null || true
-cp "$root/Kestrin/Kestrin" "$root/Kestrin"/lib*.so* "$root/KestrinLegacy/" 2>/dev/null || true
+# The program with its own libraries: those its loader takes from the bin folder (the
+# deliverables and the platform's stand-ins), and nothing else a build puts there, such as the
+# tests' libraries.
+program_libraries=()
+while IFS= read -r library; do
+  [ -f "$bin/$(basename "$library")" ] && [ "$library" -ef "$bin/$(basename "$library")" ] &&
+    program_libraries+=("$bin/$(basename "$library")")
+done < <(ldd "$bin/Kestrin" | awk '$2 == "=>" && $3 ~ /^\// { print $3 }')
+for folder in Kestrin KestrinLegacy; do
+  cp "$bin/Kestrin" "${program_libraries[@]}" "$root/$folder/"
+done
 
 # Into <folder>: refused, with nothing written, where a file or folder of the workshop would
 # meet one of another kind or one that may not be written.

@@ -24,9 +24,13 @@ fi
 if [ $# -ge 2 ]; then
   bin=$(cd "$2" && pwd)
 fi
+# The folder is made by make-workshop.sh once the workshop can stand there whole, so that a
+# refusal leaves no folder behind.
 if [ $# -ge 1 ]; then
-  mkdir -p "$1"
-  workshop=$(cd "$1" && pwd)
+  case $1 in
+    /*) workshop=$1 ;;
+    *) workshop=$PWD/$1 ;;
+  esac
   temporary=0
 fi
 cd "$source_dir"
@@ -42,7 +46,11 @@ if [ -z "${workshop:-}" ]; then
   workshop=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-demo-XXXXXX")
   temporary=1
 fi
-tools/make-workshop.sh "$workshop" "$bin" >/dev/null
+if ! tools/make-workshop.sh "$workshop" "$bin" >/dev/null; then
+  [ "$temporary" = 1 ] && rm -rf "$workshop"
+  exit 1
+fi
+workshop=$(cd "$workshop" && pwd)
 
 # The back-end: on 127.0.0.1 and a port the system hands out, written into the workshop
 # system's ini. Its request log grows from run to run: this run shows what was added to it.

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cwchar>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,14 +55,13 @@ CString PartNumberOf(CString value) {
     return value;
 }
 
-CommandLineModEntry SplitModEntry(const CString& value) {
-    CommandLineModEntry entry;
-    entry.text = value;
+// A -m: value "<id>=<service>"; nothing without "=" or without a service.
+std::optional<CommandLineModEntry> SplitModEntry(const CString& value) {
     const int equals = value.Find(L'=');
-    if (equals < 0) return entry;
+    if (equals < 0 || equals + 1 == value.GetLength()) return std::nullopt;
+    CommandLineModEntry entry;
     entry.id = value.Left(equals);
     entry.service = value.Mid(equals + 1);
-    entry.complete = !entry.service.IsEmpty();
     return entry;
 }
 
@@ -100,10 +100,23 @@ bool FindComParameterText(const CString& line, CString* value) {
     return CCommandLineTokens(CString(line).MakeUpper()).FindOption(L"-COMPAR:", value);
 }
 
-// The first value of the line that the job cannot take as it stands; nothing when all fit, and
-// then `values` holds the line's numbers. Every number of the line is read here and only here,
-// so that a number the job would wrap, cut or take as 0 refuses the line before anything of it
-// is taken.
+// The -COMPAR: list of the line: every item a name, "," and a number. False when an item is not.
+bool ReadComParameters(const CString& list, std::vector<CommandLineComParameter>* parameters) {
+    std::vector<CComParamPair> pairs;
+    ParseComParameterList(list, L"#", L",", pairs);
+    for (const CComParamPair& pair : pairs) {
+        const std::optional<long long> number = CommandLineNumber(pair.value, kLargestChannelNumber);
+        if (pair.name.IsEmpty() || !number) return false;
+        parameters->push_back({pair.name, static_cast<int>(*number)});
+    }
+    return true;
+}
+
+// The first value of the line that the job cannot take as it stands, as the line writes it (an
+// option with its marker); nothing when all fit, and then `values` holds the line's numbers and
+// .mod entries. Every value the job would otherwise skip, wrap, cut or take as 0 refuses the
+// line here, before anything of it is taken, so that "Parameter wrong" always means a refused
+// line and a job never runs with less than its line asks for.
 std::optional<CString> RefusedValue(const CString& line, CommandLineValues* values) {
     const CCommandLineTokens tokens(line);
     const CString& fin = tokens.GetAt(0);
@@ -116,34 +129,41 @@ std::optional<CString> RefusedValue(const CString& line, CommandLineValues* valu
     // With a key calculation value 4 names the seed and key jobs ("#"), or holds a "|".
     const CString& preService = tokens.GetAt(3);
     if (tokens.HasFlag(L"-ZKB") && preService.Find(L'#') < 0 && preService.Find(L'|') < 0) return preService;
-    CString value;
-    if (tokens.FindOption(L"-s", &value) && !IsPlainNamePart(PartNumberOf(value))) return value;
-    if (tokens.FindOption(L"-f", &value) && !IsPlainNamePart(value)) return value;
-    if (tokens.FindOption(L"-SetFINWORM:", &value) &&
-        !ReadOptionalNumber(value, kLargestFinWormCounter, &values->finWormCounter)) {
-        return L"-SetFINWORM:" + value;
+
+    // The option that counts (the first of its marker) and its value; each check refuses it
+    // whole.
+    struct Check {
+        LPCWSTR marker;
+        std::function<bool(const CString&)> takes;
+    };
+    const Check checks[] = {
+        {L"-s", [](const CString& v) { return IsPlainNamePart(PartNumberOf(v)); }},
+        // The coding file and its folder: an empty one would have the job search elsewhere.
+        {L"-f", [](const CString& v) { return !v.IsEmpty() && IsPlainNamePart(v); }},
+        {L"-t", [](const CString& v) { return !v.IsEmpty(); }},
+        {L"-SetFINWORM:",
+         [values](const CString& v) { return ReadOptionalNumber(v, kLargestFinWormCounter, &values->finWormCounter); }},
+        {L"-Baudrate:", [values](const CString& v) { return ReadOptionalNumber(v, kLargestChannelNumber, &values->baudrate); }},
+    };
+    for (const Check& check : checks) {
+        const std::vector<int> places = tokens.OptionPlaces(check.marker);
+        if (!places.empty() && !check.takes(tokens.ValueAt(places.front(), check.marker))) return tokens.GetAt(places.front());
     }
-    if (tokens.FindOption(L"-Baudrate:", &value) && !ReadOptionalNumber(value, kLargestChannelNumber, &values->baudrate)) {
-        return L"-Baudrate:" + value;
-    }
-    if (FindComParameterText(line, &value)) {
-        std::vector<CComParamPair> pairs;
-        ParseComParameterList(value, L"#", L",", pairs);
+    // Found on the upper-case line, named as the line writes it.
+    const CCommandLineTokens upper(CString(line).MakeUpper());
+    if (const std::vector<int> places = upper.OptionPlaces(L"-COMPAR:"); !places.empty()) {
         values->comParameters.emplace();
-        for (const CComParamPair& pair : pairs) {
-            const std::optional<long long> number = CommandLineNumber(pair.value, kLargestChannelNumber);
-            if (!number) return L"-COMPAR:" + value;
-            values->comParameters->push_back({pair.name, static_cast<int>(*number)});
+        if (!ReadComParameters(upper.ValueAt(places.front(), L"-COMPAR:"), &*values->comParameters)) {
+            return tokens.GetAt(places.front());
         }
     }
-    for (const CString& mod : tokens.OptionValues(L"-m")) {
-        CommandLineModEntry entry = SplitModEntry(mod);
-        if (entry.complete) {
-            const std::optional<long long> id = CommandLineNumber(entry.id, kLargestModId, 16);
-            if (entry.service.GetLength() > kModFieldChars || !id) return mod;
-            entry.number = static_cast<int>(*id);
-        }
-        values->modEntries.push_back(std::move(entry));
+    // Every -m: counts; an entry without its service would leave its group to the plain download.
+    for (const int place : tokens.OptionPlaces(L"-m")) {
+        std::optional<CommandLineModEntry> entry = SplitModEntry(tokens.ValueAt(place, L"-m"));
+        const std::optional<long long> id = entry ? CommandLineNumber(entry->id, kLargestModId, 16) : std::nullopt;
+        if (!id || entry->service.GetLength() > kModFieldChars) return tokens.GetAt(place);
+        entry->number = static_cast<int>(*id);
+        values->modEntries.push_back(std::move(*entry));
     }
     return std::nullopt;
 }
@@ -165,16 +185,6 @@ bool ReadValueOption(const CKestrinApp& app, LPCWSTR trace, LPCWSTR marker, LPCW
     if (!CCommandLineTokens(app.m_lpCmdLine).FindOption(marker, value)) return false;
     if (app.m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- '%s' ---\r\n", name));
     return true;
-}
-
-// The coding file name or the transfer folder: an option without a value counts as absent,
-// and from debug level 3 the operator is told how to write it.
-bool ReadPathOption(const CKestrinApp& app, LPCWSTR trace, LPCWSTR marker, LPCWSTR hint, CString* value) {
-    TraceReader(app, trace);
-    if (!CCommandLineTokens(app.m_lpCmdLine).FindOption(marker, value)) return false;
-    if (!value->IsEmpty()) return true;
-    if (app.m_nDebugLevel >= 3) ShellMessageBox(FormatText(L"Parameter wrong: <%s:>\r\n\r\n", marker) + hint);
-    return false;
 }
 
 }  // namespace
@@ -402,15 +412,6 @@ int CKestrinApp::IsModeOption() {
         return 0;
     }
     for (const CommandLineModEntry& entry : entries) {
-        if (!entry.complete) {
-            if (m_nDebugLevel >= 3) {
-                const CString wrong = entry.text.Find(L'=') < 0
-                                          ? FormatText(L"Parameter wrong: <%s>\r\n\r\n", entry.text.GetString())
-                                          : FormatText(L"Parameter wrong: <%s=...?...>\r\n\r\n", entry.id.GetString());
-                ShellMessageBox(wrong + L"Set parameter correct: <pid=SpecialPreDiagServiceName>\r\n");
-            }
-            continue;
-        }
         CString key;
         key.Format(L"%X", entry.number);
         if (!WritePrivateProfileString(m_sEcuName, key, entry.service, m_sModFilePath)) {
@@ -438,9 +439,10 @@ int CKestrinApp::IsModeOption() {
 }
 
 int CKestrinApp::IsFileNameSet() {
+    TraceReader(*this, L"--- IsFileNameSet() ---\r\n");
     CString value;
-    if (ReadPathOption(*this, L"--- IsFileNameSet() ---\r\n", L"-f", L"Set COD-filename correct <filename.cod>\r\n",
-                       &value)) {
+    // The line refused an empty file name.
+    if (CCommandLineTokens(m_lpCmdLine).FindOption(L"-f", &value)) {
         m_sCodFileName = value;
         m_bCodFileSet = 1;
         // The coding file is named after the FIN, which its name carries before its first "_";
@@ -462,9 +464,10 @@ int CKestrinApp::IsFileNameSet() {
 }
 
 int CKestrinApp::IsTransferPathSet() {
+    TraceReader(*this, L"--- IsTransferPathSet() ---\r\n");
     CString value;
-    if (!ReadPathOption(*this, L"--- IsTransferPathSet() ---\r\n", L"-t",
-                        L"Set COD-transfer path correct <source:\\path>\r\n", &value)) {
+    // The line refused an empty folder.
+    if (!CCommandLineTokens(m_lpCmdLine).FindOption(L"-t", &value)) {
         m_sUnpackFolder.Empty();
         m_bTransferPathSet = 0;
         if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusSetTkransferPath = %i\r\n", 0));

@@ -33,12 +33,10 @@ bool CCommandLineTokens::HasFlag(LPCWSTR marker) const {
 }
 
 bool CCommandLineTokens::FindOption(LPCWSTR marker, CString* value) const {
-    for (std::size_t i = kPositionalCount; i < m_values.size(); ++i) {
-        if (!startsWith(m_values[i], marker)) continue;
-        if (value) *value = valueOf(m_values[i], marker);
-        return true;
-    }
-    return false;
+    const std::vector<int> places = OptionPlaces(marker);
+    if (places.empty()) return false;
+    if (value) *value = ValueAt(places.front(), marker);
+    return true;
 }
 
 bool CCommandLineTokens::NamesDCFlashRoad() const {
@@ -47,10 +45,12 @@ bool CCommandLineTokens::NamesDCFlashRoad() const {
     return road == L"DC_Flash" || road == L"DC_Flash_PL_uncoded";
 }
 
-std::vector<CString> CCommandLineTokens::OptionValues(LPCWSTR marker) const {
-    std::vector<CString> values;
+std::vector<int> CCommandLineTokens::OptionPlaces(LPCWSTR marker) const {
+    std::vector<int> places;
     for (std::size_t i = kPositionalCount; i < m_values.size(); ++i) {
-        if (startsWith(m_values[i], marker)) values.push_back(valueOf(m_values[i], marker));
+        if (startsWith(m_values[i], marker)) places.push_back(static_cast<int>(i));
     }
-    return values;
+    return places;
 }
+
+CString CCommandLineTokens::ValueAt(int place, LPCWSTR marker) const { return valueOf(GetAt(place), marker); }

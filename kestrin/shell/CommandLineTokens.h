@@ -29,8 +29,10 @@ public:
     // for a parameter list that is not scrambled.
     bool NamesDCFlashRoad() const;
 
-    // The values of every option that starts with the marker, in order.
-    std::vector<CString> OptionValues(LPCWSTR marker) const;
+    // The places (for GetAt) of every option that starts with the marker, in order, and the
+    // value of the option at a place, as FindOption takes it.
+    std::vector<int> OptionPlaces(LPCWSTR marker) const;
+    CString ValueAt(int place, LPCWSTR marker) const;
 
 private:
     std::vector<CString> m_values;

@@ -1,6 +1,6 @@
 #pragma once
-// The values of the job's command line that are numbers, each read once where the line is
-// checked. The option readers and the start-up take them from here, never from the line's text
+// The values of the job's command line that are numbers or lists, each read once where the
+// line is checked. The option readers and the start-up take them from here, never from the line's text
 // again, so that none of them can take a value that the check would refuse.
 #include <optional>
 #include <vector>
@@ -15,11 +15,9 @@ struct CommandLineComParameter {
 
 // One -m: value: "<id>=<service>", the id the byte of a group written in hexadecimal.
 struct CommandLineModEntry {
-    CString text;            // as the line writes it
     CString id;
     CString service;
-    bool complete = false;   // holds "=" and a service
-    int number = 0;          // the id's value, for a complete entry
+    int number = 0;   // the id's value
 };
 
 struct CommandLineValues {

@@ -1,7 +1,9 @@
-// Base64 copies of the job's UTF-16 files (the log, the emission XML).
+// Base64 copies of the job's UTF-16 files: the log in Windows-1252, the emission XML as ASCII.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "common/LogText.h"
@@ -10,6 +12,7 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/MessageText.h"
+#include "textlib/XmlText.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 
@@ -40,8 +43,8 @@ void RemoveCompanion(CString* companionName) {
     std::filesystem::remove(win32::NativePath(companionName->str()), ignored);
 }
 
-CString* Encoded(const std::string& bytes) {
-    const std::string ansi = win32::WideToAnsi(Utf16Text(bytes));
+CString* Encoded(const std::wstring& text) {
+    const std::string ansi = win32::WideToAnsi(text);
     const std::string encoded =
         Base64Encode(reinterpret_cast<const unsigned char*>(ansi.data()), static_cast<unsigned>(ansi.size()));
     return new CString(win32::AnsiToWide(encoded));
@@ -59,7 +62,7 @@ CString* CKestrinApp::EncodeJobLogBase64() {
         WriteLogStraight(text);
         return nullptr;
     }
-    return Encoded(bytes);
+    return Encoded(Utf16Text(bytes));
 }
 
 CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
@@ -82,5 +85,15 @@ CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
     finder.Close();
 
     RemoveCompanion(companionName);
-    return Encoded(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    // The copy carries no declaration, so its reader takes it for UTF-8: as ASCII, with the
+    // characters beyond it as references, it reads as the file does.
+    const std::optional<std::wstring> ascii =
+        XmlAsciiDocument(Utf16Text(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())));
+    if (!ascii) {
+        CString text;
+        FormatMessageText(&text, LoadCatalogueRow(34207), LogText(*companionName));
+        WriteLogStraight(text);
+        return nullptr;
+    }
+    return Encoded(*ascii);
 }

@@ -116,11 +116,12 @@ public:
                          const CString& fin, const CString& variant);
     // "A" and the part number of -s:, or empty.
     CString PartNumberText() const;
-    // The base64 copy of the ANSI text of a UTF-16 file (FileBase64.cpp); null on failure. A stale
-    // companion file is deleted. Both texts may become the full paths found.
+    // The base64 copy of a UTF-16 XML document (FileBase64.cpp): ASCII, every character beyond
+    // it a character reference, so that it reads in any XML reader as the file does; null on
+    // failure. A stale companion file is deleted. Both texts may become the full paths found.
     CString* EncodeFileBase64(CString* path, CString* companionName);
-    // The same copy of the job's own log, read from the file the job writes, whatever stands
-    // at its path; null when it cannot be read (said in the log).
+    // The base64 copy of the job's own log in Windows-1252, read from the file the job writes,
+    // whatever stands at its path; null when it cannot be read (said in the log).
     CString* EncodeJobLogBase64();
 
     // Vehicle data location (DataLocation.cpp, DriveCheck.cpp, DataVersion.cpp). IsHDSource

@@ -1,6 +1,7 @@
 // The one way values are written into XML documents.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "Xml11Chars.h"
@@ -60,6 +61,34 @@ TEST(XmlEscaped, EveryCharacterReadsBackTheSameUnderBothVersions) {
             EXPECT_EQ(back.Attribute("a"), win32::WideToUtf8(expected));
             EXPECT_EQ(Xml11CharFault(document), "");
         }
+    }
+}
+
+// A document as ASCII: references in text and attribute values, the document kept byte for
+// byte where it is ASCII already, and nothing where a character beyond ASCII stands in a name,
+// a comment, a processing instruction, a CDATA section or a declaration, where no reference
+// stands for it.
+TEST(XmlAsciiDocument, ReferencesStandOnlyWhereAReaderTakesThem) {
+    const struct {
+        const char* name;
+        std::wstring document;
+        std::optional<std::wstring> copy;
+    } cases[] = {
+        {"ASCII alone", L"<a b=\"1\">x &amp; y<!-- c --><?p q?></a>\n", L"<a b=\"1\">x &amp; y<!-- c --><?p q?></a>\n"},
+        {"text", L"<a>\u00B0C \u00FC\u20AC\U0001F600</a>", L"<a>&#176;C &#252;&#8364;&#128512;</a>"},
+        {"attribute values", L"<a b=\"\u00E4\" c='\u00F6>'>x</a>", L"<a b=\"&#228;\" c='&#246;>'>x</a>"},
+        {"after a comment and a section", L"<a><!--x--><![CDATA[y]]>\u00E4</a>", L"<a><!--x--><![CDATA[y]]>&#228;</a>"},
+        {"an element name", L"<\u00E4>x</\u00E4>", std::nullopt},
+        {"an attribute name", L"<a \u00E4=\"1\"/>", std::nullopt},
+        {"a comment", L"<a><!-- \u00B0C --></a>", std::nullopt},
+        {"a processing instruction", L"<?p \u00E4?><a/>", std::nullopt},
+        {"a declaration", L"<?xml version=\"1.0\" encoding=\"\u00E4\"?><a/>", std::nullopt},
+        {"a CDATA section", L"<a><![CDATA[\u00E4]]></a>", std::nullopt},
+        {"a comment never closed", L"<a><!-- \u00E4", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(XmlAsciiDocument(c.document), c.copy);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "HangGuard.h"
 #include "afx/Dialog.h"
 
 constexpr UINT kRunOnDialogThread = WM_APP + 0x100;
@@ -65,7 +66,7 @@ public:
     }
 
     // The result of DoModal once the dialog has ended; nothing when it has not within the limit.
-    std::optional<INT_PTR> Result(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::optional<INT_PTR> Result(std::chrono::milliseconds limit = kHangGuard) {
         if (m_done.wait_for(limit) != std::future_status::ready) return std::nullopt;
         m_thread.join();
         return m_done.get();

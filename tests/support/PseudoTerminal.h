@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HangGuard.h"
 #include "afx/Operator.h"
 
 class PseudoTerminal {
@@ -51,7 +52,7 @@ public:
     pid_t Pid() const { return m_pid; }
 
     // Reads until the text has been drawn after what was read before; false after the limit.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool WaitFor(const std::string& text, std::chrono::milliseconds limit = kHangGuard) {
         const std::size_t from = m_seen;
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
@@ -87,7 +88,7 @@ public:
 
     // Reads to the end of the scene; its exit code, -1 when it did not end normally in time.
     int Finish() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < end && ReadSome(std::chrono::milliseconds(100))) {
         }
         int status = 0;

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "HangGuard.h"
+
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(20))
+    explicit Watchdog(std::chrono::seconds limit = kHangGuard)
         : m_name(currentTestName()), m_thread([this, limit] {
               std::unique_lock lock(m_lock);
               if (!m_done.wait_for(lock, limit, [this] { return m_finished; })) {

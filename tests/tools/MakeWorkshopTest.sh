@@ -16,7 +16,7 @@ sed -n '/^Run the jobs/,/^  [^ ]/{/^    /p}' "$scratch/printed" > "$scratch/comm
 check "commands are printed" [ -s "$scratch/commands" ]
 # They run the waits at the test's scale.
 sed -i "s/^    export KESTRIN_WAIT_SCALE=0.05\$/    export KESTRIN_WAIT_SCALE=${KESTRIN_WAIT_SCALE:-0.05}/" "$scratch/commands"
-(cd "$scratch" && timeout 60 bash -e "$scratch/commands" > "$scratch/output" 2>&1 < /dev/null) || {
+(cd "$scratch" && guarded bash -e "$scratch/commands" > "$scratch/output" 2>&1 < /dev/null) || {
   echo "the printed commands failed:" >&2
   cat "$scratch/commands" "$scratch/output" >&2
   failures=$((failures + 1))
@@ -33,6 +33,16 @@ check "the DC-flash job asked the back-end for its key" grep -q '^[0-9:]* KeyCal
 check "the back-end took a port of its own" grep -q $'^DBLPortPlinth=[1-9][0-9]*\r$' "$workshop/Veld/VELD.INF"
 check "the back-end was stopped" ended "$workshop/backend.pid"
 check "the commands run the waits at a twentieth" grep -qx '    export KESTRIN_WAIT_SCALE=0.05' "$scratch/printed"
+
+# The program folders hold the program and the libraries it loads from the bin folder, and no
+# other library of the build (the tests' failure injection among them).
+loaded=$(ldd "$bin/Kestrin" | awk '$2 == "=>" { print $3 }' | while IFS= read -r library; do
+  if [ "$library" -ef "$bin/$(basename "$library")" ]; then basename "$library"; fi; done | sort)
+check "the program loads libraries of its own" [ -n "$loaded" ]
+for folder in Kestrin KestrinLegacy; do
+  held=$(cd "$workshop/$folder" && find . -maxdepth 1 -name '*.so*' -printf '%f\n' | sort)
+  check "$folder holds the program's libraries and no other: $(echo $held)" [ "$held" = "$loaded" ]
+done
 
 # A second start in the workshop stops the back-end of the first.
 first=$("$source_dir/tools/start-backend.sh" "$workshop" "$bin")

@@ -9,7 +9,7 @@ bin=$2
 workshop="$scratch/Prüfstand/Halle$(printf '\344')"
 output=$scratch/run
 
-if ! timeout 60 "$source_dir/tools/run-demo.sh" "$workshop" "$bin" > "$output" 2>&1 < /dev/null; then
+if ! guarded "$source_dir/tools/run-demo.sh" "$workshop" "$bin" > "$output" 2>&1 < /dev/null; then
   echo "the demo failed:" >&2
   cat "$output" >&2
   exit 1

@@ -41,7 +41,7 @@ for line in "${examples[@]}"; do
   folder=${line%%/*}
   rm -f "$folder"/Outbox/*.xml
   status=0
-  eval "timeout 60 $line" > "$scratch/output" 2>&1 < /dev/null || status=$?
+  eval "guarded $line" > "$scratch/output" 2>&1 < /dev/null || status=$?
   check "'$line' ends (exit $status)" [ "$status" -eq 0 ]
   reports=("$folder"/Outbox/*.xml)
   check "'$line' sends two reports" [ "${#reports[@]}" -eq 2 ]

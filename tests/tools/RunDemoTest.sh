@@ -11,7 +11,7 @@ workshop=$scratch/demo
 shown_reports() { sed -n 's/^--- \(RueckDoku-.*\.xml\):$/\1/p' "$1" | sort; }
 
 for run in 1 2; do
-  if ! timeout 60 "$source_dir/tools/run-demo.sh" "$workshop" "$bin" > "$scratch/run$run" 2>&1 < /dev/null; then
+  if ! guarded "$source_dir/tools/run-demo.sh" "$workshop" "$bin" > "$scratch/run$run" 2>&1 < /dev/null; then
     echo "run $run of the demo failed:" >&2
     cat "$scratch/run$run" >&2
     exit 1

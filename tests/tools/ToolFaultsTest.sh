@@ -14,7 +14,7 @@ fin=XQW66660123456789
 expect_refusal() {
   local what=$1 expected=$2 text=$3 status=0
   shift 3
-  (cd "$scratch/cwd" && timeout 20 "$@") > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
+  (cd "$scratch/cwd" && guarded "$@") > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
   check "$what: exits with $expected (got $status)" [ "$status" -eq "$expected" ]
   check "$what: says '$text'" grep -qF -- "$text" "$scratch/stderr"
 }
@@ -65,6 +65,15 @@ for bins in empty program-only not-runnable folder empty-file script no-server l
     "$tools/make-workshop.sh" "$scratch/cwd/workshop" "$scratch/bins/$bins"
 done
 check "make-workshop.sh wrote nothing" [ -z "$(ls -A "$scratch/cwd")" ]
+# run-demo.sh into a new folder (and its new parent) with such a bin folder: refused, and the
+# refusal leaves nothing behind that it made.
+for bins in empty program-only no-server; do
+  expect_refusal "run-demo.sh into a new folder with the bin folder '$bins'" 1 "no program" \
+    "$tools/run-demo.sh" new/demo "$scratch/bins/$bins"
+  expect_refusal "run-demo.sh into a new absolute folder with the bin folder '$bins'" 1 "no program" \
+    "$tools/run-demo.sh" "$scratch/cwd/demo" "$scratch/bins/$bins"
+done
+check "run-demo.sh left no folder behind: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
 
 # run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
 # anything is built or run.

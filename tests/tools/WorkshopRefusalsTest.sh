@@ -11,7 +11,7 @@ tools=$source_dir/tools
 expect_refusal() {
   local what=$1 expected=$2 text=$3 status=0
   shift 3
-  timeout 20 "$@" > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
+  guarded "$@" > "$scratch/stdout" 2> "$scratch/stderr" || status=$?
   check "$what: exits with $expected (got $status)" [ "$status" -eq "$expected" ]
   check "$what: says '$text'" grep -qF -- "$text" "$scratch/stderr"
 }

@@ -99,7 +99,7 @@ protected:
 
     template <class Condition>
     static bool WaitFor(Condition condition) {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + kHangGuard;
         while (!condition()) {
             if (Clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -211,7 +211,7 @@ TEST_F(BusMonitorTest, ASessionDestroyedUnderItsMonitorIsLeftToTheMonitor) {
     EXPECT_EQ(session->m_bMonitoringRunning, CSgCom25::kMonitorOwnsSession) << "the session is the monitor's now";
     EXPECT_EQ(session->m_bStopMonitoring, 1);
     receiver.Release();
-    ASSERT_EQ(monitor.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(monitor.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_EQ(monitor.get(), 0u);
     session = nullptr;   // freed by the monitor
     EXPECT_EQ(receiver.identifiers(), (std::vector<std::uint32_t>{0x4F0, 0x4F1}));
@@ -281,7 +281,7 @@ TEST_F(BusMonitorTest, EachFailureEndsTheMonitorWithZero) {
             ASSERT_TRUE(WaitFor([] { return Calls("MONLowLevelReadKLineMonitoring") > 0; }));
             session->m_bStopMonitoring = 1;
         }
-        ASSERT_EQ(monitor.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the monitor still runs";
+        ASSERT_EQ(monitor.wait_for(kHangGuard), std::future_status::ready) << "the monitor still runs";
         EXPECT_EQ(monitor.get(), 0u);
         EXPECT_EQ(Calls("MONCloseMonitoring"), c.closes);
         if (c.notReached) {

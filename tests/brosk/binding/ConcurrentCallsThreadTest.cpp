@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 class ConcurrentCallsThreadTest : public BroskTest {};
 
 TEST_F(ConcurrentCallsThreadTest, AReaderWaitsForOneRuntimeCallAtMostWhileAnotherThreadStartsTheRuntime) {
-    Watchdog watchdog(60s);
+    Watchdog watchdog;
     ScopedWaitScale scale;
     scale.Use("0.5");   // the pause of 3000 ms between two construction attempts lasts 1500 ms
     WriteWorkshop(1, "", DriverJson(), R"({ "ecu": { "name": "MCM21T",

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct ReadCase {
+struct CtpReadCase {
     const char* name;
     bool version;          // CTP_ReadFBSWVersion, else CTP_ReadRealTimeData
     const char* data;      // what the unit keeps under the identifier; null: it does not know it
@@ -18,14 +18,14 @@ struct ReadCase {
     std::wstring beforeLast;
 };
 
-class CTPServicesTest : public EngineFixture, public ::testing::WithParamInterface<ReadCase> {};
+class CTPServicesTest : public EngineFixture, public ::testing::WithParamInterface<CtpReadCase> {};
 
 const wchar_t* const kStateFailed = L"Die CTP-RealTimeData konnten nicht gelesen werden.";
 
 // The telematics unit of tests/support/ecus answers both reads from its identifiers 1D10 and
 // FD4F; a test changes what it keeps there or takes the identifier away.
 TEST_P(CTPServicesTest, LogsTheValueOrWhyItWasNotRead) {
-    const ReadCase& c = GetParam();
+    const CtpReadCase& c = GetParam();
     const std::string identifier = c.version ? "FD4F" : "1D10";
     EcuDescription ecu("CTP01T");
     nlohmann::json& dids = ecu.Ecu()["uds"]["dids"];
@@ -53,24 +53,24 @@ TEST_P(CTPServicesTest, LogsTheValueOrWhyItWasNotRead) {
 INSTANTIATE_TEST_SUITE_P(
     Reads, CTPServicesTest,
     ::testing::Values(
-        ReadCase{"ActivationOk", false, "00 0A", 1, L"Real Time Value                      : Activation OK [0x000A]", L""},
-        ReadCase{"Idle", false, "00 00", 1, L"Real Time Value                      : Idle [0x0000]", L""},
-        ReadCase{"NotAvailable", false, "FF FF", 1, L"Real Time Value                      : SNA [0xFFFF]", L""},
-        ReadCase{"UnknownState", false, "00 0B", 1,
+        CtpReadCase{"ActivationOk", false, "00 0A", 1, L"Real Time Value                      : Activation OK [0x000A]", L""},
+        CtpReadCase{"Idle", false, "00 00", 1, L"Real Time Value                      : Idle [0x0000]", L""},
+        CtpReadCase{"NotAvailable", false, "FF FF", 1, L"Real Time Value                      : SNA [0xFFFF]", L""},
+        CtpReadCase{"UnknownState", false, "00 0B", 1,
                  L"Real Time Value                      : Real Time Value: ??? [0x000B]", L""},
-        ReadCase{"HighByteCounts", false, "01 00", 1,
+        CtpReadCase{"HighByteCounts", false, "01 00", 1,
                  L"Real Time Value                      : Real Time Value: ??? [0x0100]", L""},
-        ReadCase{"FourBytes", false, "00", 0, kStateFailed,
+        CtpReadCase{"FourBytes", false, "00", 0, kStateFailed,
                  L"Länge der Antwort enthält 4 Byte, muß aber 5 Byte haben."},
-        ReadCase{"StateUnknownToTheUnit", false, nullptr, 0, kStateFailed, L""},
-        ReadCase{"Version", true, "17 05 02", 1,
+        CtpReadCase{"StateUnknownToTheUnit", false, nullptr, 0, kStateFailed, L""},
+        CtpReadCase{"Version", true, "17 05 02", 1,
                  L"FB Software-Version                  : Year: 23; Week: 05; Patch: 02", L""},
-        ReadCase{"VersionTooLong", true, "17 05 02 00", 0,
+        CtpReadCase{"VersionTooLong", true, "17 05 02 00", 0,
                  L"Die FB Software-Version konnten nicht gelesen werden.",
                  L"Länge der Antwort enthält 7 Byte, muß aber 6 Byte haben."},
-        ReadCase{"VersionUnknownToTheUnit", true, nullptr, 0, L"Die FB Software-Version konnten nicht gelesen werden.",
+        CtpReadCase{"VersionUnknownToTheUnit", true, nullptr, 0, L"Die FB Software-Version konnten nicht gelesen werden.",
                  L""}),
-    [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<CtpReadCase>& param) { return std::string(param.param.name); });
 
 TEST_F(CTPServicesTest, TheRuntimesFatalErrorIsLoggedAndPassedOn) {
     StartEcu(EcuDescription("CTP01T"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "SanitizerSample.h"
 #include "brosk/jobs/Brosk.h"
 
 namespace {
@@ -144,7 +145,9 @@ TEST_P(VariantSetTest, TheVariantGetsItsSet) {
     EXPECT_EQ(initType, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryVariant, VariantSetTest, ::testing::ValuesIn(VariantSets()),
+// Every variant in the normal build; under the sanitizers every fourth.
+INSTANTIATE_TEST_SUITE_P(EveryVariant, VariantSetTest,
+                         ::testing::ValuesIn(EveryNth(VariantSets(), SanitizerSample(4, 4))),
                          [](const ::testing::TestParamInfo<VariantSet>& param) { return std::string(param.param.ecu); });
 
 class ChannelOpenTest : public ComParameterFixture {

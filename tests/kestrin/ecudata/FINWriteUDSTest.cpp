@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "SanitizerSample.h"
 #include "kestrin/ecudata/FINWriteTargets.h"
 #include "kestrin/ecudata/UDSIdentData.h"
 #include "seedkey/SeedKey.h"
@@ -197,8 +198,10 @@ std::vector<WriteCase> WriteCases() {
     return cases;
 }
 
+// Every variant in the normal build; under the sanitizers every third case, so that the sample
+// keeps variants that take the FIN and variants that refuse it.
 INSTANTIATE_TEST_SUITE_P(
-    Variants, FINWriteTest, ::testing::ValuesIn(WriteCases()),
+    Variants, FINWriteTest, ::testing::ValuesIn(EveryNth(WriteCases(), SanitizerSample(3, 3))),
     [](const ::testing::TestParamInfo<WriteCase>& param) {
         return std::string(param.param.target.ecu) + (param.param.takesVin ? "_Takes" : "_Refuses");
     });

@@ -5,6 +5,7 @@
 // files anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "EcuDescription.h"
 #include "EngineFixture.h"
 #include "HostileXmlValues.h"
+#include "JobRecords.h"
 #include "ScopedFileSizeLimit.h"
 #include "XmlReadBack.h"
 #include "XmlTree.h"
@@ -295,33 +297,82 @@ TEST_F(EmissionDocumentTest, DomainsAreWrittenWholeAndTheirValuesEscaped) {
     record.m_pHardwarePartNumber = nullptr;
 }
 
-// Every value the document carries, whatever it holds, reads back through a parser as it
-// was given; only the characters that XML 1.0 cannot hold become "?".
-TEST_F(EmissionDocumentTest, HostileValuesReadBackThroughAParserAsTheyWereGiven) {
+// The values of the copy sweep: every Windows-1252 character, a unit, a letter and the part
+// number's byte 0x80 as a workshop meets them, characters Windows-1252 cannot hold, and the
+// hostile values.
+std::vector<HostileXmlValue> CopySweepValues() {
+    static const std::vector<std::string> names = {"Windows-1252 from 0x20", "Windows-1252 from 0x80",
+                                                   "Windows-1252 from 0xA0", "Windows-1252 from 0xD0"};
+    std::vector<HostileXmlValue> values = {
+        {"a unit", L"\u00B0C", L"\u00B0C"},
+        {"a letter", L"M\u00FCller", L"M\u00FCller"},
+        {"the byte 0x80", win32::AnsiToWide("A001\x80"), L"A001\u20AC"},
+        {"beyond Windows-1252", L"\u03A9 \u4E2D \U0001F600 \uFEFF \u2028 \uFFFD", L"\u03A9 \u4E2D \U0001F600 \uFEFF \u2028 \uFFFD"},
+    };
+    // Every byte from 0x20 on, in four values; the five bytes Windows-1252 leaves undefined read
+    // as the C1 controls of their value.
+    const int firsts[] = {0x20, 0x80, 0xA0, 0xD0};
+    const int ends[] = {0x80, 0xA0, 0xD0, 0x100};
+    for (std::size_t i = 0; i < std::size(firsts); ++i) {
+        std::string bytes;
+        for (int byte = firsts[i]; byte < ends[i]; ++byte) bytes += static_cast<char>(byte);
+        const std::wstring text = win32::AnsiToWide(bytes);
+        values.push_back({names[i].c_str(), text, text});
+    }
+    for (const HostileXmlValue& v : HostileXmlValues()) values.push_back(v);
+    return values;
+}
+
+// Every value the document carries, whatever it holds, reads back through a parser as it was
+// given; only the characters that XML 1.0 cannot hold become "?". The copy in the second report
+// reads as the file does: it is ASCII (so that a reader takes it for the same text whatever
+// encoding it assumes), the characters beyond ASCII are references, and a document of ASCII
+// alone is copied byte for byte.
+TEST_F(EmissionDocumentTest, ValuesReadBackAsGivenFromTheFileAndFromItsCopy) {
     StartEcu(EcuDescription("MCM21T"));
     theApp.m_sVin = kVin;
     theApp.m_sLogFolder = Wide(m_dir.path());
     theApp.m_sEcuName = L"RDU02T";
-    for (const HostileXmlValue& v : HostileXmlValues()) {
+    for (const HostileXmlValue& v : CopySweepValues()) {
         SCOPED_TRACE(v.name);
+        const std::wstring& value = v.value;
         XmlTree tree;
-        XMLVarcodeDomain& domain = tree.AddDomain(v.value.c_str());
-        tree.AddFragment(domain, L"Retarder", v.value.c_str());
-        XmlTree::Fill(domain.m_Default.m_DefaultName, v.value.c_str());
+        XMLVarcodeDomain& domain = tree.AddDomain(value);
+        XMLFragment& fragment = tree.AddFragment(domain, L"Retarder", value);
+        XmlTree::Fill(fragment.m_FragUnit, value);
+        XmlTree::Fill(domain.m_Default.m_DefaultName, value);
         DCFlashStruct record;
         record.m_pXMLData = tree.Data();
         PartNumberEntry hardware;
         hardware.m_strPartNumber = L"A0014460102";
         record.m_pHardwarePartNumber = &hardware;
         ASSERT_EQ(Engine().CreateXMLFile(g_hStatusDialog, &record, 1), 1);
-        const XmlReadBack back = ReadBackXml(TempDir::read(m_dir / "WDB9634031L123456_A0014460102.xml"));
-        EXPECT_TRUE(back.wellFormed) << back.error;
-        const std::string expected = win32::WideToUtf8(v.readBack);
-        EXPECT_EQ(back.Text("VCDQUALIFIER"), expected);
-        EXPECT_EQ(back.Text("DEFAULTNAME"), expected);
-        EXPECT_EQ(back.Text("FRAGVAL"), expected);
         record.m_pXMLData = nullptr;
         record.m_pHardwarePartNumber = nullptr;
+
+        const std::filesystem::path file = m_dir / "WDB9634031L123456_A0014460102.xml";
+        const XmlReadBack original = ReadBackXml(TempDir::read(file));
+        ASSERT_TRUE(original.wellFormed) << original.error;
+        ASSERT_NE(theApp.m_psXmlBase64, nullptr);
+        const std::string copy = DecodeBase64(win32::WideToUtf8(theApp.m_psXmlBase64->str()));
+        ASSERT_FALSE(copy.empty());
+        EXPECT_TRUE(std::all_of(copy.begin(), copy.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
+        for (const char* encoding : {static_cast<const char*>(nullptr), "UTF-8", "ISO-8859-1", "US-ASCII"}) {
+            SCOPED_TRACE(encoding == nullptr ? "as the copy says" : encoding);
+            const XmlReadBack read = ReadBackXml(copy, encoding);
+            ASSERT_TRUE(read.wellFormed) << read.error;
+            EXPECT_EQ(read.texts, original.texts);
+            EXPECT_EQ(read.attributes, original.attributes);
+        }
+        for (const char* element : {"VCDQUALIFIER", "DEFAULTNAME", "FRAGVAL", "FRAGUNIT"}) {
+            EXPECT_EQ(original.Text(element), win32::WideToUtf8(v.readBack)) << element;
+        }
+        const std::wstring text = win32::Utf16leToWide(TempDir::read(file).substr(2));
+        if (std::all_of(text.begin(), text.end(), [](wchar_t ch) { return ch < 0x80; })) {
+            EXPECT_EQ(copy, win32::WideToAnsi(text));
+        }
+        delete theApp.m_psXmlBase64;
+        theApp.m_psXmlBase64 = nullptr;
     }
 }
 

@@ -19,6 +19,11 @@ struct CodedDomain {
     bool keepsWrong = false;  // the ECU keeps something else
 };
 
+// The configuration check's table header and verdicts, as the log shows them.
+inline const std::wstring kHeader = L"    Status | CRC-Nutzdaten | CRC-ECU |  DID | Domain";
+inline const std::wstring kCorrect = L"Die ConfigurationCRC ist korrekt.";
+inline const std::wstring kWrong = L"Die ConfigurationCRC ist nicht korrekt.";
+
 // True when the lines appear in this order among the messages.
 inline bool InOrder(const std::vector<std::wstring>& messages, const std::vector<std::wstring>& lines) {
     auto at = messages.begin();

@@ -43,9 +43,6 @@ std::string Inverted(const std::string& hex) {
     return first + hex.substr(2);
 }
 
-const std::wstring kHeader = L"    Status | CRC-Nutzdaten | CRC-ECU |  DID | Domain";
-const std::wstring kCorrect = L"Die ConfigurationCRC ist korrekt.";
-const std::wstring kWrong = L"Die ConfigurationCRC ist nicht korrekt.";
 const std::wstring kCannotCompute = L"Die ConfigurationCRC konnte nicht berechnet werden.";
 
 const std::string kA = "11 22 33";

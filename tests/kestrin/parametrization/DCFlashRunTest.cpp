@@ -596,7 +596,7 @@ protected:
 class ZkbRunTest : public ZkbRun, public ::testing::WithParamInterface<ZkbCase> {};
 
 TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
-    Watchdog watchdog(std::chrono::seconds(60));
+    Watchdog watchdog;
     const ZkbCase& c = GetParam();
     std::pair<std::string, unsigned> fatalCall;
     if (c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob) {
@@ -678,7 +678,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ZkbAnswerFormRun : public ZkbRun, public ::testing::WithParamInterface<KeyAnswerForm> {};
 
 TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAndTheReports) {
-    Watchdog watchdog(std::chrono::seconds(60));
+    Watchdog watchdog;
     const KeyAnswerForm& form = GetParam();
     const std::string key = KeyOfTheRunsSeed();
     ASSERT_EQ(key.size(), 4u);
@@ -713,7 +713,7 @@ INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(KeyAnswer
 // letters or digits, fixed or from an answer file, never reaches the ECU; the question says
 // why, and from an answer file the next answer is taken, which unlocks the coding.
 TEST_F(ZkbRun, AnOperatorsKeyOfAnotherFormNeverReachesTheEcu) {
-    Watchdog watchdog(std::chrono::seconds(120));
+    Watchdog watchdog;
     const std::string key = KeyOfTheRunsSeed();
     ASSERT_EQ(key.size(), 4u);
     const auto keySent = [this] {
@@ -752,7 +752,7 @@ TEST_F(ZkbRun, AnOperatorsKeyOfAnotherFormNeverReachesTheEcu) {
 // stops parsing: no spelling stands in the log, in either report or in the report's log copy.
 // The unit tests of the masking take every spelling; this table keeps the runs few.
 TEST_F(ZkbRun, NoSpellingOfASecretOfTheBackEndStandsInTheLogOrTheReports) {
-    Watchdog watchdog(std::chrono::seconds(120));
+    Watchdog watchdog;
     const std::string key = KeyOfTheRunsSeed();
     ASSERT_EQ(key.size(), 4u);
 

@@ -39,9 +39,6 @@ std::wstring NgChecksumStart(int address) { return Numbered(L"Die Checksumme wir
 
 const std::wstring kCounting = L"Die Anzahl der Substations wird ermittelt.";
 const std::wstring kNotAllDownloaded = L"Parameter-Download wurde nicht in allen Substations erfolgreich durchgeführt.";
-const std::wstring kHeader = L"    Status | CRC-Nutzdaten | CRC-ECU |  DID | Domain";
-const std::wstring kCorrect = L"Die ConfigurationCRC ist korrekt.";
-const std::wstring kWrong = L"Die ConfigurationCRC ist nicht korrekt.";
 const std::wstring kUnlocking = L"Steuergerät wird entriegelt";
 
 // Thesaurus texts, resolved in the test body: the text library is not there before.

@@ -171,7 +171,7 @@ protected:
                 NextRun();
                 prepare();
                 InjectFaultAtCall(failing.function, failing.call, kind);
-                Watchdog watchdog(std::chrono::seconds(60));
+                Watchdog watchdog;
                 expect(Run());
             }
         }

@@ -150,7 +150,7 @@ bool Sent(const std::vector<std::string>& requests, const std::string& prefix) {
 }
 
 TEST_P(ZKBUnlockTest, UnlocksWithTheKeyOfTheBackEndOrOfTheOperator) {
-    Watchdog watchdog(std::chrono::seconds(60));
+    Watchdog watchdog;
     const UnlockCase& c = GetParam();
     const std::string key = KeyOfFirstSeed();
     ASSERT_EQ(key.size(), 4u);

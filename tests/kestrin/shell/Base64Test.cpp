@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,22 +45,31 @@ protected:
     CString m_companion;
 };
 
-TEST_F(FileBase64Test, TheCopyIsTheAnsiTextOfTheUtf16FileWithoutByteOrderMarks) {
-    // "Grüße\r\n", a mark at the start of a line, "Zeile Ω\r\n" (Ω has no ANSI character).
-    const std::string utf16 = win32::WideToUtf16le(L"\uFEFFGr\u00fc\u00dfe\r\n\uFEFFZeile \u03a9\r\n");
-    m_dir.write("job.log", utf16);
-    m_dir.write("job.log.b64", "stale copy of an earlier job");
+// The emission document's copy: ASCII, every character beyond it a reference (Windows-1252
+// could not hold the omega), no byte-order mark.
+TEST_F(FileBase64Test, TheCopyIsTheDocumentInAsciiWithoutByteOrderMark) {
+    const std::string utf16 = win32::WideToUtf16le(L"\uFEFF<a x=\"\u00e4\">\nGr\u00fc\u00dfe \u03a9\n</a>\n");
+    m_dir.write("doc.xml", utf16);
+    m_dir.write("doc.xml.b64", "stale copy of an earlier job");
 
-    std::unique_ptr<CString> copy(EncodeFile(m_dir / "job.log"));
+    std::unique_ptr<CString> copy(EncodeFile(m_dir / "doc.xml"));
     ASSERT_TRUE(copy);
-    EXPECT_EQ(*copy, L"R3L832UNClplaWxlID8NCg==");   // base64 of "Grüße\r\nZeile ?\r\n" in Windows-1252
-    EXPECT_FALSE(std::filesystem::exists(m_dir / "job.log.b64"));   // deleted, and none written
-    EXPECT_EQ(m_companion, Wide(m_dir / "job.log.b64"));
+    EXPECT_EQ(*copy, CString(win32::AnsiToWide(Encode("<a x=\"&#228;\">\nGr&#252;&#223;e &#937;\n</a>\n"))));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "doc.xml.b64"));   // deleted, and none written
+    EXPECT_EQ(m_companion, Wide(m_dir / "doc.xml.b64"));
 
-    m_dir.write("mark.log", "\xFF\xFE");
-    copy.reset(EncodeFile(m_dir / "mark.log"));
+    m_dir.write("mark.xml", "\xFF\xFE");
+    copy.reset(EncodeFile(m_dir / "mark.xml"));
     ASSERT_TRUE(copy);
     EXPECT_EQ(*copy, L"");
+}
+
+// A document whose markup holds a character beyond ASCII has no ASCII copy: none is made, and
+// the log says so.
+TEST_F(FileBase64Test, ADocumentWithoutAnAsciiCopyGivesNoCopyAndALogLine) {
+    m_dir.write("doc.xml", win32::WideToUtf16le(L"\uFEFF<\u00e4>x</\u00e4>\n"));
+    EXPECT_EQ(EncodeFile(m_dir / "doc.xml"), nullptr);
+    EXPECT_NE(LogText().find(L"Die Datei '" + m_companion.str() + L"' konnte nicht erzeugt werden."), std::wstring::npos);
 }
 
 TEST_F(FileBase64Test, AFileThatCannotBeOpenedGivesNoCopyAndALogLine) {

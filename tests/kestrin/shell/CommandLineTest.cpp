@@ -188,11 +188,6 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
              EXPECT_EQ(a.m_sPreService, L"FN-tUnlock");
              EXPECT_EQ(a.m_sInitJob, L"FN-tInit");
          }},
-        {job + L" -f: -t:", [](const CKestrinApp& a) {
-             EXPECT_EQ(a.m_bCodFileSet, 0);   // no value: as if not given
-             EXPECT_EQ(a.m_sCodFileName, L"XQW66660123456789*.cod");
-             EXPECT_EQ(a.m_bTransferPathSet, 0);
-         }},
         {job + L" -ZKBX -NO_HWCHECKS -k:x", [](const CKestrinApp& a) {
              EXPECT_EQ(a.m_bZkb, 0);
              EXPECT_EQ(a.m_bNoHwCheck, 0);
@@ -214,10 +209,7 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
         c.expect(theApp);
         EXPECT_TRUE(Reports().empty());
     }
-    const std::wstring log = LogText();
-    // The boxes' texts, each on one line of the log.
-    EXPECT_NE(log.find(L"--- MessageBox: Parameter wrong: <-f:>\u00B6\u00B6\u00B6\u00B6Set COD-filename correct"), std::wstring::npos) << log;
-    EXPECT_NE(log.find(L"--- MessageBox: Parameter wrong: <-t:>\u00B6\u00B6\u00B6\u00B6Set COD-transfer path correct"), std::wstring::npos);
+    EXPECT_EQ(LogText().find(L"Parameter wrong"), std::wstring::npos) << "no line taken was called wrong";
 }
 
 TEST_F(CommandLineTest, KeyCalculationFormsOfTheUnlockValue) {
@@ -277,16 +269,66 @@ TEST_F(CommandLineTest, CommunicationParametersComeInUpperCaseAndInOrder) {
 }
 
 TEST_F(CommandLineTest, ModeOptionsAreWrittenIntoTheModFile) {
-    const int taken = ReadLine(CString(kJob) + L" -m:5=FN_Entriegelung71 -m:1a=X -m:9=FN_Entriegelung75 -m:noequals "
-                                               L"-m:7= -m:0ff=FN_Lang");
+    const int taken = ReadLine(CString(kJob) + L" -m:5=FN_Entriegelung71 -m:1a=X -m:9=FN_Entriegelung75 -m:0ff=FN_Lang");
     ASSERT_EQ(taken, 1);
     EXPECT_EQ(theApp.m_bModOption, 1);
     EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"),
               "[FRPARA]\r\n5=FN_Entriegelung71\r\n1A=X\r\n9=FN_Entriegelung75\r\nFF=FN_Lang\r\n");
-    // The malformed entries were shown (debug level 3) and logged.
-    const std::wstring log = LogText();
-    EXPECT_NE(log.find(L"Parameter wrong: <noequals>"), std::wstring::npos);
-    EXPECT_NE(log.find(L"Parameter wrong: <7=...?...>"), std::wstring::npos);
+}
+
+// A line with a value the job cannot take is refused before anything of it is taken, and the
+// refusal names the value as the line writes it: an option with its marker, in the letters the
+// user typed. Among them the values the job would otherwise run without: an empty coding file
+// or folder, a .mod entry without its service, a communication parameter without its name.
+TEST_F(CommandLineTest, ARefusalNamesTheValueAsTheLineWritesIt) {
+    const std::wstring job = kJob;
+    const struct {
+        std::wstring line;
+        std::wstring named;
+    } cases[] = {
+        {job + L" -f:", L"-f:"},
+        {job + L" -f", L"-f"},
+        {job + L" -t:", L"-t:"},
+        {job + L" -t", L"-t"},
+        {job + L" -f:XQW62901113520389_V003.cod -t:", L"-t:"},
+        {job + L" -f: -f:XQW62901113520389_V003.cod", L"-f:"},   // the first counts
+        {job + L" -t: -tx/tmp", L"-t:"},
+        {job + L" -m:5", L"-m:5"},
+        {job + L" -m:5=", L"-m:5="},
+        {job + L" -m:=FN_X", L"-m:=FN_X"},
+        {job + L" -m", L"-m"},
+        {job + L" -mx5=", L"-mx5="},
+        {job + L" -m:5=FN_A -m:7= -m:9=FN_B", L"-m:7="},
+        {job + L" -m:1g=FN_X", L"-m:1g=FN_X"},
+        {job + L" -COMPAR:,5", L"-COMPAR:,5"},
+        {job + L" -COMPAR:CP_BAUDRATE,500000#,3", L"-COMPAR:CP_BAUDRATE,500000#,3"},
+        {job + L" -COMPAR:CP_BAUDRATE,500k", L"-COMPAR:CP_BAUDRATE,500k"},
+        {job + L" -compar:cp_baudrate,500k", L"-compar:cp_baudrate,500k"},
+        {job + L" -COMPAR:CP_BAUDRATE", L"-COMPAR:CP_BAUDRATE"},
+        {job + L" -s:00144*4502", L"-s:00144*4502"},
+        {job + L" -s0014464502\u00e4", L"-s0014464502\u00e4"},
+        {job + L" -f:sub/X_V003.cod", L"-f:sub/X_V003.cod"},
+        {job + L" -SetFINWORM:255", L"-SetFINWORM:255"},
+        {job + L" -Baudrate:500k", L"-Baudrate:500k"},
+        {L"XQW66660123456789 FRPARA 4x A B", L"4x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(win32::WideToUtf8(c.line));
+        std::filesystem::remove_all(m_dir / "Outbox");
+        std::filesystem::remove(m_dir / "Kestrin.mod");
+        ResetJob();
+        theApp.m_LogFile.Close();
+        OpenLog();
+        EXPECT_EQ(ReadLine(c.line), 0);
+        EXPECT_EQ(theApp.m_sVin, L"");   // nothing of the line is taken
+        const std::wstring log = LogText();
+        EXPECT_NE(log.find(L"--- MessageBox: Parameter wrong: <" + c.named + L">\u00B6"), std::wstring::npos) << win32::WideToUtf8(log);
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.mod"));
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
+        EXPECT_EQ(Field(reports[1], "ReturnCode"), "");
+    }
 }
 
 TEST_F(CommandLineTest, AShortLineEndsTheJobWithTheUsageBoxAndBothReports) {

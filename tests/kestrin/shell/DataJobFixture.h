@@ -22,6 +22,9 @@
 #include "win32/Process.h"
 #include "win32/Profile.h"
 
+// The FIN of the jobs' vehicle data.
+inline constexpr const char* kFin = "XQW66660123456789";
+
 class DataJobFixture : public JobFixture {
 protected:
     // 2024-03-01 12:00:00 UTC.
@@ -141,7 +144,7 @@ protected:
     std::filesystem::path Temp(std::string_view name) const { return m_dir / "temp" / name; }
 
     // Tables of cases that build and run real archives take a while on a loaded machine.
-    Watchdog m_watchdog{std::chrono::seconds(60)};
+    Watchdog m_watchdog;
     ScopedEnv m_drives{"KESTRIN_DRIVES"};
     std::filesystem::path m_before;
     int m_archives = 0;

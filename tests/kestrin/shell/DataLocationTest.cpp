@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFin = "XQW66660123456789";
 const std::string kCodingFile = std::string("Morvik/#F") + kFin + "_V003_T4711.cod";
 const std::string kProFile = std::string("pro/#F") + kFin + "#E0014464502#DMCM21T#V003#T4711.pro";
 

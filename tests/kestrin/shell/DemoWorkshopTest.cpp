@@ -15,6 +15,7 @@
 #include "JobRecords.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
+#include "XmlReadBack.h"
 #include "win32/CodePage.h"
 
 namespace {
@@ -178,6 +179,33 @@ TEST_F(DemoJob, ParametrizesTheDemoEcuEndToEnd) {
     EXPECT_NE(ansi.find("<CVN>4D432107</CVN>"), std::string::npos) << ansi;
     EXPECT_EQ(ReportField(reports[0], "XmlBase64"), "(absent)");
     EXPECT_EQ(DecodeBase64(ReportField(reports[1], "XmlBase64")), ansi);
+}
+
+// Values beyond ASCII in the emission documentation (a unit "\u00B0C", an ECU's serial number
+// with "\u00FC" and the byte 0x80): the copy in the second report reads in an XML reader, taken
+// as the UTF-8 it says nothing against, as the file does.
+TEST_F(DemoJob, TheEmissionCopyReadsAsTheFileWhateverItsValuesHold) {
+    ChangeDescription([](nlohmann::json& ecu) {
+        for (auto& fragment : ecu["coding"]["fragments"]) {
+            if (fragment["name"] == "Speed") fragment["unit"] = "\u00B0C";
+        }
+        for (auto& did : ecu["uds"]["dids"]) {
+            if (did["id"] == "F18C") did["text"] = "SN\u00FC\u20AC4567";
+        }
+    });
+    m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+    Run(kDemoJob);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(ReportField(reports[1], "Failed"), "") << win32::WideToUtf8(Log());
+    const XmlReadBack file = ReadBackXml(TempDir::read(ProgramFolder() / "XQW66660123456789_A0014464502.xml"));
+    ASSERT_TRUE(file.wellFormed) << file.error;
+    EXPECT_EQ(file.Text("FRAGUNIT"), "\u00B0C");
+    EXPECT_EQ(file.Text("SERIALNUMBER"), "SN\u00FC\u20AC4567");
+    const XmlReadBack copy = ReadBackXml(DecodeBase64(ReportField(reports[1], "XmlBase64")));
+    ASSERT_TRUE(copy.wellFormed) << copy.error;
+    EXPECT_EQ(copy.texts, file.texts);
+    EXPECT_EQ(copy.attributes, file.attributes);
 }
 
 // Started from another folder than its own, the job finds what its settings name (the ECU

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoRoads.h"
+#include "SanitizerSample.h"
 #include "win32/CodePage.h"
 
 namespace {
@@ -106,21 +108,13 @@ protected:
     std::vector<int> m_held;
 };
 
-// Every case in the normal build; under the sanitizers, whose whole runs take several times as
-// long and look for other kinds of fault, every fourth (address) or eighth (thread) of each table.
-#if defined(__SANITIZE_THREAD__)
-constexpr std::size_t kSample = 8;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kSample = 4;
-#else
-constexpr std::size_t kSample = 1;
-#endif
+// Every fourth case of each table under the address sanitizer, every eighth under the thread
+// sanitizer.
+constexpr std::size_t kSample = SanitizerSample(4, 8);
 
 template <typename Case, std::size_t N>
 std::vector<Case> Sampled(const Case (&cases)[N]) {
-    std::vector<Case> taken;
-    for (std::size_t i = 0; i < N; i += kSample) taken.push_back(cases[i]);
-    return taken;
+    return EveryNth(std::vector<Case>(std::begin(cases), std::end(cases)), kSample);
 }
 
 template <typename Case>

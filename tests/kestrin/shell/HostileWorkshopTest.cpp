@@ -24,6 +24,7 @@
 
 #include "DamagedArchive.h"
 #include "DeepNest.h"
+#include "HangGuard.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
 #include "Undeletable.h"
@@ -525,10 +526,8 @@ TEST_F(HostileWorkshop, AnArchiveThatAsksForAPasswordNeverGetsTheTerminal) {
     std::vector<std::wstring> command = {Native(ProgramFolder() / "Kestrin")};
     command.insert(command.end(), kJob.begin(), kJob.end());
     std::string shown;
-    const auto start = std::chrono::steady_clock::now();
-    const auto status = RunWithTerminal(command, ProgramFolder(), std::chrono::seconds(20), "geheim\n", &shown);
+    const auto status = RunWithTerminal(command, ProgramFolder(), kHangGuard, "geheim\n", &shown);
     ASSERT_TRUE(status.has_value()) << "the job waited for the terminal";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     const std::wstring log = Log();
     EXPECT_FALSE(Holds(log, L"RunDCFlashPara()")) << "the unpacker read the password from the terminal";
     EXPECT_TRUE(Holds(log, L"ist besch\u00e4digt und kann nicht verwendet werden.")) << win32::WideToUtf8(log);

@@ -18,20 +18,14 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoRoads.h"
+#include "SanitizerSample.h"
 #include "win32/CodePage.h"
 
 namespace {
 
-// The normal build takes every point; under the sanitizers, whose runs take several times as
-// long and look for other kinds of fault, a sample suffices: every fourth point under the
-// address sanitizer, every sixteenth under the slower thread sanitizer.
-#if defined(__SANITIZE_THREAD__)
-constexpr unsigned kSample = 16;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kSample = 4;
-#else
-constexpr unsigned kSample = 1;
-#endif
+// Every fourth point under the address sanitizer, every sixteenth under the slower thread
+// sanitizer.
+constexpr std::size_t kSample = SanitizerSample(4, 16);
 
 // One road of the demo with the lines of its log that record each change the ECU keeps (the
 // model: a change stands in the log before it is made, or it is not made).

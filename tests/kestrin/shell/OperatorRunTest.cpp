@@ -66,12 +66,12 @@ TEST_F(OperatorRun, TypedAheadKeysAreDiscardedAndCtrlDCancelsTheKeyEntry) {
     PseudoTerminal terminal(Job(false));
     SKIP_WITHOUT_TERMINAL(terminal);
     terminal.Type("\r\r");   // before any question
-    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt, 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     EXPECT_EQ(terminal.DrawnWithin(200ms), "") << "the key question was answered by keys typed before it";
     terminal.Type("\x04");
     ASSERT_TRUE(terminal.WaitFor("[Bediener: cancel (Terminal, Eingabe beendet)]")) << terminal.Drawn();
     // An unknown answer at the final OK is asked again.
-    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     terminal.Type("weiter\r");
     ASSERT_TRUE(terminal.WaitFor("ist hier keine Antwort; möglich: leere Zeile oder ok, cancel")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
@@ -91,12 +91,12 @@ TEST_F(OperatorRun, TypedAheadKeysAreDiscardedAndCtrlDCancelsTheKeyEntry) {
 TEST_F(OperatorRun, WithStderrInAFileTheQuestionsReachTheTerminal) {
     PseudoTerminal terminal(Job(true));
     SKIP_WITHOUT_TERMINAL(terminal);
-    ASSERT_TRUE(terminal.WaitFor("== Entriegelung des Steuergerätes ==", 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor("== Entriegelung des Steuergerätes ==")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor("| MCM21T")) << terminal.Drawn();   // the record the operator reads out
     ASSERT_TRUE(terminal.WaitFor("[Entriegelung des Steuergerätes] Eingabe?")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     terminal.Type("cancel\r");
-    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     terminal.Type("\r");
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
     const std::string record = TempDir::read(m_stderrFile);
@@ -120,7 +120,7 @@ class OperatorLeavesRun : public OperatorRun, public ::testing::WithParamInterfa
 TEST_P(OperatorLeavesRun, TheJobEndsWithItsReports) {
     PseudoTerminal terminal(Job(true));
     SKIP_WITHOUT_TERMINAL(terminal);
-    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt, 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
     GetParam().leave(terminal);
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn() << TempDir::read(m_stderrFile);
     EXPECT_EQ(Reports().size(), 2u) << TempDir::read(m_stderrFile);
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     AtTheKeyQuestion, OperatorLeavesRun,
     ::testing::Values(OperatorLeaves{"CtrlC", [](PseudoTerminal& terminal) {
                                          terminal.Type("\x03");
-                                         ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+                                         ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
                                          terminal.Type("\r");
                                      },
                                      "[Bediener: der Auftrag wird beendet; niemand antwortet]"},

@@ -240,7 +240,7 @@ TEST_F(ProgramRun, CommunicationParametersOfTheLineReachTheChannelOnlyWhenTheLin
     job.back() = L"-COMPAR:CP_BAUDRATE,500000#CP_REQREPCOUNT,3x";
     EXPECT_EQ(Run(job), 0);
     const std::wstring log = Log();
-    EXPECT_NE(log.find(L"Parameter wrong: <-COMPAR:CP_BAUDRATE,500000#CP_REQREPCOUNT,3X>"), std::wstring::npos) << log;
+    EXPECT_NE(log.find(L"Parameter wrong: <-COMPAR:CP_BAUDRATE,500000#CP_REQREPCOUNT,3x>"), std::wstring::npos) << log;
     EXPECT_EQ(log.find(L"COM-Parameter (CmdLine)"), std::wstring::npos);
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);

@@ -36,7 +36,7 @@ namespace {
 constexpr const wchar_t* kOkLine = L"\r\n>>>OK-BUTTON\r\n";
 
 // Polls a condition of another thread; false when it did not come within the limit.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = kHangGuard) {
     for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < limit;) {
         if (condition()) return true;
         std::this_thread::sleep_for(1ms);
@@ -73,7 +73,7 @@ public:
     bool ready() const { return m_saved >= 0; }
 
     // True once the terminal has shown the text, read as it comes, within the limit.
-    bool eventuallyShows(const std::string& text, std::chrono::milliseconds limit = 10s) {
+    bool eventuallyShows(const std::string& text, std::chrono::milliseconds limit = kHangGuard) {
         for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < limit;) {
             if (m_shown.find(text) != std::string::npos) return true;
             pollfd ready{m_master, POLLIN, 0};
@@ -447,7 +447,7 @@ TEST_F(StatusDialogTest, AWaitEndsWhenTheDialogIsClosedWhileItWaits) {
     });
     waiting.get_future().wait();
     PostMessage(dialog, WM_CLOSE, 0, 0);   // the window manager closes it
-    ASSERT_EQ(wait.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(wait.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_TRUE(wait.get());
     EXPECT_NE(Log().find(L"Der Statusdialog ist nicht mehr da"), std::wstring::npos);
 }

@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFin = "XQW66660123456789";
 // "@148215" as the test thesaurus words it, with the program's default portal address.
 const std::wstring kPortal = L"Datenportal fahrzeugdaten.kestrin.example";
 

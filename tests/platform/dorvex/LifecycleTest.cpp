@@ -116,7 +116,7 @@ void DestructTheRuntime(DorvexInterfaceNode*) { DorvexDestruct(); }
 struct Thrown {
     std::string text;
 };
-void ThrowFatal(int32_t, int32_t, const char* text, const char*, int32_t) { throw Thrown{text}; }
+void ThrowItsText(int32_t, int32_t, const char* text, const char*, int32_t) { throw Thrown{text}; }
 
 }  // namespace
 
@@ -172,7 +172,7 @@ TEST_F(DorvexTest, NodeSettersRefuseNodesOutsideTheCallback) {
 TEST_F(DorvexTest, FatalErrorInsideTheConstructionCallbackLeavesTheRuntimeUsable) {
     WithinSeconds(20, [&] {
         ASSERT_TRUE(Construct({}, {Write("a.cbf", kEcuJson)}));
-        DorvexSetFatalErrorCallback(ThrowFatal);
+        DorvexSetFatalErrorCallback(ThrowItsText);
         sim::InjectFault({.function = "DorvexNodeSetFirmwareName", .kind = sim::FaultKind::Fatal, .text = "firmware lost"});
         const std::string driver = Write("d.drv", kDriverJson);
         try {

@@ -367,7 +367,7 @@ TEST(WinThread, RunsOnItsOwnThreadEndsThroughExitInstanceAndDeletesItself) {
     std::promise<void> deleted;
     ProbeThread::s_deleted = &deleted;
     ASSERT_NE(AfxBeginThread(RUNTIME_CLASS(ProbeThread), THREAD_PRIORITY_NORMAL, 0, 0), nullptr);
-    ASSERT_EQ(deleted.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(deleted.get_future().wait_for(kHangGuard), std::future_status::ready);
     EXPECT_NE(ProbeThread::s_ranOn, std::this_thread::get_id());
     EXPECT_TRUE(ProbeThread::s_exited);
     EXPECT_EQ(AfxBeginThread(nullptr), nullptr);
@@ -385,7 +385,7 @@ TEST(WinThread, AWorkerThreadRunsItsProcedureWithItsParameterOnAThreadOfItsOwn) 
     static UINT exitCode = 7;
     ASSERT_NE(AfxBeginThread(&RecordWorker, &exitCode), nullptr);
     auto ranOn = g_workerRanOn.get_future();
-    ASSERT_EQ(ranOn.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(ranOn.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_NE(ranOn.get(), std::this_thread::get_id());
     EXPECT_EQ(AfxBeginThread(static_cast<AFX_THREADPROC>(nullptr), &exitCode), nullptr);
 }

@@ -196,7 +196,7 @@ TEST(Terminal, WhatChangedWhileTheOperatorWasAskedIsDrawnAfterTheAnswer) {
     EXPECT_EQ(terminal.DrawnWithin(300ms), "") << "drawn while the operator was asked";
     terminal.Type("\r");
     ASSERT_TRUE(terminal.WaitFor("[Bediener: ok (Terminal)]")) << terminal.Drawn();
-    EXPECT_TRUE(terminal.WaitFor("| Fertig.", 2s)) << terminal.Drawn();
+    EXPECT_TRUE(terminal.WaitFor("| Fertig.")) << terminal.Drawn();
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
 }
 

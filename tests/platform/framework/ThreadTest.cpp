@@ -41,7 +41,7 @@ std::vector<std::wstring> linesOfFile(const std::filesystem::path& path) {
 }
 
 TEST(StdioFileThreads, LinesOfTwoThreadsNeverInterleave) {
-    Watchdog watchdog(60s);
+    Watchdog watchdog;
     TempDir dir;
     CStdioFile file;
     ASSERT_TRUE(file.Open(win32::WidePath(dir / "log.log").c_str(), kCreateBinary));
@@ -68,7 +68,7 @@ TEST(StdioFileThreads, LinesOfTwoThreadsNeverInterleave) {
 }
 
 TEST(StdioFileThreads, ClosingWhileAnotherThreadWritesDropsTheRestCleanly) {
-    Watchdog watchdog(60s);
+    Watchdog watchdog;
     TempDir dir;
     CStdioFile file;
     ASSERT_TRUE(file.Open(win32::WidePath(dir / "log.log").c_str(), kCreateBinary));
@@ -89,7 +89,7 @@ TEST(StdioFileThreads, ClosingWhileAnotherThreadWritesDropsTheRestCleanly) {
 }
 
 TEST(OperatorThreads, EachScriptedAnswerGoesToExactlyOneQuestion) {
-    Watchdog watchdog(60s);
+    Watchdog watchdog;
     TempDir dir;
     std::string answers;
     // Keys of four digits, as a key question takes them.

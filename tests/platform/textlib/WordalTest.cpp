@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kBuffer = static_cast<std::size_t>(kWordalBufferChars);
+constexpr std::size_t kWordalBuffer = static_cast<std::size_t>(kWordalBufferChars);
 
 class WordalTest : public ::testing::Test {
 protected:
@@ -28,7 +28,7 @@ protected:
 
     // A buffer of exactly the size the callers pass, so that the sanitizer sees any write beyond.
     static std::unique_ptr<wchar_t[]> Buffer(const std::wstring& text) {
-        std::unique_ptr<wchar_t[]> buffer(new wchar_t[kBuffer]);
+        std::unique_ptr<wchar_t[]> buffer(new wchar_t[kWordalBuffer]);
         std::wcscpy(buffer.get(), text.c_str());
         return buffer;
     }
@@ -49,7 +49,7 @@ std::wstring Fill(const std::wstring& message, const std::vector<std::wstring>& 
     const CString text(message);
     int count = -1;
     EXPECT_EQ(WordalGetTokenCount(&text, &count), 1);
-    auto buffer = std::make_unique<wchar_t[]>(kBuffer);
+    auto buffer = std::make_unique<wchar_t[]>(kWordalBuffer);
     std::wcscpy(buffer.get(), message.c_str());
     for (int i = 1; i <= count && static_cast<std::size_t>(i) <= arguments.size(); ++i) {
         const CString placeholder = FormatText(L"%%%d%%", i);
@@ -119,7 +119,7 @@ TEST(WordalPlaceholders, NumberedNotPositional) {
     EXPECT_EQ(Fill(L"Version DORVEX: %1%; Datum: %2%", {L"5.2", L"2010-01-01"}), L"Version DORVEX: 5.2; Datum: 2010-01-01");
     EXPECT_EQ(Fill(L"%1%-%1%", {L"x"}), L"x-x");                        // every occurrence
 
-    auto buffer = std::make_unique<wchar_t[]>(kBuffer);   // one pass: a replacement is not searched again
+    auto buffer = std::make_unique<wchar_t[]>(kWordalBuffer);   // one pass: a replacement is not searched again
     std::wcscpy(buffer.get(), L"%1%-%1%");
     const CString placeholder(L"%1%");
     WordalModifyText(buffer.get(), L"%1%%1%", &placeholder);
@@ -133,19 +133,19 @@ TEST(WordalPlaceholders, MorePlaceholdersThanReplacements) {
 
 TEST(WordalPlaceholders, ModifyTextStaysInsideTheBuffer) {
     // A text one replacement short of the limit: the result is cut to the buffer's last character.
-    std::wstring text(kBuffer - 10, L't');
+    std::wstring text(kWordalBuffer - 10, L't');
     text += L"%1%";
-    auto buffer = std::make_unique<wchar_t[]>(kBuffer);   // exactly the callers' size
+    auto buffer = std::make_unique<wchar_t[]>(kWordalBuffer);   // exactly the callers' size
     std::wcscpy(buffer.get(), text.c_str());
     const CString placeholder(L"%1%");
     const std::wstring replacement(100, L'R');
     EXPECT_EQ(WordalModifyText(buffer.get(), replacement.c_str(), &placeholder), 1);
-    EXPECT_EQ(std::wcslen(buffer.get()), kBuffer - 1);
-    EXPECT_EQ(buffer[kBuffer - 2], L'R');
-    EXPECT_EQ(buffer[kBuffer - 11], L't');
+    EXPECT_EQ(std::wcslen(buffer.get()), kWordalBuffer - 1);
+    EXPECT_EQ(buffer[kWordalBuffer - 2], L'R');
+    EXPECT_EQ(buffer[kWordalBuffer - 11], L't');
 
     // A buffer filled to its end without a terminating zero is read no further than its end.
-    std::wmemset(buffer.get(), L'%', kBuffer);
+    std::wmemset(buffer.get(), L'%', kWordalBuffer);
     const CString pair(L"%%");
     EXPECT_EQ(WordalModifyText(buffer.get(), L"", &pair), 1);
     EXPECT_STREQ(buffer.get(), L"");

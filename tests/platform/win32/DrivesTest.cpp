@@ -17,7 +17,7 @@
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& path) { return win32::Utf8ToWide(path.string()); }
+std::wstring MountText(const std::filesystem::path& path) { return win32::Utf8ToWide(path.string()); }
 
 // Drives laid out in a temporary folder, named by KESTRIN_DRIVES for the test.
 class DriveTable : public ::testing::Test {
@@ -26,7 +26,7 @@ protected:
     void TearDown() override { std::filesystem::current_path(m_before); }
 
     void Use(const std::string& table) { m_env.Set(m_dir.write("drives.txt", table).c_str()); }
-    std::wstring Root(const std::string& name) const { return Wide(m_dir / name) + L"/"; }
+    std::wstring Root(const std::string& name) const { return MountText(m_dir / name) + L"/"; }
 
     TempDir m_dir;
     ScopedEnv m_env{"KESTRIN_DRIVES"};
@@ -75,9 +75,9 @@ TEST_F(DriveTable, ASettingReplacesTheMountTable) {
         EXPECT_EQ(GetDriveTypeW(expected[i].first.c_str()), expected[i].second);
     }
     // A root is found with or without its closing separator; anything else is no drive.
-    EXPECT_EQ(GetDriveTypeW(Wide(m_dir / "usb").c_str()), DRIVE_REMOVABLE);
-    EXPECT_EQ(GetDriveTypeW(Wide(m_dir / "elsewhere").c_str()), DRIVE_NO_ROOT_DIR);
-    EXPECT_EQ(win32::DriveNumber(Wide(m_dir / "elsewhere")), 0);
+    EXPECT_EQ(GetDriveTypeW(MountText(m_dir / "usb").c_str()), DRIVE_REMOVABLE);
+    EXPECT_EQ(GetDriveTypeW(MountText(m_dir / "elsewhere").c_str()), DRIVE_NO_ROOT_DIR);
+    EXPECT_EQ(win32::DriveNumber(MountText(m_dir / "elsewhere")), 0);
     EXPECT_EQ(win32::DriveRoot(0), L"");
     EXPECT_EQ(win32::DriveRoot(6), L"");
     // "C" is the first fixed drive when "/" is not in the list.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "BoundSocket.h"
+#include "HangGuard.h"
 #include "TempDir.h"
 #include "win32/FileName.h"
 #include "win32/LockFile.h"
@@ -32,7 +33,7 @@ bool FreeForAnotherProcess(const std::filesystem::path& file) {
 // comes after a while frees it, and the test fails instead of hanging.
 win32::LockFileResult HoldAtOnce(const std::filesystem::path& file) {
     auto hold = std::async(std::launch::async, [&] { return win32::HoldLockFile(win32::WidePath(file)); });
-    if (hold.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    if (hold.wait_for(kHangGuard) != std::future_status::ready) {
         ADD_FAILURE() << "waited on " << file;
         const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0) ::close(writer);

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "HangGuard.h"
 #include "TempDir.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
@@ -31,14 +32,14 @@ TEST(ProfileThreads, AReaderNeverSeesHalfAWrittenFile) {
     });
     int reads = 0;
     int missing = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;   // watchdog
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (writing && std::chrono::steady_clock::now() < deadline) {
         wchar_t buffer[32];
         GetPrivateProfileString(L"Tail", L"end", L"", buffer, 32, file.c_str());
         if (std::wstring(buffer) != L"present") ++missing;
         ++reads;
     }
-    ASSERT_EQ(writer.wait_for(60s), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_TRUE(writer.get());
     EXPECT_EQ(missing, 0) << "of " << reads << " reads";
     wchar_t counter[8];

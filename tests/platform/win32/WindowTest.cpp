@@ -113,7 +113,7 @@ TEST_P(DyingWindow, AnswersAWaitingSenderWithZero) {
     auto sent = std::async(std::launch::async, [window] { return SendMessage(window, kRecord, 0, 0); });
     EXPECT_EQ(sent.wait_for(50ms), std::future_status::timeout) << "the send must wait for the window's thread";
     release.set_value();
-    ASSERT_EQ(sent.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(sent.wait_for(kHangGuard), std::future_status::ready);
     EXPECT_EQ(sent.get(), 0);
     owner.join();
     EXPECT_FALSE(IsWindow(window));

@@ -3,6 +3,7 @@
 // attribute value in double quotes: the program's reports and requests and the return
 // documentation's stand-in write through it. The document reads back the same under XML 1.0
 // and XML 1.1, whichever it declares.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,11 @@ bool IsXmlChar(char32_t ch);
 // The version for an XML declaration: a value of the form "1." digits, else "1.0". The
 // declaration takes no references, so a value that is no version cannot be written there.
 std::wstring XmlDeclarationVersion(std::wstring_view value);
+
+// The document as ASCII text: every character beyond ASCII in its text and attribute values
+// written as its decimal character reference, which every XML reader reads as that character
+// whatever encoding it takes the bytes for (a copy without a declaration is read as UTF-8); a
+// document of ASCII alone stays as it is. A reference stands nowhere else: a character beyond
+// ASCII in a name, a comment, a processing instruction, a CDATA section or a declaration gives
+// nothing, since no ASCII copy could carry it.
+std::optional<std::wstring> XmlAsciiDocument(std::wstring_view document);
