@@ -1,6 +1,7 @@
 #include "afx/JobSecrets.h"
 
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
@@ -37,8 +38,51 @@ bool IsIgnored(wchar_t ch) {
     if (ch == L'\t' || ch == L'\n' || ch == L'\r' || ch == L'\v' || ch == L'\f' || ch == 0x85) return false;
     if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return true;
     if (ch < 0xAD || !IsCodePoint(ch)) return false;
-    return u_charType(static_cast<UChar32>(ch)) == U_FORMAT_CHAR;
+    // Format characters, and what no viewer draws either: the combining grapheme joiner,
+    // variation selectors, the Hangul fillers, tags.
+    const auto c = static_cast<UChar32>(ch);
+    return u_charType(c) == U_FORMAT_CHAR || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
+
+namespace {
+// Appends the compatibility decomposition of one character: a letter written full-width, as a
+// ligature or with its accent composed is read as the letters it shows.
+void AppendDecomposed(UChar32 c, std::wstring& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
+    UChar decomposed[32];
+    const int32_t length = U_SUCCESS(status) ? unorm2_getDecomposition(nfkd, c, decomposed, 32, &status) : -1;
+    if (length < 0 || U_FAILURE(status)) {
+        out += static_cast<wchar_t>(c);
+        return;
+    }
+    for (int32_t at = 0; at < length;) {
+        UChar32 one = 0;
+        U16_NEXT(decomposed, at, length, one);
+        out += static_cast<wchar_t>(one);
+    }
+}
+
+// Appends ICU's full case folding of one character.
+void AppendCaseFolded(UChar32 c, std::wstring& out) {
+    UChar source[2];
+    int length = 0;
+    UBool error = false;
+    U16_APPEND(source, length, 2, c, error);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t foldedLength = u_strFoldCase(folded, 8, source, length, U_FOLD_CASE_DEFAULT, &status);
+    if (error || U_FAILURE(status)) {
+        out += static_cast<wchar_t>(c);
+        return;
+    }
+    for (int32_t at = 0; at < foldedLength;) {
+        UChar32 one = 0;
+        U16_NEXT(folded, at, foldedLength, one);
+        out += static_cast<wchar_t>(one);
+    }
+}
+}  // namespace
 
 void AppendFolded(wchar_t ch, std::wstring& out) {
     if (ch < 0x80) {
@@ -49,21 +93,22 @@ void AppendFolded(wchar_t ch, std::wstring& out) {
         out += ch;
         return;
     }
-    UChar source[2];
-    int length = 0;
-    UBool error = false;
-    U16_APPEND(source, length, 2, static_cast<UChar32>(ch), error);
-    UChar folded[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t foldedLength = u_strFoldCase(folded, 8, source, length, U_FOLD_CASE_DEFAULT, &status);
-    if (error || U_FAILURE(status)) {
-        out += ch;
-        return;
-    }
-    for (int32_t at = 0; at < foldedLength;) {
-        UChar32 c = 0;
-        U16_NEXT(folded, at, foldedLength, c);
-        out += static_cast<wchar_t>(c);
+    // Decomposed, folded and decomposed again, so that every way of writing a letter reads alike;
+    // the Turkish dotted and dotless i read as "i" in either case, as "IŞIK" spells "Işık" (a dot
+    // above behind an "i" is read through).
+    std::wstring decomposed, folded;
+    AppendDecomposed(static_cast<UChar32>(ch), decomposed);
+    for (const wchar_t one : decomposed) AppendCaseFolded(static_cast<UChar32>(one), folded);
+    for (const wchar_t one : folded) {
+        if (one == 0x0131) {
+            out += L'i';
+        } else if (one == 0x0307 && !out.empty() && out.back() == L'i') {
+            continue;
+        } else if (one < 0x80 || IsIgnored(one)) {
+            if (!IsIgnored(one)) out += one;
+        } else {
+            AppendDecomposed(static_cast<UChar32>(one), out);
+        }
     }
 }
 
@@ -214,14 +259,12 @@ std::shared_ptr<const Masks> Snapshot() {
 // The spellings in a text: its folded characters, without the ignored ones, each with the
 // place of the text it comes from.
 void MarkFound(std::wstring_view text, const std::vector<Spelling>& spellings, std::vector<bool>& hit) {
-    std::wstring folded, one;
+    std::wstring folded;
     std::vector<std::size_t> place;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (IsIgnored(text[at])) continue;
-        one.clear();
-        AppendFolded(text[at], one);
-        folded += one;
-        place.insert(place.end(), one.size(), at);
+        AppendFolded(text[at], folded);
+        place.resize(folded.size(), at);
     }
     std::vector<bool> covered(folded.size(), false);
     MarkSpellings(folded, spellings, covered);
@@ -266,6 +309,16 @@ void MarkWholeValues(std::wstring_view text, const std::vector<Spelling>& spelli
         const std::size_t close = text.find_first_of(L"<>", open + 1);
         if (close != std::wstring_view::npos && text[close] == L'<' && !IsStatusText(text, open)) check(open + 1, close);
     }
+}
+
+// Whether the character shows a letter or digit: one itself, or one written as a ligature, a
+// fraction or a sign ("ﬁ", "½", "℡").
+bool ShowsLetter(wchar_t ch) {
+    if (IsLetter(ch)) return true;
+    if (ch < 0x80) return false;
+    std::wstring folded;
+    AppendFolded(ch, folded);
+    return std::any_of(folded.begin(), folded.end(), [](wchar_t one) { return IsLetter(one); });
 }
 
 std::vector<bool> Hits(std::wstring_view text, const Masks& masks) {
@@ -322,7 +375,7 @@ std::wstring MaskJobSecrets(std::wstring_view text) {
     if (masks->empty()) return masked;
     const std::vector<bool> hit = Hits(text, *masks);
     for (std::size_t at = 0; at < masked.size(); ++at) {
-        if (hit[at] && IsLetter(masked[at])) masked[at] = L'*';
+        if (hit[at] && ShowsLetter(masked[at])) masked[at] = L'*';
     }
     return masked;
 }
@@ -338,7 +391,7 @@ void MaskJobSecretsInBytes(std::string& bytes) {
         }
         const std::vector<bool> hit = Hits(units, *masks);
         for (std::size_t at = 0; at < units.size(); ++at) {
-            if (!hit[at] || !IsLetter(units[at])) continue;
+            if (!hit[at] || !ShowsLetter(units[at])) continue;
             bytes[2 * at] = '*';
             bytes[2 * at + 1] = '\0';
         }
@@ -351,7 +404,7 @@ void MaskJobSecretsInBytes(std::string& bytes) {
     }
     const std::vector<bool> hit = Hits(chars, *masks);
     for (std::size_t at = 0; at < chars.size(); ++at) {
-        if (hit[at] && IsLetter(chars[at])) bytes[at] = '*';
+        if (hit[at] && ShowsLetter(chars[at])) bytes[at] = '*';
     }
 }
 

@@ -105,6 +105,39 @@ TEST_F(JobSecretsTest, WhatSpellsNoSecretStays) {
     }
 }
 
+// A letter reads as itself however it is written: composed or with its accent apart, full-width,
+// as a ligature, the Turkish i with and without its dot in either case; so do characters that
+// no viewer draws inside a run (the combining grapheme joiner, a variation selector, a Hangul
+// filler, a tag). Each is masked wherever the secret is, and the line keeps its length.
+TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
+    struct Case {
+        const char* name;
+        std::wstring secret;
+        std::wstring line;
+        std::wstring masked;
+    };
+    const Case cases[] = {
+        {"AccentApartInTheLine", L"Jos\u00E9", L"Jose\u0301, JOSE\u0301 x", L"*****, ***** x"},
+        {"AccentApartInTheSecret", L"Rene\u0301e", L"Ren\u00E9e RENÉE", L"***** *****"},
+        {"FullWidth", L"BFE1", L"key \uFF22\uFF26\uFF25\uFF11 \uFF42\uFF46\uFF45\uFF11", L"key **** ****"},
+        {"FullWidthInTheSecret", L"\uFF22FE1", L"text=\"bfe1\"", L"text=\"****\""},
+        {"ALigature", L"Finnja", L"\uFB01nnja FINNJA", L"***** ******"},
+        {"DotlessIInUpperCase", L"I\u015F\u0131k", L"IŞIK, işık, Işık", L"****, ****, ****"},
+        {"DottedIInUpperCase", L"\u0130lkay", L"ilkay ILKAY \u0130LKAY I\u0307lkay", L"***** ***** ***** *\u0307****"},
+        {"InvisibleCharactersInARun", L"BFE1",
+         L"B\u034FFE1 B\uFE0FFE1 B\u3164FE1 B\U000E0041FE1 B\u180EFE1 B\u2061FE1",
+         L"*\u034F*** *\uFE0F*** *\u3164*** *\U000E0041*** *\u180E*** *\u2061***"},
+        {"PercentSignsAreNoFormat", L"%s%n%1", L"Name %s%n%1 %s%n%2", L"Name %*%*%* %s%n%2"},
+    };
+    for (const Case& c : cases) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(c.secret);
+        const std::wstring masked = afx::MaskJobSecrets(c.line);
+        EXPECT_EQ(masked, c.masked) << c.name << ": " << win32::WideToUtf8(masked);
+        EXPECT_EQ(masked.size(), c.line.size()) << c.name;
+    }
+}
+
 TEST_F(JobSecretsTest, TheUsersIdIsShownWhereverItStands) {
     afx::AddJobSecret(L"Quarrington");
     afx::AddJobShownText(L"qu.quarrington");
