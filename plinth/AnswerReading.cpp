@@ -1,6 +1,7 @@
 #include "plinth/AnswerReading.h"
 
 #include <expat.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <array>
@@ -107,14 +108,19 @@ bool IsUtf8(std::string_view bytes) {
 
 // How the answer's bytes are read: in the encoding it declares where that is an encoding of one
 // byte per character that the client knows (Windows-1252, the code page of the back-end's older
-// answers, or ISO-8859-1, by any of their names); otherwise (UTF-8 declared, nothing declared,
-// an encoding the bytes cannot be in or one nobody knows) as UTF-8 when the bytes are UTF-8 (a
-// byte-order mark says so too), else as Windows-1252.
+// answers, or ISO-8859-1, by any of their names); in the encoding that a UTF-16 byte-order mark
+// or the declaration names where ICU knows it and the bytes are in it (ISO-8859-15, the other
+// code pages); otherwise (UTF-8 declared, nothing declared, an encoding the bytes cannot be in or
+// one nobody knows) as UTF-8 when the bytes are UTF-8 (a byte-order mark says so too), else as
+// Windows-1252.
 struct AnswerEncoding {
     const char* name;
     std::size_t offset = 0;   // of the document behind a byte-order mark
+    // Of an answer that ICU decodes: its text, which the parser reads as UTF-8.
+    std::optional<std::wstring> converted;
 
     std::wstring Decode(std::string_view document) const {
+        if (converted) return *converted;
         if (SameName(name, "UTF-8")) return win32::Utf8ToWide(document);
         if (SameName(name, "ISO-8859-1")) {
             std::wstring text;
@@ -125,16 +131,46 @@ struct AnswerEncoding {
     }
 };
 
+// The bytes in an encoding ICU knows; nothing when it knows none of that name or a byte is not
+// in it.
+std::optional<std::wstring> Converted(std::string_view bytes, const char* encoding) {
+    if (bytes.size() > INT32_MAX / 4) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding, &status), &ucnv_close);
+    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::u16string units(bytes.size() * 2 + 2, u'\0');
+    const int32_t length = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                                         static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::wstring text;
+    for (int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U16_NEXT(units.data(), at, length, c);
+        text += static_cast<wchar_t>(c);
+    }
+    return text;
+}
+
 AnswerEncoding EncodingOf(std::string_view bytes) {
-    if (bytes.starts_with(kUtf8Mark)) return {"UTF-8", kUtf8Mark.size()};
+    if (bytes.starts_with(kUtf8Mark)) return {"UTF-8", kUtf8Mark.size(), std::nullopt};
+    for (const auto& [mark, name] : {std::pair{std::string_view("\xFF\xFE"), "UTF-16LE"}, std::pair{std::string_view("\xFE\xFF"), "UTF-16BE"}}) {
+        if (!bytes.starts_with(mark)) continue;
+        if (std::optional<std::wstring> text = Converted(bytes.substr(mark.size()), name)) return {"UTF-8", mark.size(), std::move(text)};
+    }
     const std::string declared = DeclaredEncoding(bytes);
     for (const char* name : {kAnsiEncoding, "cp1252"}) {
-        if (SameName(declared, name)) return {kAnsiEncoding};
+        if (SameName(declared, name)) return {kAnsiEncoding, 0, std::nullopt};
     }
     for (const char* name : {"ISO-8859-1", "latin1", "ISO_8859-1", "l1"}) {
-        if (SameName(declared, name)) return {"ISO-8859-1"};
+        if (SameName(declared, name)) return {"ISO-8859-1", 0, std::nullopt};
     }
-    return {IsUtf8(bytes) ? "UTF-8" : kAnsiEncoding};
+    // A declaration of a single-byte or other code page: read in it, as it says.
+    if (!declared.empty() && !SameName(declared, "UTF-8") && !SameName(declared, "US-ASCII") && !declared.starts_with("UTF") &&
+        !declared.starts_with("utf")) {
+        if (std::optional<std::wstring> text = Converted(bytes, declared.c_str())) return {"UTF-8", 0, std::move(text)};
+    }
+    return {IsUtf8(bytes) ? "UTF-8" : kAnsiEncoding, 0, std::nullopt};
 }
 
 class Reader {
@@ -168,7 +204,9 @@ public:
             static_cast<Reader*>(self)->Text(Wide(text, length));
         });
 
-        const std::string_view document = bytes.substr(encoding.offset);
+        // A decoded answer is handed to the parser as UTF-8.
+        const std::string decoded = encoding.converted ? win32::WideToUtf8(*encoding.converted) : std::string();
+        const std::string_view document = encoding.converted ? std::string_view(decoded) : bytes.substr(encoding.offset);
         const bool parsed = XML_Parse(m_parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
         m_reading.whole = parsed && !m_refused;
         // Of an answer that does not parse nothing is shown: where its secrets stand is not known.

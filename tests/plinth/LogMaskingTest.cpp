@@ -278,6 +278,48 @@ TEST(AnswerLogCopy, MasksTheJobsEarlierSecretsWhereTheyStandWhole) {
     afx::ForgetJobSecrets();
 }
 
+// An answer is read in the encoding it declares, a code page beyond Windows-1252 or UTF-16 behind
+// its byte-order mark: the user's name is its letters, and no spelling of it stands in the copy
+// or, later, in a line of the log.
+TEST(ReadAnswer, AnAnswerIsReadInTheEncodingItDeclares) {
+    const auto utf16 = [](const std::wstring& text, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const wchar_t ch : text) {
+            const char high = static_cast<char>((ch >> 8) & 0xFF), low = static_cast<char>(ch & 0xFF);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    const auto answer = [](const std::string& declaration, const std::string& name) {
+        return declaration + "<fennik><response><status>0</status><m>" + name + "</m><responseData id=\"1\" type=\"userData\">"
+               "<data type=\"string\" id=\"userName\">" + name + "</data></responseData></response></fennik>";
+    };
+    const std::wstring wideAnswer = L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><fennik><response><status>0</status><m>ИВАНОВ</m>"
+                                    L"<responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userName\">Иванов</data>"
+                                    L"</responseData></response></fennik>";
+    const struct {
+        const char* name;
+        std::string answer;
+        std::wstring userName;
+    } cases[] = {
+        {"Latin9", answer("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", "\xB4ofka \xA6imon"), L"Žofka Šimon"},
+        {"Latin2", answer("<?xml version='1.0' encoding='iso-8859-2'?>", "\xA3ukasz"), L"Łukasz"},
+        {"Windows1251", answer("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "\xC8\xE2\xE0\xED\xEE\xE2"), L"Иванов"},
+        {"Utf16LittleEndian", utf16(wideAnswer, true), L"Иванов"},
+        {"Utf16BigEndian", utf16(wideAnswer, false), L"Иванов"},
+    };
+    for (const auto& c : cases) {
+        afx::ForgetJobSecrets();
+        const AnswerReading reading = ReadAnswer(c.answer);
+        ASSERT_TRUE(reading.whole) << c.name << ": " << win32::WideToUtf8(reading.logCopy);
+        EXPECT_EQ(reading.user.userName, c.userName) << c.name;
+        EXPECT_EQ(UnicodeSecretIn(reading.logCopy, c.userName), L"") << c.name << ": " << win32::WideToUtf8(reading.logCopy);
+        const std::wstring line = L"Schlüssel für " + secret_spelling::Upper(c.userName);
+        EXPECT_EQ(UnicodeSecretIn(afx::MaskJobSecrets(line), c.userName), L"") << c.name;
+    }
+    afx::ForgetJobSecrets();
+}
+
 // An answer whose bytes are no UTF-8 is read in the code page, whatever it declares.
 TEST(ReadAnswer, BytesThatAreNoUtf8AreReadInTheCodePage) {
     for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"}) {
