@@ -168,7 +168,9 @@ AnswerEncoding EncodingOf(std::string_view bytes) {
     // A declaration of a single-byte or other code page: read in it, as it says.
     if (!declared.empty() && !SameName(declared, "UTF-8") && !SameName(declared, "US-ASCII") && !declared.starts_with("UTF") &&
         !declared.starts_with("utf")) {
-        if (std::optional<std::wstring> text = Converted(bytes, declared.c_str())) return {"UTF-8", 0, std::move(text)};
+        // Its declaration must read as itself in it: ASCII bytes are in no EBCDIC page.
+        std::optional<std::wstring> text = Converted(bytes, declared.c_str());
+        if (text && text->starts_with(L"<?xml")) return {"UTF-8", 0, std::move(text)};
     }
     return {IsUtf8(bytes) ? "UTF-8" : kAnsiEncoding, 0, std::nullopt};
 }

@@ -41,8 +41,9 @@ struct AnswerReading {
 
 // The answer's bytes, read in the encoding it declares: UTF-8 when it declares UTF-8 or nothing
 // and its bytes are UTF-8 (or begin with a UTF-8 byte-order mark), Windows-1252 when it declares
-// that or its bytes are no UTF-8; ISO-8859-1 and US-ASCII as declared; any other encoding does
-// not parse. A document type declaration that defines nothing is read as if it were not there;
+// that or its bytes are no UTF-8; ISO-8859-1 and US-ASCII as declared; UTF-16 behind its
+// byte-order mark, and any other code page that it declares and ICU knows (ISO-8859-15,
+// windows-1251, ...) when its bytes are in it, decoded by ICU. A document type declaration that defines nothing is read as if it were not there;
 // one with an internal subset, an entity declaration or a reference to an undefined entity is
 // refused, so no entity is ever defined or expanded and nothing is fetched. The secrets that the
 // answer holds join the job's (afx/JobSecrets.h), and its log copy masks all of them.

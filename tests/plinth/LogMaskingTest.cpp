@@ -307,6 +307,7 @@ TEST(ReadAnswer, AnAnswerIsReadInTheEncodingItDeclares) {
         {"Windows1251", answer("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "\xC8\xE2\xE0\xED\xEE\xE2"), L"Иванов"},
         {"Utf16LittleEndian", utf16(wideAnswer, true), L"Иванов"},
         {"Utf16BigEndian", utf16(wideAnswer, false), L"Иванов"},
+        {"EbcdicOnAsciiBytes", answer("<?xml version=\"1.0\" encoding=\"ibm-037\"?>", "Iwanow"), L"Iwanow"},
     };
     for (const auto& c : cases) {
         afx::ForgetJobSecrets();

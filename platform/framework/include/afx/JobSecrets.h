@@ -7,10 +7,13 @@
 // spelling of every secret, whichever library wrote the line.
 //
 // A spelling of a secret is the whole secret: its letters and digits, all its runs in their
-// order, read on Unicode text with letters in any case (full case folding of ICU, so "STRAẞER",
-// "strasser" and "Straßer" are one spelling) and with format characters (soft hyphen,
-// zero-width space and joiner, word joiner, direction marks, byte-order mark) and controls other
-// than blanks and line ends read through wherever they stand. Between two runs of the secret
+// order, read on Unicode text with letters in any case and however they are written (full case
+// folding of ICU on their compatibility decomposition, so "STRAẞER", "strasser" and "Straßer"
+// are one spelling, and so are an accent composed or apart, full-width letters and ligatures;
+// the Turkish dotted and dotless i read as "i") and with format characters (soft hyphen,
+// zero-width space and joiner, word joiner, direction marks, byte-order mark), the other
+// characters no viewer draws and controls other than blanks and line ends read through
+// wherever they stand. Between two runs of the secret
 // any characters that are no letters or digits may stand, or none: the phone "+49 7031 555-0193"
 // is spelt "+49-7031-5550193" and "4970315550193" too, the mail address "a.b@c.example" also
 // "a b (at) c example". One run of a secret of several runs is no spelling of it ("555" stays).
@@ -51,9 +54,11 @@ void WriteToStderr(std::wstring_view text);
 namespace spelling {
 // A letter, digit or combining mark: what the runs of a secret are made of.
 bool IsLetter(wchar_t ch);
-// A character read through wherever it stands: a format character or a control that is no blank.
+// A character read through wherever it stands: a format character, one that no viewer draws, or
+// a control that is no blank.
 bool IsIgnored(wchar_t ch);
-// Appends the character's case folding (one to three characters).
+// Appends the character's case folding on its compatibility decomposition (one or more
+// characters; a dot above behind an "i" already there is left out).
 void AppendFolded(wchar_t ch, std::wstring& out);
 // The text folded, without its ignored characters.
 std::wstring Folded(std::wstring_view text);
