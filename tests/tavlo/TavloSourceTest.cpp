@@ -192,8 +192,11 @@ TEST_F(TavloSource, LinesToByteRecords) {
          L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
         {"a number too long for 32 bits", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'E', "99999999999999999999")}, {},
          L"Der Wert '99999999999999999999' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 8 Bits."},
-        {"a hexadecimal value wider than its byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "123")}, {},
-         L"Der Wert '123' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 8 Bits."},
+        {"a hexadecimal text of three digits for one byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "123")}, {},
+         L"Der Wert '123' des Datensatzes 0 (GRP 0004471102) lässt für das letzte seiner 1 Bytes die Stellen '123', "
+         L"die ein Byte nicht fasst."},
+        {"a hexadecimal text of two digits for four bits goes out as written",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 4, 'H', "FF")}, {{1, 4, 0xFF}}, L""},
         {"a bit field wider than its bits",
          {kPart, RecordLine(Grp('1'), 0x34, 1, 3, 'B', "1111"), RecordLine(Grp('1'), 0x34, 4, 8, 'B', "00000")}, {},
          L"Der Wert '1111' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 3 Bits."},
