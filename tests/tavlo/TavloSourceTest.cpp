@@ -236,6 +236,45 @@ TEST_F(TavloSource, LinesToByteRecords) {
     }
 }
 
+// Hexadecimal texts of every length from one digit to one past their bytes' digits, at every
+// width from 1 to 64 bits: the text is cut two digits to a byte from the left, a digit that is
+// not there reading as nothing, and the last byte takes what remains, refused only where that
+// is more than a byte.
+TEST_F(TavloSource, HexadecimalTextsAreCutFromTheLeftAtEveryWidthAndLength) {
+    using paramsource::RecordLine;
+    const std::string digits = "9aB1c2D3e4F5061728394a5B6c7D8e9F";
+    const auto hex = [](const std::string& text) {
+        unsigned value = 0;
+        for (char ch : text) value = value * 16 + static_cast<unsigned>(std::stoi(std::string(1, ch), nullptr, 16));
+        return value;
+    };
+    for (int width = 1; width <= 64; ++width) {
+        const int count = (width + 7) / 8;
+        for (int length = 1; length <= 2 * count + 1; ++length) {
+            // the last digit past the bytes' own now a zero, now not
+            std::string text = digits.substr(static_cast<std::size_t>(width % 7), static_cast<std::size_t>(length));
+            if (length == 2 * count + 1 && width % 2 == 0) text[static_cast<std::size_t>(length - 3)] = '0';
+            std::vector<int> expected;
+            for (int b = 0; b < count; ++b) {
+                const std::size_t at = static_cast<std::size_t>(2 * b);
+                const std::string part = at >= text.size() ? "" : text.substr(at, b + 1 < count ? 2 : std::string::npos);
+                expected.push_back(static_cast<int>(hex(part)));
+            }
+            if (expected.back() > 0xFF) expected.clear();
+            SCOPED_TRACE(std::to_string(width) + " bits, \"" + text + "\"");
+            CC25Com& com = Com();
+            com.m_SourceLines.RemoveAll();
+            com.m_SourceLines.Add(CString(win32::AnsiToWide(kPart)));
+            com.m_SourceLines.Add(CString(win32::AnsiToWide(RecordLine(Grp('1'), 0x2E, 1, width, 'H', text))));
+            com.m_sPartNumber = CString(win32::AnsiToWide(kPart));
+            const int records = PrepareData(handle);
+            std::vector<int> sent;
+            for (int i = 0; i < records; ++i) sent.push_back(static_cast<ParaByteRecord*>(com.m_Records[i])->WERT);
+            EXPECT_EQ(sent, expected);
+        }
+    }
+}
+
 // A file that stops right after its last value gives that value whole, as the file whose
 // last line ends with CR LF does.
 TEST_F(TavloSource, TheLastLineIsReadWholeWithOrWithoutItsLineEnd) {
