@@ -54,8 +54,9 @@ bool ValueFits(CC25Com& com, const ParaByteRecord& record, int j) {
         return false;
     }
     // A value wider than its field would reach the ECU cut down to the field: a wrong value
-    // that the download would report as sent.
-    if (BitLength(*number) > record.BITS + 1) {
+    // that the download would report as sent. A hexadecimal text is no such number: its digits
+    // go out as written, and only its cut below can lose any.
+    if (record.TYPE != L"H" && BitLength(*number) > record.BITS + 1) {
         com.WriteLog(TavloRowText(937, {record.ORG, Number(j), record.GRP, Number(record.BITS + 1)}), 1);
         return false;
     }

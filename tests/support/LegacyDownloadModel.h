@@ -11,12 +11,13 @@
 // - Groups. A new group begins at every change of GRP and at every block start; its PID is the
 //   value text of its first record. A GRP that comes again is simply another group. A group's
 //   fields follow each other from bit 1 on, each at least one bit wide, of type B, D, E, H, I or
-//   C, with a value (but C) of digits of its type that fits its bits.
+//   C, with a value (but C) of digits of its type that fits its bits (an H text: its bytes).
 // - Byte records. A run of B fields of a group is merged into bytes at its bits (the first bit
 //   the highest) and must end on a whole byte. An H text is cut as written into (width + 7) / 8
 //   bytes, two digits at a time from the left, the last byte taking the digits that remain
 //   (16 bits "FF": FF 00, 12 bits "ABC": AB 0C, "0ABC": 0A BC; digits that are not there read as
-//   0); where what remains is more than a byte, the text is refused. A D value is first written
+//   0); where what remains is more than a byte, the text is refused (its digits, not its number,
+//   are measured against the field: "ABCD" in 12 bits is AB CD). A D value is first written
 //   in the hexadecimal digits its width needs, (width + 3) / 4, and cut so. E and I go least
 //   significant byte first, in (width + 7) / 8 bytes. C is one byte. Bit positions move no byte.
 // - The PID is a text: the value text of its group's first record as written, whatever its type.
@@ -208,7 +209,8 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             continue;
         }
         const int base = x.type == 'B' ? 2 : x.type == 'D' || x.type == 'E' ? 10 : 16;
-        const std::optional<std::vector<bool>> bits = Bits(x.value, base, width);
+        // an H text is no number: its digits go out as written, so only its cut can lose any
+        const std::optional<std::vector<bool>> bits = Bits(x.value, base, x.type == 'H' ? 4 * static_cast<int>(x.value.size()) : width);
         if (!bits) {
             for (char c : x.value) {
                 if (Digit(c) >= base) return refuse(Outcome::RefusedData, "digit");

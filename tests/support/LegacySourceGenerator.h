@@ -4,7 +4,7 @@
 // letter, each source made well and then, by its kind, given one feature that a workshop's
 // file may have: every type (named and not), every width from 0 to 72 (fields of 9-12, 17-20
 // and 25-28 bits among the bytes), hexadecimal texts of every length up to their field's digits
-// (now and then longer, led by zeros), narrow fields one behind the other, runs of bit fields,
+// (now and then longer: led by zeros, or a number wider than the field), narrow fields one behind the other, runs of bit fields,
 // PIDs of every type, repeated PIDs, GRPs that come again, groups across blocks, checksum
 // places and modes anywhere, the forms of the ECU variants (HRVKWS21's group 0004471230 in
 // parts of every length between other groups); and now and then a character of a line changed.
@@ -111,11 +111,15 @@ private:
     }
 
     // A hexadecimal text of any length up to the digits of its field, its value within the
-    // digits written; now and then longer, led by zeros, up to one digit past what its bytes
-    // take two at a time.
+    // digits written; now and then longer, up to one digit past what its bytes take two at a
+    // time: led by zeros, or with any digits, a number wider than the field.
     std::string HexText(int width) {
         const int digits = (width + 3) / 4;
         if (Chance(0.08)) return Hex(Fitting(width), Int(digits + 1, (width + 7) / 8 * 2 + 1), Chance(0.2));
+        if (Chance(0.06)) {
+            const int length = Int(digits + 1, (width + 7) / 8 * 2 + 1);
+            return Hex(Fitting(std::min(64, 4 * length)), length, Chance(0.2));
+        }
         const int length = Int(1, digits);
         return Hex(Fitting(std::min(width, 4 * length)), length, Chance(0.2));
     }

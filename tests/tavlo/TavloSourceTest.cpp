@@ -192,8 +192,11 @@ TEST_F(TavloSource, LinesToByteRecords) {
          L"Die Parameterdaten sind unvollständig (Datensatz 0)."},
         {"a number too long for 32 bits", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'E', "99999999999999999999")}, {},
          L"Der Wert '99999999999999999999' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 8 Bits."},
-        {"a hexadecimal value wider than its byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "123")}, {},
-         L"Der Wert '123' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 8 Bits."},
+        {"a hexadecimal text of three digits for one byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 8, 'H', "123")}, {},
+         L"Der Wert '123' des Datensatzes 0 (GRP 0004471102) lässt für das letzte seiner 1 Bytes die Stellen '123', "
+         L"die ein Byte nicht fasst."},
+        {"a hexadecimal text of two digits for four bits goes out as written",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 4, 'H', "FF")}, {{1, 4, 0xFF}}, L""},
         {"a bit field wider than its bits",
          {kPart, RecordLine(Grp('1'), 0x34, 1, 3, 'B', "1111"), RecordLine(Grp('1'), 0x34, 4, 8, 'B', "00000")}, {},
          L"Der Wert '1111' des Datensatzes 0 (GRP 0004471102) passt nicht in sein Feld von 3 Bits."},
@@ -229,6 +232,45 @@ TEST_F(TavloSource, LinesToByteRecords) {
         if (c.bytes.empty()) {
             EXPECT_EQ(count, 0);
             EXPECT_TRUE(Logged(c.failure)) << Dump();
+        }
+    }
+}
+
+// Hexadecimal texts of every length from one digit to one past their bytes' digits, at every
+// width from 1 to 64 bits: the text is cut two digits to a byte from the left, a digit that is
+// not there reading as nothing, and the last byte takes what remains, refused only where that
+// is more than a byte.
+TEST_F(TavloSource, HexadecimalTextsAreCutFromTheLeftAtEveryWidthAndLength) {
+    using paramsource::RecordLine;
+    const std::string digits = "9aB1c2D3e4F5061728394a5B6c7D8e9F";
+    const auto hex = [](const std::string& text) {
+        unsigned value = 0;
+        for (char ch : text) value = value * 16 + static_cast<unsigned>(std::stoi(std::string(1, ch), nullptr, 16));
+        return value;
+    };
+    for (int width = 1; width <= 64; ++width) {
+        const int count = (width + 7) / 8;
+        for (int length = 1; length <= 2 * count + 1; ++length) {
+            // the last digit past the bytes' own now a zero, now not
+            std::string text = digits.substr(static_cast<std::size_t>(width % 7), static_cast<std::size_t>(length));
+            if (length == 2 * count + 1 && width % 2 == 0) text[static_cast<std::size_t>(length - 3)] = '0';
+            std::vector<int> expected;
+            for (int b = 0; b < count; ++b) {
+                const std::size_t at = static_cast<std::size_t>(2 * b);
+                const std::string part = at >= text.size() ? "" : text.substr(at, b + 1 < count ? 2 : std::string::npos);
+                expected.push_back(static_cast<int>(hex(part)));
+            }
+            if (expected.back() > 0xFF) expected.clear();
+            SCOPED_TRACE(std::to_string(width) + " bits, \"" + text + "\"");
+            CC25Com& com = Com();
+            com.m_SourceLines.RemoveAll();
+            com.m_SourceLines.Add(CString(win32::AnsiToWide(kPart)));
+            com.m_SourceLines.Add(CString(win32::AnsiToWide(RecordLine(Grp('1'), 0x2E, 1, width, 'H', text))));
+            com.m_sPartNumber = CString(win32::AnsiToWide(kPart));
+            const int records = PrepareData(handle);
+            std::vector<int> sent;
+            for (int i = 0; i < records; ++i) sent.push_back(static_cast<ParaByteRecord*>(com.m_Records[i])->WERT);
+            EXPECT_EQ(sent, expected);
         }
     }
 }
