@@ -1,6 +1,10 @@
 #include "kestrin/shell/StopSignals.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -10,14 +14,6 @@ namespace {
 
 std::atomic<CJobState*> g_stopState{nullptr};
 static_assert(std::atomic<CJobState*>::is_always_lock_free, "the handler reads it");
-
-// Async-signal-safe: lock-free atomic operations and a write to a descriptor, nothing else.
-// The platform's stop ends every wait of the job (a pause, the unpacker, the back-end, the
-// operator's question), and no question but the end's OK opens after it.
-extern "C" void AskStop(int signal) {
-    if (CJobState* state = g_stopState.load()) state->AskStop();
-    win32::RaiseStop(signal);
-}
 
 // The signals whose default action does not end the process (it ignores them, stops or
 // continues it) and the two that cannot be caught.
@@ -36,11 +32,11 @@ bool EndsNothingOrUncatchable(int signal) {
     }
 }
 
-// A synchronous fault (or abort()) means that the process itself went wrong at the instruction
-// that raised it: a handler that returns would meet the same fault again, and the job's state
-// can no longer be trusted to write reports. Its default (a core dump) stays, and so does what
-// a sanitizer hooks there.
-bool SynchronousFault(int signal) {
+// The signals the processor raises at the instruction that failed, and abort()'s. Raised so,
+// the process itself went wrong: a handler that returned would meet the same fault again, and
+// the job's state can no longer be trusted to write reports. Sent by another process with
+// kill(2), they are a stop like any other.
+bool FaultSignal(int signal) {
     switch (signal) {
     case SIGSEGV:
     case SIGBUS:
@@ -51,6 +47,38 @@ bool SynchronousFault(int signal) {
     case SIGSYS: return true;
     default: return false;
     }
+}
+
+// What a fault signal met before this process's handler: the default, or the handler a
+// sanitizer installed. Written before the handler is installed, read by it.
+struct sigaction g_faultActionBefore[NSIG];
+
+// Whether another process sent the signal: by kill(2), sigqueue(3) or tgkill(2). A signal the
+// kernel made (si_code > 0) or that this process raised (raise, abort) is none.
+bool SentByAnotherProcess(const siginfo_t* info) {
+    if (info == nullptr) return false;
+    const int code = info->si_code;
+    return (code == SI_USER || code == SI_QUEUE || code == SI_TKILL) && info->si_pid != getpid();
+}
+
+// Async-signal-safe: lock-free atomic operations, a write to a descriptor, sigaction and a
+// system call, nothing else. The platform's stop ends every wait of the job (a pause, the
+// unpacker, the back-end, the operator's question), and no question but the end's OK opens
+// after it.
+extern "C" void AskStop(int signal, siginfo_t* info, void* /*context*/) {
+    if (FaultSignal(signal) && !SentByAnotherProcess(info)) {
+        // A fault or an abort: the action before takes it as if this handler had never been
+        // there. The same signal, with the same details, is queued again to this thread; it
+        // is held back while the handler runs and delivered as it returns, at the instruction
+        // that failed, so the core dump or the sanitizer's report shows the fault itself.
+        const int saved = errno;
+        sigaction(signal, &g_faultActionBefore[signal], nullptr);
+        syscall(SYS_rt_tgsigqueueinfo, getpid(), static_cast<pid_t>(syscall(SYS_gettid)), signal, info);
+        errno = saved;
+        return;
+    }
+    if (CJobState* state = g_stopState.load()) state->AskStop();
+    win32::RaiseStop(signal);
 }
 
 // A signal that the starter ignored (SIGHUP under nohup, SIGINT for a job started in the
@@ -91,7 +119,7 @@ bool IsStopSignal(int signal) {
     // The real-time signals below SIGRTMIN belong to the C library's threads.
     if (signal > SIGSYS && signal < SIGRTMIN) return false;
     if (signal == SIGPIPE || signal == SIGXFSZ) return false;
-    return !EndsNothingOrUncatchable(signal) && !SynchronousFault(signal);
+    return !EndsNothingOrUncatchable(signal);
 }
 
 void IgnoreWriteFailureSignals() {
@@ -112,11 +140,19 @@ void WatchStopSignals(CJobState& state) {
     IgnoreWriteFailureSignals();
 
     struct sigaction stop {};
-    stop.sa_handler = AskStop;
+    stop.sa_sigaction = AskStop;
     sigemptyset(&stop.sa_mask);
-    // Reads and writes that the signal meets go on; every wait looks at the stop itself.
-    stop.sa_flags = SA_RESTART;
+    // Reads and writes that the signal meets go on; every wait looks at the stop itself. A
+    // fault of the stack runs the handler on the stack a sanitizer keeps for it, if any.
+    stop.sa_flags = SA_RESTART | SA_SIGINFO | SA_ONSTACK;
     for (int signal = 1; signal <= SIGRTMAX; ++signal) {
-        if (IsStopSignal(signal) && !IgnoredAtStart(signal)) sigaction(signal, &stop, nullptr);
+        if (!IsStopSignal(signal) || IgnoredAtStart(signal)) continue;
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) != 0) continue;
+        // A later call finds this handler in place; the action before it stays the one kept.
+        if (FaultSignal(signal) && !((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction == AskStop)) {
+            g_faultActionBefore[signal] = before;
+        }
+        sigaction(signal, &stop, nullptr);
     }
 }

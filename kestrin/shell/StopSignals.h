@@ -2,11 +2,12 @@
 // The signals a job meets. SIGPIPE and SIGXFSZ are ignored: a write to a closed pipe or
 // socket, or past the file size limit, fails, and the writer handles it as any failed write.
 // Every other signal that would end the process and can be caught, from 1 to SIGRTMAX, asks
-// the job to stop (the synchronous faults SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP and
-// SIGSYS aside, which keep their default): the handler marks the job state, whose gates then
-// let no further request change the ECU, and raises the platform's stop, which ends every wait;
-// the job ends through its one end with its reports. One that was ignored when the program
-// started stays ignored.
+// the job to stop: the handler marks the job state, whose gates then let no further request
+// change the ECU, and raises the platform's stop, which ends every wait; the job ends through
+// its one end with its reports. One that was ignored when the program started stays ignored.
+// SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP and SIGSYS stop the job only when another
+// process sent them; a real fault, or one the process raised itself (abort()), meets the action
+// that was there before (the default's core dump, or a sanitizer's report).
 #include "afx/CString.h"
 #include "common/JobState.h"
 
@@ -15,7 +16,8 @@
 // Async-signal-safe.
 void IgnoreWriteFailureSignals();
 
-// Whether the signal asks the job to stop (unless it was ignored at the start).
+// Whether the signal asks the job to stop (unless it was ignored at the start; for the fault
+// signals, when another process sent it).
 bool IsStopSignal(int signal);
 
 // Installs the handlers for the job state and lowers the platform's stop; a later call moves

@@ -1,6 +1,8 @@
 #include "kestrin/shell/TempFolderCheck.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -251,6 +253,13 @@ std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app) {
     const CString folder(win32::WidePath(win32::ResolveNoCase(win32::NativePath(app.m_sTempPath.str()))).c_str());
     CString trimmed = folder;
     while (trimmed.GetLength() > 1 && trimmed.Right(1) == L"/") trimmed = trimmed.Left(trimmed.GetLength() - 1);
+    // What the job read below it went through a link that someone put there: what the link
+    // names is no part of the folder the job holds.
+    const std::string link = win32::LinkMetBelowHeldFolder(app.m_sTempPath.str());
+    if (!link.empty()) {
+        return FormatText(L"'%s' ist eine Verknüpfung (%s).", win32::NativeNameToWide(link).c_str(),
+                          win32::Utf8ToWide(std::strerror(ELOOP)).c_str());
+    }
     return JobFolderHoldRefusal(folder, trimmed + L".lock", app.m_sTempPath,
                                 {kTempFolderInUseRow, kTempFolderNotLockedRow});
 }

@@ -20,6 +20,8 @@ namespace {
 struct HeldFolder {
     std::vector<std::string> spellings;   // without a trailing "/"; the first one is the process's own
     std::string through;                  // "/proc/self/fd/<n>"
+    int fd = -1;
+    std::string linkMet;                  // the first link met below it, as the process spells it
 };
 
 std::mutex g_lock;
@@ -51,6 +53,21 @@ std::string RestBelow(const std::string& path, const std::string& folder) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The first part of the rest (a folder on the way or the file itself) that is a symbolic link
+// below the folder, as "<rest up to it>"; empty when none is. The job's own data never hold one
+// (links the unpacker made are removed at once), so one there was put by someone else and may
+// lead anywhere.
+std::string LinkOnTheWay(int folder, const std::string& rest) {
+    for (std::size_t end = 0; end != std::string::npos;) {
+        end = rest.find('/', end + 1);
+        const std::string part = rest.substr(0, end);
+        struct stat seen {};
+        if (::fstatat(folder, part.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return {};
+        if (S_ISLNK(seen.st_mode)) return part;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool ReachBelowThroughHeldFolder(const std::wstring& folder) {
@@ -69,7 +86,7 @@ bool ReachBelowThroughHeldFolder(const std::wstring& folder) {
     struct stat held {};
     struct stat reached {};
     if (::fstat(fd, &held) != 0 || ::stat(through.c_str(), &reached) != 0 || !SameFile(held, reached)) return false;
-    HeldFolder entry{{spelt}, through};
+    HeldFolder entry{{spelt}, through, fd, {}};
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(spelt.c_str(), nullptr), std::free);
     for (const std::string& other : {onDisk, resolved ? std::string(resolved.get()) : std::string()}) {
         if (!other.empty() && std::find(entry.spellings.begin(), entry.spellings.end(), other) == entry.spellings.end()) {
@@ -86,13 +103,27 @@ std::filesystem::path ThroughHeldFolder(const std::filesystem::path& native) {
     const std::string& path = native.native();
     if (path.empty() || path.front() != '/') return native;
     std::lock_guard lock(g_lock);
-    for (const HeldFolder& folder : folders()) {
+    for (HeldFolder& folder : folders()) {
         for (const std::string& spelling : folder.spellings) {
             const std::string rest = RestBelow(path, spelling);
-            if (!rest.empty()) return std::filesystem::path(folder.through + "/" + rest);
+            if (rest.empty()) continue;
+            if (folder.linkMet.empty()) {
+                const std::string link = LinkOnTheWay(folder.fd, rest);
+                if (!link.empty()) folder.linkMet = folder.spellings.front() + "/" + link;
+            }
+            return std::filesystem::path(folder.through + "/" + rest);
         }
     }
     return native;
+}
+
+std::string LinkMetBelowHeldFolder(const std::wstring& folder) {
+    const std::string spelt = Trimmed(WideToNativeName(folder));
+    std::lock_guard lock(g_lock);
+    for (const HeldFolder& held : folders()) {
+        if (held.spellings.front() == spelt) return held.linkMet;
+    }
+    return {};
 }
 
 std::string AsSpelt(const std::string& native) {

@@ -685,3 +685,57 @@ TEST_F(ReadThroughTheHold, AStartWhoseLogAnotherJobHoldsRotatesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files of the held folder replaced, while the job works (at runtime calls from its first
+// to just before its first change of the ECU), by links to a folder outside that holds another
+// job's data for the vehicle (or its folders by links to whole folders there): the folder is
+// still the job's, but what the links name is not. The job never codes the other data: it
+// codes its own or refuses.
+TEST_F(ReadThroughTheHold, LinksInsideTheHeldFolderNeverGiveTheJobOtherData) {
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        const auto [requests, alone] = RequestsAlone(*road);
+        ASSERT_FALSE(alone.empty());
+        std::vector<std::pair<const char*, unsigned long>> cases;
+        for (const unsigned long call : {requests.front(), requests[requests.size() / 2], requests.back() - 1}) {
+            for (const char* links : {"-type f", "-mindepth 1 -maxdepth 1 -type d"}) cases.emplace_back(links, call);
+        }
+        for (const auto& [links, call] : cases) {
+            SCOPED_TRACE(std::string(road->name) + ": at call " + std::to_string(call) + ", find " + links);
+            Use(*road);
+            fs::remove_all(ProgramFolder() / "Outbox");
+            fs::remove(StateFile(*road));
+            const fs::path own = m_dir / "own-copy";
+            const fs::path other = m_dir / "other-data";
+            fs::remove_all(own);
+            fs::remove_all(other);
+            // %M: a copy of the job's own data; the other data are made from it at "other-data".
+            std::string fill = OtherData(*road);
+            for (std::size_t at = fill.find("%T"); at != std::string::npos; at = fill.find("%T")) {
+                fill.replace(at, 2, other.string());
+            }
+            const std::string commands = Filled("cp -R '%T' '%M' && mkdir '" + other.string() + "' && " + fill +
+                                                    " && cd '%T' && find . " + links +
+                                                    " | while read -r f; do rm -rf \"$f\" && ln -s '" + other.string() +
+                                                    "'/\"$f\" \"$f\"; done",
+                                                *road, own);
+            RunStoppedAt(*road, {{call, commands}});
+
+            const nlohmann::json kept = Kept(*road);
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            if (kept.empty()) {
+                // Refused, and told why.
+                EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+                EXPECT_NE(ReportLogCopy(reports[1]).find(win32::WideToAnsi(L"ist eine Verknüpfung")), std::string::npos);
+            } else {
+                EXPECT_EQ(kept, alone) << "coded from its own data, never from the other";
+            }
+            fs::remove_all(own);
+            fs::remove_all(other);
+        }
+    }
+}
+
+}  // namespace

@@ -1,15 +1,19 @@
 // Which signals stop a job, against the system's own list: every signal the C library knows by
 // name, and every real-time signal, with its default action as the signal(7) manual page gives
 // it. A signal whose default ends the process and that can be caught stops the job, but for the
-// two write failures, which are ignored, and the synchronous faults, which keep their default.
+// two write failures, which are ignored. The fault signals stop it only when another process
+// sent them: a real fault, or abort(), ends the process as it did without the job's handler.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "common/JobState.h"
@@ -39,12 +43,7 @@ bool Expected(const std::string& name, Default action) {
     // Cannot be caught.
     if (name == "KILL") return false;
     // A failed write is handled as one.
-    if (name == "PIPE" || name == "XFSZ") return false;
-    // Raised by the instruction that failed, or by abort(): no state left to end a job from.
-    for (const char* fault : {"SEGV", "BUS", "FPE", "ILL", "ABRT", "IOT", "TRAP", "SYS"}) {
-        if (name == fault) return false;
-    }
-    return true;
+    return name != "PIPE" && name != "XFSZ";
 }
 
 TEST(StopSignals, AreEverySignalThatWouldEndTheProcessAndCanBeCaught) {
@@ -69,23 +68,36 @@ TEST(StopSignals, AreEverySignalThatWouldEndTheProcessAndCanBeCaught) {
     EXPECT_GE(named, 31);
 }
 
-// In a process of its own: each stop signal raised there marks the job stopped and raises the
+// The job's process, its handlers installed as the program installs them, sent the signal by
+// another process (a child of it, as kill(1) would be); whether the job was then stopped by that
+// signal (0), not stopped (2), or stopped though it should not have been (1).
+int StopBySignalFromOutside(int signal, bool ignoredAtStart) {
+    if (ignoredAtStart) ::signal(signal, SIG_IGN);
+    CJobState state;
+    WatchStopSignals(state);
+    const pid_t sender = fork();
+    if (sender < 0) return 3;
+    if (sender == 0) {
+        kill(getppid(), signal);
+        _exit(0);
+    }
+    // The signal is pending once the sender has ended, and taken as this wait returns.
+    while (waitpid(sender, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    const bool stopped = state.StopAsked() && win32::StopRaised() && win32::StopSignal() == signal;
+    const bool untouched = !state.StopAsked() && !win32::StopRaised();
+    return ignoredAtStart ? (untouched ? 0 : 1) : (stopped ? 0 : 2);
+}
+
+// In a process of its own: each stop signal sent there marks the job stopped and raises the
 // platform's stop, and the process lives on; one ignored at the start stays ignored.
-TEST(StopSignals, EachOneStopsTheJobAndEndsNoProcessUnlessIgnoredAtTheStart) {
+TEST(StopSignals, EachOneSentByAnotherProcessStopsTheJobUnlessIgnoredAtTheStart) {
     for (int signal = 1; signal <= SIGRTMAX; ++signal) {
         if (!IsStopSignal(signal)) continue;
         for (const bool ignored : {false, true}) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
-            if (child == 0) {
-                if (ignored) ::signal(signal, SIG_IGN);
-                CJobState state;
-                WatchStopSignals(state);
-                raise(signal);
-                const bool stopped = state.StopAsked() && win32::StopRaised() && win32::StopSignal() == signal;
-                const bool untouched = !state.StopAsked() && !win32::StopRaised();
-                _exit(ignored ? (untouched ? 0 : 2) : (stopped ? 0 : 1));
-            }
+            if (child == 0) _exit(StopBySignalFromOutside(signal, ignored));
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
@@ -93,5 +105,83 @@ TEST(StopSignals, EachOneStopsTheJobAndEndsNoProcessUnlessIgnoredAtTheStart) {
         }
     }
 }
+
+// A signal that is no fault, raised by the process itself (as the runtime's test hook and the
+// operator's own terminal do), stops the job as well.
+TEST(StopSignals, OneThatIsNoFaultStopsTheJobAlsoWhenTheProcessRaisesIt) {
+    for (const int signal : {SIGINT, SIGTERM, SIGUSR1, SIGRTMIN + 3}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CJobState state;
+            WatchStopSignals(state);
+            raise(signal);
+            _exit(state.StopAsked() && win32::StopSignal() == signal ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal << ": status " << status;
+    }
+}
+
+enum class Fault { RaisedByItself, Abort, NullWrite, DivisionByZero, IllegalInstruction };
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    int signal;
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
+volatile int g_divisor = 0;
+int* volatile g_nowhere = nullptr;
+
+[[noreturn]] void Commit(const FaultCase& c) {
+    switch (c.fault) {
+    case Fault::RaisedByItself: raise(c.signal); break;
+    case Fault::Abort: std::abort();
+    case Fault::NullWrite: *g_nowhere = 1; break;
+    case Fault::DivisionByZero: g_divisor = 7 / g_divisor; break;
+    case Fault::IllegalInstruction: __builtin_trap();
+    }
+    // Went on past the fault.
+    _exit(0);
+}
+
+class RealFaults : public ::testing::TestWithParam<FaultCase> {};
+
+// A fault of the process itself, or abort(), ends the process as before the job's handlers were
+// there: by the signal (with its core dump where the limit allows one), or by the report of the
+// sanitizer that took the signal first. The job is never told to stop, and nothing goes on.
+TEST_P(RealFaults, EndTheProcessAsTheyDidBeforeTheJobsHandlers) {
+    const FaultCase& c = GetParam();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CJobState state;
+        WatchStopSignals(state);
+        Commit(c);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer may end the process with its report and exit code in place of the signal.
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) << status;
+#else
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+#endif
+}
+
+const FaultCase kFaults[] = {
+    {"RaisedSegv", Fault::RaisedByItself, SIGSEGV},   {"RaisedBus", Fault::RaisedByItself, SIGBUS},
+    {"RaisedTrap", Fault::RaisedByItself, SIGTRAP},   {"RaisedSys", Fault::RaisedByItself, SIGSYS},
+    {"Abort", Fault::Abort, SIGABRT},                 {"NullWrite", Fault::NullWrite, SIGSEGV},
+    {"DivisionByZero", Fault::DivisionByZero, SIGFPE}, {"IllegalInstruction", Fault::IllegalInstruction, SIGILL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealFaults, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -347,6 +347,13 @@ const StopAtWait kStopsAtWaits[] = {
      "SIGSTKFLT", StopBefore::BothReports},
     {"DcFlashFinalOkTerminated", &kDemoDcFlashRoad, WaitKind::FinalOk, Seat::Foreground, SIGTERM, false, "SIGTERM",
      StopBefore::NoReport},
+    // The fault signals sent by another process (kill -SEGV, kill -ABRT) are stops as well.
+    {"DcFlashResetWaitSegvFromOutside", &kDcFlashLongResetRoad, WaitKind::ResetWait, Seat::Unattended, SIGSEGV, false,
+     "SIGSEGV", StopBefore::BothReports},
+    {"LegacyIgnitionOffPollAbortFromOutside", &kLegacyCycleRoad, WaitKind::IgnitionOffPoll, Seat::Unattended, SIGABRT,
+     false, "SIGABRT", StopBefore::SecondReport},
+    {"DcFlashHeldBackendBusFromOutside", &kDemoDcFlashRoad, WaitKind::HeldBackend, Seat::Unattended, SIGBUS, false,
+     "SIGBUS", StopBefore::BothReports},
     {"LegacySlowUnpackerHangup", &kDemoLegacyRoad, WaitKind::SlowUnpacker, Seat::Unattended, SIGHUP, false, "SIGHUP",
      StopBefore::BothReports},
     {"LegacyIgnitionOffPollTerminated", &kLegacyCycleRoad, WaitKind::IgnitionOffPoll, Seat::Unattended, SIGTERM,

@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"DcFlashNoexec", &kDemoDcFlashRoad, "execve", EACCES, "Permission denied"},
                       RefusalCase{"DcFlashNoProcess", &kDemoDcFlashRoad, "execve", EAGAIN, "temporarily unavailable"},
                       RefusalCase{"LegacyNoMemory", &kDemoLegacyRoad, "execve", ENOMEM, "Cannot allocate memory"},
-                      RefusalCase{"LegacyNoDescriptor", &kDemoLegacyRoad, "execve", EMFILE, "Too many open files"}),
+                      RefusalCase{"LegacyNoDescriptor", &kDemoLegacyRoad, "execve", EMFILE, "Too many open files"},
+                      RefusalCase{"DcFlashArgumentsTooLong", &kDemoDcFlashRoad, "execve", E2BIG, "Argument list too long"},
+                      RefusalCase{"DcFlashNoMemory", &kDemoDcFlashRoad, "execve", ENOMEM, "Cannot allocate memory"},
+                      RefusalCase{"LegacyNoexec", &kDemoLegacyRoad, "execve", EACCES, "Permission denied"},
+                      RefusalCase{"LegacyNoProcess", &kDemoLegacyRoad, "execve", EAGAIN, "temporarily unavailable"}),
     [](const auto& each) { return std::string(each.param.name); });
 
 // An outbox whose file system makes no hard links still takes every report, whole, and the
@@ -93,7 +97,13 @@ TEST_P(OutboxWithoutLinks, TakesBothReportsOfAJobThatWentWell) {
 
 INSTANTIATE_TEST_SUITE_P(Errors, OutboxWithoutLinks,
                          ::testing::Values(RefusalCase{"DcFlashEperm", &kDemoDcFlashRoad, "link", EPERM, ""},
-                                           RefusalCase{"LegacyEopnotsupp", &kDemoLegacyRoad, "link", EOPNOTSUPP, ""}),
+                                           RefusalCase{"LegacyEopnotsupp", &kDemoLegacyRoad, "link", EOPNOTSUPP, ""},
+                                           // Nor a rename that replaces nothing: the report is
+                                           // created under its own name alone.
+                                           RefusalCase{"DcFlashNoRenameEither", &kDemoDcFlashRoad, "link,noreplace", ENOSYS, ""},
+                                           RefusalCase{"LegacyCrossDeviceNoRename", &kDemoLegacyRoad, "link,noreplace", EXDEV, ""},
+                                           RefusalCase{"LegacyTooManyLinksNoRename", &kDemoLegacyRoad, "link,noreplace", EMLINK, ""},
+                                           RefusalCase{"DcFlashEpermNoRename", &kDemoDcFlashRoad, "link,noreplace", EPERM, ""}),
                          [](const auto& each) { return std::string(each.param.name); });
 
 }  // namespace

@@ -2,7 +2,10 @@
 // from it on), in the program's own process, as a full disk, a lost file, exhausted memory or
 // a file system that never does it would.
 //
-//   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve
+//   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve | noreplace
+//                       (a rename that must replace nothing, which some file systems do not
+//                       offer: EINVAL), or several joined by commas ("link,noreplace"), each
+//                       counted on its own
 //   KESTRIN_FAIL_AT     the call that fails, counted from 1 from main's start on; 0 or unset:
 //                       none fails
 //   KESTRIN_FAIL_EVERY  set: every call of the kind from that one on fails, as on a file
@@ -42,11 +45,11 @@ void* __libc_realloc(void* block, size_t size);
 
 namespace {
 
-enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kKinds };
-const char* const kNames[kKinds] = {"malloc", "open", "write", "rename", "fsync", "link", "execve"};
+enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kNoReplace, kKinds };
+const char* const kNames[kKinds] = {"malloc", "open", "write", "rename", "fsync", "link", "execve", "noreplace"};
 
 std::atomic<unsigned long> g_calls[kKinds];
-int g_kind = -1;
+unsigned g_kinds = 0;  // a bit per kind that fails
 unsigned long g_at = 0;
 pid_t g_pid = 0;
 std::atomic<bool> g_ready{false};
@@ -63,8 +66,13 @@ __attribute__((constructor)) void Start() {
     const char* kind = std::getenv("KESTRIN_FAIL_KIND");
     const char* at = std::getenv("KESTRIN_FAIL_AT");
     const char* counts = std::getenv("KESTRIN_FAIL_COUNTS");
-    for (int i = 0; kind && i < kKinds; ++i) {
-        if (std::strcmp(kind, kNames[i]) == 0) g_kind = i;
+    while (kind != nullptr && *kind != '\0') {
+        const char* comma = std::strchr(kind, ',');
+        const size_t length = comma ? static_cast<size_t>(comma - kind) : std::strlen(kind);
+        for (int i = 0; i < kKinds; ++i) {
+            if (std::strlen(kNames[i]) == length && std::strncmp(kind, kNames[i], length) == 0) g_kinds |= 1u << i;
+        }
+        kind = comma ? comma + 1 : nullptr;
     }
     g_at = at ? std::strtoul(at, nullptr, 10) : 0;
     if (counts && std::strlen(counts) < sizeof g_countsPath) std::strcpy(g_countsPath, counts);
@@ -112,7 +120,7 @@ bool Fails(Kind kind, int code) {
     // The program's own execve runs in the child it forked for it.
     if (!g_ready || (Pid() != g_pid && kind != kExecve)) return false;
     const unsigned long call = g_calls[kind].fetch_add(1) + 1;
-    if (kind != g_kind || g_at == 0 || (g_every ? call < g_at : call != g_at)) return false;
+    if ((g_kinds & (1u << kind)) == 0 || g_at == 0 || (g_every ? call < g_at : call != g_at)) return false;
     if (g_errno != 0) code = g_errno;
     if (g_trace && call == g_at) {
         void* frames[64];
@@ -230,6 +238,7 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 }
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
     static RenameAt2Call next = nullptr;
+    if ((flags & RENAME_NOREPLACE) != 0 && !Spared(to) && Fails(kNoReplace, EINVAL)) return -1;
     return !Spared(to) && Fails(kRename, EIO) ? -1 : Next(next, "renameat2")(fromFolder, from, toFolder, to, flags);
 }
 

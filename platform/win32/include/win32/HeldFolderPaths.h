@@ -18,8 +18,14 @@ namespace win32 {
 bool ReachBelowThroughHeldFolder(const std::wstring& folder);
 
 // The path through the held folder's descriptor where the native path lies below a folder
-// given to ReachBelowThroughHeldFolder; else the path as it is.
+// given to ReachBelowThroughHeldFolder; else the path as it is. A symbolic link on its way
+// below the folder (a file or folder of it replaced by a link, which may lead out of it) is
+// noted for LinkMetBelowHeldFolder.
 std::filesystem::path ThroughHeldFolder(const std::filesystem::path& native);
+
+// The first path below the folder (given to ReachBelowThroughHeldFolder) that a path through it
+// met as a symbolic link, as the process spells it; empty when none did.
+std::string LinkMetBelowHeldFolder(const std::wstring& folder);
 
 // The path as the process spells it where the native path is one that ThroughHeldFolder gave;
 // else the path as it is.
