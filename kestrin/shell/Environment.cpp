@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "afx/FileFind.h"
+#include "afx/JobSecrets.h"
 #include "afx/MessageBox.h"
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
@@ -165,9 +166,7 @@ std::optional<CString> LogHoldRefusal(const CKestrinApp& app) {
 int OpenJobLog(CKestrinApp& app) {
     if (const std::optional<CString> refusal = LogHoldRefusal(app)) {
         // Nothing of the other job's log is touched, and the reports go without a log copy.
-        const std::string line = win32::WideToUtf8(refusal->str()) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        afx::WriteLineToStderr(refusal->str());
         ErrorBox(*refusal);
         app.m_FlashData.m_strLogFilePath.Empty();
         app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());

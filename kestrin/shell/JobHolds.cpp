@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "afx/JobSecrets.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/ProgramFolderLock.h"
 #include "kestrin/shell/TempFolderCheck.h"
@@ -20,9 +21,7 @@ void NoteFolderLost(CKestrinApp& app, LPCWSTR kind, const CString& folder, const
         L"Der %s '%s' ist nicht mehr der Ordner, den der Auftrag hält: %s Der Auftrag ändert nichts mehr am "
         L"Steuergerät und wird beendet.",
         kind, folder.GetString(), why.GetString());
-    const std::string line = win32::WideToUtf8(app.m_sHoldLostText.str()) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    afx::WriteLineToStderr(app.m_sHoldLostText.str());
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, L"JobHoldsStand()", app.m_sHoldLostText);
 }
 
