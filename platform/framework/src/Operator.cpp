@@ -102,6 +102,11 @@ public:
     }
     // The terminal that answers, opened for the question.
     void UseTerminal(const afx::OperatorTerminal& terminal) { m_terminal = &terminal; }
+    // The operator's Enter ended the line on the terminal (its echo is no output of ours).
+    void LineEndedByTheTerminal() {
+        screen().LineEndedByTheTerminal();
+        if (m_terminal) m_terminal->LineEnded();
+    }
 
 private:
     const afx::OperatorTerminal* m_terminal = nullptr;
@@ -243,6 +248,7 @@ private:
                 return Traced(onScreen, L"cancel", L"Terminal, Eingabe beendet");
             case afx::OperatorTerminal::Input::Line: break;
             }
+            onScreen.LineEndedByTheTerminal();
             const std::wstring typed = trimmed(win32::Utf8ToWide(line));
             std::wstring answer;
             if (typed.empty()) {
