@@ -89,7 +89,7 @@ void CCommonData::NoteLogWriteFailure(const CFileException& error) {
                               ? CString(L"sie ist kürzer als das, was der Auftrag in sie geschrieben hat")
                               : CString(win32::AnsiToWide(std::strerror(error.m_cause)));
     FormatMessageText(&m_strLogWriteFailure, LoadCatalogueRow(kLogNotWrittenRow), error.m_strFileName, cause);
-    afx::WriteToStderr(m_strLogWriteFailure.str() + L"\n");
+    afx::WriteLineToStderr(m_strLogWriteFailure.str());
 }
 
 CString CCommonData::LogWriteFailureText() const {

@@ -2,6 +2,8 @@
 #include <cwchar>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -14,17 +16,10 @@
 #include "kestrin/emission/IdentEntryRead.h"
 #include "kestrin/emission/XmlDocumentFile.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/SearchValues.h"
 #include "win32/FileName.h"
 
 namespace {
-
-// The FIN and the part number come from the command line and the ECU: neither may lead the
-// file out of the XML folder, nor make the file searches below match another file.
-bool IsPlainNamePart(const CString& part) {
-    const std::wstring_view text(part.GetString(), static_cast<std::size_t>(part.GetLength()));
-    return text.find_first_of(std::wstring_view(L"/\\*?\0", 5)) == std::wstring_view::npos &&
-           text.find(L"..") == std::wstring_view::npos;
-}
 
 // The hardware part number that names the file; empty when none was filed or when the ECU's
 // identification left it blank (an unprogrammed field reads as the "A" before blanks alone).
@@ -73,9 +68,21 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
                                    .c_str());
         // Without a hardware part number (none filed, or one that could not be read) the file has
         // no name.
-        if (partNumber.IsEmpty() || !IsPlainNamePart(app->m_sVin) || !IsPlainNamePart(partNumber)) {
+        if (partNumber.IsEmpty()) {
             method.WriteRow(34207, path);
             return 0;
+        }
+        // The FIN and the part number come from the command line and the ECU: neither may lead the
+        // file out of the XML folder, make the file searches below match another file, or give
+        // a name that lists as another. The name is refused, never changed: a changed name would
+        // no longer be the one the workshop system looks for.
+        for (const CString* part : {static_cast<const CString*>(&app->m_sVin), &partNumber}) {
+            if (const std::optional<CString> fault = NamePartFault(*part)) {
+                method.Write(FormatText(L"Der Name der Datei '%s' enth\u00e4lt %s; die Datei wird nicht erzeugt.",
+                                        name.GetString(), fault->GetString()));
+                method.WriteRow(34207, path);
+                return 0;
+            }
         }
         CFileFind existing;
         if (existing.FindFile(path)) {

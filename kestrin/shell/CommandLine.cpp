@@ -210,7 +210,7 @@ int CKestrinApp::ExtractCmdLine() {
     } else if (tokens.GetCount() < CCommandLineTokens::kPositionalCount) {
         ShellMessageBox(CatalogueRow(1225));
     } else if (const auto refused = RefusedValue(line, &values)) {
-        ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", refused->GetString()) + CatalogueRow(1225));
+        ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", LogText(*refused).GetString()) + CatalogueRow(1225));
     } else {
         m_LineValues = std::move(values);
         if (tokens.GetCount() > CCommandLineTokens::kPositionalCount) {

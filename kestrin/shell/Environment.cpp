@@ -166,7 +166,7 @@ std::optional<CString> LogHoldRefusal(const CKestrinApp& app) {
 int OpenJobLog(CKestrinApp& app) {
     if (const std::optional<CString> refusal = LogHoldRefusal(app)) {
         // Nothing of the other job's log is touched, and the reports go without a log copy.
-        afx::WriteToStderr(refusal->str() + L"\n");
+        afx::WriteLineToStderr(refusal->str());
         ErrorBox(*refusal);
         app.m_FlashData.m_strLogFilePath.Empty();
         app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());

@@ -21,7 +21,7 @@ void NoteFolderLost(CKestrinApp& app, LPCWSTR kind, const CString& folder, const
         L"Der %s '%s' ist nicht mehr der Ordner, den der Auftrag hält: %s Der Auftrag ändert nichts mehr am "
         L"Steuergerät und wird beendet.",
         kind, folder.GetString(), why.GetString());
-    afx::WriteToStderr(app.m_sHoldLostText.str() + L"\n");
+    afx::WriteLineToStderr(app.m_sHoldLostText.str());
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, L"JobHoldsStand()", app.m_sHoldLostText);
 }
 

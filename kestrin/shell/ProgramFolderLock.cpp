@@ -28,7 +28,7 @@ CString LockFilePath(const CKestrinApp& app) {
 // The refused start ends here. Its log was never opened, so the boxes and report lines go
 // nowhere that the running job writes to, and its report carries no log copy.
 int Refuse(CKestrinApp& app, const CString& text) {
-    afx::WriteToStderr(text.str() + L"\n");
+    afx::WriteLineToStderr(text.str());
     ShellMessageBox(text, MB_ICONERROR);
     app.bRueckDokuDisabled();
     app.EndJobOnFailure(kRefusedCode, CString(), CString(), CString(), CString());

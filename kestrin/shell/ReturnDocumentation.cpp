@@ -12,6 +12,7 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/StatusGlobals.h"
+#include "common/LogText.h"
 #include "common/StatusMessages.h"
 #include "win32/CodePage.h"
 
@@ -164,12 +165,13 @@ void CKestrinApp::FinishJob(int failed, CString partNumber, CString version, CSt
 
 void CKestrinApp::ReportNotWritten(bool firstReport, const CString& fin, const CString& partNumber) {
     // The workshop system has to send that report again: which one, and for which vehicle and ECU.
-    CString lost = FormatText(L"%s Bericht, FIN %s", firstReport ? L"erster" : L"zweiter", fin.GetString());
-    if (!partNumber.IsEmpty()) lost += L", Sachnummer " + partNumber;
+    // The values as the log shows them, so that the line is one line wherever it is shown.
+    CString lost = FormatText(L"%s Bericht, FIN %s", firstReport ? L"erster" : L"zweiter", LogText(fin).GetString());
+    if (!partNumber.IsEmpty()) lost += L", Sachnummer " + LogText(partNumber);
     CString failure;
     FormatMessageText(&failure, LoadCatalogueRow(kReportNotWrittenRow), lost);
     Log(*this, failure);
-    afx::WriteToStderr(failure.str() + L"\n");
+    afx::WriteLineToStderr(failure.str());
     ::SendMessage(g_hStatusDialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(failure.GetString()), 0);
     m_asReportFailures.push_back(failure);
 }

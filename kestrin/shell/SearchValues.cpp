@@ -4,12 +4,22 @@
 #include <optional>
 #include <system_error>
 
+#include "afx/OneLine.h"
+#include "common/LogText.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/FileName.h"
 
-bool IsPlainNamePart(const CString& value) { return value.FindOneOf(L"*?/\\") < 0 && value.Find(L"..") < 0; }
+std::optional<CString> NamePartFault(const CString& value) {
+    for (const wchar_t ch : value.str()) {
+        if (afx::IsUnshownCharacter(ch)) return CString(L"ein Steuerzeichen");
+    }
+    if (value.FindOneOf(L"*?/\\") >= 0 || value.Find(L"..") >= 0) return CString(L"'*', '?', '/', '\\' oder '..'");
+    return std::nullopt;
+}
+
+bool IsPlainNamePart(const CString& value) { return !NamePartFault(value); }
 
 bool IsExistingFolder(const CString& path) {
     if (path.IsEmpty()) return false;
@@ -28,6 +38,6 @@ int CKestrinApp::CheckSearchValues() {
     }
     if (!refused) return 1;
 
-    ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", refused->GetString()) + LoadCatalogueRow(1225));
+    ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", LogText(*refused).GetString()) + LoadCatalogueRow(1225));
     return DataFailureExit(L"020000009");
 }

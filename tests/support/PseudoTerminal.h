@@ -26,11 +26,27 @@
 
 class PseudoTerminal {
 public:
+    // The kind of terminal: TERM as the child sees it (nullptr: no TERM at all), and the width
+    // of its window (0: the terminal does not tell one).
+    struct Kind {
+        const char* term = "xterm";
+        unsigned short columns = 0;
+    };
+
     // The scene's result is the child's exit code.
-    explicit PseudoTerminal(const std::function<int()>& scene) {
-        m_pid = forkpty(&m_master, nullptr, nullptr, nullptr);
+    explicit PseudoTerminal(const std::function<int()>& scene) : PseudoTerminal(scene, Kind{}) {}
+    PseudoTerminal(const std::function<int()>& scene, const Kind& kind) {
+        winsize window{};
+        window.ws_row = 24;
+        window.ws_col = kind.columns;
+        m_pid = forkpty(&m_master, nullptr, nullptr, kind.columns > 0 ? &window : nullptr);
         if (m_pid < 0) m_master = -1;
         if (m_pid == 0) {
+            if (kind.term) {
+                setenv("TERM", kind.term, 1);
+            } else {
+                unsetenv("TERM");
+            }
             // Nobody but the terminal answers.
             unsetenv("KESTRIN_OPERATOR");
             ResetOperatorForTesting();
@@ -184,6 +200,30 @@ inline std::function<int()> InTheBackground(std::function<int()> job, std::strin
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 21;
     };
+}
+
+// The widest line of what a terminal was sent, in columns: lines end at CR and LF, escape
+// sequences take no column, every character of UTF-8 one.
+inline std::size_t WidestDrawnLine(const std::string& drawn) {
+    std::size_t widest = 0;
+    std::size_t width = 0;
+    for (std::size_t at = 0; at < drawn.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(drawn[at]);
+        if (byte == '\r' || byte == '\n') {
+            width = 0;
+        } else if (byte == 0x1B) {
+            // ESC [ parameters and a final byte, or ESC and one character.
+            if (at + 1 < drawn.size() && drawn[at + 1] == '[') {
+                for (at += 2; at < drawn.size() && !(drawn[at] >= 0x40 && drawn[at] <= 0x7E); ++at) {
+                }
+            } else {
+                ++at;
+            }
+        } else if ((byte & 0xC0) != 0x80) {
+            widest = std::max(widest, ++width);
+        }
+    }
+    return widest;
 }
 
 // A test that needs a terminal is skipped, saying why, where none can be opened.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "afx/OneLine.h"
 #include "win32/CodePage.h"
 
 namespace afx {
@@ -418,8 +419,8 @@ void KeepShownTexts(std::wstring_view source, std::wstring& masked) {
     }
 }
 
-void WriteToStderr(std::wstring_view text) {
-    const std::string bytes = win32::WideToUtf8(MaskJobSecrets(text));
+void WriteLineToStderr(std::wstring_view text) {
+    const std::string bytes = win32::WideToUtf8(OneLine(MaskJobSecrets(text)) + L"\n");
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
 }

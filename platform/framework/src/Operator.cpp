@@ -14,6 +14,7 @@
 #include "OperatorTerminal.h"
 #include "TerminalScreen.h"
 #include "afx/JobSecrets.h"
+#include "afx/OneLine.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Stop.h"
@@ -101,6 +102,11 @@ public:
     }
     // The terminal that answers, opened for the question.
     void UseTerminal(const afx::OperatorTerminal& terminal) { m_terminal = &terminal; }
+    // The operator's Enter ended the line on the terminal (its echo is no output of ours).
+    void LineEndedByTheTerminal() {
+        screen().LineEndedByTheTerminal();
+        if (m_terminal) m_terminal->LineEnded();
+    }
 
 private:
     const afx::OperatorTerminal* m_terminal = nullptr;
@@ -142,7 +148,9 @@ private:
 };
 
 std::wstring notTaken(const std::wstring& answer, const TakenAnswers& taken) {
-    return L"[Bediener: \"" + tracedRefused(answer) + L"\" ist hier keine Antwort; möglich: " + taken.Named() + L"]\n";
+    // What was typed or scripted is outside text: one line, commanding nothing.
+    return L"[Bediener: \"" + afx::OneLine(tracedRefused(answer)) + L"\" ist hier keine Antwort; möglich: " + taken.Named() +
+           L"]\n";
 }
 
 class Operator {
@@ -163,7 +171,7 @@ public:
         }
         std::ifstream in(win32::ResolveNoCase(std::filesystem::path(value)), std::ios::binary);
         if (!in) {
-            printErr(L"[Bediener] Die Antwortdatei " + win32::Utf8ToWide(value) +
+            printErr(L"[Bediener] Die Antwortdatei " + afx::OneLine(win32::Utf8ToWide(value)) +
                      L" kann nicht gelesen werden; niemand antwortet.\n");
             return;
         }
@@ -214,7 +222,7 @@ private:
     static std::wstring Traced(QuestionOnScreen& onScreen, const std::wstring& answer, const wchar_t* source) {
         // A key joins the job's secrets before anything can show it.
         if (answer.rfind(L"key=", 0) == 0) afx::AddJobSecret(std::wstring_view(answer).substr(4));
-        onScreen.Print(L"[Bediener: " + traced(answer) + L" (" + source + L")]\n");
+        onScreen.Print(L"[Bediener: " + afx::OneLine(traced(answer)) + L" (" + source + L")]\n");
         return answer;
     }
 
@@ -240,6 +248,7 @@ private:
                 return Traced(onScreen, L"cancel", L"Terminal, Eingabe beendet");
             case afx::OperatorTerminal::Input::Line: break;
             }
+            onScreen.LineEndedByTheTerminal();
             const std::wstring typed = trimmed(win32::Utf8ToWide(line));
             std::wstring answer;
             if (typed.empty()) {

@@ -25,8 +25,11 @@ public:
 
     // Whether the question is also written to the terminal itself: stderr shows elsewhere.
     bool SeparateFromStderr() const { return m_output >= 0; }
-    // Writes to the terminal itself; nothing when stderr is that terminal.
+    // Writes to the terminal itself, no line wider than its window; nothing when stderr is
+    // that terminal.
     void Write(const std::wstring& text) const;
+    // The operator's Enter, echoed by the terminal, ended the line the cursor stood on.
+    void LineEnded() const { m_column = 0; }
 
     // Throws away what was typed and not yet read.
     static void DiscardTypedAhead();
@@ -44,6 +47,7 @@ public:
 
 private:
     int m_output = -1;
+    mutable int m_column = 0;
 };
 
 }  // namespace afx

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "OperatorTerminal.h"
+#include "TerminalFit.h"
+#include "TerminalKind.h"
 #include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
 
@@ -26,9 +28,20 @@ void TerminalScreen::Write(const std::wstring& text) {
     const int fd = ::fileno(m_out);
     if (fd >= 0 && ::isatty(fd) && !OperatorTerminal::MayUse(fd)) return;
     // Whatever a dialog, a message box or a question shows, the job's secrets are not shown.
-    const std::string bytes = win32::WideToUtf8(MaskJobSecrets(text));
+    const int columns = Columns();
+    const std::string bytes = win32::WideToUtf8(FoldToColumns(MaskJobSecrets(text), columns, m_column));
     std::fwrite(bytes.data(), 1, bytes.size(), m_out);
     std::fflush(m_out);
+}
+
+int TerminalScreen::Columns() const {
+    const int fd = ::fileno(m_out);
+    return fd >= 0 && ::isatty(fd) ? TerminalColumns(fd) : 0;
+}
+
+void TerminalScreen::LineEndedByTheTerminal() {
+    std::lock_guard guard(m_lock);
+    m_column = 0;
 }
 
 void TerminalScreen::EraseOpenLine() {

@@ -5,6 +5,9 @@
 // nothing is ever drawn over another writer's text and no stale frame stays above it. The
 // writer itself may end its line instead, keeping it on the screen. While the operator is
 // asked, the question alone writes: a prompt and the answer typed behind it stay as they are.
+// On a terminal no line is drawn wider than its window: every line is broken at the window's
+// width (at a blank where there is one); a writer that redraws its line in place keeps it
+// narrower than the window itself (Columns()).
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -45,6 +48,11 @@ public:
     // The writer goes away, or lets others write below it: a line it left open is ended. Forget
     // also drops a wake that is still waiting for the writer.
     void Forget(const void* writer);
+    // The width of the window in columns, asked anew each time; 0 when the stream is no
+    // terminal or its width is not told.
+    int Columns() const;
+    // The operator's Enter, echoed by the terminal itself, ended the line the cursor stood on.
+    void LineEndedByTheTerminal();
 
 private:
     explicit TerminalScreen(std::FILE* out) : m_out(out) {}
@@ -57,6 +65,7 @@ private:
     const void* m_openLineOwner = nullptr;
     std::set<const void*> m_erasedLineOwners;
     bool m_questionOpen = false;
+    int m_column = 0;   // where the cursor stands on its line, as far as this stream drew it
     std::map<const void*, std::function<void()>> m_toWake;
 };
 

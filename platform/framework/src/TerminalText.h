@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "afx/OneLine.h"
+
 namespace afx {
 
-// A tab becomes a blank, every other control character "?".
+// A tab becomes a blank, every other character that a line cannot show as itself (a control,
+// a line end, a direction control) "?".
 inline std::wstring PrintableText(std::wstring_view text) {
     std::wstring out;
     out.reserve(text.size());
-    for (wchar_t ch : text) {
-        const bool control = ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch <= 0x9F);
-        out += control ? (ch == L'\t' ? L' ' : L'?') : ch;
-    }
+    for (wchar_t ch : text) out += IsUnshownCharacter(ch) ? (ch == L'\t' ? L' ' : L'?') : ch;
     return out;
 }
 

@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "afx/MessageBox.h"
+#include "TerminalFit.h"
+#include "TerminalKind.h"
 #include "TerminalScreen.h"
 #include "TerminalText.h"
 #include "win32/CodePage.h"
@@ -10,14 +14,18 @@
 namespace {
 
 constexpr int kBarWidth = 25;
+// The narrowest bar that still shows how far it is.
+constexpr int kNarrowestBar = 1;
+// "| " before every line of a dialog.
+constexpr int kLineMark = 2;
 
-std::wstring bar(const WindowState& control) {
+std::wstring bar(const WindowState& control, int cells) {
     const int span = control.rangeUpper - control.rangeLower;
-    int filled = span > 0 ? (control.position - control.rangeLower) * kBarWidth / span : 0;
+    int filled = span > 0 ? (control.position - control.rangeLower) * cells / span : 0;
     if (filled < 0) filled = 0;
-    if (filled > kBarWidth) filled = kBarWidth;
+    if (filled > cells) filled = cells;
     return L"[" + std::wstring(static_cast<std::size_t>(filled), L'#') +
-           std::wstring(static_cast<std::size_t>(kBarWidth - filled), L'.') + L"] " +
+           std::wstring(static_cast<std::size_t>(cells - filled), L'.') + L"] " +
            std::to_wstring(control.position) + L"/" + std::to_wstring(control.rangeUpper);
 }
 
@@ -40,7 +48,8 @@ void append(std::wstring& line, const std::wstring& part) {
 
 }  // namespace
 
-CTerminalView::CTerminalView() : CTerminalView(stderr, ::isatty(STDERR_FILENO) != 0) {}
+// Drawn in place only on a terminal that can empty a line; any other gets plain lines.
+CTerminalView::CTerminalView() : CTerminalView(stderr, ::isatty(STDERR_FILENO) != 0 && afx::TerminalErasesLines()) {}
 
 CTerminalView::CTerminalView(std::FILE* out, bool terminal)
     : m_screen(afx::TerminalScreen::Of(out)), m_terminal(terminal) {}
@@ -60,9 +69,10 @@ struct Shown {
     std::wstring live;        // everything of the live line, for the terminal
     std::wstring plainKey;    // what is worth a plain line
     std::wstring plainLive;
+    int barSlack = 0;         // how much wider the bar's count grows up to its end
 };
 
-Shown shownOf(const DialogPicture& picture) {
+Shown shownOf(const DialogPicture& picture, int barCells = kBarWidth) {
     // A dialog that waits for its OK shows no animation beside it: nothing turns while the
     // operator is to answer.
     bool waitsForOk = false;
@@ -86,7 +96,10 @@ Shown shownOf(const DialogPicture& picture) {
             if (control.bitmap != 0 && !waitsForOk) append(shown.live, spinner(control));
             break;
         case ControlKind::Progress: {
-            const std::wstring drawn = bar(control);
+            const std::wstring drawn = bar(control, barCells);
+            const int countGrows = static_cast<int>(std::to_wstring(control.rangeUpper).size()) -
+                                   static_cast<int>(std::to_wstring(control.position).size());
+            shown.barSlack = std::max(countGrows, 0);
             append(shown.live, drawn);
             append(shown.plainLive, drawn);
             append(shown.plainKey, control.position >= control.rangeUpper ? L"bar-end" : L"bar");
@@ -108,6 +121,21 @@ std::wstring plainCaption(const DialogPicture& picture) {
     return L"== " + afx::PrintableText(picture.caption.str()) + L" ==\n";
 }
 
+// What a picture shows in a window `columns` wide (0: a width nobody told): the live line, and
+// the plain line of the live controls, narrower than the window, the bar shortened first.
+Shown fittedShownOf(const DialogPicture& picture, int columns) {
+    Shown shown = shownOf(picture);
+    if (columns <= 0) return shown;
+    // One column to spare: a line as wide as the window leaves some terminals on the next one.
+    const int room = std::max(columns - 1 - kLineMark, 0);
+    // The bar keeps one length from its start to its end.
+    const int over = std::max(afx::TextColumns(shown.live), afx::TextColumns(shown.plainLive)) + shown.barSlack - room;
+    if (over > 0) shown = shownOf(picture, std::max(kBarWidth - over, kNarrowestBar));
+    shown.live = afx::CutToColumns(shown.live, room);
+    shown.plainLive = afx::CutToColumns(shown.plainLive, room);
+    return shown;
+}
+
 }  // namespace
 
 std::wstring CTerminalView::PlainText(const DialogPicture& picture) {
@@ -119,7 +147,7 @@ std::wstring CTerminalView::PlainText(const DialogPicture& picture) {
 }
 
 void CTerminalView::Draw(const DialogPicture& picture) {
-    Shown shown = shownOf(picture);
+    Shown shown = fittedShownOf(picture, m_screen.Columns());
     std::vector<std::wstring>& texts = shown.texts;
     const std::wstring& live = shown.live;
     const std::wstring& plainKey = shown.plainKey;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "afx/OneLine.h"
 #include "win32/CodePage.h"
 
 namespace textlib {
@@ -24,7 +25,7 @@ std::optional<int> ParseId(std::string_view digits) {
 }
 
 void ReportSkipped(std::ostream& report, std::string_view origin, int lineNumber, std::string_view reason) {
-    report << origin << ':' << lineNumber << ": thesaurus line skipped: " << reason << '\n';
+    report << afx::OneLineUtf8(origin) << ':' << lineNumber << ": thesaurus line skipped: " << reason << '\n';
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "win32/Stop.h"
 
+#include "afx/OneLine.h"
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
@@ -39,7 +41,8 @@ double readScale() {
         fault = "is above 1000";
     }
     if (!fault) return value;
-    std::fprintf(stderr, "KESTRIN_WAIT_SCALE=%s %s; the default %g is taken\n", text, fault, kDefaultScale);
+    std::fprintf(stderr, "KESTRIN_WAIT_SCALE=%s %s; the default %g is taken\n", afx::OneLineUtf8(text).c_str(), fault,
+                 kDefaultScale);
     return kDefaultScale;
 }
 
@@ -55,7 +58,8 @@ long long readFullFrom() {
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
     if (end == text || *end || value < 0) {
-        std::fprintf(stderr, "KESTRIN_FULL_WAIT_FROM=%s is no number of milliseconds; every wait is scaled\n", text);
+        std::fprintf(stderr, "KESTRIN_FULL_WAIT_FROM=%s is no number of milliseconds; every wait is scaled\n",
+                     afx::OneLineUtf8(text).c_str());
         return 0;
     }
     return value;

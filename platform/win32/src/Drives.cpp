@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include "afx/OneLine.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
@@ -63,7 +64,8 @@ void Report(const std::string& text) {
     static std::mutex lock;
     static std::set<std::string> told;
     std::lock_guard guard(lock);
-    if (told.insert(text).second) std::fprintf(stderr, "%s\n", text.c_str());
+    // The table's path is the environment's: it is shown on one line.
+    if (told.insert(text).second) std::fprintf(stderr, "%s\n", afx::OneLineUtf8(text).c_str());
 }
 
 bool ReadFlag(const std::string& path) {

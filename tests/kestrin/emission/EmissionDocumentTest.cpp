@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cwctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "HostileXmlValues.h"
 #include "JobRecords.h"
 #include "ScopedFileSizeLimit.h"
+#include "UnshownCharacters.h"
 #include "XmlReadBack.h"
 #include "XmlTree.h"
 #include "common/DorvexFatalError.h"
@@ -240,6 +243,71 @@ TEST_F(EmissionDocumentTest, EveryFailureFreesTheRecordAndClosesAnOpenedChannel)
         TearDown();
         SetUp();
     }
+}
+
+// The file's name is made of the FIN (the command line's) and the ECU's hardware part number.
+// Where either holds a character that no name shows as it is, the name is refused, never
+// changed: no file, the run's failure for a file it cannot make, and the log says why, each of
+// its lines one line. Blanks and letters beyond ASCII stay in the name as they are.
+TEST_F(EmissionDocumentTest, ANameThatHoldsAControlCharacterIsRefusedAndToldOnOneLine) {
+    const auto hex = [](const std::string& bytes) {
+        std::string text;
+        for (const char byte : bytes) {
+            char two[4];
+            std::snprintf(two, sizeof two, text.empty() ? "%02X" : " %02X", static_cast<unsigned char>(byte));
+            text += two;
+        }
+        return text;
+    };
+    const auto hardware = [&hex](const std::string& partNumber) {
+        return [data = hex(partNumber + "003")](EcuDescription& e) {
+            for (auto& did : e.Ecu()["uds"]["dids"]) {
+                if (did["id"] == "F116") did = {{"id", "F116"}, {"data", data}};
+            }
+        };
+    };
+    for (const UnshownCharacter& c : UnshownCharacters()) {
+        for (const bool inPartNumber : {true, false}) {
+            if (inPartNumber && !c.fromEcuPartNumber) continue;
+            SCOPED_TRACE(std::string(c.name) + (inPartNumber ? " in the part number" : " in the FIN"));
+            std::filesystem::remove_all(m_dir / "xml");
+            EcuDescription ecu("ACM02T");
+            std::wstring shownName = std::wstring(kVin) + L"_A0014462402.xml";
+            if (inPartNumber) {
+                const std::string narrow = win32::WideToAnsi(std::wstring(1, c.ch));
+                hardware("0014" + narrow + "46240")(ecu);
+                shownName = std::wstring(kVin) + L"_A0014" + ShownAs(c) + L"46240.xml";
+            }
+            Prepare(ecu, 0, 0);
+            if (!inPartNumber) {
+                theApp.m_sVin = std::wstring(L"WDB9634") + c.ch + L"031L123456";
+                shownName = std::wstring(L"WDB9634") + ShownAs(c) + L"031L123456_A0014462402.xml";
+            }
+            EXPECT_EQ(Generate(), 0);
+            EXPECT_TRUE(XmlFilesBelow(m_dir.path()).empty());
+            EXPECT_EQ(theApp.m_psXmlBase64, nullptr);
+            const std::vector<std::wstring> messages = Messages();
+            EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                L"Der Name der Datei '" + shownName +
+                                    L"' enth\u00e4lt ein Steuerzeichen; die Datei wird nicht erzeugt."),
+                      messages.end());
+            EXPECT_NE(std::find(messages.begin(), messages.end(), L"Das XML-File konnte nicht erzeugt werden."),
+                      messages.end());
+            for (const std::wstring& line : LogLines()) {
+                EXPECT_TRUE(line.size() > 7 && std::all_of(line.begin(), line.begin() + 6, iswdigit) && line[6] == L':')
+                    << win32::WideToUtf8(line);
+                EXPECT_EQ(line.find_first_of(L"\r\n\x1b\x7f\x85\x9b\u2028\u2029\u202e"), std::wstring::npos);
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+    // What a name may hold is kept as it is.
+    EcuDescription ecu("ACM02T");
+    hardware("0014 \x80 462")(ecu);
+    Prepare(ecu, 0, 0);
+    EXPECT_EQ(Generate(), 1);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "xml" / (win32::WideToUtf8(kVin) + "_A0014 \u20ac 462.xml")));
 }
 
 TEST_F(EmissionDocumentTest, OnlyAnMcmWaitsBeforeItsSecurityAccess) {

@@ -6,6 +6,7 @@
 
 #include "JobFixture.h"
 #include "StartupOptions.h"
+#include "UnshownCharacters.h"
 #include "kestrin/shell/ComParSplit.h"
 #include "kestrin/shell/StatusGlobals.h"
 
@@ -328,6 +329,49 @@ TEST_F(CommandLineTest, ARefusalNamesTheValueAsTheLineWritesIt) {
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
         EXPECT_EQ(Field(reports[1], "ReturnCode"), "");
+    }
+}
+
+// The values that name files and search patterns (the FIN, the ECU name, the part number, the
+// coding file) refuse the line when they hold a character that no name shows as it is; the
+// refusal names the value on one line, as the log shows it.
+TEST_F(CommandLineTest, ANameValueWithAControlCharacterRefusesTheLineNamedOnOneLine) {
+    struct Place {
+        const char* name;
+        std::function<std::wstring(const std::wstring&)> line;   // the line for the value
+        std::function<std::wstring(const std::wstring&)> named;  // what the refusal names
+        std::wstring value;                                      // "|" stands for the character
+    };
+    const std::wstring job = kJob;
+    const auto itself = [](const std::wstring& v) { return v; };
+    const Place places[] = {
+        {"FIN", [](const std::wstring& v) { return v + L" FRPARA 4 A B"; }, itself, L"XQW6666|0123456789"},
+        {"ECU name", [](const std::wstring& v) { return L"XQW66660123456789 " + v + L" 4 A B"; }, itself, L"MCM|21T"},
+        {"part number", [job](const std::wstring& v) { return job + L" -s:" + v; },
+         [](const std::wstring& v) { return L"-s:" + v; }, L"00144|64502"},
+        {"coding file", [job](const std::wstring& v) { return job + L" -f:" + v; },
+         [](const std::wstring& v) { return L"-f:" + v; }, L"XQW6290111352038|_V003.cod"},
+    };
+    for (const Place& place : places) {
+        for (const UnshownCharacter& c : UnshownCharacters()) {
+            SCOPED_TRACE(std::string(place.name) + " " + c.name);
+            std::wstring value = place.value;
+            std::wstring shown = place.value;
+            value[value.find(L'|')] = c.ch;
+            shown[shown.find(L'|')] = ShownAs(c);
+            std::filesystem::remove_all(m_dir / "Outbox");
+            ResetJob();
+            theApp.m_LogFile.Close();
+            OpenLog();
+            EXPECT_EQ(ReadLine(place.line(value)), 0);
+            EXPECT_EQ(theApp.m_sVin, L"");
+            const std::wstring log = LogText();
+            EXPECT_NE(log.find(L"--- MessageBox: Parameter wrong: <" + place.named(shown) + L">\u00B6"), std::wstring::npos)
+                << win32::WideToUtf8(log);
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
+        }
     }
 }
 

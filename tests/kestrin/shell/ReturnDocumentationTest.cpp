@@ -8,6 +8,7 @@
 
 #include "JobFixture.h"
 #include "StatusRecorder.h"
+#include "UnshownCharacters.h"
 
 namespace {
 
@@ -29,7 +30,17 @@ std::string Decode(const std::string& text) {
     return bytes;
 }
 
-class ReturnDocumentationTest : public JobFixture {};
+class ReturnDocumentationTest : public JobFixture {
+protected:
+    // A new job in the same folders: no outbox, an empty program ini, a new log.
+    void StartAgain() {
+        std::filesystem::remove_all(m_dir / "Outbox");
+        m_dir.write("Kestrin.ini", "");
+        ResetJob();
+        theApp.m_LogFile.Close();
+        OpenLog();
+    }
+};
 
 TEST_F(ReturnDocumentationTest, AFailedJobSendsItsCodeFirstAndItsLogSecond) {
     CKestrinApp& app = theApp;
@@ -317,11 +328,7 @@ TEST_F(ReturnDocumentationTest, AReportThatIsNotWrittenIsShownLoggedAndToldOnStd
     const std::wstring secondRow = row + L"zweiter Bericht, FIN XQW1";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(m_dir / "Outbox");
-        m_dir.write("Kestrin.ini", "");
-        ResetJob();
-        theApp.m_LogFile.Close();
-        OpenLog();
+        StartAgain();
         c.outbox();
         StatusRecorder status;
         ::testing::internal::CaptureStderr();
@@ -346,6 +353,30 @@ TEST_F(ReturnDocumentationTest, AReportThatIsNotWrittenIsShownLoggedAndToldOnStd
         EXPECT_EQ(told, win32::WideToUtf8(firstRow) + "\n" + win32::WideToUtf8(secondRow) + "\n");
         EXPECT_EQ(theApp.m_asReportFailures, (std::vector<CString>{firstRow, secondRow}));
         EXPECT_TRUE(Reports().empty());
+    }
+}
+
+// The workshop system reads that line from stderr line by line: whatever the FIN and the part
+// number hold, the report's line is one line there, in the log and in the status dialog.
+TEST_F(ReturnDocumentationTest, ALostReportIsToldOnOneLineWhateverItsValuesHold) {
+    const std::wstring row = L"Die R\u00fcckdokumentation konnte nicht geschrieben werden: ";
+    for (const UnshownCharacter& c : UnshownCharacters()) {
+        SCOPED_TRACE(c.name);
+        StartAgain();
+        m_dir.write("Outbox", "a file in the way");
+        StatusRecorder status;
+        ::testing::internal::CaptureStderr();
+        theApp.m_sReturnCode = L"020000013";
+        theApp.MakeRueckDoku(1, std::wstring(L"A00144") + c.ch + L"64502", L"", std::wstring(L"XQW6666") + c.ch + L"0123456789",
+                             L"");
+        const std::string told = ::testing::internal::GetCapturedStderr();
+
+        const std::wstring shown(1, ShownAs(c));
+        const std::wstring line =
+            row + L"erster Bericht, FIN XQW6666" + shown + L"0123456789, Sachnummer A00144" + shown + L"64502";
+        EXPECT_EQ(told, win32::WideToUtf8(line) + "\n");
+        EXPECT_NE(LogText().find(L":" + line + L"\r\n"), std::wstring::npos) << win32::WideToUtf8(LogText());
+        EXPECT_EQ(status.Texts(), (std::vector<StatusText>{{line, 0}}));
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "DialogThread.h"
 #include "JobRecords.h"
+#include "ScopedEnv.h"
 #include "ScopedOperator.h"
 #include "TempDir.h"
 #include "TestThesaurus.h"
@@ -49,7 +50,9 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // included.
 class CapturedTerminal {
 public:
+    // A terminal that draws in place, whatever TERM the tests run under.
     CapturedTerminal() {
+        m_term.Set("xterm");
         m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return;
         const int terminal = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
@@ -86,6 +89,7 @@ public:
     }
 
 private:
+    ScopedEnv m_term{"TERM"};
     int m_master = -1;
     int m_saved = -1;
     std::string m_shown;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SecretSpellings.h"
+#include "UnshownCharacters.h"
 #include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
 
@@ -166,6 +167,20 @@ TEST_F(JobSecretsTest, RawBytesAreMaskedInBothForms) {
     std::string ansi = win32::WideToAnsi(L"Name: STRASSER, stra\u00DFer;");
     afx::MaskJobSecretsInBytes(ansi);
     EXPECT_EQ(ansi, "Name: ********, *******;");
+}
+
+// A message on stderr is one line, as the log shows outside text: every character that no line
+// shows as itself is shown, a secret inside it masked, and the line ended once.
+TEST_F(JobSecretsTest, AStderrMessageIsOneMaskedLineWhateverItHolds) {
+    afx::AddJobSecret(L"BFE1");
+    for (const UnshownCharacter& c : UnshownCharacters()) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        afx::WriteLineToStderr(std::wstring(L"FIN XQW") + c.ch + L"12 key BFE1" + c.ch);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        const std::wstring shown(1, ShownAs(c));
+        EXPECT_EQ(told, win32::WideToUtf8(L"FIN XQW" + shown + L"12 key ****" + shown) + "\n");
+    }
 }
 
 }  // namespace

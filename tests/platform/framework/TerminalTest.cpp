@@ -385,4 +385,87 @@ TEST(Terminal, NoAnimationFrameStaysAboveALaterDialog) {
     }
 }
 
+constexpr int kBar = 102;
+
+// A countdown as the legacy road shows it: a long status text, the animation, then the
+// progress bar stepping to its end, then the OK button and the operator's OK.
+class CountdownDialog : public CDialog {
+public:
+    CountdownDialog()
+        : CDialog(DialogTemplate{L"Parameter-Download",
+                                 CRect{0, 0, 200, 100},
+                                 {{IDOK, ControlKind::Button, L"OK", CRect{}, false, 0},
+                                  {kStatusText, ControlKind::Static,
+                                   L"Bitte die Z\u00fcndung ausschalten und nach Ablauf der Zeit wieder einschalten.",
+                                   CRect{}, true, 0},
+                                  {kPicture, ControlKind::Picture, L"", CRect{}, true, 147},
+                                  {kBar, ControlKind::Progress, L"", CRect{}, false, 0}},
+                                 false}) {}
+
+    void Frame() {
+        CStatic* picture = static_cast<CStatic*>(GetDlgItem(kPicture));
+        picture->SetBitmap(147 + (picture->GetBitmap() - 146) % 6);
+        RedrawWindow();
+    }
+    void Step(int position) {
+        auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kBar));
+        if (position == 0) {
+            GetDlgItem(kPicture)->ShowWindow(SW_HIDE);
+            bar->SetRange(0, 50);
+            bar->ShowWindow(SW_SHOW);
+        }
+        bar->SetPos(position);
+        RedrawWindow();
+    }
+    void ShowOk() {
+        GetDlgItem(kBar)->ShowWindow(SW_HIDE);
+        GetDlgItem(IDOK)->ShowWindow(SW_SHOW);
+    }
+};
+
+int CountdownToTheOk() {
+    DialogThread<CountdownDialog> status;
+    for (int frame = 0; frame < 8; ++frame) status.Run([](CountdownDialog& dialog) { dialog.Frame(); });
+    for (int position = 0; position <= 50; ++position) {
+        status.Run([position](CountdownDialog& dialog) { dialog.Step(position); });
+    }
+    status.Run([](CountdownDialog& dialog) { dialog.ShowOk(); });
+    return status.Result() == std::optional<INT_PTR>(IDOK) ? 0 : 1;
+}
+
+// The terminal's kind decides how the dialog draws: escape sequences only where TERM names a
+// terminal that empties a line in place (not without TERM, with an empty one, "dumb" or one that
+// terminfo does not know), and in a narrow window no line wider than the window, the countdown's
+// bar and every text fitted into it.
+TEST(Terminal, TheDialogFollowsTheTerminalsKindAndItsWindowsWidth) {
+    struct Case {
+        const char* name;
+        PseudoTerminal::Kind kind;
+        bool escapes;
+    };
+    const Case cases[] = {
+        {"DumbNarrow", {"dumb", 20}, false},   {"NoTermNarrow", {nullptr, 20}, false},
+        {"EmptyTermNarrow", {"", 20}, false},  {"UnknownTermNarrow", {"no-such-terminal", 20}, false},
+        {"XtermNarrow", {"xterm", 20}, true},  {"XtermVeryNarrow", {"xterm", 8}, true},
+        {"DumbWide", {"dumb", 80}, false},     {"XtermWide", {"xterm", 80}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal terminal(CountdownToTheOk, c.kind);
+        SKIP_WITHOUT_TERMINAL(terminal);
+        // The final OK's prompt, however the window broke its lines.
+        ASSERT_TRUE(terminal.WaitFor("> ")) << terminal.Drawn();
+        terminal.Type("\r");
+        EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+        const std::string& drawn = terminal.Drawn();
+        EXPECT_EQ(drawn.find('\x1b') != std::string::npos, c.escapes) << drawn;
+        EXPECT_LE(WidestDrawnLine(drawn), c.kind.columns) << drawn;
+        // The countdown reaches its end on its shortened bar; a window narrower than the bar and
+        // its count cuts them.
+        if (c.kind.columns >= 20) {
+            EXPECT_NE(drawn.find("#] 50/50"), std::string::npos) << drawn;
+        }
+    }
+}
+
 }  // namespace

@@ -47,8 +47,11 @@ void MaskJobSecretsInBytes(std::string& bytes);
 // A masked copy of `source` (the same length, place for place) gets the job's shown texts back
 // where they stand in the source: for a masker that reads markup.
 void KeepShownTexts(std::wstring_view source, std::wstring& masked);
-// Writes a message for the operator on stderr, masked, as one flushed write.
-void WriteToStderr(std::wstring_view text);
+// Writes a message for the operator on stderr as one line, as the log writes outside text:
+// masked, every control, line end and direction control shown (afx/OneLine.h), then a line
+// feed; one flushed write. Whoever reads stderr line by line (the workshop system) reads the
+// message whole, whatever values it carries.
+void WriteLineToStderr(std::wstring_view text);
 
 // How the maskers of the job read a text, for one that reads markup around the spellings.
 namespace spelling {

@@ -1,9 +1,11 @@
 #pragma once
-// How a dialog shows itself on the terminal. On a terminal its caption and texts are printed
-// as lines when they change, and one live line below them (animation, progress bar, buttons)
-// is redrawn in place. Written to anything else (a log, a pipe) it prints plain lines without
-// control sequences, and only when something the operator must see has changed: texts,
-// buttons, a progress bar appearing or reaching its end, never an animation frame. The edit
+// How a dialog shows itself on the terminal. On a terminal that can empty a line in place
+// (TERM names one) its caption and texts are printed as lines when they change, and one live
+// line below them (animation, progress bar, buttons) is redrawn in place. Written to anything
+// else (a log, a pipe, a terminal without that, such as TERM=dumb) it prints plain lines
+// without control sequences, and only when something the operator must see has changed: texts,
+// buttons, a progress bar appearing or reaching its end, never an animation frame. On a
+// terminal no line is wider than its window: the progress bar shortens to fit. The edit
 // field that has the focus is marked "> "; a disabled one shows its text as any other.
 // Every view of a stream shares it with the operator's questions: a view never draws over
 // another's line, and draws nothing while the operator is asked (a later drawing shows what
