@@ -20,7 +20,7 @@ namespace {
 
 // The FIN and the part number come from the command line and the ECU: neither may lead the
 // file out of the XML folder, nor make the file searches below match another file.
-bool IsPlainNamePart(const CString& part) {
+bool IsPlainFileNamePart(const CString& part) {
     const std::wstring_view text(part.GetString(), static_cast<std::size_t>(part.GetLength()));
     return text.find_first_of(std::wstring_view(L"/\\*?\0", 5)) == std::wstring_view::npos &&
            text.find(L"..") == std::wstring_view::npos;
@@ -73,7 +73,7 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
                                    .c_str());
         // Without a hardware part number (none filed, or one that could not be read) the file has
         // no name.
-        if (partNumber.IsEmpty() || !IsPlainNamePart(app->m_sVin) || !IsPlainNamePart(partNumber)) {
+        if (partNumber.IsEmpty() || !IsPlainFileNamePart(app->m_sVin) || !IsPlainFileNamePart(partNumber)) {
             method.WriteRow(34207, path);
             return 0;
         }
