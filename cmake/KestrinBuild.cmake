@@ -9,6 +9,14 @@ function(kestrin_target_defaults target)
   endif()
 endfunction()
 
+# The units of a library are compiled together, eight at a time (a unity build): the headers
+# they share (the framework's, the standard library's, the records') are parsed and their
+# templates generated once per batch rather than once per unit. Helpers private to a unit
+# therefore have names of their own within their library.
+function(kestrin_unity_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # A deliverable shared library: only what carries the library's export macro is visible.
 function(kestrin_deliverable_library target)
   set_target_properties(${target} PROPERTIES
