@@ -9,6 +9,14 @@ function(kestrin_target_defaults target)
   endif()
 endfunction()
 
+# The units of a library are compiled together, eight at a time (a unity build): the headers
+# they share (the framework's, the standard library's, the records') are parsed and their
+# templates generated once per batch rather than once per unit. Helpers private to a unit
+# therefore have names of their own within their library.
+function(kestrin_unity_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # A deliverable shared library: only what carries the library's export macro is visible.
 function(kestrin_deliverable_library target)
   set_target_properties(${target} PROPERTIES
@@ -28,6 +36,10 @@ endif()
 if(KESTRIN_SANITIZE)
   add_compile_options(-fsanitize=${KESTRIN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${KESTRIN_SANITIZE})
+  # The sanitizer builds run the suite: the code under test is optimized a little, which runs
+  # it several times faster under the sanitizer's checks for a little more compile time, and
+  # keeps the stacks of its reports readable.
+  add_compile_options($<$<CONFIG:Debug>:-O1>)
 endif()
 
 # The headers every test program parses (GoogleTest, gmock, nlohmann-json and the standard
@@ -53,12 +65,16 @@ function(kestrin_test_compile_options target)
   kestrin_target_defaults(${target})
   # A test program's own code is compiled without optimization, which halves its compile time
   # and gains nothing in the run: the code under test keeps its build's optimization.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  if(KESTRIN_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0>)
+  endif()
 endfunction()
 
-# kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [NO_UNITY])
+# kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [NO_UNITY] [EACH_TEST_UNDER_SANITIZERS])
 function(kestrin_add_test name)
-  cmake_parse_arguments(T "NO_UNITY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_UNITY;EACH_TEST_UNDER_SANITIZERS" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -73,6 +89,21 @@ function(kestrin_add_test name)
     # anonymous namespace would be taken for a header's type of internal linkage.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
+  set(environment "KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok;TMPDIR=${KESTRIN_TEST_TMPDIR}")
+  # Under a sanitizer every process start costs a fraction of a second of the runtime's own
+  # set-up: there, a program of short tests runs as one ctest test, all its tests in one
+  # process (a failing one still names itself in the output). Programs whose tests run whole
+  # jobs say EACH_TEST_UNDER_SANITIZERS and keep one ctest test per test, which spreads them
+  # over the cores and bounds each alone. The normal build always runs each test on its own.
+  if(KESTRIN_SANITIZE AND NOT T_EACH_TEST_UNDER_SANITIZERS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
+      LABELS "${T_LABELS}" FIXTURES_REQUIRED kestrin_test_tmpdir)
+    if("threads" IN_LIST T_LABELS)
+      add_dependencies(kestrin_thread_tests ${name})
+    endif()
+    return()
+  endif()
   # Listing the tests takes a moment; the bound is a hang guard for a sanitizer build on a slow
   # machine busy with other work.
   gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 300)
@@ -85,7 +116,7 @@ function(kestrin_add_test name)
   file(WRITE "${settings}"
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
-    "    ENVIRONMENT \"KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok;TMPDIR=${KESTRIN_TEST_TMPDIR}\"\n"
+    "    ENVIRONMENT \"${environment}\"\n"
     "    LABELS \"${T_LABELS}\" FIXTURES_REQUIRED kestrin_test_tmpdir)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${settings}")

@@ -34,13 +34,6 @@ std::wstring_view Trimmed(std::wstring_view text) {
     return text;
 }
 
-// A name without its namespace prefix: the protocol knows no namespaces, so a back-end that
-// writes its elements with one still means them.
-std::wstring_view LocalName(std::wstring_view name) {
-    const std::size_t colon = name.rfind(L':');
-    return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
-}
-
 // The status text as a number: blanks around it, an optional sign, decimal digits. A number
 // too large for the type reads as the largest, which is no 0 either.
 std::optional<long long> StatusNumber(std::wstring_view text) {

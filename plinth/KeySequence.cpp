@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr DWORD kSettingChars = 1024;
+constexpr DWORD kOnlineSettingChars = 1024;
 constexpr LPCWSTR kSourceApplication = L"VELD";
 
 CString ReadOnlineSetting(LPCWSTR key, const CString& iniPath) {
-    std::vector<wchar_t> buffer(kSettingChars, L'\0');
-    GetPrivateProfileString(L"Online", key, L"ERROR", buffer.data(), kSettingChars, iniPath);
+    std::vector<wchar_t> buffer(kOnlineSettingChars, L'\0');
+    GetPrivateProfileString(L"Online", key, L"ERROR", buffer.data(), kOnlineSettingChars, iniPath);
     return CString(buffer.data());
 }
 

@@ -50,11 +50,6 @@ bool NamesSecret(std::wstring_view id) {
 
 bool NamesKey(std::wstring_view id) { return Letters(id) == kSecretIds[0]; }
 
-std::wstring_view LocalName(std::wstring_view name) {
-    const std::size_t colon = name.rfind(L':');
-    return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
-}
-
 bool IsIdName(std::wstring_view name) { return Letters(LocalName(name)) == L"id"; }
 
 wchar_t Referenced(std::wstring_view reference) {
@@ -565,4 +560,9 @@ private:
 std::wstring MaskSecretsInPlace(std::wstring_view document, const std::vector<std::wstring>& known,
                                 std::vector<std::wstring>* own) {
     return Scanner(document).Masked(known, own);
+}
+
+std::wstring_view LocalName(std::wstring_view name) {
+    const std::size_t colon = name.rfind(L':');
+    return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
 }

@@ -23,3 +23,7 @@
 // to `own` when it is given.
 std::wstring MaskSecretsInPlace(std::wstring_view document, const std::vector<std::wstring>& known = {},
                                 std::vector<std::wstring>* own = nullptr);
+
+// A name without its namespace prefix: the protocol knows no namespaces, so a back-end that
+// writes its elements with one still means them.
+std::wstring_view LocalName(std::wstring_view name);

@@ -18,14 +18,6 @@ constexpr const wchar_t* kFirstPidOfHrvdm01 = L"50";
 constexpr const wchar_t* kPidOfFourBytes = L"20";   // HRVABSEU12's shortened messages
 constexpr const wchar_t* kPidOfFiveBytes = L"4A";
 
-BYTE ByteOf(int value) {
-    return static_cast<BYTE>(value & 0xFF);
-}
-
-CString Number(int value) {
-    return FormatText(L"%d", value);
-}
-
 bool IsVariant(const CString& ecuName, const wchar_t* variant) {
     return ecuName.CompareNoCase(variant) == 0;
 }

@@ -12,10 +12,6 @@ namespace {
 
 using namespace downloadform;
 
-CString Number(int value) {
-    return FormatText(L"%d", value);
-}
-
 CString Hex(int value) {
     return FormatText(L"%02X", value & 0xFF);
 }

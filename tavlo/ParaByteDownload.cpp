@@ -4,15 +4,8 @@
 #include "tavlo/DownloadPlan.h"
 #include "tavlo/EcuUnit.h"
 #include "tavlo/ParaByte.h"
+#include "tavlo/ParaByteRecords.h"
 #include "tavlo/TavloRows.h"
-
-namespace {
-
-BYTE ByteOf(int value) {
-    return static_cast<BYTE>(value & 0xFF);
-}
-
-}  // namespace
 
 void CParaByte::LogChecksum(CC25Com& com, int checksum) {
     const CString hex = FormatText(L"%04X", checksum & 0xFFFF);

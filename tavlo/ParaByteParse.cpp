@@ -26,10 +26,6 @@ std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
     return record;
 }
 
-CString Number(int value) {
-    return FormatText(L"%d", value);
-}
-
 // Bit fields of one group share bytes with the bit fields behind them, and with no other field.
 bool ContinuesBitRun(const ParaByteRecord& record, const ParaByteRecord& next) {
     return record.TYPE == L"B" && next.TYPE == L"B" && next.GROUP == record.GROUP;

@@ -3,6 +3,16 @@
 #include "tavlo/C25Com.h"
 #include "tavlo/ParaByteRecord.h"
 
+// A number as the log writes it.
+inline CString Number(int value) {
+    return FormatText(L"%d", value);
+}
+
+// A record's value as the byte that goes out: its low eight bits.
+inline BYTE ByteOf(int value) {
+    return static_cast<BYTE>(value & 0xFF);
+}
+
 inline int RecordCount(const CC25Com& com) {
     return com.m_Records.GetSize();
 }

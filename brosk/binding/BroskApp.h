@@ -40,3 +40,7 @@ public:
 };
 
 CBroskApp& BroskApp();
+
+// The members the exports hand their calls to.
+inline CSgCom25& Manager() { return BroskApp().m_Manager; }
+inline CVarcoding& Coding() { return BroskApp().m_Varcoding; }

@@ -9,6 +9,7 @@
 #include "dorvex/Types.h"
 #include "brosk/binding/BroskApp.h"
 #include "brosk/binding/ResString.h"
+#include "brosk/binding/SessionTrace.h"
 #include "brosk/binding/SgCom25.h"
 #include "win32/Clock.h"
 #include "win32/Window.h"
@@ -43,9 +44,6 @@ const wchar_t* EventCodeName(std::uint8_t code) {
     }
 }
 
-void Log(CSgCom25* session, CStdioFile* log, const wchar_t* method, const CString& text) {
-    session->TraceLog(1, session->m_sClassName, method, text, log);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ErrorState.h"
 #include "brosk/binding/ResString.h"
+#include "brosk/binding/SessionTrace.h"
 #include "brosk/binding/RuntimeFiles.h"
 #include "brosk/binding/RuntimeText.h"
 
@@ -14,9 +15,6 @@ constexpr FileRows kAddCbf{L"AddCBFFile()", L"DIAddCBF_Files", 62, 55, 0};
 constexpr FileRows kRemoveCcf{L"RemoveCCFFile()", L"VCRemoveCCF_Files", 61, 56, 147};
 constexpr FileRows kRemoveCbf{L"RemoveCBFFile()", L"DIRemoveCBF_Files", 59, 54, 148};
 
-void Log(CSgCom25* session, CStdioFile* log, const wchar_t* method, const CString& text) {
-    session->TraceLog(1, session->m_sClassName, method, text, log);
-}
 
 template <typename Add>
 int AddFile(CSgCom25* session, CStdioFile* log, const FileRows& rows, const CString& file, Add&& add) {

@@ -7,6 +7,7 @@
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ErrorState.h"
 #include "brosk/binding/ResString.h"
+#include "brosk/binding/SessionTrace.h"
 #include "brosk/binding/RuntimeText.h"
 #include "win32/Clock.h"
 
@@ -20,9 +21,6 @@ constexpr std::chrono::seconds kMonitorStopWait{10};
 
 bool IsSwitchableInitType(int initType) { return initType == 1 || initType == 2; }
 
-void Log(CSgCom25* session, CStdioFile* log, const wchar_t* method, const CString& text, int level = 1) {
-    session->TraceLog(level, session->m_sClassName, method, text, log);
-}
 
 // Waits while the session's bus monitor runs, handling the caller's window messages so that
 // a frame the monitor sends to one of them can be delivered; a monitor that does not end

@@ -7,6 +7,7 @@
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/GuardedMethod.h"
 #include "brosk/binding/ResString.h"
+#include "brosk/binding/SessionTrace.h"
 #include "brosk/binding/RuntimeText.h"
 
 namespace {
@@ -23,9 +24,6 @@ constexpr DriverTypeName kDriverTypeNames[] = {
     {256, L"DRIVER_TYPE_SCIENG"}, {512, L"DRIVER_TYPE_SCITRANS"},
 };
 
-void Log(CSgCom25* session, CStdioFile* log, const wchar_t* method, const CString& text) {
-    session->TraceLog(1, session->m_sClassName, method, text, log);
-}
 
 // A text of the runtime into one of the caller's information buffers; one that does not
 // fit fails with the failing step's row after the reason.

@@ -32,7 +32,7 @@ void TakeAndFree(char* text, CString* output) {
 
 // The record's text as the setters hand it over: at most its length, ended early at a zero
 // byte, in a buffer that always holds the terminating zero.
-std::unique_ptr<char[]> RecordText(const DiagData* record) {
+std::unique_ptr<char[]> HandedText(const DiagData* record) {
     auto buffer = std::make_unique<char[]>(DIAG_DATA_CAPACITY);
     const int length = std::clamp(record->length, 0, DIAG_DATA_CAPACITY - 1);
     for (int i = 0; i < length && record->data[i] != 0; ++i) buffer[i] = static_cast<char>(record->data[i]);
@@ -396,7 +396,7 @@ int CSgCom25::DVXAPIVCSetFragmentStringValue(CSgCom25* session, int channel, CSt
     if (!RecordOfType(session, log, kMethod, record, DSP_TYPE_STRING, L"VCSetFragmentStringValue", L"DSP_TYPE_STRING")) {
         return 0;
     }
-    const std::unique_ptr<char[]> text = RecordText(record);
+    const std::unique_ptr<char[]> text = HandedText(record);
     return CallDorvex(session, log, VcShape(kMethod, L"VCSetFragmentStringValue", channel, Guard::None, true),
                       [&] { return VCSetFragmentStringValue(Vh(session, channel), fragment, text.get()); });
 }
@@ -408,7 +408,7 @@ int CSgCom25::DVXAPIVCSetFragmentChoiceValue(CSgCom25* session, int channel, CSt
                       L"DSP_TYPE_CHOICE")) {
         return 0;
     }
-    const std::unique_ptr<char[]> wanted = RecordText(record);
+    const std::unique_ptr<char[]> wanted = HandedText(record);
     constexpr long kNoSuchChoice = -1;
     return CallDorvex(
         session, log, VcShape(kMethod, L"DVXAPIVCSetFragmentChoiceValue", channel, Guard::CatchAndPass, true),

@@ -2,10 +2,6 @@
 #include "brosk/jobs/Brosk.h"
 #include "brosk/binding/BroskApp.h"
 
-namespace {
-CSgCom25& Manager() { return BroskApp().m_Manager; }
-}  // namespace
-
 extern "C" {
 
 int BroskCloseCon(CSgCom25* session, int channel, CStdioFile* log) {

@@ -4,10 +4,6 @@
 #include "brosk/binding/BroskApp.h"
 #include "brosk/binding/GuardedMethod.h"
 
-namespace {
-CSgCom25& Manager() { return BroskApp().m_Manager; }
-}  // namespace
-
 extern "C" {
 
 int BroskDoVarcoding(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* partNumbers, CString* ccfFile,

@@ -7,18 +7,13 @@
 #include "dorvex/Services.h"
 #include "brosk/jobs/LookupHandle.h"
 #include "brosk/jobs/Varcoding.h"
+#include "brosk/jobs/XmlTagText.h"
 #include "brosk/binding/DorvexWrapper.h"
 #include "brosk/binding/ErrorState.h"
 #include "brosk/binding/ResString.h"
 #include "brosk/binding/RuntimeText.h"
 
 namespace {
-
-// The value of an XML tag, cut to its buffer, and marked written.
-void SetTag(XMLTag& tag, const CString& value) {
-    CopyText(tag.m_pValue, XML_TEXT_CHARS, value);
-    tag.m_bWritten = 1;
-}
 
 // Characters above 128 become "x" in the values written here.
 CString Plain(CString text) {

@@ -6,8 +6,6 @@
 
 namespace {
 
-CVarcoding& Coding() { return BroskApp().m_Varcoding; }
-
 // Every export here catches what its operation lets pass and answers with failure.
 template <typename Result, typename Body>
 Result GuardedExport(CSgCom25* session, CStdioFile* log, const wchar_t* method, Result failure, Body&& body) {

@@ -2,13 +2,12 @@
 // the part numbers ask for, and the coding log tables.
 #include <cwchar>
 
+#include "brosk/jobs/LogRule.h"
 #include "brosk/jobs/Varcoding.h"
 #include "brosk/binding/ResString.h"
 #include "brosk/binding/SgCom25.h"
 
 namespace {
-
-const CString kRule(L'-', 125);
 
 int DebugLevel(CSgCom25* session) {
     return static_cast<int>(std::wcstol(session->GetProperty(session->m_sFileSection, L"DebugLevel").GetString(), nullptr, 10));
@@ -211,9 +210,9 @@ int CVarcoding::LogDefaultString(CodingDefaultString* defaultString, CSgCom25* s
 }
 
 int CVarcoding::LogDomain(CodingDomain* domain, CSgCom25* session, CStdioFile* log) {
-    Log(session, log, L"LogDomain()", kRule);
+    Log(session, log, L"LogDomain()", kLogRule);
     Log(session, log, L"LogDomain()", FormatText(L"Domain: %s", domain->m_sName.GetString()));
-    Log(session, log, L"LogDomain()", kRule);
+    Log(session, log, L"LogDomain()", kLogRule);
     return 1;
 }
 
@@ -252,7 +251,7 @@ int CVarcoding::LogVarcodingInfo(CSgCom25* session, CStdioFile* log) {
             for (void* m : fragment->m_Meanings) LogMeaning(static_cast<CodingMeaning*>(m), session, log);
         }
         LogNameIndex(session, log);
-        Log(session, log, L"LogVarcodingInfo()", kRule);
+        Log(session, log, L"LogVarcodingInfo()", kLogRule);
     }
     return 1;
 }

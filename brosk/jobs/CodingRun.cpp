@@ -9,8 +9,6 @@
 
 namespace {
 
-CVarcoding& Coding() { return BroskApp().m_Varcoding; }
-
 // What a failed attempt appended to the caller's records is taken back before the next
 // one, so that a repeated coding counts each domain once.
 class RecordMarks {

@@ -5,7 +5,9 @@
 // that refused a line keeps the coding from writing to the ECU.
 #include <algorithm>
 
+#include "brosk/jobs/LogRule.h"
 #include "brosk/jobs/Varcoding.h"
+#include "brosk/jobs/XmlTagText.h"
 #include "brosk/binding/BroskApp.h"
 #include "brosk/binding/ResString.h"
 #include "brosk/binding/RuntimeText.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-const CString kRule(L'-', 125);
 
 // The variants whose coding is read from the ECU before it is changed.
 bool ReadsCodingFromEcu(const CString& variant) {
@@ -27,11 +28,6 @@ bool ReadsCodingFromEcu(const CString& variant) {
 // Elements point to objects whose first field is a domain name.
 bool Names(const CPtrArray* list, const CString& domain) {
     return std::any_of(list->begin(), list->end(), [&](void* entry) { return *static_cast<CString*>(entry) == domain; });
-}
-
-void SetTag(XMLTag& tag, const CString& value) {
-    CopyText(tag.m_pValue, XML_TEXT_CHARS, value);
-    tag.m_bWritten = 1;
 }
 
 CString CodingText(const BYTE* bytes, int count) {
@@ -205,7 +201,7 @@ int CVarcoding::DoCoding(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
                     if (!DoJobGroup(session, after, log, repeat, key)) return fail(TranslateText(CString(L"@62978")));
                 }
                 LogNameIndex(session, log);
-                line(kRule);
+                line(kLogRule);
             }
         }
         if (!perDomain) {
@@ -280,7 +276,7 @@ int CVarcoding::DoUpload(CSgCom25* session, int channel, CStdioFile* log, CPtrAr
         }
         line(FormatText(L"CodeString: %s", CodingText(bytes, bytes ? std::max(count, 0) : 0).GetString()));
         if (perDomain && !end()) return 0;
-        line(kRule);
+        line(kLogRule);
     }
     if (!perDomain && !end()) return 0;
     return 1;

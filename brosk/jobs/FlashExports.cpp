@@ -5,10 +5,6 @@
 #include "brosk/jobs/Brosk.h"
 #include "brosk/binding/BroskApp.h"
 
-namespace {
-CSgCom25& Manager() { return BroskApp().m_Manager; }
-}  // namespace
-
 extern "C" {
 
 int BroskDoFlashing(CSgCom25* session, int channel, CStdioFile* log, CPtrArray* entries, const CString& /*unused*/) {

@@ -3,10 +3,6 @@
 #include "brosk/binding/BroskApp.h"
 #include "brosk/binding/GuardedMethod.h"
 
-namespace {
-CSgCom25& Manager() { return BroskApp().m_Manager; }
-}  // namespace
-
 extern "C" {
 
 int BroskReadIdBlockFromSG(CSgCom25* session, wchar_t* partNumber, wchar_t* shortId, wchar_t* diagVersion,

@@ -3,10 +3,6 @@
 #include "brosk/jobs/Brosk.h"
 #include "brosk/binding/BroskApp.h"
 
-namespace {
-CSgCom25& Manager() { return BroskApp().m_Manager; }
-}  // namespace
-
 extern "C" {
 
 int BroskDoJob(CSgCom25* session, CString* service, PrepPresArray* preparations, PrepPresArray* presentations,

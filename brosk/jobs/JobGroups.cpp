@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const wchar_t* kMethod = L"DoDiagJob()";
+constexpr const wchar_t* kDiagJobMethod = L"DoDiagJob()";
 // Bytes of a parameter text in a record, before its terminating zero.
 constexpr std::size_t kParameterTextBytes = 1023;
 
@@ -43,7 +43,7 @@ int CVarcoding::DoJobGroup(CSgCom25* session, CPtrArray* group, CStdioFile* log,
 
 int CVarcoding::DoDiagJob(CSgCom25* session, DiagserviceStruct* service, CStdioFile* log, RepeatRecord* repeat,
                           ConfigZKBData* key) {
-    const auto line = [&](int level, const CString& text) { session->TraceLog(level, m_sClassName, kMethod, text, log); };
+    const auto line = [&](int level, const CString& text) { session->TraceLog(level, m_sClassName, kDiagJobMethod, text, log); };
     line(1, ResText(52, service->m_strName));
     PrepPresArray inputs, outputs;
     // The records go back to the library however the job ends, the runtime's fatal error included.

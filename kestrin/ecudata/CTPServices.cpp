@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kFatalRow = 33742;
+constexpr int kFatalErrorInRow = 33742;
 // The one domain whose coding sets the unit's vehicle net type.
 constexpr const wchar_t* kVehicleNetTypeDomain = L"VCD_PID_Vehicle_Net_Type";
-constexpr int kLengthRow = 33885;
+constexpr int kAnswerLengthRow = 33885;
 
 // The installation state by value; SNA and any other value follow.
 constexpr const wchar_t* kInstallationStates[] = {
@@ -66,21 +66,21 @@ int ReadForTheLog(CDCFlashData& engine, const EngineMethod& method, int channel,
 int CDCFlashData::CTP_ReadRealTimeData(int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"CTP_ReadRealTimeData()");
     return method.Frame(OnException::PassOn, [&] {
-        const UDSService service{{0x22, 0x1D, 0x10}, 5, LengthRule::Exact, kLengthRow};
+        const UDSService service{{0x22, 0x1D, 0x10}, 5, LengthRule::Exact, kAnswerLengthRow};
         return ReadForTheLog(*this, method, channel, 34708, service, 34709, [&](std::span<const BYTE> answer, int) {
             method.WriteRow(34710, InstallationStateText(static_cast<WORD>(answer[3] << 8 | answer[4])));
         });
-    }, kFatalRow);
+    }, kFatalErrorInRow);
 }
 
 int CDCFlashData::CTP_ReadFBSWVersion(int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"CTP_ReadFBSWVersion()");
     return method.Frame(OnException::PassOn, [&] {
-        const UDSService service{{0x22, 0xFD, 0x4F}, 6, LengthRule::Exact, kLengthRow};
+        const UDSService service{{0x22, 0xFD, 0x4F}, 6, LengthRule::Exact, kAnswerLengthRow};
         return ReadForTheLog(*this, method, channel, 34711, service, 34712, [&](std::span<const BYTE> answer, int) {
             method.WriteRow(34713, TwoDigits(answer[3]), TwoDigits(answer[4]), TwoDigits(answer[5]));
         });
-    }, kFatalRow);
+    }, kFatalErrorInRow);
 }
 
 int CDCFlashData::SetVehicle_Net_Type_CTP(CSgCom25* session, int channel, WORD pin, int initType,

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kFinLength = 17;
 constexpr int kAnswerLength = 8;
-constexpr int kLengthRow = 1243;
+constexpr int kPartLengthRow = 1243;
 constexpr int kParts = 5;
 constexpr std::array<int, kParts> kPartLength{4, 4, 4, 4, 1};
 constexpr std::array<BYTE, kParts> kFinIds{0x06, 0x07, 0x08, 0x09, 0x0A};
@@ -34,7 +34,7 @@ int ReadParts(CDCFlashData& engine, const EngineMethod& method, CSgCom25* sessio
 
 int CDCFlashData::ReadFIN_Teil(CSgCom25* session, BYTE id, int count, CString* text) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadFIN_Teil()");
-    return FINPartRequest(method, session, {{0x22, 0x03, id}, kAnswerLength, LengthRule::Exact, kLengthRow},
+    return FINPartRequest(method, session, {{0x22, 0x03, id}, kAnswerLength, LengthRule::Exact, kPartLengthRow},
                           [&](std::span<const BYTE> answer, int) {
                               for (int i = 0; i < count; ++i) *text += static_cast<wchar_t>(answer[4 + i]);
                           });
@@ -42,14 +42,14 @@ int CDCFlashData::ReadFIN_Teil(CSgCom25* session, BYTE id, int count, CString* t
 
 int CDCFlashData::WriteFIN_Teil(CSgCom25* session, BYTE id, int count, const CString& part) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"WriteFIN_Teil()");
-    UDSService service{{0x2E, 0x03, id}, kAnswerLength, LengthRule::Exact, kLengthRow};
+    UDSService service{{0x2E, 0x03, id}, kAnswerLength, LengthRule::Exact, kPartLengthRow};
     for (int i = 0; i < count && i < part.GetLength(); ++i) service.request.push_back(static_cast<BYTE>(part[i] & 0xFF));
     return FINPartRequest(method, session, service);
 }
 
 int CDCFlashData::FINWORMCounter(CSgCom25* session, BYTE option, int* counter) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"FINWORMCounter()");
-    return FINPartRequest(method, session, {{0x31, 0xFA, option}, kAnswerLength, LengthRule::Exact, kLengthRow},
+    return FINPartRequest(method, session, {{0x31, 0xFA, option}, kAnswerLength, LengthRule::Exact, kPartLengthRow},
                           [&](std::span<const BYTE> answer, int) { *counter = answer[3]; });
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSubStations = 8;
+constexpr int kHvacSubStations = 8;
 
 struct Generation {
     int lengthRow;          // "Länge der Antwort enthält %1% Byte, muß aber %2% Byte haben."
@@ -45,7 +45,7 @@ int ReadMask(CDCFlashData& engine, const Generation& generation, const wchar_t* 
             };
             if (!SubStationRequest(engine, method, generation, channel, std::move(request), length, take)) return 0;
             *mask = read;
-            for (int address = 0; address < kSubStations; ++address) {
+            for (int address = 0; address < kHvacSubStations; ++address) {
                 const bool present = (read >> address & 1) != 0;
                 const CString state(LoadCatalogueRow(present ? generation.presentRow : generation.absentRow));
                 method.WriteRow(generation.firstAddressRow + address,

@@ -6,7 +6,7 @@
 
 namespace {
 
-CString Thesaurus(const wchar_t* id) {
+CString FormattedMessage(const wchar_t* id) {
     CString text;
     return *FormatMessageText(&text, id);
 }
@@ -16,7 +16,7 @@ CString Thesaurus(const wchar_t* id) {
 int CDCFlashData::ReadIdBlock_KW2x2N() {
     CKestrinApp* app = KestrinApp();
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadIdBlock_KW2x2N()");
-    method.Write(Thesaurus(L"@64529") + L"...");
+    method.Write(FormattedMessage(L"@64529") + L"...");
 
     // The library's buffers: the texts and their terminating zero.
     wchar_t partNumber[14] = {};
@@ -28,7 +28,7 @@ int CDCFlashData::ReadIdBlock_KW2x2N() {
     CSGIdBlock& block = app->m_IdBlock;
     if (!BroskReadIdBlockFromSG(app->m_pSession, partNumber, shortId, diagVersion, manufacturingDate, swVersion,
                                 &substitution, 0, 1, &app->m_LogFile)) {
-        method.Write(Thesaurus(L"@64530"));
+        method.Write(FormattedMessage(L"@64530"));
         block.m_strKWPPartNumber.Empty();
         block.m_strKWPDiagVersion.Empty();
         block.m_strKWPShortId.Empty();
@@ -43,9 +43,9 @@ int CDCFlashData::ReadIdBlock_KW2x2N() {
 
     CString line;
     method.Write(*FormatMessageText(&line, L"@64499", block.m_strKWPPartNumber));
-    method.Write(Thesaurus(L"@31026") + L": " + block.m_strKWPDiagVersion);
-    method.Write(Thesaurus(L"@5682") + L" " + block.m_strKWPShortId);
-    method.Write(Thesaurus(L"@12107") + L": " + block.m_strKWPManufacturingDate);
-    method.Write(Thesaurus(L"@64531"));
+    method.Write(FormattedMessage(L"@31026") + L": " + block.m_strKWPDiagVersion);
+    method.Write(FormattedMessage(L"@5682") + L" " + block.m_strKWPShortId);
+    method.Write(FormattedMessage(L"@12107") + L": " + block.m_strKWPManufacturingDate);
+    method.Write(FormattedMessage(L"@64531"));
     return 1;
 }

@@ -21,7 +21,7 @@ namespace {
 // Routine 027C: the CVN calculation.
 const std::vector<BYTE> kStartCvnRoutine = {0x31, 0x01, 0x02, 0x7C};
 const std::vector<BYTE> kCvnRoutineResults = {0x31, 0x03, 0x02, 0x7C};
-constexpr std::size_t kStatusByte = 4;
+constexpr std::size_t kCvnStatusByte = 4;
 
 void Clear(EngineIdentEntry& entry) {
     entry.m_strValue.Empty();
@@ -55,7 +55,7 @@ int CDCFlashData::CalculateCertificationNumberACM(int channel) {
         BYTE status = 0;
         const UDSService service{kStartCvnRoutine, 5, LengthRule::Exact, kLengthRow};
         if (!UDSRequest(method, app->m_pSession, channel, service,
-                        [&](std::span<const BYTE> answer, int) { status = answer[kStatusByte]; })) {
+                        [&](std::span<const BYTE> answer, int) { status = answer[kCvnStatusByte]; })) {
             return 0;
         }
         switch (status) {
@@ -74,8 +74,8 @@ int CDCFlashData::GetResultCalculateCertificationNumberACM(int channel, int* sta
         BYTE reported = 0;
         const UDSService service{kCvnRoutineResults, 9, LengthRule::Exact, kLengthRow};
         if (!UDSRequest(method, app->m_pSession, channel, service, [&](std::span<const BYTE> answer, int) {
-                reported = answer[kStatusByte];
-                std::copy_n(answer.begin() + kStatusByte + 1, cvn.size(), cvn.begin());
+                reported = answer[kCvnStatusByte];
+                std::copy_n(answer.begin() + kCvnStatusByte + 1, cvn.size(), cvn.begin());
             })) {
             return 0;
         }

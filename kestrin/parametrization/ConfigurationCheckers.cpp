@@ -32,12 +32,12 @@ using enum CheckArray;
 using enum Preparation;
 using enum CrcRead;
 
-constexpr CheckSetting kEcu{L"CheckConfigurationCRC_ECU()", Engine, ExtendedSession, Whole, {}, {}};
+constexpr CheckSetting kEngineEcu{L"CheckConfigurationCRC_ECU()", Engine, ExtendedSession, Whole, {}, {}};
 constexpr CheckSetting kCgw{L"CheckConfigurationCRC_CGW()", Own, UnlockJob, PerDomain, {}, {}};
 constexpr CheckSetting kCgw04t{L"CheckConfigurationCRC_CGW04T()", Own, UnlockJob, PerDomain, kCgw04tIgnored, {}};
 constexpr CheckSetting kTcm{L"CheckConfigurationCRC_TCM()", Own, UnlockJob, PerDomain, kTcmIgnored, {}};
 constexpr CheckSetting kIppc{L"CheckConfigurationCRC_IPPC()", Own, UnlockJob, PerDomain, {}, kIppcLeftOut};
-constexpr CheckSetting kCtp{L"CheckConfiguration_CTP()", Own, ExtendedSession, ReadBack, {}, {}};
+constexpr CheckSetting kCtp01t{L"CheckConfiguration_CTP()", Own, ExtendedSession, ReadBack, {}, {}};
 constexpr CheckSetting kTcm05t{L"CheckConfiguration_TCM05T()", Own, ExtendedSession, ReadBack, kTcm05tIgnored, {}};
 constexpr CheckSetting kSmux{L"CheckConfigurationCRC_SMUX()", Own, ExtendedSession, PerDomain, {}, {}};
 constexpr CheckSetting kMpc02t{L"CheckConfigurationCRC_MPC02T()", Own, UnlockJob, PerDomain, {}, {}};
@@ -85,7 +85,7 @@ int RunCheck(CDCFlashData& engine, const CheckSetting& setting, const CheckArgum
 
 int CDCFlashData::CheckConfigurationCRC_ECU(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
                                             int channel) {
-    return RunCheck(*this, kEcu, {session, pin, initType, ecuName, driverType, channel});
+    return RunCheck(*this, kEngineEcu, {session, pin, initType, ecuName, driverType, channel});
 }
 
 int CDCFlashData::CheckConfigurationCRC_CGW(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
@@ -110,7 +110,7 @@ int CDCFlashData::CheckConfigurationCRC_IPPC(CSgCom25* session, int pin, int ini
 
 int CDCFlashData::CheckConfiguration_CTP(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,
                                          int channel) {
-    return RunCheck(*this, kCtp, {session, pin, initType, ecuName, driverType, channel});
+    return RunCheck(*this, kCtp01t, {session, pin, initType, ecuName, driverType, channel});
 }
 
 int CDCFlashData::CheckConfiguration_TCM05T(CSgCom25* session, int pin, int initType, CString ecuName, int driverType,

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kSubStations = 8;
 constexpr BYTE kHardReset = 1;
-constexpr DWORD kAfterResetMs = 3000;
+constexpr DWORD kAfterHardResetMs = 3000;
 
 enum SubStationStep { kChecksum1, kChecksum2, kDownload, kNextGenerationChecksum, kSteps };
 
@@ -80,7 +80,7 @@ bool Reset(CDCFlashData& engine, ConfigurationCheck& check) {
 
 // The last wait after a reset and the close that decides the check.
 int WaitAndClose(ConfigurationCheck& check) {
-    Sleep(kAfterResetMs);
+    Sleep(kAfterHardResetMs);
     return check.CloseChannel() ? 1 : 0;
 }
 
@@ -115,7 +115,7 @@ int CDCFlashData::CheckConfigurationCRC_HVAC(CSgCom25* session, int pin, int ini
             }
         }
         if (!Reset(*this, check)) return 0;
-        Sleep(kAfterResetMs);
+        Sleep(kAfterHardResetMs);
         if (!check.ExtendedSession(Announce::No)) return 0;
         // Every present sub-station gets its download, whatever happened to the one before.
         bool allDownloaded = true;
@@ -128,7 +128,7 @@ int CDCFlashData::CheckConfigurationCRC_HVAC(CSgCom25* session, int pin, int ini
         if (!allDownloaded) {
             method.ShowAndWriteRow(1433);
             UDSResetECU(channel, kHardReset, method.LogFile());
-            Sleep(kAfterResetMs);
+            Sleep(kAfterHardResetMs);
             return Failed(check);
         }
         if (!Reset(*this, check)) return 0;

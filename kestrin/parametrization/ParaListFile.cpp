@@ -35,7 +35,7 @@ namespace {
 
 // A line belongs to the vehicle whose whole FIN begins it: a shorter text would begin the
 // lines of other vehicles as well.
-constexpr int kFinLength = 17;
+constexpr int kWholeFinChars = 17;
 constexpr int kPartNumberColumn = 21;
 constexpr int kPartNumberLength = 11;
 constexpr int kZgsColumn = 33;
@@ -189,7 +189,7 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     method.Write(ThesaurusText(54930) + L" " + ThesaurusText(5658), 3);
 
     const std::vector<std::string_view> lines = paramfile::SplitCrLfLines(*bytes);
-    const bool wholeFin = app.m_sVin.GetLength() == kFinLength;
+    const bool wholeFin = app.m_sVin.GetLength() == kWholeFinChars;
     // The entries reach the caller only once every line of the vehicle was read whole: a
     // coding from part of its list would leave the ECU without the parts of the line cut.
     CPtrArray read;

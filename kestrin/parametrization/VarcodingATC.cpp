@@ -11,7 +11,7 @@
 namespace {
 
 constexpr DWORD kAfterResetMs = 10000;
-constexpr BYTE kExtendedSession = 3;
+constexpr BYTE kExtendedDiagnosticSession = 3;
 
 // The domains of the first pass, as heap texts; freed with the list on every exit.
 class FirstPassDomains {
@@ -82,7 +82,7 @@ int CDCFlashData::DoVarcodingATC(CSgCom25* session, int channel, int pin, int in
         if (!code(domains.List(), nullptr)) return 0;
         if (!ResetCLCSAfterPara(session, channel)) return 0;
         Sleep(kAfterResetMs);
-        if (!UDSSessionControl(channel, kExtendedSession, log)) return 0;
+        if (!UDSSessionControl(channel, kExtendedDiagnosticSession, log)) return 0;
         CalculateConfiguarationCRC();
         if (!UDSCalculateConfigurationCRC(channel, log, m_pConfigCRC8Data)) return 0;
         method.WriteRow(1362, FormatText(L"%02X", m_pConfigCRC8Data->m_nCRCEcu));

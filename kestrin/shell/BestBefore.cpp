@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr LPCWSTR kMethod = L"IsEffectiveDateValid";
+constexpr LPCWSTR kEffectiveDateMethod = L"IsEffectiveDateValid";
 constexpr int kBestBeforeDays = 30;
 constexpr double kSecondsPerDay = 86400.0;
 
@@ -35,7 +35,7 @@ int CKestrinApp::IsEffectiveDateValid(CString* path) {
     if (found.IsEmpty()) {
         const CString message = FormatText(L"%s\r\n\r\n%s\n\r", MessageText(L"@54901").GetString(), path->GetString());
         ShellMessageBox(message);
-        WriteFramedLog(*this, kMethod, message);
+        WriteFramedLog(*this, kEffectiveDateMethod, message);
         return 0;
     }
     *path = found;
@@ -46,7 +46,7 @@ int CKestrinApp::IsEffectiveDateValid(CString* path) {
     // A date that cannot be read or shown vouches for nothing: the data count as expired.
     const bool known = !date.IsEmpty();
     if (!known) {
-        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kMethod,
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kEffectiveDateMethod,
                              FormatText(L"Das Datum der Datei %s kann nicht gelesen werden.", path->GetString()));
     }
     // In floating point: a file may carry any time, far beyond what a difference of two
@@ -54,7 +54,7 @@ int CKestrinApp::IsEffectiveDateValid(CString* path) {
     const double days = known ? (static_cast<double>(win32::Now()) - static_cast<double>(*written)) / kSecondsPerDay
                               : kBestBeforeDays + 1.0;
     if (days <= kBestBeforeDays) {
-        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kMethod,
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kEffectiveDateMethod,
                              L"\n" + SeparatorLine() +
                                  FormatText(L"\n%s\n>>> %s <<<\n", dateText.GetString(), path->GetString()) +
                                  SeparatorLine());
@@ -66,13 +66,13 @@ int CKestrinApp::IsEffectiveDateValid(CString* path) {
                                        path->GetString(), dateText.GetString(),
                                        MessageText(L"@148215", DataPortalAddress(*this)).GetString(),
                                        MessageText(L"@148214").GetString());
-    m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kMethod, message);
+    m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kEffectiveDateMethod, message);
     if (m_bMhdCheck) {
         ShellMessageBox(message, MB_OK | MB_ICONERROR);
-        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kMethod, L"\r\n>>>OK-BUTTON\r\n");
+        m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kEffectiveDateMethod, L"\r\n>>>OK-BUTTON\r\n");
         return 0;
     }
-    m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kMethod,
+    m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kEffectiveDateMethod,
                          L"\n" + SeparatorLine() + L"\n>>>>> MHD-Prüfung über INI-File deaktiviert ; kein Abbruch !\n" +
                              SeparatorLine());
     return 1;

@@ -45,7 +45,7 @@ const wchar_t* const kUsageExamples[] = {
     L"-i:FN_startDiagnosticSession -s:0014464502 -r:FN_ecuReset -rs:powerOn\r\n",
 };
 
-CString CatalogueRow(int row) { return CString(LoadCatalogueRow(row)); }
+CString CatalogueText(int row) { return CString(LoadCatalogueRow(row)); }
 
 // The part number as the reports and the file names carry it.
 CString PartNumberOf(CString value) {
@@ -203,14 +203,14 @@ int CKestrinApp::ExtractCmdLine() {
     CommandLineValues values;
     const CCommandLineTokens tokens(line);
     if (line.IsEmpty() || line.Find(L' ') < 0) {
-        CString text = CatalogueRow(1225) + L"\r\n\r\n\r\n\r\n";
+        CString text = CatalogueText(1225) + L"\r\n\r\n\r\n\r\n";
         text.AppendFormat(L"%s\r\n\r\n", ThesaurusText(*this, 29873).GetString());
         for (const wchar_t* example : kUsageExamples) text += example;
         ShellMessageBox(text);
     } else if (tokens.GetCount() < CCommandLineTokens::kPositionalCount) {
-        ShellMessageBox(CatalogueRow(1225));
+        ShellMessageBox(CatalogueText(1225));
     } else if (const auto refused = RefusedValue(line, &values)) {
-        ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", LogText(*refused).GetString()) + CatalogueRow(1225));
+        ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", LogText(*refused).GetString()) + CatalogueText(1225));
     } else {
         m_LineValues = std::move(values);
         if (tokens.GetCount() > CCommandLineTokens::kPositionalCount) {

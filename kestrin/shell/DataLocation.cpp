@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr LPCWSTR kMethod = L"IsHDSource()";
+constexpr LPCWSTR kHdSourceMethod = L"IsHDSource()";
 
 class DataSearch {
 public:
@@ -155,7 +155,7 @@ private:
         const CString found = FirstMatch(m_app.m_sDataFileName);
         if (found.IsEmpty()) return NotFound(m_app.m_sDataFileName, false);
         m_app.m_sDataFileName = found;
-        WriteFoundFileLog(m_app, kMethod, found);
+        WriteFoundFileLog(m_app, kHdSourceMethod, found);
         m_app.m_sDataPath = m_app.m_sDataFileName;
         return m_app.IsEffectiveDateValid(&m_app.m_sDataFileName);
     }
@@ -163,7 +163,7 @@ private:
     // Copies the archive to "Unzip.exe" in the temporary folder and lets it unpack itself
     // there. False after the failure exit.
     bool UnpackArchive(const CString& archive) {
-        WriteFoundFileLog(m_app, kMethod, archive);
+        WriteFoundFileLog(m_app, kHdSourceMethod, archive);
         const CString target = JoinPath(m_app.m_sTempPath, kUnzipName);
         if (!CopyArchive(archive, target)) {
             const CString text = MessageText(L"@64546", LogText(archive), LogText(target));
@@ -177,10 +177,10 @@ private:
             return false;
         }
         SetCurrentFolder(m_app.m_sTempPath);
-        const int result = RunArchive(m_app, kMethod, target, m_app.m_sTempPath);
+        const int result = RunArchive(m_app, kHdSourceMethod, target, m_app.m_sTempPath);
         DeleteArchiveCopy(target);
         SetCurrentFolder(m_app.m_sProgramFolder);
-        return UnpackingUsable(m_app, kMethod, result, archive, m_app.m_sTempPath);
+        return UnpackingUsable(m_app, kHdSourceMethod, result, archive, m_app.m_sTempPath);
     }
 
     // Walks the drives to the first of the kind; its number, or nothing when there is none.
@@ -244,7 +244,7 @@ private:
         const CString notFound = ThesaurusText(m_app, 54901);
         m_app.m_sMessage = notFound + L"\r\n\r\n" + LogText(pattern) + L"\r\n";
         ShellMessageBox(m_app.m_sMessage);
-        WriteFramedLog(m_app, kMethod, m_app.m_sMessage);
+        WriteFramedLog(m_app, kHdSourceMethod, m_app.m_sMessage);
         if (cdArchive) WriteLogStraight(L"--- " + LogText(pattern) + L"\r\n" + notFound + L"\r\n");
         return m_app.DataFailureExit(L"020000010");
     }

@@ -40,7 +40,7 @@ constexpr DWORD kVeldSettingChars = 1024;
 constexpr DWORD kSettingChars = 80;
 constexpr DWORD kFileSettingChars = 260;
 constexpr int kLogNameRow = 1445;
-constexpr LPCWSTR kMethod = L"Environment()";
+constexpr LPCWSTR kEnvironmentMethod = L"Environment()";
 constexpr LPCWSTR kLogNameFailureCode = L"020000003";
 // A temporary folder that is no folder of the job's own is a faulty setting of the
 // environment, as a log that cannot be named is.
@@ -190,7 +190,7 @@ int OpenJobLog(CKestrinApp& app) {
     }
     if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) {
         app.m_bLogStarted = true;
-        if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, backupNote);
+        if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, backupNote);
         return 1;
     }
     // The job has no log of its own: its reports go without a copy (the job's end sends them).
@@ -220,7 +220,7 @@ int CheckModFile(CKestrinApp& app) {
 // A temporary folder the job cannot use as its own ends the job before anything in it is
 // deleted or anything is unpacked into it.
 int TempFolderFailure(CKestrinApp& app, const CString& text) {
-    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, text);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, text);
     ErrorBox(text);
     app.EndJobOnFailure(kTempFolderFailureCode, CString(), CString(), CString(), CString());
     return 0;
@@ -305,7 +305,7 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
         if (takes != Takes::EveryFile) break;
     }
     if (taken.empty()) {
-        WriteFramedLog(app, kMethod, MessageText(L"@64367", value));
+        WriteFramedLog(app, kEnvironmentMethod, MessageText(L"@64367", value));
         return ConfiguredFileMissing(app, heading, value);
     }
     if (app.m_nDebugLevel > 2) {
@@ -315,8 +315,8 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
 }
 
 void LogCommandLine(CKestrinApp& app) {
-    WriteFramedLog(app, kMethod, FormatText(L"--> %s", MessageText(L"@22390", app.m_lpCmdLine).GetString()));
-    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, CString());
+    WriteFramedLog(app, kEnvironmentMethod, FormatText(L"--> %s", MessageText(L"@22390", app.m_lpCmdLine).GetString()));
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, CString());
 }
 
 int ReadMhdCheck(const CKestrinApp& app) {

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr LPCWSTR kMethod = L"DoParaLegacy()";
+constexpr LPCWSTR kLegacyRoadMethod = L"DoParaLegacy()";
 constexpr int kPartNumberChars = 31;
-constexpr LPCWSTR kBrokenJobCode = L"020000003";
+constexpr LPCWSTR kBrokenLegacyJobCode = L"020000003";
 
 class LegacyRoad {
 public:
@@ -203,7 +203,7 @@ int LegacyRoad::Run() {
     // Before the job says that it went well: a broken job state ends it as a failure.
     if (ToldBrokenJob()) {
         CloseAndDelete();
-        app.EndJobOnFailure(kBrokenJobCode, m_partNumberText, version, app.m_sVin, variant);
+        app.EndJobOnFailure(kBrokenLegacyJobCode, m_partNumberText, version, app.m_sVin, variant);
         return 0;
     }
     app.MakeRueckDoku(0, m_partNumberText, version, app.m_sVin, variant);
@@ -259,7 +259,7 @@ bool LegacyRoad::IgnitionCycle() {
         // The ignition is looked at before the end of the countdown: switched on as the
         // countdown ends, it was still switched on too early.
         app.WaitForStatusConfirmation(
-            kMethod,
+            kLegacyRoadMethod,
             [&] {
                 early = IgnitionOn();
                 return early || GaveUp(countdownLimit);
@@ -269,12 +269,12 @@ bool LegacyRoad::IgnitionCycle() {
             // Switched on during the countdown: warn and wait for the operator.
             Mode(STATUS_MODE_SHOWOK);
             Status(Row(1207), 1);
-            app.WaitForStatusConfirmation(kMethod);
+            app.WaitForStatusConfirmation(kLegacyRoadMethod);
         } else if (!m_gaveUp) {
             Mode(STATUS_MODE_HIDEPROGRESS);
             Status(Row(1208), 1);
             const CIgnitionWaitLimit onLimit;
-            app.WaitForStatusConfirmation(kMethod, [&] { return IgnitionOn() || GaveUp(onLimit); });
+            app.WaitForStatusConfirmation(kLegacyRoadMethod, [&] { return IgnitionOn() || GaveUp(onLimit); });
         }
     }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr LPCWSTR kMethod = L"IsOnlineModus_XML()";
+constexpr LPCWSTR kOnlineModeMethod = L"IsOnlineModus_XML()";
 
 class OnlineProvisioning {
 public:
@@ -46,7 +46,7 @@ public:
         if (found.IsEmpty()) return NotFound(app.m_sDataFileName);
         app.m_sDataFileName = found;
         app.m_sDataPath = found;
-        WriteFoundFileLog(app, kMethod, found);
+        WriteFoundFileLog(app, kOnlineModeMethod, found);
         app.m_bOnline = 1;
         WriteLogStraight(FormatText(L"--- %s ---\r\n", ThesaurusText(app, 97806).GetString()));
         return 1;
@@ -64,7 +64,7 @@ private:
             return false;
         }
         app.m_OnlinePARFile = archive;
-        WriteFoundFileLog(app, kMethod, archive);
+        WriteFoundFileLog(app, kOnlineModeMethod, archive);
 
         const CString target = JoinPath(app.m_sTempPath, kUnzipName);
         const CString origin = L"CKestrinApp::IsOnlineModus_XML(): ";
@@ -85,12 +85,12 @@ private:
                    FormatText(L"SetFileAttributes() erfolgreich: \r\n>>>destination: '%s'", target.GetString()));
 
         SetCurrentFolder(app.m_sTempPath);
-        const int result = RunArchive(app, kMethod, target, app.m_sTempPath);
+        const int result = RunArchive(app, kOnlineModeMethod, target, app.m_sTempPath);
         TestingBox(origin + FormatText(L"returnvalue nach 'tools.ExecuteModuleWait(buffer, 0)': \r\n>>>returnvalue: '%d'",
                                            result));
         DeleteArchiveCopy(target);
         SetCurrentFolder(app.m_sProgramFolder);
-        if (!UnpackingUsable(app, kMethod, result, archive, app.m_sTempPath)) return false;
+        if (!UnpackingUsable(app, kOnlineModeMethod, result, archive, app.m_sTempPath)) return false;
         app.m_sDataFileName = JoinPath(app.m_sTempPath, app.m_sVin + L"*.cod");
         return true;
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-void PumpMessages() {
+void PumpAllMessages() {
     MSG msg;
     while (::PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
@@ -23,7 +23,7 @@ void PumpMessages() {
 }  // namespace
 
 void CKestrinApp::IdleOnce() {
-    PumpMessages();
+    PumpAllMessages();
     // The pass is a poll of flags that another thread sets, not a wait of the job: it stays
     // short whatever the wait scale.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -70,11 +70,11 @@ bool CKestrinApp::WaitForStatusConfirmation(const wchar_t* methodName, const std
         }
         if (!stopFirst && stop && stop()) return false;
         if (onlyTheDialog) {
-            PumpMessages();
+            PumpAllMessages();
             // The dialog tells every change; the bound only guards against one it did not tell.
             WaitForStatusChange(seen, std::chrono::seconds(1));
         } else if (!stop) {
-            PumpMessages();
+            PumpAllMessages();
             // Only the operator or a stop ends this wait: the stop is looked at a few times a
             // second instead of the processor spinning while the operator reads.
             WaitForStatusChange(seen, std::chrono::milliseconds(100));

@@ -19,12 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr LPCWSTR kMethod = L"DelTempFiles()";
+constexpr LPCWSTR kTempFilesMethod = L"DelTempFiles()";
 constexpr int kRefusedRow = 1272;
 constexpr int kNotEmptiedRow = 1273;
 
-void Log(CKestrinApp& app, const CString& text) {
-    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kMethod, text);
+void LogTempFiles(CKestrinApp& app, const CString& text) {
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kTempFilesMethod, text);
 }
 
 // Names in the log what the emptying left, with the reason.
@@ -32,16 +32,16 @@ void LogLeft(CKestrinApp& app, const win32::EntryLeft& left) {
     const std::wstring name = win32::WidePath(left.path);
     // A mount is another folder or file than the job's, whatever its name says.
     if (left.error == EBUSY && left.folder) {
-        Log(app, FormatText(L"Der Ordner '%s' gehört einem anderen Auftrag und wird nicht gelöscht.", name.c_str()));
+        LogTempFiles(app, FormatText(L"Der Ordner '%s' gehört einem anderen Auftrag und wird nicht gelöscht.", name.c_str()));
         return;
     }
     if (left.error == EXDEV) {
-        Log(app, FormatText(left.folder ? L"Der Ordner '%s' ist eingehängt und wird nicht gelöscht."
+        LogTempFiles(app, FormatText(left.folder ? L"Der Ordner '%s' ist eingehängt und wird nicht gelöscht."
                                         : L"Die Datei '%s' ist eingehängt und wird nicht gelöscht.",
                             name.c_str()));
         return;
     }
-    Log(app, FormatText(left.folder ? L"Der Ordner '%s' konnte nicht gelöscht werden: %s"
+    LogTempFiles(app, FormatText(left.folder ? L"Der Ordner '%s' konnte nicht gelöscht werden: %s"
                                     : L"Die Datei '%s' konnte nicht gelöscht werden: %s",
                         name.c_str(), win32::SystemErrorText(static_cast<DWORD>(left.error)).c_str()));
 }
@@ -60,10 +60,10 @@ int Empty(CKestrinApp& app, const fs::path& folder) {
     const std::vector<win32::EntryLeft> left = win32::EmptyFolderTree(folder);
     for (const win32::EntryLeft& entry : left) LogLeft(app, entry);
     if (!left.empty()) {
-        Log(app, MessageText(LoadCatalogueRow(kNotEmptiedRow), app.m_sTempPath));
+        LogTempFiles(app, MessageText(LoadCatalogueRow(kNotEmptiedRow), app.m_sTempPath));
         return 0;
     }
-    app.m_FlashData.WriteLog(&app.m_LogFile, 2, app.m_sClassName, kMethod, L" -> Ok");
+    app.m_FlashData.WriteLog(&app.m_LogFile, 2, app.m_sClassName, kTempFilesMethod, L" -> Ok");
     return 1;
 }
 
@@ -78,7 +78,7 @@ int EmptyHeldTempFolder(CKestrinApp& app) {
     std::size_t entries = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++entries;
     if (entries > 0) {
-        Log(app, FormatText(L"Im temporären Ordner '%s' liegen noch Einträge eines früheren Auftrags (%zu); sie werden gelöscht.",
+        LogTempFiles(app, FormatText(L"Im temporären Ordner '%s' liegen noch Einträge eines früheren Auftrags (%zu); sie werden gelöscht.",
                             app.m_sTempPath.GetString(), entries));
     }
     return Empty(app, folder);
@@ -86,7 +86,7 @@ int EmptyHeldTempFolder(CKestrinApp& app) {
 
 int CKestrinApp::DelTempFiles() {
     if (const auto refusal = TempFolderRefusal(*this)) {
-        Log(*this, MessageText(LoadCatalogueRow(kRefusedRow), m_sTempPath, *refusal));
+        LogTempFiles(*this, MessageText(LoadCatalogueRow(kRefusedRow), m_sTempPath, *refusal));
         return 0;
     }
     const fs::path folder = TempFolder(*this);
@@ -95,7 +95,7 @@ int CKestrinApp::DelTempFiles() {
     // may have been removed and made again, or replaced, while the job ran, and the one now at
     // the path may be another job's.
     if (const auto refusal = TempFolderHoldRefusal(*this)) {
-        Log(*this, *refusal);
+        LogTempFiles(*this, *refusal);
         return 0;
     }
     return Empty(*this, folder);

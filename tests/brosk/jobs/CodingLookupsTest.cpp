@@ -9,8 +9,6 @@ using dorvex::sim::FaultKind;
 
 namespace {
 
-CVarcoding& Coding() { return BroskApp().m_Varcoding; }
-
 std::wstring Value(const XMLTag& tag) { return tag.m_bWritten ? std::wstring(tag.m_pValue) : L"<unwritten>"; }
 
 void ExpectNoHandleOpen() {
