@@ -20,6 +20,7 @@
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 #include "win32/Profile.h"
 
 namespace {
@@ -127,18 +128,6 @@ bool linksNothing(int error) {
            error == EMLINK;
 }
 
-// Writes all of the bytes into the descriptor and to disk.
-bool writeWhole(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return ::fsync(fd) == 0;
-}
-
 // Puts the whole report written at temp under name, never over a file there: 0, EEXIST when
 // the name is taken, or the error that stopped it. Through a link where the file system makes
 // them; else by a rename that replaces nothing; else by a file created under the name alone
@@ -150,7 +139,7 @@ int place(const std::filesystem::path& temp, const std::filesystem::path& name, 
     if (errno == EEXIST) return EEXIST;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
-    const bool whole = writeWhole(fd, bytes);
+    const bool whole = win32::WriteWhole(fd, bytes) && ::fsync(fd) == 0;
     const int cause = whole ? 0 : (errno != 0 ? errno : EIO);
     if (::close(fd) != 0 || !whole) {
         ::unlink(name.c_str());

@@ -16,8 +16,8 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
-#include "win32/LastError.h"
 #include "win32/FileSystemCall.h"
+#include "win32/LastError.h"
 
 namespace {
 
@@ -335,17 +335,6 @@ bool applyChange(std::vector<std::wstring>& lines, std::wstring_view section, LP
     return true;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 // Writes the file whole under a temporary name in its folder and renames it into place. On
 // failure errno holds the cause.
 bool replaceFile(const std::filesystem::path& target, const std::string& bytes, std::optional<mode_t> mode) {
@@ -360,7 +349,7 @@ bool replaceFile(const std::filesystem::path& target, const std::string& bytes, 
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes);
+    bool ok = win32::WriteWhole(fd, bytes);
     if (ok && mode) ok = ::fchmod(fd, *mode & 07777) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     int cause = ok ? 0 : errno;

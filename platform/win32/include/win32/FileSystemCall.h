@@ -7,6 +7,7 @@
 // (status, sizes, renames) in its throwing form.
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 
@@ -29,6 +30,10 @@ auto FileSystemCall(std::error_code& ec, const Call& call) -> decltype(call()) {
 // library's directory iterator ends the process when an allocation fails inside it.
 bool ForEachFolderEntry(const std::filesystem::path& folder, std::error_code& ec,
                         const std::function<void(const std::filesystem::path&)>& each);
+
+// Writes all of the bytes into the descriptor, going on after a signal and after a short
+// write; false with errno set when the descriptor takes no more.
+bool WriteWhole(int fd, std::string_view bytes);
 
 // The current folder; empty with ec set when it cannot be read.
 std::filesystem::path CurrentFolder(std::error_code& ec);
