@@ -98,15 +98,18 @@ struct QueueHolder {
     QueueHolder(const QueueHolder&) = delete;
     QueueHolder& operator=(const QueueHolder&) = delete;
     // The thread ends: its windows go with it, and whoever still waits for them is answered.
+    // Nothing here allocates: a thread may end because memory ran out.
     ~QueueHolder() {
         if (!queue) return;
         Table& t = table();
         std::lock_guard lock(t.lock);
-        std::vector<HWND> own;
-        for (const auto& [id, window] : t.windows) {
-            if (window.queue == queue.get()) own.push_back(id);
+        for (auto it = t.windows.begin(); it != t.windows.end();) {
+            // Removing a window erases its entry alone: the next one stays valid.
+            const HWND id = it->first;
+            const bool own = it->second.queue == queue.get();
+            ++it;
+            if (own) removeWindowLocked(t, id);
         }
-        for (HWND id : own) removeWindowLocked(t, id);
         for (SentMessage* message : queue->sent) answer(message, 0);
         queue->sent.clear();
     }
