@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32/Clock.h"
+#include "win32/ThreadOwned.h"
 
 namespace {
 
@@ -115,11 +116,12 @@ struct QueueHolder {
     }
 };
 
-thread_local QueueHolder t_queue;
+win32::ThreadOwned<QueueHolder> g_queues;
 
 ThreadQueue* ownQueue() {
-    if (!t_queue.queue) t_queue.queue = std::make_unique<ThreadQueue>();
-    return t_queue.queue.get();
+    QueueHolder& holder = g_queues.Get();
+    if (!holder.queue) holder.queue = std::make_unique<ThreadQueue>();
+    return holder.queue.get();
 }
 
 win32::WindowProcedure procedureLocked(Table& t, HWND window) {
