@@ -4,20 +4,26 @@
 
 #include "common/LogText.h"
 #include "win32/Clock.h"
+#include "win32/ThreadOwned.h"
 
 namespace {
 
 // The time of a line: formatted again only when the second changes, which matters when a
 // job writes thousands of lines.
+struct ShownTime {
+    std::time_t shown = -1;
+    std::wstring text;
+};
+win32::ThreadOwned<ShownTime> g_lineTimes;
+
 const std::wstring& LineTime() {
-    thread_local std::time_t shown = -1;
-    thread_local std::wstring text;
+    ShownTime& time = g_lineTimes.Get();
     const std::time_t now = win32::Now();
-    if (now != shown || text.empty()) {
-        text = win32::FormatLocalTime(L"%H%M%S", now);
-        shown = now;
+    if (now != time.shown || time.text.empty()) {
+        time.text = win32::FormatLocalTime(L"%H%M%S", now);
+        time.shown = now;
     }
-    return text;
+    return time.text;
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 #include <memory>
 
 #include "textlib/Wordal.h"
+#include "win32/ThreadOwned.h"
 
 namespace {
 
 // The text library works in place on buffers of this size; one per thread is reused
 // rather than allocating megabytes for every message.
-wchar_t* ScratchBuffer() {
-    thread_local std::unique_ptr<wchar_t[]> buffer(new wchar_t[kWordalBufferChars]);
-    return buffer.get();
-}
+struct Scratch {
+    std::unique_ptr<wchar_t[]> buffer = std::make_unique_for_overwrite<wchar_t[]>(kWordalBufferChars);
+};
+win32::ThreadOwned<Scratch> g_scratch;
+
+wchar_t* ScratchBuffer() { return g_scratch.Get().buffer.get(); }
 
 void CopyIntoScratch(wchar_t* buffer, const CString& text) {
     const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(text.GetLength()), kWordalBufferChars - 1);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -178,31 +179,42 @@ public:
         if (!parser) return;
         m_parser = parser.get();
         XML_SetUserData(m_parser, this);
-        XML_SetUnknownEncodingHandler(m_parser, &AnsiEncoding, nullptr);
+        XML_SetUnknownEncodingHandler(m_parser, [](void* self, const XML_Char* name, XML_Encoding* info) {
+            int known = XML_STATUS_ERROR;
+            Guarded(self, [&](Reader&) { known = AnsiEncoding(nullptr, name, info); });
+            return known;
+        }, this);
         // Nothing outside the answer is ever read: no external subset, no parameter entity.
         XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
         // A document type that only names its type and where its definition stands is read as
         // an answer without one; what would define anything (an internal subset, an entity) is
         // refused, and so is a reference to an entity that the document never defined.
         XML_SetStartDoctypeDeclHandler(m_parser, [](void* self, const XML_Char*, const XML_Char*, const XML_Char*, int internalSubset) {
-            if (internalSubset) static_cast<Reader*>(self)->Refuse();
+            if (internalSubset) Guarded(self, [](Reader& reader) { reader.Refuse(); });
         });
         XML_SetEntityDeclHandler(m_parser, [](void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                               const XML_Char*, const XML_Char*, const XML_Char*) {
-            static_cast<Reader*>(self)->Refuse();
+            Guarded(self, [](Reader& reader) { reader.Refuse(); });
         });
-        XML_SetSkippedEntityHandler(m_parser, [](void* self, const XML_Char*, int) { static_cast<Reader*>(self)->Refuse(); });
+        XML_SetSkippedEntityHandler(m_parser, [](void* self, const XML_Char*, int) {
+            Guarded(self, [](Reader& reader) { reader.Refuse(); });
+        });
         XML_SetElementHandler(
-            m_parser, [](void* self, const XML_Char* name, const XML_Char** attributes) { static_cast<Reader*>(self)->Start(name, attributes); },
-            [](void* self, const XML_Char* name) { static_cast<Reader*>(self)->End(name); });
+            m_parser,
+            [](void* self, const XML_Char* name, const XML_Char** attributes) {
+                Guarded(self, [&](Reader& reader) { reader.Start(name, attributes); });
+            },
+            [](void* self, const XML_Char* name) { Guarded(self, [&](Reader& reader) { reader.End(name); }); });
         XML_SetCharacterDataHandler(m_parser, [](void* self, const XML_Char* text, int length) {
-            static_cast<Reader*>(self)->Text(Wide(text, length));
+            Guarded(self, [&](Reader& reader) { reader.Text(Wide(text, length)); });
         });
 
         // A decoded answer is handed to the parser as UTF-8.
         const std::string decoded = encoding.converted ? win32::WideToUtf8(*encoding.converted) : std::string();
         const std::string_view document = encoding.converted ? std::string_view(decoded) : bytes.substr(encoding.offset);
         const bool parsed = XML_Parse(m_parser, document.data(), static_cast<int>(document.size()), XML_TRUE) == XML_STATUS_OK;
+        // What a handler met is the reading's failure, not an answer that does not parse.
+        if (m_escaped) std::rethrow_exception(m_escaped);
         m_reading.whole = parsed && !m_refused;
         // Of an answer that does not parse nothing is shown: where its secrets stand is not known.
         if (m_reading.whole) {
@@ -237,6 +249,20 @@ private:
         std::wstring text;
         bool mixed = false;        // it holds an element: its text is no value
     };
+
+    // The parser is C: nothing may be thrown through it. What a handler meets (an allocation
+    // that fails) stops the parse, and the reading throws it once the parser has returned.
+    template <typename Handle>
+    static void Guarded(void* self, Handle handle) {
+        Reader& reader = *static_cast<Reader*>(self);
+        if (reader.m_escaped) return;
+        try {
+            handle(reader);
+        } catch (...) {
+            reader.m_escaped = std::current_exception();
+            XML_StopParser(reader.m_parser, XML_FALSE);
+        }
+    }
 
     void Refuse() {
         m_refused = true;
@@ -390,6 +416,7 @@ private:
     AnswerReading& m_reading;
     XML_Parser m_parser = nullptr;
     bool m_refused = false;
+    std::exception_ptr m_escaped;
     std::vector<Open> m_stack;
     std::vector<Collected> m_collected;
     long long m_order = 0;                 // start tags so far

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "afx/FileFind.h"
 #include "common/PartNumberEntry.h"
@@ -33,24 +34,27 @@ CString NamingPartNumber(const PartNumberEntry* hardware) {
 }
 
 // A document that was not written whole is removed: an empty or cut file would pass for the
-// ECU's data. Done() keeps it.
+// ECU's data. Done() keeps it. The path is made when the file is named, never while the
+// document is given up: that may be for want of memory, and nothing may throw from here.
 class UnfinishedDocument {
 public:
-    UnfinishedDocument(XmlDocumentFile& file, const CString& path) : m_file(file), m_path(path) {}
+    UnfinishedDocument(XmlDocumentFile& file, std::filesystem::path path) : m_file(file), m_path(std::move(path)) {}
     ~UnfinishedDocument() {
         if (m_done) return;
         m_file.Close();
         std::error_code ignored;
-        std::filesystem::remove(win32::NativePath(m_path.GetString()), ignored);
+        std::filesystem::remove(m_path, ignored);
     }
     UnfinishedDocument(const UnfinishedDocument&) = delete;
     UnfinishedDocument& operator=(const UnfinishedDocument&) = delete;
 
+    // The name the file was found under.
+    void Rename(std::filesystem::path path) { m_path = std::move(path); }
     void Done() { m_done = true; }
 
 private:
     XmlDocumentFile& m_file;
-    const CString& m_path;
+    std::filesystem::path m_path;
     bool m_done = false;
 };
 
@@ -90,12 +94,13 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
             std::error_code ignored;
             std::filesystem::remove(win32::ResolveNoCase(win32::NativePath(path.GetString())), ignored);
         }
+        std::filesystem::path native = win32::NativePath(path.GetString());
         XmlDocumentFile file;
         if (!file.Create(path)) {
             method.WriteRow(34207, path);
             return 0;
         }
-        UnfinishedDocument unfinished(file, path);
+        UnfinishedDocument unfinished(file, std::move(native));
         CFileFind created;
         if (!created.FindFile(path)) {
             CString text;
@@ -105,6 +110,7 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
         created.FindNextFile();
         path = created.GetFilePath();
         created.Close();
+        unfinished.Rename(win32::NativePath(path.GetString()));
         wcsncpy(data->m_pPath, path.GetString(), XML_TEXT_CHARS - 1);
         data->m_pPath[XML_TEXT_CHARS - 1] = L'\0';
 

@@ -36,41 +36,42 @@ void CKestrinApp::CreateComParameters() {
 }
 
 BOOL CKestrinApp::InitInstance() {
-    m_sClassName = L"CKestrinApp";
-    m_bSubstitutePartNumber = 0;
-    m_asSubstitution[0].Empty();
-    m_asSubstitution[1].Empty();
-    m_sCbfPath.Empty();
-    m_sCcfPath.Empty();
-    m_sCbfFile.Empty();
-    m_sCcfFile.Empty();
-    m_sParaListFile.Empty();
-    m_sDataHistory.Empty();
-    m_sTicketNumber.Empty();
-    m_bWordalCreated = 0;
-    // The reports of a job that ends before its options are read (a refused start, an
-    // environment that cannot be set up, a refused line) name the job's kind all the same.
-    m_bDcFlash = CCommandLineTokens(m_lpCmdLine).NamesDCFlashRoad() ? 1 : 0;
-    m_bSetFinWorm = 0;
-    m_nFinWormValue = 0;
-    m_psLogBase64 = nullptr;
-    m_psXmlBase64 = nullptr;
-
-    m_JobState.Reset();
-    // The job's secrets are its own: none of an earlier job in the process stays masked.
-    afx::ForgetJobSecrets();
-    m_bFirstReportSent = m_bSecondReportSent = m_bBrokenCodeSent = false;
-    m_bJobEscaped = m_bLogStarted = m_bEnvironmentRead = false;
-    m_bProgramFolderHeld = m_bTempFolderHeld = false;
-    m_sHoldLostText.Empty();
-    WatchStopSignals(m_JobState);
-    WatchJobHolds(*this);
-    BroskLendJobState(&m_JobState);
-    TavloLendJobState(&m_JobState);
-
-    // From here on every way out passes the job's one end.
+    // Every way out passes the job's one end, also one that memory running out cuts short while
+    // the job's state is still being made ready: the end then says at least its last word.
     int result = -1;
     try {
+        m_sClassName = L"CKestrinApp";
+        m_bSubstitutePartNumber = 0;
+        m_asSubstitution[0].Empty();
+        m_asSubstitution[1].Empty();
+        m_sCbfPath.Empty();
+        m_sCcfPath.Empty();
+        m_sCbfFile.Empty();
+        m_sCcfFile.Empty();
+        m_sParaListFile.Empty();
+        m_sDataHistory.Empty();
+        m_sTicketNumber.Empty();
+        m_bWordalCreated = 0;
+        // The reports of a job that ends before its options are read (a refused start, an
+        // environment that cannot be set up, a refused line) name the job's kind all the same.
+        m_bDcFlash = CCommandLineTokens(m_lpCmdLine).NamesDCFlashRoad() ? 1 : 0;
+        m_bSetFinWorm = 0;
+        m_nFinWormValue = 0;
+        m_psLogBase64 = nullptr;
+        m_psXmlBase64 = nullptr;
+
+        m_JobState.Reset();
+        // The job's secrets are its own: none of an earlier job in the process stays masked.
+        afx::ForgetJobSecrets();
+        m_bFirstReportSent = m_bSecondReportSent = m_bBrokenCodeSent = false;
+        m_bJobEscaped = m_bLogStarted = m_bEnvironmentRead = false;
+        m_bProgramFolderHeld = m_bTempFolderHeld = false;
+        m_sHoldLostText.Empty();
+        WatchStopSignals(m_JobState);
+        WatchJobHolds(*this);
+        BroskLendJobState(&m_JobState);
+        TavloLendJobState(&m_JobState);
+
         ReadTestingAndZkbFlags();
         // Before anything of the program folder is read or written: a job running there keeps it.
         if (HoldProgramFolder(*this)) result = RunJob();

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "win32/ThreadOwned.h"
+
 namespace dorvex {
 namespace {
 
@@ -11,7 +13,7 @@ struct ThreadGlobal {
     std::uint64_t generation = 0;
     ErrorRecord record;
 };
-thread_local ThreadGlobal t_global;
+win32::ThreadOwned<ThreadGlobal> g_threadGlobals;
 
 }  // namespace
 
@@ -25,8 +27,9 @@ DorvexErrorHandle ErrorStores::Create(DorvexErrorHandle handle) {
 void ErrorStores::Remove(DorvexErrorHandle handle) { m_stores.erase(handle); }
 
 ErrorRecord& ErrorStores::Global() {
-    if (t_global.generation != m_generation) t_global = ThreadGlobal{m_generation, {}};
-    return t_global.record;
+    ThreadGlobal& global = g_threadGlobals.Get();
+    if (global.generation != m_generation) global = ThreadGlobal{m_generation, {}};
+    return global.record;
 }
 
 ErrorRecord* ErrorStores::Find(DorvexErrorHandle handle) {

@@ -1,6 +1,7 @@
 #include "win32/Clock.h"
 
 #include "win32/Stop.h"
+#include "win32/ThreadOwned.h"
 
 #include "afx/OneLine.h"
 
@@ -93,7 +94,7 @@ struct WaitRecord {
         start = (start + 1) % waits.size();
     }
 };
-thread_local WaitRecord t_waits;
+win32::ThreadOwned<WaitRecord> g_waits;
 
 std::mutex g_clockLock;
 std::function<std::time_t()> g_testClock;
@@ -112,7 +113,7 @@ DWORD GetTickCount() {
 }
 
 void Sleep(DWORD ms) {
-    t_waits.Add(ms);
+    g_waits.Get().Add(ms);
     const std::chrono::milliseconds asked(ms);
     const auto actual = win32::ScaledWait(asked);
     if (actual < asked) g_skippedMs += (asked - actual).count();
@@ -128,7 +129,7 @@ void Sleep(DWORD ms) {
 namespace win32 {
 
 void SleepWhole(DWORD ms) {
-    t_waits.Add(ms);
+    g_waits.Get().Add(ms);
     const std::chrono::milliseconds asked(ms);
     const auto actual = ScaledWait(asked);
     if (actual < asked) g_skippedMs += (asked - actual).count();
@@ -169,12 +170,17 @@ std::chrono::milliseconds PollPeriod(std::chrono::milliseconds period) {
 }
 
 std::vector<DWORD> RecordedWaits() {
-    std::vector<DWORD> waits(t_waits.waits.begin() + static_cast<std::ptrdiff_t>(t_waits.start), t_waits.waits.end());
-    waits.insert(waits.end(), t_waits.waits.begin(), t_waits.waits.begin() + static_cast<std::ptrdiff_t>(t_waits.start));
+    const WaitRecord* record = g_waits.Find();
+    if (record == nullptr) return {};
+    const auto start = record->waits.begin() + static_cast<std::ptrdiff_t>(record->start);
+    std::vector<DWORD> waits(start, record->waits.end());
+    waits.insert(waits.end(), record->waits.begin(), start);
     return waits;
 }
 
-void ClearRecordedWaits() { t_waits = WaitRecord{}; }
+void ClearRecordedWaits() {
+    if (WaitRecord* record = g_waits.Find()) *record = WaitRecord{};
+}
 
 std::time_t Now() {
     std::function<std::time_t()> clock;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32/Clock.h"
+#include "win32/ThreadOwned.h"
 
 namespace {
 
@@ -98,25 +99,29 @@ struct QueueHolder {
     QueueHolder(const QueueHolder&) = delete;
     QueueHolder& operator=(const QueueHolder&) = delete;
     // The thread ends: its windows go with it, and whoever still waits for them is answered.
+    // Nothing here allocates: a thread may end because memory ran out.
     ~QueueHolder() {
         if (!queue) return;
         Table& t = table();
         std::lock_guard lock(t.lock);
-        std::vector<HWND> own;
-        for (const auto& [id, window] : t.windows) {
-            if (window.queue == queue.get()) own.push_back(id);
+        for (auto it = t.windows.begin(); it != t.windows.end();) {
+            // Removing a window erases its entry alone: the next one stays valid.
+            const HWND id = it->first;
+            const bool own = it->second.queue == queue.get();
+            ++it;
+            if (own) removeWindowLocked(t, id);
         }
-        for (HWND id : own) removeWindowLocked(t, id);
         for (SentMessage* message : queue->sent) answer(message, 0);
         queue->sent.clear();
     }
 };
 
-thread_local QueueHolder t_queue;
+win32::ThreadOwned<QueueHolder> g_queues;
 
 ThreadQueue* ownQueue() {
-    if (!t_queue.queue) t_queue.queue = std::make_unique<ThreadQueue>();
-    return t_queue.queue.get();
+    QueueHolder& holder = g_queues.Get();
+    if (!holder.queue) holder.queue = std::make_unique<ThreadQueue>();
+    return holder.queue.get();
 }
 
 win32::WindowProcedure procedureLocked(Table& t, HWND window) {

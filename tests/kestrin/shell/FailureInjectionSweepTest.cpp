@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -39,10 +42,21 @@ std::string InjectionName(const ::testing::TestParamInfo<Injection>& info) {
 }
 
 // The points of a sweep over `calls` calls: the first ones, where the start-up fails, and
-// the rest spread evenly up to the last.
+// the rest spread evenly up to the last. KESTRIN_SWEEP_POINTS="<from>-<to>[/<step>]" sweeps
+// every (step-th) point of that range instead, for the one who looks for all the points where
+// a kind of failure goes wrong; a range past the run's end stops at its last call.
 std::vector<unsigned long> Points(unsigned long calls) {
     constexpr unsigned long kSpread = 14;
     std::vector<unsigned long> points;
+    if (const char* range = std::getenv("KESTRIN_SWEEP_POINTS")) {
+        std::printf("a whole run makes %lu calls\n", calls);
+        unsigned long from = 1, to = calls, step = 1;
+        std::sscanf(range, "%lu-%lu/%lu", &from, &to, &step);
+        for (unsigned long n = std::max(from, 1ul); n <= std::min(to, calls); n += std::max(step, 1ul)) {
+            points.push_back(n);
+        }
+        return points;
+    }
     for (unsigned long n = 1; n <= calls && n <= 2; ++n) points.push_back(n);
     if (calls <= kSpread + 2) {
         for (unsigned long n = 3; n <= calls; ++n) points.push_back(n);
@@ -156,8 +170,10 @@ TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
         Clear();
         const int status = RunInjected(at);
         const std::string output = TempDir::read(Output());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-                                       << output;
+        if (!WIFEXITED(status)) {
+            ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
+            continue;
+        }
         const auto reports = Reports();
         // Without its command line the program has no job, nor a report to send.
         if (output.find("The command line could not be read") != std::string::npos) {
@@ -202,8 +218,10 @@ TEST_P(PersistentAllocationFailure, EndsWithItsReportsOrItsLastWordNeverAsASilen
         Clear();
         const int status = RunInjected(at, true);
         const std::string output = TempDir::read(Output());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-                                       << output;
+        if (!WIFEXITED(status)) {
+            ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
+            continue;
+        }
         const auto reports = Reports();
         // Without its command line the program has no job, nor a report to send.
         if (output.find("The command line could not be read") != std::string::npos) {

@@ -16,7 +16,8 @@
 //   KESTRIN_FAIL_SPARE  calls on a file whose path holds this text neither count nor fail (the
 //                       simulated ECU's own state file, which is no file of the program)
 //   KESTRIN_FAIL_TRACE  set: the failing call writes its stack to stderr, for the one who
-//                       looks for where it failed
+//                       looks for where it failed, and so does an exception that nothing
+//                       catches where it ends the process
 //   KESTRIN_FAIL_COUNTS a file that receives, at the process's exit, one line "<kind> <calls>"
 //                       per kind (a counting run)
 //
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -86,6 +88,14 @@ __attribute__((constructor)) void Start() {
         // The first backtrace loads what it needs; the one at the failing call must not.
         void* frames[4];
         backtrace(frames, 4);
+        // An exception that nothing catches: where it ended the process.
+        std::set_terminate([] {
+            static const char kSays[] = "terminate called at:\n";
+            syscall(SYS_write, 2, kSays, sizeof kSays - 1);
+            void* stack[64];
+            backtrace_symbols_fd(stack, backtrace(stack, 64), 2);
+            std::abort();
+        });
     }
     unsetenv("LD_PRELOAD");
 }
