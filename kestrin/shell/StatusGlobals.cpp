@@ -9,8 +9,14 @@ std::mutex g_LogFileLock;
 
 namespace {
 std::mutex g_statusChangeLock;
-std::condition_variable g_statusChanged;
 unsigned g_statusChanges = 0;
+
+// The status dialog's thread may still press its OK while the process ends: the signal it
+// gives must not meet a destroyed condition, so the condition lives as long as the process.
+std::condition_variable& StatusChanged() {
+    static std::condition_variable* const changed = new std::condition_variable;
+    return *changed;
+}
 }  // namespace
 
 void NoteStatusChange() {
@@ -18,7 +24,7 @@ void NoteStatusChange() {
         std::lock_guard lock(g_statusChangeLock);
         ++g_statusChanges;
     }
-    g_statusChanged.notify_all();
+    StatusChanged().notify_all();
 }
 
 unsigned StatusChanges() {
@@ -28,5 +34,5 @@ unsigned StatusChanges() {
 
 void WaitForStatusChange(unsigned seen, std::chrono::milliseconds most) {
     std::unique_lock lock(g_statusChangeLock);
-    g_statusChanged.wait_for(lock, most, [seen] { return g_statusChanges != seen; });
+    StatusChanged().wait_for(lock, most, [seen] { return g_statusChanges != seen; });
 }
