@@ -394,15 +394,10 @@ protected:
             AfterUnpacking(road, commands);
             return;
         }
-        const fs::path online = m_dir / "ws" / "Data" / "Online" / "XQW66660123456789";
-        const fs::path pro = fs::directory_iterator(online)->path();
-        const fs::path content = m_dir / "pro-content";
-        const fs::path vehicle = m_dir / "flw-content";
-        fs::remove_all(content);
-        fs::remove_all(vehicle);
-        fs::create_directories(content);
-        fs::create_directories(vehicle / "pro");
-        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
+        UnpackedVehicleData data;
+        UnpackVehicleData(data);
+        if (HasFatalFailure()) return;
+        const auto& [pro, content, vehicle] = data;
         const fs::path real = m_dir / "real.pro";
         Pack(real, content);
         const fs::path once = m_dir / "pro.acted";

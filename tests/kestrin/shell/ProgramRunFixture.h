@@ -120,20 +120,30 @@ protected:
     // file into a folder, lets the change work on that folder (the data-version folders with
     // the ECU descriptions, the parameter list) and packs both archives anew.
     void ChangeVehicleData(const std::function<void(const fs::path& content)>& change) const {
-        const fs::path workshop = m_dir / "ws";
-        const fs::path online = workshop / "Data" / "Online" / "XQW66660123456789";
+        UnpackedVehicleData data;
+        UnpackVehicleData(data);
+        if (::testing::Test::HasFatalFailure()) return;
+        change(data.content);
+        Pack(data.vehicle / "pro" / data.pro.filename(), data.content);
+        Pack(m_dir / "ws" / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", data.vehicle);
+    }
+
+    // The demo vehicle's DC-flash data file (pro), its files unpacked anew into content, and an
+    // empty vehicle archive's content (vehicle, with its folder "pro") to pack the data file into.
+    struct UnpackedVehicleData {
+        fs::path pro, content, vehicle;
+    };
+    void UnpackVehicleData(UnpackedVehicleData& data) const {
+        const fs::path online = m_dir / "ws" / "Data" / "Online" / "XQW66660123456789";
         ASSERT_TRUE(fs::is_directory(online));
-        const fs::path pro = fs::directory_iterator(online)->path();
-        const fs::path content = m_dir / "pro-content";
-        const fs::path vehicle = m_dir / "flw-content";
-        fs::remove_all(content);
-        fs::remove_all(vehicle);
-        fs::create_directories(content);
-        fs::create_directories(vehicle / "pro");
-        ASSERT_EQ(win32::RunHidden({Native(pro), L"-Directories", L"-Overwrite"}, Native(content)).exitCode, 0);
-        change(content);
-        Pack(vehicle / "pro" / pro.filename(), content);
-        Pack(workshop / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", vehicle);
+        data.pro = fs::directory_iterator(online)->path();
+        data.content = m_dir / "pro-content";
+        data.vehicle = m_dir / "flw-content";
+        fs::remove_all(data.content);
+        fs::remove_all(data.vehicle);
+        fs::create_directories(data.content);
+        fs::create_directories(data.vehicle / "pro");
+        ASSERT_EQ(win32::RunHidden({Native(data.pro), L"-Directories", L"-Overwrite"}, Native(data.content)).exitCode, 0);
     }
 
     static void Pack(const fs::path& archive, const fs::path& folder) {
