@@ -17,6 +17,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,26 @@ protected:
         if (!state.is_object()) return nlohmann::json::object();
         state.erase("ecu");
         return state;
+    }
+
+    // One point of a sweep: the job run afresh with the call at `at` failing (onward: and every
+    // one after it); its exit code and output, or nothing when a signal ended it, which fails the
+    // test. Without its command line the program has no job, nor a report to send.
+    struct PointEnd {
+        int exitCode;
+        std::string output;
+        bool withoutJob;
+    };
+    std::optional<PointEnd> RunPoint(unsigned long at, bool onward = false) {
+        Clear();
+        const int status = RunInjected(at, onward);
+        std::string output = TempDir::read(Output());
+        if (!WIFEXITED(status)) {
+            ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
+            return std::nullopt;
+        }
+        const bool withoutJob = output.find("The command line could not be read") != std::string::npos;
+        return PointEnd{WEXITSTATUS(status), std::move(output), withoutJob};
     }
 
     // The job with the preload in its process alone, its output into Output(); its wait status.
@@ -167,16 +188,11 @@ TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
     for (const unsigned long at : Points(calls)) {
         SCOPED_TRACE(std::string(GetParam().kind) + " call " + std::to_string(at) + " of " + std::to_string(calls) +
                      " fails");
-        Clear();
-        const int status = RunInjected(at);
-        const std::string output = TempDir::read(Output());
-        if (!WIFEXITED(status)) {
-            ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
-            continue;
-        }
+        const auto end = RunPoint(at);
+        if (!end) continue;
+        const std::string& output = end->output;
         const auto reports = Reports();
-        // Without its command line the program has no job, nor a report to send.
-        if (output.find("The command line could not be read") != std::string::npos) {
+        if (end->withoutJob) {
             EXPECT_EQ(reports.size(), 0u);
             continue;
         }
@@ -215,17 +231,12 @@ TEST_P(PersistentAllocationFailure, EndsWithItsReportsOrItsLastWordNeverAsASilen
     std::size_t lastWords = 0;
     for (const unsigned long at : Points(calls)) {
         SCOPED_TRACE("every allocation from " + std::to_string(at) + " of " + std::to_string(calls) + " on fails");
-        Clear();
-        const int status = RunInjected(at, true);
-        const std::string output = TempDir::read(Output());
-        if (!WIFEXITED(status)) {
-            ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << output;
-            continue;
-        }
+        const auto end = RunPoint(at, true);
+        if (!end) continue;
+        const std::string& output = end->output;
         const auto reports = Reports();
-        // Without its command line the program has no job, nor a report to send.
-        if (output.find("The command line could not be read") != std::string::npos) {
-            EXPECT_NE(WEXITSTATUS(status), 0) << output;
+        if (end->withoutJob) {
+            EXPECT_NE(end->exitCode, 0) << output;
             continue;
         }
         const std::size_t said = output.find(lastWord);
@@ -234,7 +245,7 @@ TEST_P(PersistentAllocationFailure, EndsWithItsReportsOrItsLastWordNeverAsASilen
             continue;
         }
         ++lastWords;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+        EXPECT_EQ(end->exitCode, 1) << output;
         // The last word names what is missing: both reports, the second, or (both written) the
         // temporary folder that may be left full.
         const std::string rest = output.substr(said + lastWord.size());
