@@ -122,9 +122,11 @@ private:
     BYTE DataByte(int r) { return KeepsByte(r) ? ByteOf(RecordAt(m_com, r).WERT) : *m_testValue; }
 
     // The messages of a download group's pass, laid out for sending (with a test value, those of
-    // the test download): the header of records h to h + 5 with the checksum at its last two
-    // places, then data messages of six records each, each beginning with the mode of its first
-    // record, while that record keeps the PID of record h + 1; then the end.
+    // the test download): the header of records h to h + 5 with the checksum of the count's data
+    // records at its last two places, then data messages of six records each, each beginning with
+    // the mode of its first record, while that record keeps the PID of record h + 1; then the
+    // end. Records of the group behind its count go out in the data messages as well, with their
+    // own bytes: they pad its last message.
     bool SendPidList(int h, int end, PlannedPass& pass) {
         if (end - h < kHeaderBytes) {
             m_com.WriteLog(TavloRowText(948, {RecordAt(m_com, h).GRP, RecordName(m_com, h), Number(end - h)}), 1);
@@ -135,8 +137,9 @@ private:
         while (stop < end && RecordAt(m_com, stop).PID == pid) stop = std::min(stop + kDataPerMessage, end);
         pass.end = stop;
 
+        const int counted = std::min(stop, h + kHeaderBytes + ByteOf(RecordAt(m_com, h + 1).WERT));
         int checksum = 1;
-        for (int k = h + kHeaderBytes; k < stop; ++k) checksum += DataByte(k);
+        for (int k = h + kHeaderBytes; k < counted; ++k) checksum += DataByte(k);
         RecordAt(m_com, h + 4).WERT = ByteOf(checksum);
         RecordAt(m_com, h + 5).WERT = ByteOf(checksum >> 8);
         PlannedMessage header;
@@ -179,7 +182,7 @@ private:
     // at the places left; a checksum record taken last puts 1 + bytes 2 to 5 at the last place.
     // The test download sends its value at places 2 to 6, and the checksum of four of them at the
     // last place when record r is a checksum record. HRVABSEU12 sends four places of PID 20 and
-    // five of 4A.
+    // five of 4A; the records behind that cut are named when the message goes.
     void SendPidListAbs(int r, int end, PlannedPass& pass) {
         const int last = std::min(end, r + kMessageLength - 1);
         pass.end = last;
@@ -222,6 +225,20 @@ private:
                 message.checksumPlaces = {kSumPlace};
             }
             if (last == RecordCount(m_com) && last - r < kMessageLength - 1) message.recordsEnded = lastRecord.PID;
+        }
+        CString names, values, lastName;
+        for (std::size_t place = static_cast<std::size_t>(length); place < message.records.size(); ++place) {
+            const int cut = message.records[place];
+            if (cut < 0) continue;
+            // A field of several bytes is named once.
+            const CString name = RecordName(m_com, cut);
+            if (name != lastName) names += (names.IsEmpty() ? L"" : L", ") + name;
+            lastName = name;
+            values += (values.IsEmpty() ? L"" : L" ") + FormatText(L"%02X", message.bytes[place]);
+            message.cutRecords.push_back(cut);
+        }
+        if (!message.cutRecords.empty()) {
+            message.cutNote = TavloRowText(952, {first.GRP, first.PID, Number(length), names, values});
         }
         message.bytes.resize(static_cast<std::size_t>(length));
         message.records.resize(static_cast<std::size_t>(length));

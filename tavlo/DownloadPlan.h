@@ -27,6 +27,10 @@ struct PlannedMessage {
     std::optional<int> checksum;       // logged before the message goes
     std::vector<std::size_t> checksumPlaces;   // the places that carry it
     std::optional<CString> recordsEnded;   // the PID logged when the records ran out before it was full
+    // The records behind a variant's cut of the message, which it does not carry, and the line
+    // that names them when the message goes.
+    std::vector<int> cutRecords;
+    std::optional<CString> cutNote;
 };
 
 struct PlannedPass {

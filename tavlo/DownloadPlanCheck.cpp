@@ -56,6 +56,14 @@ public:
                 ++m_reached[static_cast<std::size_t>(r)];
             }
         }
+        // A variant's short message cuts off the tail of a whole message: records that a group
+        // wrote for the places the ECU's message does not have. A group that stops short of a
+        // whole message has no such places: its records behind the cut would be lost.
+        if (pass.end - pass.first == kDataPerMessage) {
+            for (const PlannedMessage& message : pass.messages) {
+                for (int r : message.cutRecords) ++m_reached[static_cast<std::size_t>(r)];
+            }
+        }
         for (int r = pass.first; r < pass.end; ++r) {
             if (m_reached[static_cast<std::size_t>(r)] == 1) continue;
             // A record that its message does not carry: one behind a variant's cut.
@@ -64,11 +72,15 @@ public:
             return false;
         }
         if (downloadGroup) {
+            // The count's data must all be there; records behind them may only fill up the
+            // message that carries the last of them, as padding the ECU does not count.
             const ParaByteRecord& counter = RecordAt(m_com, pass.first + 1);
             const int data = pass.end - pass.first - kHeaderBytes;
-            if (pass.messages.front().bytes[2] != data) {
-                m_com.WriteLog(TavloRowText(936, {counter.GRP, counter.PID, Number(data),
-                                                  Number(pass.messages.front().bytes[2])}),
+            const int count = pass.messages.front().bytes[2];
+            const int room = (count + kDataPerMessage - 1) / kDataPerMessage * kDataPerMessage;
+            if (count > data || data > room) {
+                m_com.WriteLog(TavloRowText(count > data ? 936 : 945, {counter.GRP, counter.PID, Number(data),
+                                                                       Number(count)}),
                                1);
                 return false;
             }

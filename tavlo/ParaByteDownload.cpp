@@ -72,6 +72,7 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
             for (const PlannedMessage& message : pass.messages) {
                 if (message.recordsEnded) LogRecordsEnded(com, *message.recordsEnded);
                 if (message.checksum) LogChecksum(com, *message.checksum);
+                if (message.cutNote) com.WriteLog(*message.cutNote, 1);
                 if (!com.SendCollectionMessage(channel, message.bytes.data(), static_cast<int>(message.bytes.size()))) {
                     return false;
                 }

@@ -56,6 +56,14 @@ bool ValueFits(CC25Com& com, const ParaByteRecord& record, int j) {
         com.WriteLog(TavloRowText(937, {record.ORG, Number(j), record.GRP, Number(record.BITS + 1)}), 1);
         return false;
     }
+    // A decimal number goes out in the hexadecimal digits of its field, cut two to a byte from
+    // the left: a number that needs more of them would put its digits into other bytes.
+    if (record.TYPE == L"D" && !WidthDigits(*number, record.BITS + 1)) {
+        com.WriteLog(TavloRowText(944, {record.ORG, Number(j), record.GRP, Number(FieldDigitCount(record.BITS + 1)),
+                                        Number(record.BITS + 1)}),
+                     1);
+        return false;
+    }
     // A hexadecimal text is cut as it is written, two digits to a byte from the left: digits
     // left over for the last byte beyond what it holds would be cut off on the way.
     if (record.TYPE == L"H" && !CutFromLeft(record.ORG, record.BITS + 1)) {
@@ -129,9 +137,9 @@ void ClearRecords(CC25Com& com) {
 // The byte values of the unit of fields from record first to one before end (a run of bit
 // fields, or one other field): bit fields at the bits their STAR and ENDE name, the first bit
 // the highest; an H text cut as written, two digits to a byte from the left, the last byte
-// holding what remains ("FF" in 16 bits: FF 00); a D number written in the hexadecimal digits
-// its width needs and cut so; an E or I number least significant byte first; a checksum place
-// one zero byte. The fields are those ParseLines checked.
+// holding what remains ("FF" in 16 bits: FF 00); a D number written in its field's hexadecimal
+// digits, one for every whole four bits, and cut so (a 10-bit 5: 05 00); an E or I number least
+// significant byte first; a checksum place one zero byte. The fields are those ParseLines checked.
 std::vector<BYTE> UnitBytes(CC25Com& com, int first, int end) {
     const ParaByteRecord& record = RecordAt(com, first);
     const int fieldBits = record.BITS + 1;

@@ -70,14 +70,18 @@ std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int
     return bytes;
 }
 
+int FieldDigitCount(int bits) {
+    return bits / 4;
+}
+
 std::optional<CString> WidthDigits(const std::vector<BYTE>& number, int bits) {
     if (bits <= 0 || BitLength(number) > bits) return std::nullopt;
-    const int width = (bits + 3) / 4;
+    const auto width = static_cast<std::size_t>(FieldDigitCount(bits));
     std::wstring digits;
     for (BYTE byte : number) digits += FormatText(L"%02X", byte).str();
-    // Zeros ahead of the width's digits only, as the number fits.
-    if (static_cast<int>(digits.size()) > width) digits.erase(0, digits.size() - static_cast<std::size_t>(width));
-    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), L'0');
+    digits.erase(0, std::min(digits.find_first_not_of(L'0'), digits.size()));
+    if (bits > 8 && digits.size() > width) return std::nullopt;
+    if (digits.size() < width) digits.insert(0, width - digits.size(), L'0');
     return CString(std::move(digits));
 }
 

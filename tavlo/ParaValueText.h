@@ -32,8 +32,13 @@ int BitLength(const std::vector<BYTE>& bytes);
 // does not fit the field's bits.
 std::optional<std::vector<BYTE>> FieldBytes(const std::vector<BYTE>& number, int bits, bool littleEndian);
 
-// The number in the hexadecimal digits that a field of that many bits needs, (bits + 3) / 4,
-// led by zeros. None when the number does not fit the field's bits.
+// The hexadecimal digits of a field of that many bits: one for every whole four bits, bits / 4.
+int FieldDigitCount(int bits);
+
+// The number as the hexadecimal text of a decimal field: led by zeros to the field's digits.
+// None when the number does not fit the field's bits, or when a field wider than a byte would
+// need more digits than its own: its cut two digits to a byte would move them into other bytes.
+// A field of a byte or less is one byte whatever its text, so its digits never move.
 std::optional<CString> WidthDigits(const std::vector<BYTE>& number, int bits);
 
 // The bytes of a field of that many bits written as a text of hexadecimal digits: the text cut

@@ -22,6 +22,10 @@ constexpr CatalogueRow kRows[] = {
     {942, L"Das Feld des Datensatzes %1% (GRP %2%) hat keine Breite (STAR %3%, ENDE %4%)."},
     {943, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) lässt für das letzte seiner %4% Bytes die Stellen '%5%', "
           L"die ein Byte nicht fasst."},
+    {944, L"Der Wert '%1%' des Datensatzes %2% (GRP %3%) braucht mehr als die %4% Hexadezimalstellen seines Feldes "
+          L"von %5% Bits."},
+    {945, L"Die Gruppe %1% (PID %2%) hat %3% Datenbytes, angegeben sind %4%: die übrigen reichen über ihre letzte "
+          L"Nachricht hinaus."},
     {946, L"Der Datensatz %1% (GRP %2%) beginnt eine Nachricht mit dem Modus %3%, den ein Durchlauf im Modus %4% "
           L"nicht senden darf."},
     {947, L"Die Gruppe %1% (PID %2%) hat %3% Bytes, die gekürzte Nachricht der Variante fasst nur %4%."},
@@ -30,6 +34,8 @@ constexpr CatalogueRow kRows[] = {
     {950, L"Der Datensatz %1% (GRP %2%) stünde in einer Nachricht der Gruppe %3%."},
     {951, L"Die Prüfsummenstelle des Datensatzes %1% (GRP %2%) steht an keiner Stelle, an die der Download eine "
           L"Prüfsumme schreibt."},
+    {952, L"Die gekürzte Nachricht der Gruppe %1% (PID %2%) fasst nur %3% Bytes: die Datensätze %4% (%5%) werden "
+          L"nicht gesendet."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

@@ -18,25 +18,33 @@
 //   (16 bits "FF": FF 00, 12 bits "ABC": AB 0C, "0ABC": 0A BC; digits that are not there read as
 //   0); where what remains is more than a byte, the text is refused (its digits, not its number,
 //   are measured against the field: "ABCD" in 12 bits is AB CD). A D value is first written
-//   in the hexadecimal digits its width needs, (width + 3) / 4, and cut so. E and I go least
-//   significant byte first, in (width + 7) / 8 bytes. C is one byte. Bit positions move no byte.
+//   as upper-case hexadecimal led by zeros to width / 4 digits (the bit count minus one, plus
+//   one, over four: none below four bits) and then cut as an H text: a 10-bit 5 is 05 00, a
+//   14-bit 291 is 12 03, an 18-bit 4660 is 12 34 00. A value that needs more digits than that
+//   in a field wider than a byte is refused (its digits would land in other bytes); in a field
+//   of a byte or less the text is one byte whatever its digits. E and I go least significant
+//   byte first, in (width + 7) / 8 bytes. C is one byte. Bit positions move no byte.
 // - The PID is a text: the value text of its group's first record as written, whatever its type.
 //   The variants compare it as a text: "50", "20", "4A" (so "050", "4a" or a D "80" are none).
 // - Passes by position. HRVDM01 rotates its records until the first is one of PID "50";
 //   HRVKWS21 (not its test download) moves every record of GRP 0004471230 to the end in its
 //   order, each of its parts still a group of its own. Then from the first record on: a pass
 //   whose first record's mode is 34
-//   sends a header of six records (mode, the first record's byte, the count, two bytes, the
-//   checksum 1 + the data, low then high) and data messages of six records, each opened by a
-//   record of the PID of the header's second record; one of mode 2E or 3B sends one message of
-//   its record and up to five behind it, FF in the places left, a C taken last putting
-//   1 + bytes 2 to 5 into byte 6. A message never takes records of another group (the filler
-//   stands there). HRVABSCI12 sends 29 and the byte with bit 7 set; HRVABSEU12 cuts the message
-//   of PID "20" to four bytes and of "4A" to five.
+//   sends a header of six records (mode, the first record's byte, the count N, two bytes, the
+//   checksum 1 + the first N data bytes, low then high) and data messages of six records, each
+//   opened by a record of the PID of the header's second record, carrying every record of the
+//   group, those behind the N counted ones too (padding, with their own bytes); the ECU keeps
+//   the N counted ones. One of mode 2E or 3B sends one message of its record and up to five
+//   behind it, FF in the places left, a C taken last putting 1 + bytes 2 to 5 into byte 6. A
+//   message never takes records of another group (the filler stands there). HRVABSCI12 sends
+//   29 and the byte with bit 7 set; HRVABSEU12 cuts the message of PID "20" to four bytes and
+//   of "4A" to five: a group of six records loses the records behind the cut.
 // - Refused: a pass that would begin at the last record (it is never sent), a message of one
 //   record, a 2E/3B group of more than six records, a header of fewer than six records, a count
-//   that is not the pass's data, a data message opened by another mode than 34, a mode other than 34, 2E, 3B, records behind HRVABSEU12's cut, HRVDM01 without
-//   PID "50", and a C record whose own byte goes out where no checksum is put.
+//   N above the pass's data records, data records past the message of the N-th one, a data
+//   message opened by another mode than 34, a mode other than 34, 2E, 3B, records behind
+//   HRVABSEU12's cut of a group of fewer than six records, HRVDM01 without PID "50", and a C
+//   record whose own byte goes out where no checksum is put.
 // - The test download: no HRVKWS21 move (its parts go out where they stand, each its own
 //   group), the test value in place of every data byte (the records of PID "50" of "HRVDM01",
 //   exactly so written, keep theirs) and in bytes 2 to 6 of a 2E/3B message, whose byte 6 is 1 + four test values when its first record is C. The places
@@ -240,10 +248,19 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             if (rest.size() > 2) return refuse(Outcome::RefusedData, "H rest beyond its byte");
             add(Leading(rest, 16), false);
         } else if (x.type == 'D') {
-            std::vector<bool> digits = *bits;   // led by zeros to (width + 3) / 4 digits
-            digits.insert(digits.begin(), static_cast<std::size_t>((width + 3) / 4 * 4 - width), false);
-            const std::vector<int> nibbles = Chunks(digits, 4);
-            for (std::size_t d = 0; d < nibbles.size(); d += 2) add(d + 1 < nibbles.size() ? nibbles[d] * 16 + nibbles[d + 1] : nibbles[d], false);
+            // "%0*X" with width / 4 digits: led by zeros to them, never cut to them
+            std::vector<bool> padded = *bits;
+            padded.insert(padded.begin(), static_cast<std::size_t>((4 - width % 4) % 4), false);
+            std::string text;
+            for (int nibble : Chunks(padded, 4)) text += "0123456789ABCDEF"[nibble];
+            text.erase(0, std::min(text.find_first_not_of('0'), text.size()));
+            const std::size_t digits = static_cast<std::size_t>(width / 4);
+            if (text.size() < digits) text.insert(0, digits - text.size(), '0');
+            const std::size_t count = static_cast<std::size_t>((width + 7) / 8);
+            if (count > 1 && text.size() > digits) return refuse(Outcome::RefusedData, "D digits");
+            // then cut as an H text: two digits to a byte from the left, the rest to the last
+            for (std::size_t b = 0; b + 1 < count; ++b) add(Leading(Sub(text, 2 * b, 2), 16), false);
+            add(Leading(Sub(text, 2 * (count - 1)), 16), false);
         } else {
             std::vector<bool> padded = *bits;
             padded.insert(padded.begin(), static_cast<std::size_t>((width + 7) / 8 * 8 - width), false);
@@ -275,7 +292,10 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             if (end - pos < 6) return refuse(Outcome::RefusedDownload, "short header");
             std::size_t stop = pos + 6;
             while (stop < end && bytes[stop].pid == bytes[pos + 1].pid) stop = std::min(stop + 6, end);
-            if (bytes[pos + 1].value != stop - pos - 6) return refuse(Outcome::RefusedDownload, "count");
+            // the count's data must be there; the records behind them may only pad its last message
+            const std::size_t counted = bytes[pos + 1].value;
+            if (counted > stop - pos - 6) return refuse(Outcome::RefusedDownload, "count");
+            if (stop - pos - 6 > (counted + 5) / 6 * 6) return refuse(Outcome::RefusedDownload, "padding past the last message");
             for (std::size_t k = pos; k < stop; ++k) {
                 if (!test && bytes[k].checksum && k != pos + 4 && k != pos + 5) return refuse(Outcome::RefusedDownload, "checksum place");
             }
@@ -285,7 +305,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
                 data.push_back(own ? bytes[k].value : *test);
             }
             unsigned sum = 1;
-            for (std::uint8_t b : data) sum += b;
+            for (std::size_t k = 0; k < counted; ++k) sum += data[k];
             out.messages.push_back({0x34, r.value, bytes[pos + 1].value, bytes[pos + 2].value, bytes[pos + 3].value,
                                     static_cast<std::uint8_t>(sum & 0xFF), static_cast<std::uint8_t>(sum >> 8)});
             for (std::size_t k = 0; k < data.size(); k += 6) {
@@ -296,7 +316,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
                 out.messages.push_back(m);
             }
             out.messages.push_back({0x37, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-            out.kept[r.value] = data;
+            out.kept[r.value] = Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(counted));
             pos = stop;
         } else if (mode == 0x2E || mode == 0x3B) {
             const std::size_t taken = std::min(end, pos + 6) - pos;
@@ -305,7 +325,8 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             std::size_t length = 7;
             if (Same(variant, "HRVABSEU12") && r.pid == "20") length = 4;
             if (Same(variant, "HRVABSEU12") && r.pid == "4A") length = 5;
-            if (taken + 1 > length) return refuse(Outcome::RefusedDownload, "cut");
+            // the cut drops the tail of a whole message; a shorter group would lose what it could send
+            if (taken + 1 > length && taken < 6) return refuse(Outcome::RefusedDownload, "cut");
             Bytes m(7, 0xFF);
             m[0] = static_cast<std::uint8_t>(mode);
             for (std::size_t k = 0; k < taken; ++k) m[1 + k] = bytes[pos + k].value;

@@ -7,7 +7,10 @@
 // (now and then longer: led by zeros, or a number wider than the field), narrow fields one behind the other, runs of bit fields,
 // PIDs of every type, repeated PIDs, GRPs that come again, groups across blocks, checksum
 // places and modes anywhere, the forms of the ECU variants (HRVKWS21's group 0004471230 in
-// parts of every length between other groups); and now and then a character of a line changed.
+// parts of every length between other groups, HRVABSEU12's groups of "20" and "4A" of up to six
+// records), decimal fields of every width from 1 to 32 with values at and past their digits,
+// download groups padded behind their count (within their last message and past it); and now
+// and then a character of a line changed.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -26,7 +29,8 @@ inline const std::vector<std::string> kKinds = {
     "group across blocks", "two blocks",    "checksum anywhere", "mode anywhere", "count off",
     "long message",    "lone record",       "PID spelling",    "bad digit",      "checksum width",
     "field inside a byte", "the variant's own group", "a character changed", "wide field",
-    "odd widths",      "narrow fields",     "parts of 0004471230",
+    "odd widths",      "narrow fields",     "parts of 0004471230", "decimal digits",
+    "padded group",
 };
 
 struct Source {
@@ -46,7 +50,7 @@ public:
         for (int g = 0; g < groups; ++g) blocks[0].push_back(RandomGroup(variant));
         if (variant == "HRVDM01" && Chance(0.85)) blocks[0].insert(blocks[0].begin() + Int(0, groups), Group34("50"));
         if (variant == "HRVABSEU12") {
-            blocks[0].push_back(MessageGroup(Chance(0.5) ? "20" : "4A", 0x2E, Int(2, 5)));
+            blocks[0].push_back(MessageGroup(Chance(0.5) ? "20" : "4A", 0x2E, Int(2, 6)));
         }
         Mutate(blocks, variant, kind);
         Source source{variant, kind, {}};
@@ -133,7 +137,10 @@ private:
 
     F Field(char type, int width, int mode) {
         if (type == 'H' && width > 0 && width <= 64) return {type, width, HexText(width), mode};
-        F f{type, width, type == 'C' ? std::string() : Text(type, Fitting(width), width), mode};
+        // a decimal field wider than a byte holds one hexadecimal digit for every whole four
+        // bits: mostly a value within them, now and then one that needs the field's other bits
+        const int bits = type == 'D' && width > 8 && Chance(0.9) ? width / 4 * 4 : width;
+        F f{type, width, type == 'C' ? std::string() : Text(type, Fitting(bits), width), mode};
         return f;
     }
 
@@ -376,6 +383,51 @@ private:
                     block.insert(block.begin() + at + 1, RandomGroup(variant));
                 }
             }
+        } else if (kind == "decimal digits") {
+            // decimal fields, four widths of the 32 in each source and the next with the next
+            // index, each with a value of exactly the field's digits (width / 4) or one that
+            // needs more: within the field's bits where the width leaves room, else past them
+            for (int k = 0; k < 4; ++k) {
+                const int width = (m_index + 8 * k) % 32 + 1;
+                const int digits = width / 4;
+                const std::uint64_t top = 1ull << (4 * digits);   // the first value of one digit more
+                const std::uint64_t field = 1ull << width;
+                std::uint64_t value;
+                if (Chance(0.85)) {
+                    value = digits == 0 ? Fitting(width)
+                                        : std::uniform_int_distribution<std::uint64_t>(top / 16, top - 1)(m_rng);
+                    if (Chance(0.2)) value = digits == 0 ? field - 1 : top - 1;
+                } else {
+                    value = top < field ? std::uniform_int_distribution<std::uint64_t>(top, field - 1)(m_rng) : field;
+                    if (Chance(0.3)) value = top;
+                }
+                const F decimal{'D', width, Text('D', value, width), 0};
+                if (Chance(0.5)) {
+                    GroupSpec group = MessageGroup(RandomPid(), Chance(0.5) ? 0x2E : 0x3B, 1);
+                    group.fields.push_back(decimal);
+                    group.fields.back().mode = group.fields[0].mode;
+                    first.push_back(group);
+                } else {
+                    GroupSpec group = Group34(RandomPid(), 0);
+                    group.fields.push_back(decimal);
+                    group.fields.back().mode = 0x34;
+                    group.fields[1].value = Hex(static_cast<unsigned>((width + 7) / 8), 2);
+                    first.push_back(group);
+                }
+            }
+        } else if (kind == "padded group") {
+            // records behind the count: mostly within the message of the last counted one, now
+            // and then past it (or with no data message at all), as filler FF or any bytes
+            const int data = Int(0, 14);
+            GroupSpec group = Group34(RandomPid(), data);
+            const int rest = (6 - data % 6) % 6;
+            const int padding = rest > 0 && Chance(0.8) ? Int(1, rest) : Int(1, 7);
+            if (Chance(0.5)) {
+                for (int k = 0; k < padding; ++k) group.fields.push_back({'H', 8, "FF", 0x34});
+            } else {
+                for (const F& f : Fill(padding, 0x34, false)) group.fields.push_back(f);
+            }
+            first.insert(first.begin() + Int(0, static_cast<int>(first.size())), group);
         } else if (kind == "wide field") {
             // wider than 32 bits, at the end of a download group's data
             const int width = Int(33, 72);
@@ -389,7 +441,9 @@ private:
                 group.grp = "0004471230";
                 Scatter(blocks, group, variant);
             } else if (variant == "HRVABSEU12") {
-                first.push_back(MessageGroup(Chance(0.5) ? "20" : "4A", 0x2E, Int(4, 6)));
+                // whole messages of six records now and then, the short message's tail filled
+                // with anything
+                first.push_back(MessageGroup(Chance(0.5) ? "20" : "4A", Chance(0.5) ? 0x2E : 0x3B, Chance(0.5) ? 6 : Int(4, 6)));
             } else if (variant == "HRVDM01") {
                 first.push_back(Group34("50"));
             }

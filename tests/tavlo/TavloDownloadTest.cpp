@@ -178,7 +178,20 @@ TEST_F(TavloDownload, EcuSpecificForms) {
         {"HRVABSEU12 compares the PID as written: 020 and 4a are neither", "HRVABSEU12",
          Joined({Messages(L"020", 0x2E, {1, 2}, L"A"), Messages(L"4a", 0x2E, {8, 9, 10}, L"B")}),
          {L"2E 20 01 02 FF FF FF ", L"2E 4A 08 09 0A FF FF "}, 2},
+        {"HRVABSEU12 cuts the whole messages of 20 and 4A", "HRVABSEU12",
+         Joined({Messages(L"20", 0x2E, {0xA1, 0xA2, 0xFF, 0xFF, 0xFF}, L"A"), Messages(L"4A", 0x3B, {1, 2, 3, 4, 5}, L"B")}),
+         {L"2E 20 A1 A2 ", L"3B 4A 01 02 03 "}, 2},
+        {"a group padded behind its count: its checksum counts the counted data only", "HRVXX01",
+         Group(L"71", {0xA1, 0xA2, 0xA3, 0xFF, 0xFF, 0xFF}, 3),
+         {L"34 50 03 00 00 E7 01 ", L"34 A1 A2 A3 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
+        {"a group of two messages padded with other bytes", "HRVXX01", Group(L"50", {1, 2, 3, 4, 5, 6, 7, 0, 0x10}, 7),
+         {L"34 50 07 00 00 1D 00 ", L"34 01 02 03 04 05 06 ", L"34 07 00 10 FF FF FF ", L"37 FF FF FF FF FF FF "}, 1},
     }, std::nullopt);
+    // the records behind the short message are named once, when it goes
+    EXPECT_TRUE(Run("HRVABSEU12", Messages(L"20", 0x2E, {0xA1, 0xA2, 0x33, 0x44, 0x55}))) << Dump();
+    EXPECT_TRUE(Logged(L"Die gekürzte Nachricht der Gruppe 0004471102 (PID 20) fasst nur 4 Bytes: die Datensätze 3, 4, "
+                       L"5 (33 44 55) werden nicht gesendet."))
+        << Dump();
     EXPECT_TRUE(Run("HRVXX01", Group(L"50", {1, 2, 3})));
     EXPECT_TRUE(Logged(Lbl(L"CHECKSUM") + L"7 =>> 07 00"));
     EXPECT_TRUE(Logged(Lbl(L"RECORDS ENDED") + L"PID 50"));
@@ -283,6 +296,12 @@ TEST_F(TavloDownload, TestDownloadSendsItsValueInPlaceOfTheBytes) {
         {"HRVABSEU12: four bytes for PID 20, five for 4A, a connection per pass", "HRVABSEU12",
          Joined({Messages(L"20", 0x2E, {1, 2}, L"A"), Messages(L"4A", 0x2E, {8, 9, 10}, L"B")}),
          {L"2E 20 AA AA ", L"2E 4A AA AA AA "}, 2},
+        {"HRVABSEU12 cuts the whole messages of 20 and 4A", "HRVABSEU12",
+         Joined({Messages(L"20", 0x2E, {1, 2, 3, 4, 5}, L"A"), Messages(L"4A", 0x3B, {1, 2, 3, 4, 5}, L"B")}),
+         {L"2E 20 AA AA ", L"3B 4A AA AA AA "}, 2},
+        {"a padded group: the checksum counts the test value for the counted data only", "HRVXX01",
+         Group(L"50", {1, 2, 3, 4}, 3),
+         {L"34 50 03 00 00 FF 01 ", L"34 AA AA AA AA FF FF ", L"37 FF FF FF FF FF FF "}, 1},
         {"a message per group", "HRVXX01", Joined({Messages(L"60", 0x2E, {1, 2}, L"A"), Messages(L"61", 0x3B, {5}, L"B")}),
          {L"2E 60 AA AA AA AA AA ", L"3B 61 AA AA AA AA AA "}, 1},
     }, 0xAA);
@@ -420,9 +439,16 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
         {"a group shorter than its count", Block({Group50(4, kThreeBytes)}), none,
          L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 4: der Download wird mit dem Fehler "
          L"020000013 abgebrochen."},
-        {"a group longer than its count", Block({Group50(2, kThreeBytes), Message60()}), none,
-         L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 2: der Download wird mit dem Fehler "
-         L"020000013 abgebrochen."},
+        // records behind the count pad its last message: sent, not counted, not kept
+        {"a group padded behind its count within its last message", Block({Group50(2, kThreeBytes), Message60()}),
+         {{"50", "11 22"}, {"60", "01 02 03 04 0B"}}, L""},
+        {"a group padded past its last message",
+         Block({Group50(5, {{'H', 8, "11"}, {'H', 16, "2233"}, {'I', 32, "44556677"}}), Message60()}), none,
+         L"Die Gruppe 0004471002 (PID 50) hat 7 Datenbytes, angegeben sind 5: die übrigen reichen über ihre letzte "
+         L"Nachricht hinaus."},
+        {"a group of no data with padding", Block({Group50(0, kThreeBytes), Message60()}), none,
+         L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 0: die übrigen reichen über ihre letzte "
+         L"Nachricht hinaus."},
         {"a count that ends inside the next block", Block({Group50(5, kThreeBytes), Message60()}), none,
          L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 5: der Download wird mit dem Fehler "
          L"020000013 abgebrochen."},
@@ -486,14 +512,15 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
         {"fields narrower than a byte, each a byte of its own",
          Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 5, "31"}, {'H', 3, "5"}, {'H', 8, "01"}})}),
          {{"60", "1F 05 01 FF FF"}}, L""},
-        // a D or H number in the hexadecimal digits its width needs, two to a byte from the left;
-        // E and I least significant byte first
+        // a D number in one hexadecimal digit for every whole four bits (a 13-bit 255 is 0FF), an
+        // H text as written, two digits to a byte from the left; E and I least significant byte
+        // first
         {"fields of widths between whole bytes",
          Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "100"}, {'D', 12, "2748"}, {'H', 12, "ABC"}}),
                 Fields("0004473002", 0x2E, {{'H', 8, "61"}, {'D', 13, "255"}, {'H', 20, "12345"}}),
                 Fields("0004474002", 0x2E, {{'H', 8, "62"}, {'H', 13, "FF"}, {'H', 9, "1FF"}}),
                 Fields("0004475002", 0x2E, {{'H', 8, "63"}, {'E', 13, "4660"}, {'I', 12, "234"}})}),
-         {{"60", "64 AB 0C AB 0C"}, {"61", "00 FF 12 34 05"}, {"62", "FF 00 1F 0F FF"}, {"63", "34 12 34 02 FF"}}, L""},
+         {{"60", "64 AB 0C AB 0C"}, {"61", "0F 0F 12 34 05"}, {"62", "FF 00 1F 0F FF"}, {"63", "34 12 34 02 FF"}}, L""},
         {"a value one bit wider than its narrow field", Block({Fields("0004472002", 0x2E, {{'H', 8, "60"}, {'D', 7, "128"}})}),
          none, L"Der Wert '128' des Datensatzes 1 (GRP 0004472002) passt nicht in sein Feld von 7 Bits."},
         // bit fields land at their own bits

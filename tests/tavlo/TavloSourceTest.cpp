@@ -205,9 +205,17 @@ TEST_F(TavloSource, LinesToByteRecords) {
         {"a 12-bit D", {kPart, RecordLine(Grp('1'), 0x34, 1, 12, 'D', "2748")}, {{1, 8, 0xAB}, {9, 12, 0x0C}}, L""},
         {"a 20-bit H", {kPart, RecordLine(Grp('1'), 0x34, 1, 20, 'H', "12345")},
          {{1, 8, 0x12}, {9, 16, 0x34}, {17, 20, 0x05}}, L""},
-        {"a 9-bit D whatever its value's digits", {kPart, RecordLine(Grp('1'), 0x34, 1, 9, 'D', "255"),
-                                                   RecordLine(Grp('1'), 0x34, 10, 18, 'D', "511")},
-         {{1, 8, 0x0F}, {9, 9, 0x0F}, {10, 17, 0x1F}, {18, 18, 0x0F}}, L""},
+        // D: one hexadecimal digit for every whole four bits, so a field between whole digits
+        // leaves its last byte the digits that remain, or none
+        {"D fields between whole digits",
+         {kPart, RecordLine(Grp('1'), 0x34, 1, 10, 'D', "5"), RecordLine(Grp('1'), 0x34, 11, 19, 'D', "200"),
+          RecordLine(Grp('1'), 0x34, 20, 33, 'D', "291"), RecordLine(Grp('1'), 0x34, 34, 51, 'D', "4660")},
+         {{1, 8, 0x05}, {9, 10, 0x00}, {11, 18, 0xC8}, {19, 19, 0x00}, {20, 27, 0x12}, {28, 33, 0x03},
+          {34, 41, 0x12}, {42, 49, 0x34}, {50, 51, 0x00}},
+         L""},
+        {"a 9-bit D that needs a third digit", {kPart, RecordLine(Grp('1'), 0x34, 1, 9, 'D', "511")}, {},
+         L"Der Wert '511' des Datensatzes 0 (GRP 0004471102) braucht mehr als die 2 Hexadezimalstellen seines Feldes "
+         L"von 9 Bits."},
         {"narrow fields, each a byte", {kPart, RecordLine(Grp('1'), 0x34, 1, 5, 'D', "31"), RecordLine(Grp('1'), 0x34, 6, 8, 'H', "5")},
          {{1, 5, 0x1F}, {6, 8, 0x05}}, L""},
         {"a 12-bit E in two bytes", {kPart, RecordLine(Grp('1'), 0x34, 1, 12, 'E', "564")}, {{1, 8, 0x34}, {9, 12, 0x02}}, L""},
@@ -266,6 +274,44 @@ TEST_F(TavloSource, HexadecimalTextsAreCutFromTheLeftAtEveryWidthAndLength) {
             com.m_SourceLines.RemoveAll();
             com.m_SourceLines.Add(CString(win32::AnsiToWide(kPart)));
             com.m_SourceLines.Add(CString(win32::AnsiToWide(RecordLine(Grp('1'), 0x2E, 1, width, 'H', text))));
+            com.m_sPartNumber = CString(win32::AnsiToWide(kPart));
+            const int records = PrepareData(handle);
+            std::vector<int> sent;
+            for (int i = 0; i < records; ++i) sent.push_back(static_cast<ParaByteRecord*>(com.m_Records[i])->WERT);
+            EXPECT_EQ(sent, expected);
+        }
+    }
+}
+
+// Decimal fields of every width from 1 to 32 bits, with values at their digit count, one digit
+// past it and at and past the field's bits: the number is written in one hexadecimal digit for
+// every whole four bits, led by zeros, and cut as a hexadecimal text, two digits to a byte from
+// the left; a value that needs more digits than that in a field wider than a byte, or more bits
+// than its field, is refused.
+TEST_F(TavloSource, DecimalFieldsAreWrittenInTheirFieldsDigitsAtEveryWidth) {
+    using paramsource::RecordLine;
+    for (int width = 1; width <= 32; ++width) {
+        const int digits = width / 4;
+        const unsigned long long top = 1ull << (4 * digits), field = 1ull << width;
+        for (const unsigned long long value : {0ull, 1ull, top / 16 * 9, top - 1, top, top + 1, field - 1, field}) {
+            // the field's steps one after the other: the text, then two digits split off while
+            // more than eight bits remain, the rest read as the last byte
+            char text[40];
+            std::snprintf(text, sizeof text, "%0*llX", digits, value);
+            std::string rest = text;
+            std::vector<int> expected;
+            for (int bits = width - 1; bits > 7; bits -= 8) {
+                expected.push_back(std::stoi(rest.substr(0, 2), nullptr, 16));
+                rest.erase(0, std::min<std::size_t>(2, rest.size()));
+            }
+            expected.push_back(rest.empty() ? 0 : std::stoi(rest, nullptr, 16));
+            const bool refused = value >= field || (width > 8 && static_cast<int>(std::string(text).size()) > digits);
+            if (refused) expected.clear();
+            SCOPED_TRACE(std::to_string(width) + " bits, " + std::to_string(value));
+            CC25Com& com = Com();
+            com.m_SourceLines.RemoveAll();
+            com.m_SourceLines.Add(CString(win32::AnsiToWide(kPart)));
+            com.m_SourceLines.Add(CString(win32::AnsiToWide(RecordLine(Grp('1'), 0x2E, 1, width, 'D', std::to_string(value)))));
             com.m_sPartNumber = CString(win32::AnsiToWide(kPart));
             const int records = PrepareData(handle);
             std::vector<int> sent;

@@ -90,16 +90,12 @@ std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& sta
     }
     if (service == 0x34) {
         // A data message: the data bytes after the mode byte, as far as the group reaches; the
-        // places behind its last byte carry the filler FF. A message that brings more than the
-        // group has room for is refused whole: nothing of it is kept.
-        constexpr std::uint8_t kFiller = 0xFF;
+        // places behind its last byte are padding, whatever they hold, and are not kept. A data
+        // message once the group has all its bytes is refused: nothing of it is kept.
         const std::size_t room = group->count - group->data.size();
         const auto data = request.begin() + 1;
         const std::size_t taken = std::min(room, request.size() - 1);
-        if (room == 0 || std::any_of(data + static_cast<std::ptrdiff_t>(taken), request.end(),
-                                     [](std::uint8_t byte) { return byte != kFiller; })) {
-            return Negative(service, kSequenceError);
-        }
+        if (room == 0) return Negative(service, kSequenceError);
         group->data.insert(group->data.end(), data, data + static_cast<std::ptrdiff_t>(taken));
         return Positive({0x74});
     }

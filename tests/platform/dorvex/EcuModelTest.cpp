@@ -350,10 +350,11 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
         {"34 01 02 03 04 05 06", Positive("74")},
         {"34 07 08 FF FF FF FF", Positive("74")},
         {"37 FF FF FF FF FF FF", Positive("77")},
-        // a message that brings bytes beyond the count is refused whole, and so is the group
+        // the places of the last data message behind the count are padding, whatever they hold
         {"34 54 03 00 00 67 00", Positive("74")},
-        {"34 11 22 33 60 01 02", Refused("7F 34 24")},
-        {"37 FF FF FF FF FF FF", Refused("7F 37 71")},
+        {"34 11 22 33 60 01 02", Positive("74")},
+        {"34 44 FF FF FF FF FF", Refused("7F 34 24")},   // a message once the count is full
+        {"37 FF FF FF FF FF FF", Positive("77")},
         // single messages keep their bytes by identifier
         {"2E 60 01 02 03 04 0B", Positive("6E 60")},
         {"3B 61 09 08", Positive("7B 61")},
@@ -363,8 +364,8 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
     };
     RunSteps(steps);
     const std::map<uint8_t, Bytes> expected = {
-        {0x50, Hex("01 02 03")}, {0x53, Hex("01 02 03 04 05 06 07 08")}, {0x60, Hex("01 02 03 04 0B")},
-        {0x61, Hex("09 08")}};
+        {0x50, Hex("01 02 03")}, {0x53, Hex("01 02 03 04 05 06 07 08")}, {0x54, Hex("11 22 33")},
+        {0x60, Hex("01 02 03 04 0B")}, {0x61, Hex("09 08")}};
     EXPECT_EQ(dorvex::sim::ParameterBytes("hrvdm01"), expected);
     const auto state = nlohmann::json::parse(TempDir::read(std::filesystem::path(Write("cbf/probe", "")).parent_path() / "HRVDM01.state"));
     EXPECT_EQ(state["parameters"]["50"], "01 02 03");
