@@ -575,3 +575,122 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
         }
     }
 }
+
+namespace {
+
+// The records again, as a group of the GRP.
+std::vector<ParaByteRecord> InGroup(std::vector<ParaByteRecord> records, const wchar_t* grp) {
+    for (ParaByteRecord& record : records) record.GRP = grp;
+    return records;
+}
+
+// Download groups one behind the other: full without padding, one counted byte padded exactly to
+// its message, no data at all, seven counted bytes padded to their second message.
+std::vector<ParaByteRecord> PaddedGroupsInARow() {
+    return Joined({InGroup(Group(L"50", {1, 2, 3, 4, 5, 6}), L"A"), InGroup(Group(L"51", {9, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}, 1), L"B"),
+                   InGroup(Group(L"52", {}), L"C"),
+                   InGroup(Group(L"53", {1, 2, 3, 4, 5, 6, 7, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4}, 7), L"D")});
+}
+
+// Message groups of six records each, the short ones in the middle, then one of three records.
+std::vector<ParaByteRecord> WholeMessagesAround(int mode) {
+    return Joined({Messages(L"61", mode, {1, 2, 3, 4, 5}, L"A"), Messages(L"20", mode, {1, 2, 3, 4, 5}, L"B"),
+                   Messages(L"4A", mode, {6, 7, 8, 9, 10}, L"C"), Messages(L"62", mode, {1, 2}, L"D")});
+}
+
+}  // namespace
+
+// Padded download groups and whole messages cut short at their edges, downloaded and test
+// downloaded: the bytes each pass sends, one group behind the other; the short messages are
+// HRVABSEU12's only, and only of its 2E/3B messages.
+TEST_F(TavloDownload, PaddedGroupsAndShortMessagesAtTheirEdges) {
+    const std::wstring end = L"37 FF FF FF FF FF FF ";
+    ExpectForms({
+        {"padded groups in a row: none, exactly to the message, no data, to the second message", "HRVXX01",
+         PaddedGroupsInARow(),
+         {L"34 50 06 00 00 16 00 ", L"34 01 02 03 04 05 06 ", end, L"34 50 01 00 00 0A 00 ", L"34 09 EE EE EE EE EE ",
+          end, L"34 50 00 00 00 01 00 ", end, L"34 50 07 00 00 1D 00 ", L"34 01 02 03 04 05 06 ",
+          L"34 07 A0 A1 A2 A3 A4 ", end},
+         1},
+        {"HRVABSEU12 cuts its whole messages of 20 and 4A wherever they stand", "HRVABSEU12", WholeMessagesAround(0x2E),
+         {L"2E 61 01 02 03 04 05 ", L"2E 20 01 02 ", L"2E 4A 06 07 08 ", L"2E 62 01 02 FF FF FF "}, 4},
+        {"HRVABSEU12's download groups of PID 20 are not cut", "HRVABSEU12", Group(L"20", {1, 2, 3, 4, 5, 6}),
+         {L"34 50 06 00 00 16 00 ", L"34 01 02 03 04 05 06 ", end}, 1},
+        {"HRVABSCI12 sends the whole message of 20", "HRVABSCI12", WholeMessagesAround(0x3B),
+         {L"29 E1 01 02 03 04 05 ", L"29 A0 01 02 03 04 05 ", L"29 CA 06 07 08 09 0A ", L"29 E2 01 02 FF FF FF "}, 1},
+        {"another variant sends the whole message of 4A", "HRVXX01", WholeMessagesAround(0x2E),
+         {L"2E 61 01 02 03 04 05 ", L"2E 20 01 02 03 04 05 ", L"2E 4A 06 07 08 09 0A ", L"2E 62 01 02 FF FF FF "}, 1},
+    }, std::nullopt);
+    ExpectForms({
+        {"padded groups in a row: the checksum counts the test value N times", "HRVXX01", PaddedGroupsInARow(),
+         {L"34 50 06 00 00 FD 03 ", L"34 AA AA AA AA AA AA ", end, L"34 50 01 00 00 AB 00 ", L"34 AA AA AA AA AA AA ",
+          end, L"34 50 00 00 00 01 00 ", end, L"34 50 07 00 00 A7 04 ", L"34 AA AA AA AA AA AA ",
+          L"34 AA AA AA AA AA AA ", end},
+         1},
+        {"HRVABSEU12 cuts its whole messages of 20 and 4A wherever they stand", "HRVABSEU12", WholeMessagesAround(0x3B),
+         {L"3B 61 AA AA AA AA AA ", L"3B 20 AA AA ", L"3B 4A AA AA AA ", L"3B 62 AA AA AA AA AA "}, 4},
+        {"HRVDM01's padded group of PID 50 keeps its own bytes", "HRVDM01",
+         Group(L"50", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 7),
+         {L"34 50 07 00 00 1D 00 ", L"34 01 02 03 04 05 06 ", L"34 07 08 09 FF FF FF ", end}, 1},
+    }, 0xAA);
+}
+
+// A download group whose count its records do not reach, or whose records run past the message
+// of its last counted one, is refused before anything goes out.
+TEST_F(TavloDownload, PaddingPastTheLastCountedMessageIsRefused) {
+    const struct {
+        const char* what;
+        std::vector<int> data;
+        int count;
+    } cases[] = {
+        {"no data, one record behind", {0xFF}, 0},
+        {"six counted, one behind", {1, 2, 3, 4, 5, 6, 0xFF}, 6},
+        {"one counted, six behind", {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1},
+        {"seven counted, six behind", {1, 2, 3, 4, 5, 6, 7, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 7},
+        {"more counted than there are", {1, 2, 3}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::optional<int> test : {std::optional<int>(), std::optional<int>(0xAA)}) {
+            const std::vector<ParaByteRecord> records =
+                Joined({InGroup(Group(L"50", {1}), L"A"), InGroup(Group(L"51", c.data, c.count), L"B")});
+            EXPECT_FALSE(Run("HRVXX01", records, test)) << Dump();
+            EXPECT_TRUE(Sent().empty()) << Dump();
+        }
+    }
+}
+
+// HRVABSEU12's message groups of PID 20 and 4A of every size, behind another group and before
+// one: a group whose records all fit the short message goes out in it, a whole message of six
+// records is cut to it, and any other group (one whose records behind the cut would be lost,
+// or one of more than six) is refused before anything goes out, in the download and the test
+// download alike.
+TEST_F(TavloDownload, HrvabseuGroupsOfEverySizeFitTheirShortMessage) {
+    for (const auto& [pid, length] : {std::pair<const wchar_t*, int>{L"20", 4}, {L"4A", 5}}) {
+        for (int size = 2; size <= 7; ++size) {
+            for (const std::optional<int> test : {std::optional<int>(), std::optional<int>(0x5C)}) {
+                SCOPED_TRACE(std::to_string(size) + " records" + (test ? ", test download" : ""));
+                std::vector<int> values;
+                for (int k = 1; k < size; ++k) values.push_back(0x10 + k);
+                const std::vector<ParaByteRecord> records = Joined(
+                    {Messages(L"61", 0x2E, {1}, L"A"), Messages(pid, 0x3B, values, L"B"), Messages(L"62", 0x2E, {2}, L"C")});
+                const bool sent = size < length || size == 6;
+                EXPECT_EQ(Run("HRVABSEU12", records, test), sent) << Dump();
+                if (!sent) {
+                    EXPECT_TRUE(Sent().empty()) << Dump();
+                    continue;
+                }
+                // the identifier, then the group's bytes as far as the short message reaches, the
+                // filler behind a group that ends first; the test value at every place
+                std::wstring message = FormatText(L"3B %s ", pid).str();
+                for (int place = 2; place < length; ++place) {
+                    const int value = test ? *test : place - 1 < size ? 0x10 + place - 1 : 0xFF;
+                    message += FormatText(L"%02X ", value).str();
+                }
+                const std::wstring first = test ? L"2E 61 5C 5C 5C 5C 5C " : L"2E 61 01 FF FF FF FF ";
+                const std::wstring last = test ? L"2E 62 5C 5C 5C 5C 5C " : L"2E 62 02 FF FF FF FF ";
+                EXPECT_EQ(Sent(), (std::vector<std::wstring>{first, message, last}));
+            }
+        }
+    }
+}
