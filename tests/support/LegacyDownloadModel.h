@@ -44,7 +44,8 @@
 //   N above the pass's data records, data records past the message of the N-th one, a data
 //   message opened by another mode than 34, a mode other than 34, 2E, 3B, records behind
 //   HRVABSEU12's cut of a group of fewer than six records, HRVDM01 without PID "50", and a C
-//   record whose own byte goes out where no checksum is put.
+//   record whose own byte goes out where no checksum is put (one behind HRVABSEU12's cut goes
+//   out nowhere).
 // - The test download: no HRVKWS21 move (its parts go out where they stand, each its own
 //   group), the test value in place of every data byte (the records of PID "50" of "HRVDM01",
 //   exactly so written, keep theirs) and in bytes 2 to 6 of a 2E/3B message, whose byte 6 is 1 + four test values when its first record is C. The places
@@ -335,7 +336,8 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
                 if (r.checksum) m[6] = static_cast<std::uint8_t>((1 + 4 * *test) & 0xFF);
             } else {
                 for (std::size_t k = 0; k < taken; ++k) {
-                    if (bytes[pos + k].checksum && k != 5) return refuse(Outcome::RefusedDownload, "checksum place");
+                    // a C behind HRVABSEU12's cut goes out nowhere, not even as a zero
+                    if (bytes[pos + k].checksum && k != 5 && 1 + k < length) return refuse(Outcome::RefusedDownload, "checksum place");
                 }
                 if (bytes[pos + taken - 1].checksum) m[6] = static_cast<std::uint8_t>((1 + m[2] + m[3] + m[4] + m[5]) & 0xFF);
             }

@@ -309,6 +309,15 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x3B, "4A", {"01", "02", "03", "04", "C"}),
                 Message(Grp(2, xx), 0x2E, "20", {"05", "06", "07", "08", "09"}), Message(Grp(3, xx), 0x2E, "61", {"0A"})}),
          std::nullopt, Outcome::Downloaded},
+        // checksum places behind the cut go out nowhere; one inside the short message would go out
+        // as a zero
+        {"HRVABSEU12 cuts checksum places off a whole message of 20", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "20", {"01", "02", "C", "C", "03"}),
+                Message(Grp(2, xx), 0x3B, "4A", {"04", "05", "06", "C", "C"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"HRVABSEU12 refuses a checksum place inside its short message", "HRVABSEU12",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "4A", {"01", "C", "02", "03", "04"})}), std::nullopt,
+         Outcome::RefusedDownload},
         {"the test download of HRVABSEU12 cuts a whole message of 20", "HRVABSEU12",
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "20", {"01", "02", "03", "04", "05"})}), 0x3C,
          Outcome::Downloaded},
