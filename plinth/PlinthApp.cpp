@@ -14,6 +14,7 @@
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
 
 namespace {
 
@@ -22,14 +23,11 @@ namespace {
 CPlinthApp theApp;
 [[maybe_unused]] const BOOL g_loaded = theApp.InitInstance();
 
-constexpr DWORD kSettingChars = 1024;
 constexpr LPCWSTR kMissing = L"ERROR";
 constexpr LPCWSTR kUnknownUserField = L"???";
 
 CString ReadSetting(LPCWSTR section, const CString& key, const CString& iniPath) {
-    std::vector<wchar_t> buffer(kSettingChars, L'\0');
-    GetPrivateProfileString(section, key, kMissing, buffer.data(), kSettingChars, iniPath);
-    return CString(buffer.data());
+    return CString(win32::GetPrivateProfileValue(section, key, kMissing, iniPath));
 }
 
 CString ReadPathSetting(LPCWSTR section, LPCWSTR key, const CString& iniPath) {
