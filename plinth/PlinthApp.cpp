@@ -59,6 +59,8 @@ int CPlinthApp::Create(const CString& workshopFolder, const CString& callerIniPa
     m_nOnline = online;
 
     CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", m_sCallerIniPath);
+    // A folder written with a closing "\" is the same folder, as the program takes it.
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/') folder = folder.Left(folder.GetLength() - 1);
     if (!GetPath(m_sCallerIniPath, &folder)) {
         LogRow(kMethod, 102, {folder});
         return 0;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -854,21 +855,29 @@ TEST_F(WorkshopFilesRun, AnEcuNameInOtherLettersIsTheKnownEcuForEveryStep) {
         const wchar_t* given;
         const wchar_t* known;
     };
-    // The names of what a job sent to the workshop system, and its code.
+    // What the ECU keeps (its identification, FIN and coding), the reports' names without their
+    // time, and the job's code.
     const auto left = [this] {
-        std::vector<std::string> names;
-        if (fs::exists(ProgramFolder() / "Outbox")) {
-            for (const auto& entry : fs::recursive_directory_iterator(ProgramFolder() / "Outbox")) {
-                names.push_back(fs::relative(entry.path(), ProgramFolder()).string());
-            }
+        std::vector<std::string> kept;
+        for (const char* ecu : {"MCM21T", "HRVDM01"}) {
+            const fs::path state = Ws() / "Data" / "Cbf" / (std::string(ecu) + ".state");
+            if (fs::exists(state)) kept.push_back(TempDir::read(state));
         }
-        std::sort(names.begin(), names.end());
-        names.push_back(FirstCode());
-        return names;
+        if (fs::exists(ProgramFolder() / "Outbox")) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::recursive_directory_iterator(ProgramFolder() / "Outbox")) {
+                names.push_back(std::regex_replace(entry.path().filename().string(), std::regex("-[0-9-]+-"), "-"));
+            }
+            std::sort(names.begin(), names.end());
+            kept.insert(kept.end(), names.begin(), names.end());
+        }
+        kept.push_back(FirstCode());
+        return kept;
     };
     const auto run = [this](const wchar_t* ecu) {
         Clear();
         fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        fs::remove(Ws() / "Data" / "Cbf" / "MCM21T.state");
         std::vector<std::wstring> job = m_programFolder == "Kestrin" ? kDemoJob : kDemoLegacyJob;
         job[1] = ecu;
         Run(job);
