@@ -5,16 +5,14 @@
 #include "plinth/LogMasking.h"
 #include "plinth/PlinthApp.h"
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
 
 namespace {
 
-constexpr DWORD kOnlineSettingChars = 1024;
 constexpr LPCWSTR kSourceApplication = L"VELD";
 
 CString ReadOnlineSetting(LPCWSTR key, const CString& iniPath) {
-    std::vector<wchar_t> buffer(kOnlineSettingChars, L'\0');
-    GetPrivateProfileString(L"Online", key, L"ERROR", buffer.data(), kOnlineSettingChars, iniPath);
-    return CString(buffer.data());
+    return CString(win32::GetPrivateProfileValue(L"Online", key, L"ERROR", iniPath));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
 
 namespace {
 
@@ -22,14 +23,11 @@ namespace {
 CPlinthApp theApp;
 [[maybe_unused]] const BOOL g_loaded = theApp.InitInstance();
 
-constexpr DWORD kSettingChars = 1024;
 constexpr LPCWSTR kMissing = L"ERROR";
 constexpr LPCWSTR kUnknownUserField = L"???";
 
 CString ReadSetting(LPCWSTR section, const CString& key, const CString& iniPath) {
-    std::vector<wchar_t> buffer(kSettingChars, L'\0');
-    GetPrivateProfileString(section, key, kMissing, buffer.data(), kSettingChars, iniPath);
-    return CString(buffer.data());
+    return CString(win32::GetPrivateProfileValue(section, key, kMissing, iniPath));
 }
 
 CString ReadPathSetting(LPCWSTR section, LPCWSTR key, const CString& iniPath) {
@@ -61,6 +59,8 @@ int CPlinthApp::Create(const CString& workshopFolder, const CString& callerIniPa
     m_nOnline = online;
 
     CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", m_sCallerIniPath);
+    // A folder written with a closing "\" is the same folder, as the program takes it.
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == L'/') folder = folder.Left(folder.GetLength() - 1);
     if (!GetPath(m_sCallerIniPath, &folder)) {
         LogRow(kMethod, 102, {folder});
         return 0;

@@ -36,14 +36,20 @@ void CC25Com::ReadQZSachnummer(int channel, wchar_t* diagVersion, wchar_t* short
     const CString date = (validity & kDate) == kDate
                              ? FormatText(L"%02x%02x", block->PBC_ManufacturingWeek, block->PBC_ManufacturingYear)
                              : L"----";
-    const auto copy = [](const CString& text, wchar_t* target, int count) {
+    // Only shown and reported: a field wider than the caller's text (a 16-bit version of four
+    // or five digits) is kept as far as it fits, and the log keeps it whole.
+    const auto copy = [this](const CString& text, wchar_t* target, int count, const wchar_t* field) {
         const CString cut = text.Left(count);
         std::wcsncpy(target, cut.GetString(), static_cast<std::size_t>(count));
         target[count] = L'\0';
+        if (text.GetLength() <= count) return;
+        WriteLog(FormatText(L"%s '%s' hat mehr als %d Zeichen und wird als '%s' gespeichert.", field, text.GetString(),
+                            count, cut.GetString()),
+                 1);
     };
-    copy(diag, diagVersion, 3);
-    copy(id, shortId, 3);
-    copy(date, manufacturing, 4);
+    copy(diag, diagVersion, 3, L"PBC_DiagVersion");
+    copy(id, shortId, 3, L"PBC_ShortIDCAN");
+    copy(date, manufacturing, 4, L"PBC_ManufacturingYear && PBC_ManufacturingWeek");
     if (block != nullptr) DMFreeECUIDBlock(block);
 
     WriteLog(LabelOf(11096) + m_sPartNumber, 1);

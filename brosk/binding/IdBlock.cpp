@@ -34,10 +34,10 @@ int CSgCom25::ReadIdBlock(CSgCom25* session, wchar_t* partNumber, wchar_t* short
         session->ReportError(log, kMethod, TranslateText(CString(L"@22406"), field));
         return CString(placeholder);
     };
-    // A text longer than its buffer is not cut into a wrong value: the buffer keeps the
-    // placeholder and the read fails.
+    // The part number decides which data the job codes: one longer than its buffer is not cut
+    // into another part number; the buffer keeps the placeholder and the read fails.
     bool fits = true;
-    const auto put = [&](wchar_t* buffer, int capacity, const CString& text, const wchar_t* placeholder) {
+    const auto putWhole = [&](wchar_t* buffer, int capacity, const CString& text, const wchar_t* placeholder) {
         if (text.GetLength() < capacity) {
             CopyText(buffer, static_cast<std::size_t>(capacity), text);
             return;
@@ -46,31 +46,41 @@ int CSgCom25::ReadIdBlock(CSgCom25* session, wchar_t* partNumber, wchar_t* short
         CopyText(buffer, static_cast<std::size_t>(capacity), placeholder);
         fits = false;
     };
+    // The other fields are only shown and stored: a value wider than its buffer (a 16-bit
+    // version of five digits) is kept as far as it fits, and the log keeps it whole.
+    const auto putShown = [&](wchar_t* buffer, int capacity, const CString& text, const wchar_t* field) {
+        CopyText(buffer, static_cast<std::size_t>(capacity), text.Left(capacity - 1));
+        if (text.GetLength() < capacity) return;
+        session->TraceLog(1, session->m_sClassName, kMethod,
+                          FormatText(L"%s '%s' hat mehr als %d Zeichen und wird als '%s' gespeichert.", field,
+                                     text.GetString(), capacity - 1, buffer),
+                          log);
+    };
 
     CString part = IsValid(*block, PBC_VALID_QZNUMBER)
                        ? FormatText(L"A%s", FromAnsi(block->PBC_QZNumber).GetString())
                        : missing(L"PBC_QZNumber", L"-------------");
     if (applySubstitution) ModifyQZSachnummer(session, &part, substitution, channel, log);
-    put(partNumber, kPartNumberChars, part, L"-------------");
+    putWhole(partNumber, kPartNumberChars, part, L"-------------");
 
-    put(diagVersion, kDiagVersionChars,
+    putShown(diagVersion, kDiagVersionChars,
         IsValid(*block, PBC_VALID_DIAGVERSION) ? FormatText(L"%03d", block->PBC_DiagVersion)
                                                : missing(L"PBC_DiagVersion", L"---"),
-        L"---");
-    put(shortId, kShortIdChars,
+        L"PBC_DiagVersion");
+    putShown(shortId, kShortIdChars,
         IsValid(*block, PBC_VALID_SHORTIDCAN)
             ? CString(win32::AnsiToWide(std::string_view(block->PBC_ShortIDCAN, sizeof block->PBC_ShortIDCAN)))
             : missing(L"PBC_ShortIDCAN", L"---"),
-        L"---");
-    put(manufacturingDate, kDateChars,
+        L"PBC_ShortIDCAN");
+    putShown(manufacturingDate, kDateChars,
         IsValid(*block, PBC_VALID_MANUFACTURINGYEAR) && IsValid(*block, PBC_VALID_MANUFACTURINGWEEK)
             ? FormatText(L"%02x%02x", block->PBC_ManufacturingWeek, block->PBC_ManufacturingYear)
             : missing(L"PBC_ManufacturingYear && PBC_ManufacturingWeek", L"----"),
-        L"----");
-    put(swVersion, kSwVersionChars,
+        L"PBC_ManufacturingYear && PBC_ManufacturingWeek");
+    putShown(swVersion, kSwVersionChars,
         IsValid(*block, PBC_VALID_SWVERSIONNUMBER) ? FormatText(L"%03d", block->PBC_SWVersionNumber)
                                                    : missing(L"PBC_SWVersionNumber", L"----"),
-        L"----");
+        L"PBC_SWVersionNumber");
 
     if (!DVXAPIDMFreeECUIDBlock(session, log, channel, &block)) {
         session->TraceLog(1, session->m_sClassName, kMethod, ResText(141), log);

@@ -4,6 +4,7 @@
 
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/VariantTable.h"
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -45,6 +46,7 @@ constexpr std::array<EcuSet, 93> kEcuSets{{
 }};
 
 static_assert(EveryVariantOnce(kEcuSets), "an ECU variant has one set");
+static_assert(EveryVariantKnown(kEcuSets), "an ECU variant is a known ECU name");
 
 constexpr int kEngineParameterKind = 3;
 

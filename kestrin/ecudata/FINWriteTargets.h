@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kestrin/ecudata/DCFlashData.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/VariantTable.h"
 
 struct FINTarget {
@@ -51,3 +52,4 @@ inline constexpr std::array<FINTarget, 88> kFINTargets = [] {
 }();
 
 static_assert(EveryVariantOnce(kFINTargets), "an ECU variant has one writer");
+static_assert(EveryVariantKnown(kFINTargets), "an ECU variant is a known ECU name");

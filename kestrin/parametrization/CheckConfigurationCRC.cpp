@@ -5,6 +5,7 @@
 
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/VariantTable.h"
 #include "brosk/jobs/Brosk.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -65,6 +66,7 @@ constexpr std::array<CheckEntry, 90> kChecks{{
 }};
 
 static_assert(EveryVariantOnce(kChecks), "an ECU variant has one check");
+static_assert(EveryVariantKnown(kChecks), "an ECU variant is a known ECU name");
 
 }  // namespace
 

@@ -502,7 +502,7 @@ CString ParametrizationRun::DescriptionFileRemoval() {
 }
 
 CString ParametrizationRun::Ignition() {
-    CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", 80, m_app.m_sAppIniPath);
+    CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", m_app.m_sAppIniPath);
     driver.MakeUpper();
     if (driver == L"PART_J") {
         Write(L">>> driver_Part = 'PART_J': Zündung aus/ein wird umgangen.");

@@ -82,7 +82,7 @@ private:
     }
 
     int Usb() {
-        CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", 80, m_app.m_sAppIniPath);
+        CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", m_app.m_sAppIniPath);
         driver.MakeUpper();
         m_app.m_sDataSourceText.Empty();
         if (driver.CompareNoCase(L"PART_V") == 0) {
@@ -213,8 +213,8 @@ private:
         return app.m_sVin + L"*.cod";
     }
 
-    // A path setting of the program ini, 79 characters at most.
-    CString PathSetting(LPCWSTR key) const { return ReadPathSetting(L"FILES", key, L"", 80, m_app.m_sAppIniPath); }
+    // A path setting of the program ini, whole.
+    CString PathSetting(LPCWSTR key) const { return ReadPathSetting(L"FILES", key, L"", m_app.m_sAppIniPath); }
 
     CString CdPath() const { return PathSetting(m_app.m_bDcFlash ? L"CD_Path_DC_Flash" : L"CD_Path"); }
 

@@ -13,6 +13,7 @@
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
 #include "win32/FileSystemCall.h"
 
 namespace {
@@ -25,14 +26,12 @@ CString ThesaurusText(CKestrinApp& app, int id) {
     return CString(GetThesaurusString(app.m_hThesaurus, app.m_szCatalogueText, id));
 }
 
-CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
-    std::vector<wchar_t> buffer(size, L'\0');
-    GetPrivateProfileString(section, key, defaultValue, buffer.data(), size, iniPath);
-    return CString(buffer.data());
+CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CString& iniPath) {
+    return CString(win32::GetPrivateProfileValue(section, key, defaultValue, iniPath));
 }
 
-CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath) {
-    return CString(win32::NormalizePathValue(ReadSetting(section, key, defaultValue, size, iniPath).str()));
+CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CString& iniPath) {
+    return CString(win32::NormalizePathValue(ReadSetting(section, key, defaultValue, iniPath).str()));
 }
 
 CString TildeLine() { return CString(L'~', 101); }
@@ -48,7 +47,7 @@ void WriteFoundFileLog(CKestrinApp& app, LPCWSTR method, const CString& path) {
 }
 
 CString DataPortalAddress(const CKestrinApp& app) {
-    return ReadSetting(L"Online", L"DataPortal", kDefaultPortal, 256, app.m_sAppIniPath);
+    return ReadSetting(L"Online", L"DataPortal", kDefaultPortal, app.m_sAppIniPath);
 }
 
 CString JoinPath(const CString& folder, const CString& name) { return folder + L"/" + name; }

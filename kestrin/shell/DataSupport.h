@@ -17,11 +17,11 @@ CString MessageText(const CString& message, const Arguments&... arguments) {
     return text;
 }
 
-// A setting of an ini file, at most size - 1 characters.
-CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath);
+// A setting of an ini file, whole: a cut value would name another folder, file or driver.
+CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CString& iniPath);
 // A path setting, in native form: paths in the ini files may be written the Windows way
 // ("\\", a drive), and are taken so where they are read.
-CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, DWORD size, const CString& iniPath);
+CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CString& iniPath);
 // A line of 101 "~".
 CString TildeLine();
 // Three log lines at level 1: 101 "~", the text, 101 "~".

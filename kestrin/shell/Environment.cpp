@@ -36,9 +36,6 @@ namespace {
 
 // The program path is taken whole: a cut path would name an ini that is not the program's.
 constexpr DWORD kProgramPathChars = 4096;
-constexpr DWORD kVeldSettingChars = 1024;
-constexpr DWORD kSettingChars = 80;
-constexpr DWORD kFileSettingChars = 260;
 constexpr int kLogNameRow = 1445;
 constexpr LPCWSTR kEnvironmentMethod = L"Environment()";
 constexpr LPCWSTR kLogNameFailureCode = L"020000003";
@@ -67,20 +64,20 @@ CString WithExtension(const CString& path, LPCWSTR extension) {
 void ErrorBox(const CString& text) { ShellMessageBox(text, MB_ICONERROR); }
 
 // A file or folder of the program ini's [FILES]: relative ones count from the program folder.
-CString ProgramFileSetting(const CKestrinApp& app, LPCWSTR key, DWORD size) {
-    return SettingPath(app.m_sProgramFolder, ReadPathSetting(L"FILES", key, L"", size, app.m_sAppIniPath));
+CString ProgramFileSetting(const CKestrinApp& app, LPCWSTR key) {
+    return SettingPath(app.m_sProgramFolder, ReadPathSetting(L"FILES", key, L"", app.m_sAppIniPath));
 }
 
 // The ECU description folders: below the program folder as the ini names them, or the
 // default folder beside the program folder.
 CString DescriptionFolder(const CKestrinApp& app, LPCWSTR key, LPCWSTR defaultName) {
-    const CString folder = ProgramFileSetting(app, key, kSettingChars);
+    const CString folder = ProgramFileSetting(app, key);
     if (folder.IsEmpty()) return FolderOf(app.m_sProgramFolder) + L"/Data/" + defaultName;
     return folder;
 }
 
 int ReadDebugLevel(const CString& iniPath) {
-    const CString value = ReadSetting(L"FILES", L"DebugLevel", L"", kSettingChars, iniPath);
+    const CString value = ReadSetting(L"FILES", L"DebugLevel", L"", iniPath);
     if (value.IsEmpty()) return 3;
     const int level = value[0] - L'0';
     return level >= 1 && level <= 4 ? level : 4;
@@ -104,12 +101,12 @@ int LogNameFailure(CKestrinApp& app) {
 int SetUpLogFileLocation(CKestrinApp& app) {
     app.m_bLogByVeldIni = app.m_Properties.GetValue(L"LOG", L"LoggingByHarvelInf") == L"1" ? 1 : 0;
     if (!app.m_bLogByVeldIni) {
-        app.m_sLogFilePath = ProgramFileSetting(app, L"LogFile", kSettingChars);
+        app.m_sLogFilePath = ProgramFileSetting(app, L"LogFile");
         if (app.m_sLogFilePath.IsEmpty()) app.m_sLogFilePath = WithExtension(app.m_sExePath, L".log");
         return 1;
     }
 
-    CString root = ReadPathSetting(L"HARVEL", L"LOGPATH", L"ERROR", kVeldSettingChars, app.m_sVeldIniPath);
+    CString root = ReadPathSetting(L"HARVEL", L"LOGPATH", L"ERROR", app.m_sVeldIniPath);
     // A root that starts with "." counts from the workshop system's ini; any other relative
     // root from the program folder, where such a log has always gone. Neither depends on the
     // folder the program was started from.
@@ -206,7 +203,7 @@ int OpenJobLog(CKestrinApp& app) {
 
 // The .mod file may be missing; the operator decides whether the job goes on without it.
 int CheckModFile(CKestrinApp& app) {
-    app.m_sModFilePath = ProgramFileSetting(app, L"ModFile", kSettingChars);
+    app.m_sModFilePath = ProgramFileSetting(app, L"ModFile");
     if (app.m_sModFilePath.IsEmpty()) app.m_sModFilePath = WithExtension(app.m_sExePath, L".mod");
     if (app.FindeDatei(&app.m_sModFilePath)) return 1;
 
@@ -227,10 +224,10 @@ int TempFolderFailure(CKestrinApp& app, const CString& text) {
 }
 
 int SetUpTempFolder(CKestrinApp& app) {
-    CString root = ReadPathSetting(L"HARVEL", L"TMPPATH", L"ERROR", kVeldSettingChars, app.m_sVeldIniPath);
+    CString root = ReadPathSetting(L"HARVEL", L"TMPPATH", L"ERROR", app.m_sVeldIniPath);
     if (IsRelative(root)) root = FolderOf(app.m_sVeldIniPath) + L"/" + root;
     app.m_sTempRoot = root;
-    app.m_sTempPath = root + L"/" + ReadPathSetting(L"FILES", L"TempPath", L"", kFileSettingChars, app.m_sAppIniPath);
+    app.m_sTempPath = root + L"/" + ReadPathSetting(L"FILES", L"TempPath", L"", app.m_sAppIniPath);
     if (!app.CreateDirectories(&app.m_sTempPath, 0)) return 0;
     TestingBox(app, L"CKestrinApp::Environment(): tempPath nach Verzeichnisanlage(....)\n\r>>> tempPath: %s\n\r",
                app.m_sTempPath);
@@ -281,7 +278,7 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
     // download library as the profile API does. A key the library does not read as the
     // profile API would is then refused here, not at the runtime's start; "ERROR", the
     // session's value of a key it does not find, names nothing.
-    const CString raw = ReadSetting(L"FILES", key, L"", kFileSettingChars, app.m_sAppIniPath);
+    const CString raw = ReadSetting(L"FILES", key, L"", app.m_sAppIniPath);
     CString value = PathValue(raw);
     if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) {
         const CString read = app.m_Properties.GetValue(L"FILES", key);
@@ -320,7 +317,7 @@ void LogCommandLine(CKestrinApp& app) {
 }
 
 int ReadMhdCheck(const CKestrinApp& app) {
-    const CString value = ReadSetting(L"FILES", L"MHD_Check", L"", kSettingChars, app.m_sAppIniPath);
+    const CString value = ReadSetting(L"FILES", L"MHD_Check", L"", app.m_sAppIniPath);
     if (value.IsEmpty()) return 1;
     if (value == L"0") return 0;
     // Online data are checked where they are provided.
@@ -330,8 +327,8 @@ int ReadMhdCheck(const CKestrinApp& app) {
 }  // namespace
 
 int CKestrinApp::FindVeldIniFile(CString programIniPath) {
-    const CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", L"ERROR", kVeldSettingChars, programIniPath);
-    const CString name = ReadPathSetting(L"Setting", L"VELDinfName", L"ERROR", kVeldSettingChars, programIniPath);
+    const CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", L"ERROR", programIniPath);
+    const CString name = ReadPathSetting(L"Setting", L"VELDinfName", L"ERROR", programIniPath);
     m_sVeldIniPath = folder + L"/" + name;
     if (GetPath(programIniPath, &m_sVeldIniPath)) return 1;
     CString text;

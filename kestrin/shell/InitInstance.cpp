@@ -15,6 +15,7 @@
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/ProgramFolderLock.h"
 #include "kestrin/shell/StandardStreams.h"
+#include "kestrin/shell/StartChecks.h"
 #include "kestrin/shell/StopSignals.h"
 #include "textlib/Wordal.h"
 
@@ -107,6 +108,8 @@ int CKestrinApp::RunJob() {
                                 m_bEpa10, m_bEuroMot4));
 
     if (!ExtractCmdLine()) return -1;
+    TakeEcuNameAsKnown(*this);
+    if (!CheckModServicesFitDownloadLibrary(*this)) return -1;
     CreateComParameters();
 
     Is_SG_QZSach();

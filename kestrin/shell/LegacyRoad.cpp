@@ -9,6 +9,7 @@
 #include "common/StatusMessages.h"
 #include "tavlo/Tavlo.h"
 #include "kestrin/ecudata/IgnitionWaitLimit.h"
+#include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/MessageText.h"
@@ -231,9 +232,7 @@ int LegacyRoad::Run() {
 
 bool LegacyRoad::IgnitionCycle() {
     CKestrinApp& app = m_app;
-    wchar_t driver[81] = {};
-    GetPrivateProfileString(L"Dorvex", L"DORVEXDriver", L"", driver, 81, app.m_sAppIniPath);
-    CString driverName(driver);
+    CString driverName = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", app.m_sAppIniPath);
     if (driverName.MakeUpper() == L"PART_J") {
         WriteLogStraight(L">>> driver_Part = 'PART_J': Zündung aus/ein wird umgangen.");
         return true;

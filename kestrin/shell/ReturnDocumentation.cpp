@@ -30,7 +30,7 @@ void Log(CKestrinApp& app, const CString& text) {
 void LogRow(CKestrinApp& app, int row) { Log(app, CString(LoadCatalogueRow(row))); }
 
 CString OnlineSetting(const CKestrinApp& app, LPCWSTR key) {
-    return ReadSetting(L"Online", key, L"ERROR", 80, app.m_sAppIniPath);
+    return ReadSetting(L"Online", key, L"ERROR", app.m_sAppIniPath);
 }
 
 // -1 for no history; else its leading digits (0 without any).

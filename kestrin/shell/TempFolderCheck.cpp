@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr DWORD kPathSettingChars = 1024;
 constexpr int kTempFolderInUseRow = 2062;
 constexpr int kTempFolderNotLockedRow = 2063;
 
@@ -97,7 +96,7 @@ private:
     }
     // A path of the program ini, relative to the program folder where it is relative.
     CString ProgramPath(LPCWSTR section, LPCWSTR key) const {
-        return SettingPath(m_app.m_sProgramFolder, ReadPathSetting(section, key, L"", kPathSettingChars, m_app.m_sAppIniPath));
+        return SettingPath(m_app.m_sProgramFolder, ReadPathSetting(section, key, L"", m_app.m_sAppIniPath));
     }
 
     void Program() {
@@ -132,7 +131,7 @@ private:
         Add(ProgramPath(L"Online", L"FlashRoot"), kData);
         std::vector<CString> cdPaths;
         for (LPCWSTR key : {L"CD_Path", L"CD_Path_DC_Flash"}) {
-            const CString value = ReadPathSetting(L"FILES", key, L"", kPathSettingChars, m_app.m_sAppIniPath);
+            const CString value = ReadPathSetting(L"FILES", key, L"", m_app.m_sAppIniPath);
             if (!value.IsEmpty()) cdPaths.push_back(value);
         }
         std::vector<win32::Drive> drives;
@@ -148,7 +147,7 @@ private:
         if (!cdrom) {
             for (const CString& cdPath : cdPaths) Add(CString(win32::SystemDriveRoot().c_str()) + cdPath, kData);
         }
-        CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", 80, m_app.m_sAppIniPath);
+        CString driver = ReadSetting(L"Dorvex", L"DORVEXDriver", L"", m_app.m_sAppIniPath);
         if (driver.CompareNoCase(L"PART_V") == 0) {
             const CString share = SearchNetworkResources(L"FLW");
             if (!win32::IsRelativePath(share.str())) Add(share, kData);
@@ -164,7 +163,7 @@ private:
     void Shared() {
         constexpr LPCWSTR kSystem = L"Werkstattsystem";
         AddFolderOf(m_app.m_sVeldIniPath, kSystem, false);
-        CString logRoot = ReadPathSetting(L"HARVEL", L"LOGPATH", L"", kPathSettingChars, m_app.m_sVeldIniPath);
+        CString logRoot = ReadPathSetting(L"HARVEL", L"LOGPATH", L"", m_app.m_sVeldIniPath);
         if (!logRoot.IsEmpty() && win32::IsRelativePath(logRoot.str())) logRoot = JoinPath(FolderOf(m_app.m_sVeldIniPath), logRoot);
         Add(logRoot, kSystem, false);
         Add(m_app.m_sWorkingDir, kSystem, false);

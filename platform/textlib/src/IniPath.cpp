@@ -4,12 +4,12 @@
 
 #include "win32/FileName.h"
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
 
 namespace textlib {
 
 namespace {
 
-constexpr DWORD kValueChars = 1024;
 constexpr const wchar_t* kDefaultThesaurusName = L"Kestrin.thes";
 
 }  // namespace
@@ -22,9 +22,7 @@ std::filesystem::path ResolveIniPath(const std::wstring& value, const std::files
 }
 
 std::wstring ReadIniString(const std::wstring& iniPath, const wchar_t* section, const wchar_t* key) {
-    std::vector<wchar_t> buffer(kValueChars, L'\0');
-    GetPrivateProfileString(section, key, L"", buffer.data(), kValueChars, iniPath.c_str());
-    return std::wstring(buffer.data());
+    return win32::GetPrivateProfileValue(section, key, L"", iniPath.c_str());
 }
 
 std::filesystem::path ThesaurusFileOf(const std::wstring& iniPath) {

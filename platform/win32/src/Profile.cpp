@@ -1,4 +1,5 @@
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -397,6 +398,17 @@ DWORD GetPrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue
     std::wstring_view fallback = view(defaultValue);
     fallback = fallback.substr(0, fallback.find_last_not_of(L' ') + 1);
     return copyString(fallback, buffer, size);
+}
+
+std::wstring win32::GetPrivateProfileValue(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR fileName) {
+    // Read as the buffered call reads, through a buffer that grows until the value fits.
+    std::vector<wchar_t> buffer(256, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetPrivateProfileString(section, key, defaultValue, buffer.data(), size, fileName);
+        if (length + 1 < size) return std::wstring(buffer.data(), length);
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
 }
 
 UINT GetPrivateProfileInt(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWSTR fileName) {

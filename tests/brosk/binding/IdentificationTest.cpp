@@ -75,19 +75,48 @@ TEST_F(IdentificationTest, FieldsTheBlockDoesNotCarryGetTheirPlaceholdersAndAMes
     }
 }
 
-TEST_F(IdentificationTest, ATextLongerThanItsBufferFailsTheReadInsteadOfBeingCut) {
-    Open(R"("idBlock": {"qzNumber": "00144601029999", "diagVersion": 1000, "swVersion": 65535, "shortIdCan": "M2T"})");
+TEST_F(IdentificationTest, APartNumberLongerThanItsBufferFailsTheReadInsteadOfBeingCut) {
+    Open(R"("idBlock": {"qzNumber": "00144601029999", "diagVersion": 3, "swVersion": 412, "shortIdCan": "M2T"})");
     IdTexts texts;
     EXPECT_EQ(Read(texts), 0);
-    EXPECT_EQ(texts.all(), (std::vector<std::wstring>{L"-------------", L"M2T", L"---", L"----", L"----"}));
+    EXPECT_EQ(texts.all(), (std::vector<std::wstring>{L"-------------", L"M2T", L"003", L"----", L"412"}));
     const auto messages = Messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          L"Die Daten können nicht gespeichert werden, da nur '14' Byte zur Verfügung stehen."),
               1);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         L"Die Daten können nicht gespeichert werden, da nur '5' Byte zur Verfügung stehen."),
-              1);
     EXPECT_EQ(Calls("DMFreeECUIDBlock"), 1u);
+}
+
+// The versions are 16-bit values that real ECUs fill beyond three or four digits; nothing
+// decides on them, so they are kept as far as their buffers go and the log has them whole.
+TEST_F(IdentificationTest, ShownFieldsWiderThanTheirBuffersAreKeptCutAndLoggedWhole) {
+    struct Case {
+        int diagVersion;
+        int swVersion;
+        std::wstring diag;
+        std::wstring sw;
+        std::vector<std::wstring> logged;
+    };
+    const Case cases[] = {
+        {999, 9999, L"999", L"9999", {}},
+        {1000, 10000, L"100", L"1000",
+         {L"PBC_DiagVersion '1000' hat mehr als 3 Zeichen und wird als '100' gespeichert.",
+          L"PBC_SWVersionNumber '10000' hat mehr als 4 Zeichen und wird als '1000' gespeichert."}},
+        {65535, 65535, L"655", L"6553",
+         {L"PBC_DiagVersion '65535' hat mehr als 3 Zeichen und wird als '655' gespeichert.",
+          L"PBC_SWVersionNumber '65535' hat mehr als 4 Zeichen und wird als '6553' gespeichert."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swVersion);
+        Open(R"("idBlock": {"qzNumber": "0014460102", "diagVersion": )" + std::to_string(c.diagVersion) +
+             R"(, "swVersion": )" + std::to_string(c.swVersion) +
+             R"(, "shortIdCan": "M2T", "manufacturingYear": 35, "manufacturingWeek": 7})");
+        IdTexts texts;
+        EXPECT_EQ(Read(texts), 1);
+        EXPECT_EQ(texts.all(), (std::vector<std::wstring>{L"A0014460102", L"M2T", c.diag, L"0723", c.sw}));
+        EXPECT_EQ(Messages(), c.logged);
+        EXPECT_EQ(Error(), L"");   // nothing failed
+    }
 }
 
 TEST_F(IdentificationTest, ThePartNumberIsReplacedOnlyForTheNamedEcu) {

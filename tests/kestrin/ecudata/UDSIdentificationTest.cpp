@@ -320,6 +320,14 @@ TEST_F(UDSIdentificationTest, TheKwpBlockFillsItsTextsAndMissingFieldsKeepTheirP
          // The library's "@22406" for each field the block does not carry.
          {L"[Text 64529]...", L"[Text 22406]", L"[Text 22406]", L"[Text 22406]", L"[Text 22406]",
           L"Sachnummer A0044462301", L"[Text 31026]: ---", L"[Text 5682] ---", L"[Text 12107]: ----", L"[Text 64531]"}},
+        // 16-bit versions as real ECUs fill them: only shown, so kept as far as the texts go,
+        // and the block does not fail (the part number stays for the hardware check).
+        {"VersionsWiderThanTheirTexts", R"({"diagVersion": 1000, "swVersion": 10000, "manufacturingYear": 35,
+                      "manufacturingWeek": 7, "qzNumber": "0044462301", "shortIdCan": "EB5"})",
+         {L"A0044462301", L"100", L"EB5", L"0723", L"1000"},
+         {L"[Text 64529]...", L"PBC_DiagVersion '1000' hat mehr als 3 Zeichen und wird als '100' gespeichert.",
+          L"PBC_SWVersionNumber '10000' hat mehr als 4 Zeichen und wird als '1000' gespeichert.",
+          L"Sachnummer A0044462301", L"[Text 31026]: 100", L"[Text 5682] EB5", L"[Text 12107]: 0723", L"[Text 64531]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "ParaListFiles.h"
 #include "ProgramRunFixture.h"
 #include "Undeletable.h"
+#include "win32/ProfileValue.h"
 
 namespace {
 
@@ -743,3 +746,158 @@ TEST_F(TwinFolderRun, TheRuntimeUsesTheFoldersOfItsOwnWorkshop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same place as `head` + `tail` names, spelled with as many "\." as make it `length` long.
+std::wstring SpelledAtLength(const std::wstring& head, const std::wstring& tail, std::size_t length) {
+    std::wstring value = head;
+    while (value.size() + tail.size() + 2 <= length) value += L"\\.";
+    if (value.size() + tail.size() < length) value += L"\\";
+    value += tail;
+    return value;
+}
+
+struct LongSetting {
+    const char* programFolder;
+    const wchar_t* section;
+    const wchar_t* key;
+    std::wstring head;
+    std::wstring tail;
+    std::vector<std::size_t> lengths;
+};
+
+}  // namespace
+
+// Every setting of the program ini that names a place, written with exactly as many characters
+// as the buffer it was once read into, and one character either side; the path settings once
+// read into 80 characters also far beyond every buffer. Each names the demo's place, so the job
+// goes as the demo's: a value cut anywhere would name another folder or file (the log, the
+// .mod file, the vehicle's data), and the job would fail or write elsewhere.
+TEST_F(WorkshopFilesRun, EverySettingIsUsedWholeAtLengthsAroundTheOldBuffers) {
+    const std::vector<std::size_t> around80 = {79, 80, 81, 1025};
+    const std::vector<std::size_t> around260 = {259, 260, 261};
+    const std::vector<std::size_t> around1024 = {1023, 1024, 1025};
+    const std::vector<LongSetting> settings = {
+        {"Kestrin", L"FILES", L"cbfPath", L"..\\Data", L"\\Cbf", {79, 80, 81, 259, 260, 261, 1025}},
+        {"Kestrin", L"FILES", L"cbfVarPath", L"..\\Data", L"\\Cbf_Variant", around80},
+        {"Kestrin", L"FILES", L"ccfPath", L"..\\Data", L"\\Ccf", around80},
+        {"Kestrin", L"FILES", L"gbfFile", L"..\\Data", L"\\Gbf\\*.gbf", around260},
+        {"Kestrin", L"FILES", L"DriverPath", L"..\\Data", L"\\Driver\\*.drv", around260},
+        {"Kestrin", L"FILES", L"TempPath", L".", L"\\Kestrin", around260},
+        {"Kestrin", L"FILES", L"HD_Path", L"..\\Data", L"\\Fahrzeugdaten", around80},
+        {"Kestrin", L"FILES", L"LogFile", L".", L"\\Kestrin.log", around80},
+        {"Kestrin", L"FILES", L"ModFile", L".", L"\\Kestrin.mod", around80},
+        {"Kestrin", L"Setting", L"PathToVeldHarvelInf", L"..\\Veld", L"", around1024},
+        {"Kestrin", L"Setting", L"VELDinfName", L".", L"\\VELD.INF", around1024},
+        {"KestrinLegacy", L"FILES", L"cbfVarPath", L"..\\Data", L"\\Cbf_Variant", around80},
+        {"KestrinLegacy", L"FILES", L"HD_Path", L"..\\Data", L"\\Fahrzeugdaten", around80},
+        {"KestrinLegacy", L"FILES", L"LogFile", L".", L"\\Kestrin.log", around80},
+        {"KestrinLegacy", L"FILES", L"ModFile", L".", L"\\Kestrin.mod", around80},
+        {"KestrinLegacy", L"FILES", L"TempPath", L".", L"\\KestrinLegacy", around260},
+    };
+    for (const LongSetting& setting : settings) {
+        m_programFolder = setting.programFolder;
+        const std::wstring ini = Native(ProgramFolder() / "Kestrin.ini");
+        const std::wstring before = win32::GetPrivateProfileValue(setting.section, setting.key, L"\x01", ini.c_str());
+        for (const std::size_t length : setting.lengths) {
+            const std::wstring value = SpelledAtLength(setting.head, setting.tail, length);
+            ASSERT_EQ(value.size(), length);
+            SCOPED_TRACE(std::string(setting.programFolder) + " " + win32::WideToUtf8(setting.key) + " of " +
+                         std::to_string(length));
+            SetIni(setting.section, setting.key, value.c_str());
+            Clear();
+            fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+            if (m_programFolder == "KestrinLegacy") {
+                Run(kDemoLegacyJob);
+                EXPECT_TRUE(Holds(Log(), L"ReturnCode:0")) << win32::WideToUtf8(Log());
+                EXPECT_EQ(FirstCode(), "");
+                EXPECT_TRUE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state")) << "the download reached the ECU";
+            } else {
+                Run(kDemoJob);
+                ExpectTheDemoCoding();
+            }
+        }
+        SetIni(setting.section, setting.key, before == L"\x01" ? nullptr : before.c_str());
+    }
+}
+
+// The download library reads each service of the .mod file into 80 characters: a longer service
+// of the job's ECU is refused before the ECU, naming where it stands; one that fits is the job's.
+TEST_F(WorkshopFilesRun, ALegacyModServiceLongerThanTheLibraryReadsIsRefusedAtTheStart) {
+    m_programFolder = "KestrinLegacy";
+    const fs::path mod = ProgramFolder() / "Kestrin.mod";
+    for (const std::size_t length : {79u, 80u, 300u}) {
+        SCOPED_TRACE(length);
+        const std::wstring service = L"FN_" + std::wstring(length - 3, L'x');
+        WritePrivateProfileString(L"HRVDM01", L"7F", service.c_str(), Native(mod).c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        Run(kDemoLegacyJob);
+        const std::wstring log = Log();
+        const bool refused = Holds(log, L"Der Dienst '7F' im Abschnitt [HRVDM01] der Datei '" + Native(mod) +
+                                            L"' ist länger als die 79 Zeichen, die die Download-Bibliothek liest!");
+        EXPECT_EQ(refused, length > 79) << win32::WideToUtf8(log);
+        if (length > 79) {
+            EXPECT_EQ(FirstCode(), "020000013");
+            EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state")) << "the ECU was never reached";
+        }
+    }
+    WritePrivateProfileString(L"HRVDM01", nullptr, nullptr, Native(mod).c_str());
+}
+
+// The runtime, the data search and the .mod file take the ECU's name in any letters: the job's
+// own rules (the steps a name chooses, the emission document of an engine ECU) take it so as
+// well, and the job leaves what the name spelled as known leaves, on both roads.
+TEST_F(WorkshopFilesRun, AnEcuNameInOtherLettersIsTheKnownEcuForEveryStep) {
+    struct Case {
+        const char* programFolder;
+        const wchar_t* given;
+        const wchar_t* known;
+    };
+    // What the ECU keeps (its identification, FIN and coding), the reports' names without their
+    // time, and the job's code.
+    const auto left = [this] {
+        std::vector<std::string> kept;
+        for (const char* ecu : {"MCM21T", "HRVDM01"}) {
+            const fs::path state = Ws() / "Data" / "Cbf" / (std::string(ecu) + ".state");
+            if (fs::exists(state)) kept.push_back(TempDir::read(state));
+        }
+        if (fs::exists(ProgramFolder() / "Outbox")) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::recursive_directory_iterator(ProgramFolder() / "Outbox")) {
+                names.push_back(std::regex_replace(entry.path().filename().string(), std::regex("-[0-9-]+-"), "-"));
+            }
+            std::sort(names.begin(), names.end());
+            kept.insert(kept.end(), names.begin(), names.end());
+        }
+        kept.push_back(FirstCode());
+        return kept;
+    };
+    const auto run = [this](const wchar_t* ecu) {
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        fs::remove(Ws() / "Data" / "Cbf" / "MCM21T.state");
+        std::vector<std::wstring> job = m_programFolder == "Kestrin" ? kDemoJob : kDemoLegacyJob;
+        job[1] = ecu;
+        Run(job);
+    };
+    for (const Case& c : {Case{"Kestrin", L"mcm21t", L"MCM21T"}, Case{"Kestrin", L"McM21t", L"MCM21T"},
+                          Case{"KestrinLegacy", L"hrvdm01", L"HRVDM01"}}) {
+        SCOPED_TRACE(win32::WideToUtf8(c.given));
+        m_programFolder = c.programFolder;
+        run(c.known);
+        const std::vector<std::string> asKnown = left();
+        run(c.given);
+        const std::wstring log = Log();
+        EXPECT_TRUE(Holds(log, std::wstring(L"--- Steuergerät '") + c.given + L"' wird als '" + c.known + L"' geführt."))
+            << win32::WideToUtf8(log);
+        EXPECT_EQ(left(), asKnown);
+        if (m_programFolder == "Kestrin") {
+            ExpectTheDemoCoding();
+        } else {
+            EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+            EXPECT_EQ(FirstCode(), "");
+        }
+    }
+}

@@ -176,3 +176,61 @@ TEST_F(WorkshopPathsRun, ADescriptionPathLongerThanTheRuntimesTextsIsLoggedWhole
 }
 
 }  // namespace
+
+namespace {
+
+// The workshop laid out below a folder of more than 300 characters, and the settings of the
+// program ini naming their places by absolute paths as long: the job of each road takes every
+// setting whole and goes as in the demo workshop. The legacy road keeps the three settings its
+// download library reads into 79 characters short, as such a workshop must.
+class DeepWorkshopRun : public WorkshopPathsRun {};
+
+TEST_F(DeepWorkshopRun, LongAbsoluteSettingsOnBothRoads) {
+    for (const DemoRoad* road : {&kDemoDcFlashRoad, &kDemoLegacyRoad}) {
+        SCOPED_TRACE(road->name);
+        const nlohmann::json alone = Alone(*road);
+        ASSERT_FALSE(alone.empty());
+        fs::path deep;
+        for (char letter = 'h'; letter < 'n'; ++letter) deep /= std::string(50, letter) + "_Werkstatt";
+        fs::create_directories(Ws() / deep);
+        for (const char* folder : {"Kestrin", "KestrinLegacy", "Data", "Veld", "Drives"}) {
+            fs::rename(Ws() / folder, Ws() / deep / folder);
+        }
+        m_programFolder = (deep / road->folder).string();
+        // The simulated ECUs keep their state where the test reads it.
+        fs::create_directories(Ws() / "Data" / "Cbf");
+        const fs::path data = Ws() / deep / "Data";
+        const fs::path program = Ws() / deep / road->folder;
+        const bool legacy = road == &kDemoLegacyRoad;
+        std::vector<std::pair<const wchar_t*, fs::path>> settings = {
+            {L"cbfVarPath", data / "Cbf_Variant"},
+            {L"ccfPath", data / "Ccf"},
+            {L"HD_Path", data / "Fahrzeugdaten"},
+            {L"LogFile", program / "Kestrin.log"},
+            {L"ModFile", program / "Kestrin.mod"},
+        };
+        if (!legacy) {
+            settings.insert(settings.end(), {{L"cbfPath", data / "Cbf"},
+                                             {L"gbfFile", data / "Gbf" / "*.gbf"},
+                                             {L"DriverPath", data / "Driver" / "*.drv"}});
+        }
+        for (const auto& [key, path] : settings) {
+            ASSERT_GT(Native(path).size(), 300u);
+            SetIni(L"FILES", key, Native(path).c_str());
+        }
+
+        EXPECT_EQ(Run(road->job), 0);
+        ExpectTheJobsOwnSuccess(alone);
+        EXPECT_TRUE(fs::exists(program / "Kestrin.log"));
+
+        for (const char* folder : {"Kestrin", "KestrinLegacy", "Data", "Veld", "Drives"}) {
+            fs::remove_all(Ws() / folder);
+            fs::rename(Ws() / deep / folder, Ws() / folder);
+        }
+        fs::remove_all(Ws() / deep.begin()->string());
+        m_programFolder = road->folder;
+        Restore();
+    }
+}
+
+}  // namespace
