@@ -59,7 +59,6 @@ TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
     WritePrivateProfileString(L"FILES", L"TempPath", L"KestrinCopy", Native(Copy() / "Kestrin.ini").c_str());
     fs::create_directories(LogFolder());
     const fs::path link = m_dir / "ws" / "shared-log-link";
-    fs::create_symlink(SharedLog(), link);
     const fs::path original = ProgramFolder();
 
     struct Case {
@@ -70,7 +69,10 @@ TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
     std::vector<Case> cases;
     for (const Naming first : {Naming::VeldIni, Naming::LogFile, Naming::LinkToIt}) {
         for (const Naming second : {Naming::VeldIni, Naming::LogFile, Naming::LinkToIt}) {
-            if (first == Naming::LinkToIt && second == Naming::LinkToIt) continue;   // one name for both
+            // A job that names a link moves the link to its backup and logs into a new file at
+            // the link's name: the link is a second name of the running job's log only for the
+            // start that comes second.
+            if (first == Naming::LinkToIt) continue;
             for (const bool copyFirst : {false, true}) cases.push_back({first, second, copyFirst});
         }
     }
@@ -86,6 +88,8 @@ TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
         }
         fs::remove(StateFile());
         std::ofstream(SharedLog(), std::ios::binary) << earlier;
+        fs::remove(link);
+        fs::create_symlink(SharedLog(), link);
         Name(running, c.first, SharedLog(), link);
         Name(refused, c.second, SharedLog(), link);
 
@@ -122,7 +126,8 @@ TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
         for (const auto& report : all) {
             if (ReportField(report, "Failed") == "true") {
                 ++failed;
-                if (!ReportField(report, "ReturnCode").empty()) EXPECT_EQ(ReportField(report, "ReturnCode"), "020000003");
+                const std::string code = ReportField(report, "ReturnCode");
+                EXPECT_TRUE(code.empty() || code == "020000003") << code;
             } else {
                 ++succeeded;
             }
