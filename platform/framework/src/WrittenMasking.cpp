@@ -67,9 +67,12 @@ Reading AnsiReading(const std::string& bytes) {
         }
         return chars;
     }();
+    // Zero bytes are left out: the masker reads them through anyway, and UTF-16 text read so
+    // still shows the job's shown texts (the user's id) as they stand.
     Reading reading;
     reading.text.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\0') continue;
         reading.text += table[static_cast<unsigned char>(bytes[at])];
         reading.start.push_back(at);
         reading.width.push_back(1);
