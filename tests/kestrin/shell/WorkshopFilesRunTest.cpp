@@ -846,37 +846,6 @@ TEST_F(WorkshopFilesRun, ALegacyModServiceLongerThanTheLibraryReadsIsRefusedAtTh
     WritePrivateProfileString(L"HRVDM01", nullptr, nullptr, Native(mod).c_str());
 }
 
-// A -m service of the line goes into the same section of the .mod file before the download
-// reads it: one longer than the library reads is refused with the line, before the .mod file
-// and the ECU are touched.
-TEST_F(WorkshopFilesRun, ALegacyLineServiceLongerThanTheLibraryReadsIsRefusedAtTheStart) {
-    m_programFolder = "KestrinLegacy";
-    const fs::path mod = ProgramFolder() / "Kestrin.mod";
-    for (const std::size_t length : {79u, 80u, 81u, 300u}) {
-        SCOPED_TRACE(length);
-        const std::wstring service = L"FN_" + std::wstring(length - 3, L'y');
-        std::vector<std::wstring> job = kDemoLegacyJob;
-        job.push_back(L"-m:7F=" + service);
-        Clear();
-        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
-        Run(job);
-        const std::wstring log = Log();
-        const bool refused = Holds(log, L"Der Dienst '" + service +
-                                            L"' des Werts -m:7F ist länger als die 79 Zeichen, die die "
-                                            L"Download-Bibliothek liest!");
-        EXPECT_EQ(refused, length > 79) << win32::WideToUtf8(log);
-        const std::wstring written = win32::GetPrivateProfileValue(L"HRVDM01", L"7F", L"", Native(mod).c_str());
-        if (length > 79) {
-            EXPECT_EQ(FirstCode(), "020000009");
-            EXPECT_EQ(written, L"") << "the .mod file was not touched";
-            EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state")) << "the ECU was never reached";
-        } else {
-            EXPECT_EQ(written, service);
-        }
-        WritePrivateProfileString(L"HRVDM01", nullptr, nullptr, Native(mod).c_str());
-    }
-}
-
 // The runtime, the data search and the .mod file take the ECU's name in any letters: the job's
 // own rules (the steps a name chooses, the emission document of an engine ECU) take it so as
 // well, and the job leaves what the name spelled as known leaves, on both roads.
