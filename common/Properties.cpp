@@ -5,23 +5,7 @@
 #include "afx/FileFind.h"
 #include "win32/FileName.h"
 #include "win32/Profile.h"
-
-namespace {
-
-// Splits a list of zero-terminated texts closed by a second zero.
-std::vector<CString> splitList(const std::vector<wchar_t>& buffer, DWORD length) {
-    std::vector<CString> items;
-    const wchar_t* at = buffer.data();
-    const wchar_t* end = buffer.data() + length;
-    while (at < end && *at) {
-        CString item(at);
-        at += item.GetLength() + 1;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-}  // namespace
+#include "win32/ProfileValue.h"
 
 CProperties::CProperties() = default;
 
@@ -46,11 +30,10 @@ int CProperties::Load(const CString& path) {
 }
 
 int CProperties::ReadSectionNames(CStringArray& names) {
-    std::vector<wchar_t> buffer(kNameListChars, L'\0');
-    const DWORD length = GetPrivateProfileSectionNames(buffer.data(), kNameListChars, m_sFilePath);
-    // The list did not fit: no names at all rather than a cut list.
-    if (length == static_cast<DWORD>(kNameListChars - 2)) return 0;
-    for (auto& name : splitList(buffer, length)) names.Add(name);
+    // The list is read whole: a cut list would leave the sections behind it without keys.
+    const auto list = win32::GetPrivateProfileList(
+        [&](LPWSTR buffer, DWORD size) { return GetPrivateProfileSectionNames(buffer, size, m_sFilePath); });
+    for (const auto& name : list) names.Add(CString(name.c_str()));
     return 1;
 }
 
@@ -79,13 +62,14 @@ int CProperties::ReadAllSections() {
 }
 
 int CProperties::ReadSection(CPropertySection& section) {
-    std::vector<wchar_t> buffer(kSectionChars, L'\0');
-    const DWORD length = win32::GetPrivateProfileSectionAt(section.name, static_cast<DWORD>(section.occurrence),
-                                                           buffer.data(), kSectionChars, m_sFilePath);
-    // The section did not fit: it keeps no pairs.
-    if (length == static_cast<DWORD>(kSectionChars - 2)) return 0;
+    // The section is read whole, however long: a dropped section would make its keys (where
+    // the log goes, the data's part numbers) read as missing.
+    const auto lines = win32::GetPrivateProfileList([&](LPWSTR buffer, DWORD size) {
+        return win32::GetPrivateProfileSectionAt(section.name, static_cast<DWORD>(section.occurrence), buffer, size,
+                                                 m_sFilePath);
+    });
     section.pairs = std::make_unique<std::vector<CPropertyPair>>();
-    for (const auto& line : splitList(buffer, length)) AddKeyValue(line, section);
+    for (const auto& line : lines) AddKeyValue(CString(line.c_str()), section);
     return 1;
 }
 

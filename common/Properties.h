@@ -45,9 +45,6 @@ public:
     int ReadSection(CPropertySection& section);
     int AddKeyValue(const CString& line, CPropertySection& section);
 
-    static constexpr int kNameListChars = 1024;
-    static constexpr int kSectionChars = 4096;
-
 private:
     CString m_sFilePath;
     std::unique_ptr<std::vector<CPropertySection>> m_pSections;   // null until loaded

@@ -102,8 +102,12 @@ int CSgCom25::ModifyQZSachnummer(CSgCom25* session, CString* partNumber, CString
         session->TraceLog(1, session->m_sClassName, kMethod, ResText(142), log);
         return 0;
     }
-    // The pair: the ECU's long name and the part number it is to report instead.
-    if (substitution == nullptr || substitution->GetSize() < 2 || longName != substitution->GetAt(0)) return 1;
+    // The pair: the ECU's long name and the part number it is to report instead. The name is
+    // compared as the runtime compares the ECU's name, in any letters of the code page: the
+    // caller's name in other letters is the ECU the runtime opened.
+    if (substitution == nullptr || substitution->GetSize() < 2 || longName.CompareNoCase(substitution->GetAt(0)) != 0) {
+        return 1;
+    }
     const CString& replacement = substitution->GetAt(1);
     session->TraceLog(1, session->m_sClassName, kMethod,
                       FormatText(L"ACHTUNG: Die QZ-Sachnummer wird von der Applikation von %s nach %s umgesetzt!",

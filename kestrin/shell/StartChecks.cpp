@@ -24,20 +24,6 @@ int Refuse(CKestrinApp& app, const CString& text, LPCWSTR returnCode) {
     return 0;
 }
 
-// The keys of a section, in file order.
-std::vector<std::wstring> SectionKeys(const CString& section, const CString& iniPath) {
-    std::vector<wchar_t> buffer(1024, L'\0');
-    for (;;) {
-        const DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD length = GetPrivateProfileString(section, nullptr, L"", buffer.data(), size, iniPath);
-        if (length + 2 < size) break;
-        buffer.assign(buffer.size() * 2, L'\0');
-    }
-    std::vector<std::wstring> keys;
-    for (const wchar_t* key = buffer.data(); *key != L'\0'; key += std::wstring(key).size() + 1) keys.emplace_back(key);
-    return keys;
-}
-
 }  // namespace
 
 void TakeEcuNameAsKnown(CKestrinApp& app) {
@@ -51,7 +37,20 @@ void TakeEcuNameAsKnown(CKestrinApp& app) {
 
 int CheckModServicesFitDownloadLibrary(CKestrinApp& app) {
     if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) return 1;
-    for (const std::wstring& key : SectionKeys(app.m_sEcuName, app.m_sModFilePath)) {
+    // The line's -m services are written into the same section before the download reads it.
+    for (const CommandLineModEntry& entry : app.m_LineValues.modEntries) {
+        if (entry.service.GetLength() <= static_cast<int>(kTavloPathSettingChars)) continue;
+        return Refuse(app,
+                      FormatText(L"Der Dienst '%s' des Werts -m:%s ist länger als die %u Zeichen, "
+                                 L"die die Download-Bibliothek liest!",
+                                 LogText(entry.service).GetString(), LogText(entry.id).GetString(),
+                                 static_cast<unsigned>(kTavloPathSettingChars)),
+                      L"020000009");
+    }
+    const auto keys = win32::GetPrivateProfileList([&](LPWSTR buffer, DWORD size) {
+        return GetPrivateProfileString(app.m_sEcuName, nullptr, L"", buffer, size, app.m_sModFilePath);
+    });
+    for (const std::wstring& key : keys) {
         const std::wstring service =
             win32::GetPrivateProfileValue(app.m_sEcuName, key.c_str(), L"", app.m_sModFilePath);
         if (service.size() <= kTavloPathSettingChars) continue;

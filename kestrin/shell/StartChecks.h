@@ -11,6 +11,7 @@ void TakeEcuNameAsKnown(CKestrinApp& app);
 
 // On the legacy road the download library reads each service of the ECU's section of the
 // .mod file into a fixed buffer: a longer service would be sent cut, as another service.
-// 1 when every service fits (or the road is the DC-flash one); 0 after the message that names
-// the file, the section and the key, and the failure exit (020000013).
+// 1 when every service fits (or the road is the DC-flash one); 0 after the message and the
+// failure exit: a -m service of the line (written into that section later) names its value
+// (020000009), one of the file names the file, the section and the key (020000013).
 int CheckModServicesFitDownloadLibrary(CKestrinApp& app);

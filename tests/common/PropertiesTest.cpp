@@ -68,15 +68,25 @@ TEST(Properties, LooksUpKeysTheWayTheReaderWasBuilt) {
         {"... and keep their own keys", "[Log]\nx=1\n[LOG]\ny=2\n", L"LOG", L"x", L"ERROR"},
         {"... both ways", "[Log]\nx=1\n[LOG]\ny=2\n", L"Log", L"x", L"1"},
         {"a value ERROR", "[S]\nk=ERROR\n", L"S", L"k", L"ERROR"},
-        {"a section that fits", sectionOfChars("Big", 4093) + "[Small]\nk=v\n", L"Big", L"last",
+        // A section or a list of names is read whole however long: around the buffers the
+        // lines were once read into, and far beyond.
+        {"a section of 4093 characters", sectionOfChars("Big", 4093) + "[Small]\nk=v\n", L"Big", L"last",
          std::wstring(lastValueLength(4093), L'w')},
-        {"a section that reports the cut size is dropped", sectionOfChars("Big", 4094) + "[Small]\nk=v\n",
-         L"Big", L"k1000", L"ERROR"},
-        {"... and the next section still loads", sectionOfChars("Big", 5000) + "[Small]\nk=v\n", L"Small", L"k",
-         L"v"},
-        {"a section that fills the buffer to its last character and goes on is dropped",
-         sectionOfChars("Big", 4095) + "more=1\n[Small]\nk=v\n", L"Big", L"k1000", L"ERROR"},
-        {"names that do not fit load nothing", names300, L"S1000", L"k", L"ERROR"},
+        {"a section of 4094 characters", sectionOfChars("Big", 4094) + "[Small]\nk=v\n", L"Big", L"last",
+         std::wstring(lastValueLength(4094), L'w')},
+        {"a section of 4095 characters", sectionOfChars("Big", 4095) + "[Small]\nk=v\n", L"Big", L"last",
+         std::wstring(lastValueLength(4095), L'w')},
+        {"... its first key", sectionOfChars("Big", 4094) + "[Small]\nk=v\n", L"Big", L"k1000",
+         std::wstring(94, L'v')},
+        {"a section of 5000 characters", sectionOfChars("Big", 5000) + "[Small]\nk=v\n", L"Big", L"last",
+         std::wstring(lastValueLength(5000), L'w')},
+        {"... and the next section loads", sectionOfChars("Big", 5000) + "[Small]\nk=v\n", L"Small", L"k", L"v"},
+        {"a key after a section that fills 4095 characters", sectionOfChars("Big", 4095) + "more=1\n[Small]\nk=v\n",
+         L"Big", L"more", L"1"},
+        {"one value longer than every buffer", "[LOG]\nLogFileFolder=" + std::string(9000, 'f') +
+         "\nLoggingByHarvelInf=1\n", L"LOG", L"LoggingByHarvelInf", L"1"},
+        {"names far beyond 1024 characters: the first", names300, L"S1000", L"k", L"v"},
+        {"... and the last", names300, L"S1299", L"k", L"v"},
     };
     for (const auto& c : cases) {
         TempDir dir;

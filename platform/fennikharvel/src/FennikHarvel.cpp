@@ -24,6 +24,7 @@
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
 
 namespace {
 
@@ -66,9 +67,10 @@ std::filesystem::path outboxFolder(const CString* programFolder, const CString* 
     const std::filesystem::path program =
         win32::NativePath(programFolder ? win32::NormalizePathValue(programFolder->str()) : L"");
     if (appIniPath && !appIniPath->IsEmpty()) {
-        wchar_t value[1024] = {};
-        GetPrivateProfileString(L"FennikHarvel", L"OutboxFolder", L"", value, 1024, appIniPath->GetString());
-        if (value[0] != L'\0') {
+        // Whole: a cut folder would put the reports somewhere else.
+        const std::wstring value =
+            win32::GetPrivateProfileValue(L"FennikHarvel", L"OutboxFolder", L"", appIniPath->GetString());
+        if (!value.empty()) {
             const std::filesystem::path configured = win32::NativePath(win32::NormalizePathValue(value));
             return configured.is_absolute() ? configured : program / configured;
         }
@@ -80,9 +82,7 @@ std::filesystem::path outboxFolder(const CString* programFolder, const CString* 
 
 std::wstring failingStep(const CString* appIniPath) {
     if (!appIniPath || appIniPath->IsEmpty()) return {};
-    wchar_t value[64] = {};
-    GetPrivateProfileString(L"FennikHarvel", L"FailAt", L"", value, 64, appIniPath->GetString());
-    return value;
+    return win32::GetPrivateProfileValue(L"FennikHarvel", L"FailAt", L"", appIniPath->GetString());
 }
 
 std::wstring number(int value) { return std::to_wstring(value); }

@@ -411,6 +411,23 @@ std::wstring win32::GetPrivateProfileValue(LPCWSTR section, LPCWSTR key, LPCWSTR
     }
 }
 
+std::vector<std::wstring> win32::GetPrivateProfileList(const std::function<DWORD(LPWSTR buffer, DWORD size)>& read) {
+    std::vector<wchar_t> buffer(1024, L'\0');
+    DWORD length = 0;
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        length = read(buffer.data(), size);
+        if (length + 2 < size) break;
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
+    std::vector<std::wstring> items;
+    for (const wchar_t* at = buffer.data(); at < buffer.data() + length && *at != L'\0';) {
+        items.emplace_back(at);
+        at += items.back().size() + 1;
+    }
+    return items;
+}
+
 UINT GetPrivateProfileInt(LPCWSTR section, LPCWSTR key, int defaultValue, LPCWSTR fileName) {
     if (!section || !key) return static_cast<UINT>(defaultValue);
     const auto document = cache().load(fileName);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BroskFixture.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -87,6 +88,20 @@ TEST_F(IdentificationTest, APartNumberLongerThanItsBufferFailsTheReadInsteadOfBe
     EXPECT_EQ(Calls("DMFreeECUIDBlock"), 1u);
 }
 
+// At the edge of the part number's buffer: 13 characters ("A" and 12 digits) are whole, one
+// more fails the read; the shown fields do not change that.
+TEST_F(IdentificationTest, APartNumberIsWholeUpToItsBufferAndFailsOneBeyond) {
+    const std::pair<std::string, int> cases[] = {
+        {"00144601021", 1}, {"001446010212", 1}, {"0014460102123", 0}, {"00144601021234", 0}};
+    for (const auto& [qz, read] : cases) {
+        SCOPED_TRACE(qz);
+        Open(R"("idBlock": {"qzNumber": ")" + qz + R"(", "diagVersion": 1000, "swVersion": 10000, "shortIdCan": "M2T"})");
+        IdTexts texts;
+        EXPECT_EQ(Read(texts), read);
+        EXPECT_EQ(texts.all().front(), read ? L"A" + std::wstring(qz.begin(), qz.end()) : L"-------------");
+    }
+}
+
 // The versions are 16-bit values that real ECUs fill beyond three or four digits; nothing
 // decides on them, so they are kept as far as their buffers go and the log has them whole.
 TEST_F(IdentificationTest, ShownFieldsWiderThanTheirBuffersAreKeptCutAndLoggedWhole) {
@@ -133,9 +148,20 @@ TEST_F(IdentificationTest, ThePartNumberIsReplacedOnlyForTheNamedEcu) {
                         Time() + L":ACHTUNG: Die QZ-Sachnummer wird von der Applikation von A0014460102 nach "
                                  L"0001112223 umgesetzt!"),
               LogLines().end());
-    pair.SetAt(0, L"motor control module");
-    EXPECT_EQ(Read(texts, &pair, 1), 1);
-    EXPECT_EQ(std::wstring(texts.part), L"A0014460102");
+    // The name as the runtime takes it: in any letters it is the ECU, a name a letter off or
+    // a letter that only looks alike (the Kelvin sign, the long s, the dotless i) is another.
+    const std::pair<const wchar_t*, const wchar_t*> names[] = {
+        {L"motor control module", L"A0001112223"},   {L"MOTOR CONTROL MODULE", L"A0001112223"},
+        {L"Motor Control Modul", L"A0014460102"},    {L"Motor Control Modules", L"A0014460102"},
+        {L"Motor Control Module ", L"A0014460102"},  {L"Motor Control \u212Aodule", L"A0014460102"},
+        {L"Motor Control Module", L"A0001112223"},   {L"Motor Contro\u0131 Module", L"A0014460102"},
+        {L"Motor Control Modu\u017Fe", L"A0014460102"},
+    };
+    for (const auto& [name, part] : names) {
+        pair.SetAt(0, name);
+        EXPECT_EQ(Read(texts, &pair, 1), 1);
+        EXPECT_EQ(std::wstring(texts.part), part) << win32::WideToUtf8(name);
+    }
 }
 
 TEST_F(IdentificationTest, DriverTypesHaveTheirNames) {

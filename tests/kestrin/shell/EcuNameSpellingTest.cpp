@@ -41,7 +41,12 @@ TEST(EcuNameSpelling, EveryKnownNameInOtherLettersBecomesTheKnownName) {
 TEST(EcuNameSpelling, OtherNamesStayAsGiven) {
     CKestrinApp& app = theApp;
     // Not a known name: longer, shorter, a letter more, a prefix-rule name.
-    for (const wchar_t* given : {L"mcm21tx", L"mcm21", L"hrvdm02", L"Hrvdm", L"insx01t", L"", L"MCM21T "}) {
+    // Letters that only fold onto a known name's letters outside the code page (the Kelvin sign,
+    // the long s, the dotless and the dotted i, a full-width letter) are other names: the
+    // runtime does not fold them either.
+    for (const wchar_t* given : {L"mcm21tx", L"mcm21", L"hrvdm02", L"Hrvdm", L"insx01t", L"", L"MCM21T ", L"SKRABS\u00DF",
+                                 L"s\u212Arabs", L"\u017Fkrabs", L"ap\u0131102b", L"AP\u0130102B", L"ATC01\uFF22",
+                                 L" ATC01B", L"ATC01B\t", L"hrvk\u1E9Es21"}) {
         app.m_sEcuName = given;
         TakeEcuNameAsKnown(app);
         EXPECT_EQ(app.m_sEcuName, CString(given));
