@@ -42,6 +42,10 @@ if [[ ${1:0:1} == "=" || $1 =~ ^[^/]*:.*: ]]; then
   usage
 fi
 
+if [ -z "$1" ]; then
+  echo "$0: the file to write is named by an empty argument" >&2
+  usage
+fi
 file=$1
 shift
 

@@ -75,6 +75,57 @@ for bins in empty program-only no-server; do
 done
 check "run-demo.sh left no folder behind: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
 
+# A folder named by an empty argument is no folder: each tool refuses it in its own words before
+# it builds, lays out or writes anything (run-demo.sh "" once laid the workshop out in the
+# current folder and ran both jobs there). No refusal passes on a raw message of the shell.
+raw_shell_error() { grep -qE '(^|: )(cd|mkdir|cp|mv|line [0-9]+): |No such file or directory|Permission denied' "$scratch/stderr"; }
+empty_cases=(
+  "run-demo.sh ''|2|the workshop folder (name one, or none for a temporary one) is named by an empty argument|$tools/run-demo.sh|"
+  "run-demo.sh <folder> ''|2|the build bin folder (name one, or none to build) is named by an empty argument|$tools/run-demo.sh|$scratch/cwd/demo|"
+  "make-workshop.sh ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/make-workshop.sh|"
+  "make-workshop.sh '' <bin>|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/make-workshop.sh||$bin"
+  "make-workshop.sh <folder> ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/make-workshop.sh|$scratch/cwd/workshop|"
+  "start-backend.sh ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/start-backend.sh|"
+  "start-backend.sh <folder> ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/start-backend.sh|$scratch/cwd|"
+  "make-archive.sh '' <folder>|2|the archive or its folder is named by an empty argument|$tools/make-archive.sh||$scratch/cwd"
+  "make-archive.sh <archive> ''|2|the archive or its folder is named by an empty argument|$tools/make-archive.sh|$scratch/cwd/x.flw|"
+  "make-paralist.sh ''|2|the file to write is named by an empty argument|$tools/make-paralist.sh|-g|$bin/make-paramsource||$fin:A0014479001:002"
+)
+for entry in "${empty_cases[@]}"; do
+  IFS='|' read -r -a fields <<<"$entry"
+  # A final empty field is an argument too: read drops it.
+  [[ $entry == *'|' ]] && fields+=("")
+  expect_refusal "${fields[0]}" "${fields[1]}" "${fields[2]}" "${fields[@]:3}"
+  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" ! raw_shell_error
+done
+check "no tool wrote into the working folder: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
+
+# A bin folder, workshop or archive place that is not there, or that may not be written: the
+# tool's own words, never the shell's.
+mkdir -p "$scratch/locked"
+chmod 555 "$scratch/locked"
+: > "$scratch/a-plain-file"
+place_cases=(
+  "run-demo.sh with a missing bin folder|1|no program Kestrin in the build's bin folder|$tools/run-demo.sh|$scratch/cwd/demo|$scratch/no-such-bin"
+  "run-demo.sh with a file as its bin folder|1|no program Kestrin in the build's bin folder|$tools/run-demo.sh|$scratch/cwd/demo|$scratch/a-plain-file"
+  "make-workshop.sh under a file|1|cannot be laid out in|$tools/make-workshop.sh|$scratch/a-plain-file/workshop|$bin"
+  "run-demo.sh under a file|1|cannot be laid out in|$tools/run-demo.sh|$scratch/a-plain-file/workshop|$bin"
+  "start-backend.sh with a missing folder|1|no folder|$tools/start-backend.sh|$scratch/no-such-workshop|$bin"
+  "make-archive.sh into a missing folder|1|the archive cannot be written|$tools/make-archive.sh|$scratch/no-such-folder/x.flw|$scratch/cwd"
+)
+# Root writes into any folder: a locked folder refuses only other users.
+if [ "$(id -u)" -ne 0 ]; then
+  place_cases+=("make-workshop.sh in a folder that may not be written|1|cannot be laid out in|$tools/make-workshop.sh|$scratch/locked/new/workshop|$bin")
+fi
+for entry in "${place_cases[@]}"; do
+  IFS='|' read -r -a fields <<<"$entry"
+  expect_refusal "${fields[0]}" "${fields[1]}" "${fields[2]}" "${fields[@]:3}"
+  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" ! raw_shell_error
+done
+chmod 755 "$scratch/locked"
+check "nothing was written in the working folder: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
+check "nothing was written under the file or the locked folder" [ -z "$(ls -A "$scratch/locked")" ]
+
 # run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
 # anything is built or run.
 for seconds in fuzz_command_line abc 0 -5 1.5; do
