@@ -467,7 +467,7 @@ TEST_F(CommandLineTest, AnEmptyFileOrFolderCountsAsAbsentAndAModEntryWithoutServ
              EXPECT_EQ(a.m_sUnpackFolder, L"");
          },
          ""},
-        {job + L" -f -t", {L"'-f' nennt keine Codierdatei: gesucht wird die Datei 'XQW66660123456789*.cod'",
+        {job + L" -f -t", {L"'-f' nennt keine Codierdatei und gilt als nicht angegeben: gesucht wird die Datei 'XQW66660123456789*.cod'",
                            L"'-t' nennt keinen Transferordner"},
          {L"<-f>", L"<-t>"}, [](const CKestrinApp& a) { EXPECT_EQ(a.m_bCodFileSet + a.m_bTransferPathSet, 0); }, ""},
         // The first of a marker counts, as for every option.
