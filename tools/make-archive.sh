@@ -30,6 +30,10 @@ if [ ! -d "$2" ]; then
   echo "$usage" >&2
   exit 2
 fi
+if [ -z "$(ls -A "$2")" ]; then
+  echo "$0: the folder $2 holds nothing to archive" >&2
+  exit 2
+fi
 command -v zip >/dev/null || { echo "$0: zip is missing (tools/install-deps.sh)" >&2; exit 1; }
 
 archive=$1

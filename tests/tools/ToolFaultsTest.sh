@@ -78,7 +78,7 @@ check "run-demo.sh left no folder behind: $(ls -A "$scratch/cwd")" [ -z "$(ls -A
 # A folder named by an empty argument is no folder: each tool refuses it in its own words before
 # it builds, lays out or writes anything (run-demo.sh "" once laid the workshop out in the
 # current folder and ran both jobs there). No refusal passes on a raw message of the shell.
-raw_shell_error() { grep -qE '(^|: )(cd|mkdir|cp|mv|line [0-9]+): |No such file or directory|Permission denied' "$scratch/stderr"; }
+no_raw_shell_error() { ! grep -qE '(^|: )(cd|mkdir|cp|mv|zip|line [0-9]+): |No such file or directory|Permission denied' "$scratch/stderr"; }
 empty_cases=(
   "run-demo.sh ''|2|the workshop folder (name one, or none for a temporary one) is named by an empty argument|$tools/run-demo.sh|"
   "run-demo.sh <folder> ''|2|the build bin folder (name one, or none to build) is named by an empty argument|$tools/run-demo.sh|$scratch/cwd/demo|"
@@ -96,7 +96,7 @@ for entry in "${empty_cases[@]}"; do
   # A final empty field is an argument too: read drops it.
   [[ $entry == *'|' ]] && fields+=("")
   expect_refusal "${fields[0]}" "${fields[1]}" "${fields[2]}" "${fields[@]:3}"
-  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" ! raw_shell_error
+  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" no_raw_shell_error
 done
 check "no tool wrote into the working folder: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
 
@@ -111,8 +111,11 @@ place_cases=(
   "make-workshop.sh under a file|1|cannot be laid out in|$tools/make-workshop.sh|$scratch/a-plain-file/workshop|$bin"
   "run-demo.sh under a file|1|cannot be laid out in|$tools/run-demo.sh|$scratch/a-plain-file/workshop|$bin"
   "start-backend.sh with a missing folder|1|no folder|$tools/start-backend.sh|$scratch/no-such-workshop|$bin"
-  "make-archive.sh into a missing folder|1|the archive cannot be written|$tools/make-archive.sh|$scratch/no-such-folder/x.flw|$scratch/cwd"
+  "make-archive.sh into a missing folder|1|the archive cannot be written|$tools/make-archive.sh|$scratch/no-such-folder/x.flw|$scratch/content"
+  "make-archive.sh of an empty folder|2|holds nothing to archive|$tools/make-archive.sh|$scratch/x.flw|$scratch/empty"
 )
+mkdir -p "$scratch/content" "$scratch/empty"
+: > "$scratch/content/file.txt"
 # Root writes into any folder: a locked folder refuses only other users.
 if [ "$(id -u)" -ne 0 ]; then
   place_cases+=("make-workshop.sh in a folder that may not be written|1|cannot be laid out in|$tools/make-workshop.sh|$scratch/locked/new/workshop|$bin")
@@ -120,7 +123,7 @@ fi
 for entry in "${place_cases[@]}"; do
   IFS='|' read -r -a fields <<<"$entry"
   expect_refusal "${fields[0]}" "${fields[1]}" "${fields[2]}" "${fields[@]:3}"
-  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" ! raw_shell_error
+  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" no_raw_shell_error
 done
 chmod 755 "$scratch/locked"
 check "nothing was written in the working folder: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
