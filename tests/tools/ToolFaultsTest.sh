@@ -78,7 +78,7 @@ check "run-demo.sh left no folder behind: $(ls -A "$scratch/cwd")" [ -z "$(ls -A
 # A folder named by an empty argument is no folder: each tool refuses it in its own words before
 # it builds, lays out or writes anything (run-demo.sh "" once laid the workshop out in the
 # current folder and ran both jobs there). No refusal passes on a raw message of the shell.
-no_raw_shell_error() { ! grep -qE '(^|: )(cd|mkdir|cp|mv|zip|line [0-9]+): |No such file or directory|Permission denied' "$scratch/stderr"; }
+no_raw_shell_error() { ! grep -qE '(^|: )(cd|mkdir|cp|mv|zip|dirname|line [0-9]+): |No such file or directory|Permission denied|illegal option|invalid option|unrecognized option' "$scratch/stderr"; }
 empty_cases=(
   "run-demo.sh ''|2|the workshop folder (name one, or none for a temporary one) is named by an empty argument|$tools/run-demo.sh|"
   "run-demo.sh <folder> ''|2|the build bin folder (name one, or none to build) is named by an empty argument|$tools/run-demo.sh|$scratch/cwd/demo|"
@@ -90,6 +90,23 @@ empty_cases=(
   "make-archive.sh '' <folder>|2|the archive or its folder is named by an empty argument|$tools/make-archive.sh||$scratch/cwd"
   "make-archive.sh <archive> ''|2|the archive or its folder is named by an empty argument|$tools/make-archive.sh|$scratch/cwd/x.flw|"
   "make-paralist.sh ''|2|the file to write is named by an empty argument|$tools/make-paralist.sh|-g|$bin/make-paramsource||$fin:A0014479001:002"
+  # A blank argument is what an unset variable leaves between quotes: no place either.
+  "run-demo.sh ' '|2|is named by an empty argument|$tools/run-demo.sh| "
+  "make-workshop.sh '  ' <bin>|2|is named by an empty argument|$tools/make-workshop.sh|  |$bin"
+  "start-backend.sh <folder> ' '|2|is named by an empty argument|$tools/start-backend.sh|$scratch/cwd| "
+  "make-archive.sh ' ' <folder>|2|is named by an empty argument|$tools/make-archive.sh| |$scratch/cwd"
+  "make-paralist.sh ' '|2|is named by an empty argument|$tools/make-paralist.sh|-g|$bin/make-paramsource| |$fin:A0014479001:002"
+  # An argument that begins with "-" would be read by dirname, mkdir, cp or cd as their option
+  # ("cd -" goes to another folder): no option of the tool, said in its words.
+  "make-workshop.sh -x <bin>|2|-x is no option of this tool|$tools/make-workshop.sh|-x|$bin"
+  "make-workshop.sh --help|2|--help is no option of this tool|$tools/make-workshop.sh|--help"
+  "run-demo.sh -|2|- is no option of this tool|$tools/run-demo.sh|-"
+  "run-demo.sh <folder> -|2|- is no option of this tool|$tools/run-demo.sh|$scratch/cwd/demo|-"
+  "start-backend.sh -|2|- is no option of this tool|$tools/start-backend.sh|-|$bin"
+  "make-archive.sh <archive> -x|2|-x is no option of this tool|$tools/make-archive.sh|$scratch/cwd/x.flw|-x"
+  "make-paralist.sh -x|2|-x is no option of this tool|$tools/make-paralist.sh|-x|$scratch/cwd/x.lst|$fin:A0014479001:002"
+  "make-paralist.sh -g|2|the option -g needs its value|$tools/make-paralist.sh|-g"
+  "make-paralist.sh -|2|- is no option of this tool|$tools/make-paralist.sh|-g|$bin/make-paramsource|-|$fin:A0014479001:002"
 )
 for entry in "${empty_cases[@]}"; do
   IFS='|' read -r -a fields <<<"$entry"
