@@ -17,8 +17,21 @@ if [ "${1:-}" = "--store" ]; then
   level=(-0)
   shift
 fi
-if [ "$#" -ne 2 ] || [ ! -d "$2" ]; then
-  echo "usage: $0 [--store] <archive> <folder>" >&2
+usage="usage: $0 [--store] <archive> <folder>"
+if [ "$#" -ne 2 ]; then
+  echo "$usage" >&2
+  exit 2
+fi
+# shellcheck source=tools/arguments.sh
+source "$(dirname "$0")/arguments.sh"
+refuse_empty_arguments "the archive or its folder" "$usage" "$@"
+if [ ! -d "$2" ]; then
+  echo "$0: no folder $2 to archive" >&2
+  echo "$usage" >&2
+  exit 2
+fi
+if [ -z "$(ls -A "$2")" ]; then
+  echo "$0: the folder $2 holds nothing to archive" >&2
   exit 2
 fi
 command -v zip >/dev/null || { echo "$0: zip is missing (tools/install-deps.sh)" >&2; exit 1; }
@@ -45,4 +58,7 @@ cat "$work/stub" "$work/payload.zip" > "$work/archive.zip"
 # The zip's offsets now count from the start of the script as well.
 zip -q -A "$work/archive.zip"
 chmod 755 "$work/archive.zip"
-mv -f "$work/archive.zip" "$archive"
+if ! mv -f "$work/archive.zip" "$archive" 2>/dev/null; then
+  echo "$0: the archive cannot be written as $archive (its folder is missing or may not be written)" >&2
+  exit 1
+fi

@@ -21,18 +21,21 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 digit=
 generator=${MAKE_PARAMSOURCE:-$(dirname "$here")/build/default/bin/make-paramsource}
-while getopts "d:g:" option; do
+usage_line="usage: $0 [-d <digit 0-9>] [-g <make-paramsource>] <file> FIN:PARTNUMBER:ZGS|=TEXT ..."
+usage() {
+  echo "$usage_line" >&2
+  exit 2
+}
+# The options' faults in the tool's own words (the leading ":"), not in those of getopts.
+while getopts ":d:g:" option; do
   case $option in
     d) digit=$OPTARG ;;
     g) generator=$OPTARG ;;
-    *) exit 2 ;;
+    :) echo "$0: the option -$OPTARG needs its value" >&2; usage ;;
+    *) echo "$0: -$OPTARG is no option of this tool" >&2; usage ;;
   esac
 done
 shift $((OPTIND - 1))
-usage() {
-  echo "usage: $0 [-d <digit 0-9>] [-g <make-paramsource>] <file> FIN:PARTNUMBER:ZGS|=TEXT ..." >&2
-  exit 2
-}
 if [ "$#" -lt 2 ] || { [ -n "$digit" ] && ! [[ $digit =~ ^[0-9]$ ]]; }; then
   usage
 fi
@@ -42,6 +45,9 @@ if [[ ${1:0:1} == "=" || $1 =~ ^[^/]*:.*: ]]; then
   usage
 fi
 
+# shellcheck source=tools/arguments.sh
+source "$here/arguments.sh"
+refuse_empty_arguments "the file to write" "$usage_line" "$1"
 file=$1
 shift
 

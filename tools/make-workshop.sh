@@ -26,11 +26,15 @@
 #   <folder>/Data/Fahrzeugdaten/<legacy FIN>_1.flw      its parameter source file, archived
 set -euo pipefail
 
+usage="usage: $0 <folder> [<build bin folder>]"
 if [ "$#" -lt 1 ] || [ "$#" -gt 2 ]; then
-  echo "usage: $0 <folder> [<build bin folder>]" >&2
+  echo "$usage" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/arguments.sh
+source "$here/arguments.sh"
+refuse_empty_arguments "a folder (the workshop's or the build's bin folder)" "$usage" "$@"
 source_dir=$(dirname "$here")
 bin=${2:-$source_dir/build/default/bin}
 # A workshop without its program would run nothing: refused before the folder is touched.
@@ -49,6 +53,13 @@ bin=$(cd "$bin" && pwd)
 target=$1
 if { [ -e "$target" ] || [ -L "$target" ]; } && { [ ! -d "$target" ] || [ ! -w "$target" ]; }; then
   echo "$0: the workshop cannot be laid out in $target: it is no folder that may be written" >&2
+  exit 1
+fi
+# A new folder is made in the nearest one that is there, which must take it.
+there=$target
+while [ ! -e "$there" ] && [ ! -L "$there" ]; do there=$(dirname "$there"); done
+if [ ! -d "$there" ] || [ ! -w "$there" ] || [ ! -x "$there" ]; then
+  echo "$0: the workshop cannot be laid out in $target: $there is no folder that may be written" >&2
   exit 1
 fi
 # The workshop is laid out in a folder of its own first and goes into <folder> only when all
@@ -271,8 +282,10 @@ if [ "${#conflicts[@]}" -gt 0 ]; then
   echo "$0: the workshop cannot be laid out in $target: ${conflicts[*]} cannot be written there" >&2
   exit 1
 fi
-mkdir -p "$target"
-cp -a "$root/." "$target/"
+if ! { mkdir -p "$target" && cp -a "$root/." "$target/"; } 2>"$staging/copy-errors"; then
+  echo "$0: the workshop could not be written into $target (the first cause: $(head -n 1 "$staging/copy-errors"))" >&2
+  exit 1
+fi
 root=$(cd "$target" && pwd)
 
 # The commands, in the order a shell runs them: the drive table, the waits (the reset after the

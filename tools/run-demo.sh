@@ -17,12 +17,25 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
+usage="usage: $0 [<folder> [<build bin folder>]]"
 if [ $# -gt 2 ]; then
-  echo "usage: $0 [<folder> [<build bin folder>]]" >&2
+  echo "$usage" >&2
   exit 2
 fi
+# shellcheck source=tools/arguments.sh
+source "$here/arguments.sh"
+# The workshop would be laid out in the current folder (the source tree, run from there) and
+# the jobs run on it.
+if [ $# -ge 1 ]; then
+  refuse_empty_arguments "the workshop folder (name one, or none for a temporary one)" "$usage" "$1"
+fi
 if [ $# -ge 2 ]; then
-  bin=$(cd "$2" && pwd)
+  refuse_empty_arguments "the build bin folder (name one, or none to build)" "$usage" "$2"
+  if ! bin=$(cd "$2" 2>/dev/null && pwd); then
+    echo "$0: no program Kestrin in the build's bin folder $2 (there is no such folder): build it first" \
+      "(cmake --preset default && cmake --build --preset default) or name the bin folder of a build" >&2
+    exit 1
+  fi
 fi
 # The folder is made by make-workshop.sh once the workshop can stand there whole, so that a
 # refusal leaves no folder behind.

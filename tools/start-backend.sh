@@ -10,11 +10,15 @@
 #   tools/start-backend.sh <folder> [<build bin folder>]   (default: build/default/bin)
 set -euo pipefail
 
+usage="usage: $0 <workshop folder> [<build bin folder>]"
 if [ "$#" -lt 1 ] || [ "$#" -gt 2 ]; then
-  echo "usage: $0 <workshop folder> [<build bin folder>]" >&2
+  echo "$usage" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tools/arguments.sh
+source "$here/arguments.sh"
+refuse_empty_arguments "a folder (the workshop's or the build's bin folder)" "$usage" "$@"
 workshop=$(cd "$1" 2>/dev/null && pwd) || { echo "$0: no folder $1" >&2; exit 1; }
 server=${2:-$(dirname "$here")/build/default/bin}/kestrin-backend-server
 ini="$workshop/Veld/VELD.INF"

@@ -253,6 +253,10 @@ constexpr CatalogueRow kRows[] = {
     {2063, L"Der temporäre Ordner '%1%' kann nicht für den Auftrag gesperrt werden (%2%: %3%); dieser Auftrag verwendet ihn nicht und wird beendet."},
     // An archive that the system could not start: the surroundings failed, not the archive.
     {2064, L"Das Archiv '%1%' konnte vom System nicht gestartet werden (%2%); es wurde nichts entpackt."},
+    // A value of the command line that counts as absent, and what the job does instead.
+    {2080, L"Der Wert '%1%' nennt keine Codierdatei und gilt als nicht angegeben: gesucht wird die Datei '%2%'."},
+    {2081, L"Der Wert '%1%' nennt keinen Transferordner und gilt als nicht angegeben: die Daten werden in der Datenquelle des Auftrags gesucht."},
+    {2082, L"Der Wert '%1%' nennt keinen Dienst ('<pid>=<Dienst>') und wird übergangen: in die Datei '%2%' wird dafür nichts eingetragen."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "afx/OneLine.h"
 #include "common/LogText.h"
 #include "tavlo/Tavlo.h"
 #include "kestrin/shell/ComParSplit.h"
@@ -33,6 +34,11 @@ constexpr DWORD kModServiceChars = 80;
 // cannot be written is.
 constexpr int kModEntryNotWrittenRow = 1447;
 constexpr LPCWSTR kModEntryNotWrittenCode = L"020000003";
+// A -f: or -t: without its value counts as absent, a -m: without its service is skipped: each
+// told in the log with what the job does instead.
+constexpr int kNoCodingFileRow = 2080;
+constexpr int kNoTransferFolderRow = 2081;
+constexpr int kModEntrySkippedRow = 2082;
 
 const wchar_t* const kUsageExamples[] = {
     L"XQW66660123456789 SKRWS 4 DJ_Entr FN_Diagnosemodbeenden -i:FN_Diagmode_ini\r\n\r\n",
@@ -55,7 +61,8 @@ CString PartNumberOf(CString value) {
     return value;
 }
 
-// A -m: value "<id>=<service>"; nothing without "=" or without a service.
+// A -m: value "<id>=<service>"; nothing without "=" or without a service: such a value is
+// skipped.
 std::optional<CommandLineModEntry> SplitModEntry(const CString& value) {
     const int equals = value.Find(L'=');
     if (equals < 0 || equals + 1 == value.GetLength()) return std::nullopt;
@@ -65,15 +72,39 @@ std::optional<CommandLineModEntry> SplitModEntry(const CString& value) {
     return entry;
 }
 
-// The ECU name heads its section of the .mod file: a bracket or a control character would
-// end the section's name early or break its line, and a character that Windows-1252 cannot
-// hold would be written as "?", so that the section is never found again.
-bool IsSectionName(const CString& name) {
-    for (int i = 0; i < name.GetLength(); ++i) {
-        const wchar_t ch = name[i];
-        if (ch == L'[' || ch == L']' || ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0)) return false;
+// A value that holds a control or format character: it would break the line of a file it is
+// written into, or reach the log and the ECU as a name that shows as another.
+bool HoldsUnshownCharacter(const CString& value) {
+    for (const wchar_t ch : value.str()) {
+        if (afx::IsUnshownCharacter(ch)) return true;
     }
-    return win32::AnsiToWide(win32::WideToAnsi(name.str())) == name.str();
+    return false;
+}
+
+// A text that the runtime, the ECU and the .mod file, which take Windows-1252, get as it is;
+// any other character would reach them as "?" or as another character.
+bool IsInCodePage(const CString& text) { return win32::AnsiToWide(win32::WideToAnsi(text.str())) == text.str(); }
+
+// The ECU name heads its section of the .mod file: a bracket would end the section's name
+// early, and a character that Windows-1252 cannot hold would be written as "?", so that the
+// section is never found again.
+bool IsSectionName(const CString& name) { return name.FindOneOf(L"[]") < 0 && IsInCodePage(name); }
+
+// The FIN that a coding file's name carries before its first "_"; nothing when it carries none.
+std::optional<CString> FinOfCodingFile(const CString& name) {
+    const int underscore = name.Find(L'_');
+    if (underscore <= 0) return std::nullopt;
+    return name.Left(underscore);
+}
+
+// The ECU gets a FIN one byte a character, the character's low byte, while the log, the reports
+// and the file names write it in Windows-1252: the two agree for the characters below U+0100
+// alone ("€" would reach the ECU as 0xAC, "¬").
+bool IsFin(const CString& fin) {
+    for (const wchar_t ch : fin.str()) {
+        if (ch > 0xFF) return false;
+    }
+    return IsPlainNamePart(fin);
 }
 
 // The ranges of the line's numbers. The channel takes the pin as a 16-bit word. The FIN
@@ -114,14 +145,18 @@ bool ReadComParameters(const CString& list, std::vector<CommandLineComParameter>
 
 // The first value of the line that the job cannot take as it stands, as the line writes it (an
 // option with its marker); nothing when all fit, and then `values` holds the line's numbers and
-// .mod entries. Every value the job would otherwise skip, wrap, cut or take as 0 refuses the
-// line here, before anything of it is taken, so that "Parameter wrong" always means a refused
-// line and a job never runs with less than its line asks for.
+// .mod entries. Every value the job would otherwise wrap, cut, write as another or take as 0
+// refuses the line here, before anything of it is taken. An empty -f: or -t: counts as absent
+// and a -m: without its service is skipped, which their readers tell in the log.
 std::optional<CString> RefusedValue(const CString& line, CommandLineValues* values) {
     const CCommandLineTokens tokens(line);
+    // Whatever the value stands for: a control or format character refuses it.
+    for (int i = 0; i < tokens.GetCount(); ++i) {
+        if (HoldsUnshownCharacter(tokens.GetAt(i))) return tokens.GetAt(i);
+    }
     const CString& fin = tokens.GetAt(0);
     const CString& ecuName = tokens.GetAt(1);
-    if (!IsPlainNamePart(fin)) return fin;
+    if (!IsFin(fin)) return fin;
     if (!IsPlainNamePart(ecuName) || !IsSectionName(ecuName) || ecuName.GetLength() > kModFieldChars) return ecuName;
     const std::optional<long long> pin = CommandLineNumber(tokens.GetAt(2), kLargestPin);
     if (!pin) return tokens.GetAt(2);
@@ -138,9 +173,8 @@ std::optional<CString> RefusedValue(const CString& line, CommandLineValues* valu
     };
     const Check checks[] = {
         {L"-s", [](const CString& v) { return IsPlainNamePart(PartNumberOf(v)); }},
-        // The coding file and its folder: an empty one would have the job search elsewhere.
-        {L"-f", [](const CString& v) { return !v.IsEmpty() && IsPlainNamePart(v); }},
-        {L"-t", [](const CString& v) { return !v.IsEmpty(); }},
+        // The coding file's name may carry the job's FIN.
+        {L"-f", [](const CString& v) { return IsPlainNamePart(v) && IsFin(FinOfCodingFile(v).value_or(CString())); }},
         {L"-SetFINWORM:",
          [values](const CString& v) { return ReadOptionalNumber(v, kLargestFinWormCounter, &values->finWormCounter); }},
         {L"-Baudrate:", [values](const CString& v) { return ReadOptionalNumber(v, kLargestChannelNumber, &values->baudrate); }},
@@ -157,11 +191,16 @@ std::optional<CString> RefusedValue(const CString& line, CommandLineValues* valu
             return tokens.GetAt(places.front());
         }
     }
-    // Every -m: counts; an entry without its service would leave its group to the plain download.
+    // Every -m: with its service counts: its id in range, its service whole as the .mod file and
+    // the download take it.
     for (const int place : tokens.OptionPlaces(L"-m")) {
         std::optional<CommandLineModEntry> entry = SplitModEntry(tokens.ValueAt(place, L"-m"));
-        const std::optional<long long> id = entry ? CommandLineNumber(entry->id, kLargestModId, 16) : std::nullopt;
-        if (!id || entry->service.GetLength() > kModFieldChars) return tokens.GetAt(place);
+        if (!entry) {
+            values->skippedModValues.push_back(tokens.GetAt(place));
+            continue;
+        }
+        const std::optional<long long> id = CommandLineNumber(entry->id, kLargestModId, 16);
+        if (!id || entry->service.GetLength() > kModFieldChars || !IsInCodePage(entry->service)) return tokens.GetAt(place);
         entry->number = static_cast<int>(*id);
         values->modEntries.push_back(std::move(*entry));
     }
@@ -185,6 +224,13 @@ bool ReadValueOption(const CKestrinApp& app, LPCWSTR trace, LPCWSTR marker, LPCW
     if (!CCommandLineTokens(app.m_lpCmdLine).FindOption(marker, value)) return false;
     if (app.m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- '%s' ---\r\n", name));
     return true;
+}
+
+// A value that the job takes as absent or skips: from debug level 3 the box that shows how to
+// write it, and at every level the log line that says what the job does instead.
+void TellSkippedValue(CKestrinApp& app, LPCWSTR method, const CString& wrong, LPCWSTR correct, const CString& told) {
+    if (app.m_nDebugLevel >= 3) ShellMessageBox(FormatText(L"Parameter wrong: <%s>\r\n\r\n", LogText(wrong).GetString()) + correct);
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, told);
 }
 
 }  // namespace
@@ -405,6 +451,13 @@ int CKestrinApp::No_KL15() {
 
 int CKestrinApp::IsModeOption() {
     TraceReader(*this, L"--- IsModeOption() ---\r\n");
+    for (const CString& skipped : m_LineValues.skippedModValues) {
+        const CString value = skipped.Mid(3);
+        const int equals = value.Find(L'=');
+        const CString wrong = equals < 0 ? value : value.Left(equals) + L"=...?...";
+        TellSkippedValue(*this, L"IsModeOption()", wrong, L"Set parameter correct: <pid=SpecialPreDiagServiceName>\r\n",
+                         MessageText(LoadCatalogueRow(kModEntrySkippedRow), skipped, m_sModFilePath));
+    }
     const std::vector<CommandLineModEntry>& entries = m_LineValues.modEntries;
     m_bModOption = entries.empty() ? 0 : 1;
     if (entries.empty()) {
@@ -440,18 +493,22 @@ int CKestrinApp::IsModeOption() {
 
 int CKestrinApp::IsFileNameSet() {
     TraceReader(*this, L"--- IsFileNameSet() ---\r\n");
+    const CCommandLineTokens tokens(m_lpCmdLine);
     CString value;
-    // The line refused an empty file name.
-    if (CCommandLineTokens(m_lpCmdLine).FindOption(L"-f", &value)) {
+    if (tokens.FindOption(L"-f", &value) && !value.IsEmpty()) {
         m_sCodFileName = value;
         m_bCodFileSet = 1;
         // The coding file is named after the FIN, which its name carries before its first "_";
         // a name that carries none leaves the FIN of the command line.
-        const int underscore = value.Find(L'_');
-        if (underscore > 0) m_sVin = value.Left(underscore);
+        if (const std::optional<CString> fin = FinOfCodingFile(value)) m_sVin = *fin;
     } else {
         m_sCodFileName = m_sVin + L"*.cod";
         m_bCodFileSet = 0;
+        if (const std::vector<int> places = tokens.OptionPlaces(L"-f"); !places.empty()) {
+            const CString& option = tokens.GetAt(places.front());
+            TellSkippedValue(*this, L"IsFileNameSet()", option, L"Set COD-filename correct <filename.cod>\r\n",
+                             MessageText(LoadCatalogueRow(kNoCodingFileRow), option, m_sCodFileName));
+        }
     }
     if (m_nDebugLevel > 2) {
         WriteLogStraight(FormatText(L"--- ModusSetFileName = %i\r\n", m_bCodFileSet));
@@ -465,9 +522,14 @@ int CKestrinApp::IsFileNameSet() {
 
 int CKestrinApp::IsTransferPathSet() {
     TraceReader(*this, L"--- IsTransferPathSet() ---\r\n");
+    const CCommandLineTokens tokens(m_lpCmdLine);
     CString value;
-    // The line refused an empty folder.
-    if (!CCommandLineTokens(m_lpCmdLine).FindOption(L"-t", &value)) {
+    if (!tokens.FindOption(L"-t", &value) || value.IsEmpty()) {
+        if (const std::vector<int> places = tokens.OptionPlaces(L"-t"); !places.empty()) {
+            const CString& option = tokens.GetAt(places.front());
+            TellSkippedValue(*this, L"IsTransferPathSet()", option, L"Set COD-transfer path correct <source:\\path>\r\n",
+                             MessageText(LoadCatalogueRow(kNoTransferFolderRow), option));
+        }
         m_sUnpackFolder.Empty();
         m_bTransferPathSet = 0;
         if (m_nDebugLevel > 2) WriteLogStraight(FormatText(L"--- ModusSetTkransferPath = %i\r\n", 0));

@@ -25,5 +25,6 @@ struct CommandLineValues {
     std::optional<int> finWormCounter;   // -SetFINWORM:'s value; nothing when it has none
     std::optional<int> baudrate;         // -Baudrate:'s value; nothing when it has none
     std::optional<std::vector<CommandLineComParameter>> comParameters;   // when the line holds -COMPAR:
-    std::vector<CommandLineModEntry> modEntries;                         // every -m: value, in order
+    std::vector<CommandLineModEntry> modEntries;                         // every -m: with its service, in order
+    std::vector<CString> skippedModValues;   // every -m: without "=" or service, as the line writes it
 };

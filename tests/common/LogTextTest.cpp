@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <unicode/uchar.h>
+
 #include "common/LogLine.h"
 #include "common/LogText.h"
 
@@ -33,6 +35,27 @@ TEST(LogText, EveryControlCharacterBecomesOneVisibleCharacter) {
     }
     // A reader tells a line end from any other control.
     EXPECT_NE(LogText(CString(L"\n")).str(), LogText(CString(L"\x1B")).str());
+}
+
+// The format characters show nothing of themselves or change the text around them: a zero-width
+// space makes "MCM21T" read as MCM21T and be another name, a tag hides a text. Every one of them
+// (the whole code space, Unicode's own category as the oracle) becomes one visible character;
+// every other printable character stays itself.
+TEST(LogText, EveryFormatCharacterBecomesOneVisibleCharacter) {
+    for (UChar32 ch = 0xA0; ch <= 0x10FFFF; ++ch) {
+        if (ch >= 0xD800 && ch <= 0xDFFF) continue;   // no character of a wide text
+        const std::wstring text = std::wstring(L"a") + static_cast<wchar_t>(ch) + L"b";
+        const std::wstring line = LogText(CString(text)).str();
+        ASSERT_EQ(line.size(), 3u);
+        const bool format = u_charType(ch) == U_FORMAT_CHAR;
+        const bool lineEnd = ch == 0x2028 || ch == 0x2029;
+        if (format || lineEnd) {
+            EXPECT_NE(line[1], static_cast<wchar_t>(ch)) << std::hex << ch;
+            EXPECT_FALSE(u_charType(static_cast<UChar32>(line[1])) == U_FORMAT_CHAR) << std::hex << ch;
+        } else {
+            ASSERT_EQ(line[1], static_cast<wchar_t>(ch)) << std::hex << ch;
+        }
+    }
 }
 
 // The log writer passes its text through it whatever the debug level.

@@ -1,7 +1,8 @@
 #pragma once
 // Characters that no line and no file name may hold as they are, one of each kind: the line
-// ends (CR, LF, NEL, the line and paragraph separators), other C0 controls, DEL, C1 controls and
-// the controls that change the direction of what follows. `fromEcuPartNumber`: the character
+// ends (CR, LF, NEL, the line and paragraph separators), other C0 controls, DEL, C1 controls, the
+// controls that change the direction of what follows and the other format characters (zero-width
+// space and joiner, word joiner, soft hyphen, byte-order mark, a tag). `fromEcuPartNumber`: the character
 // reaches the program in an ECU's hardware part number too (a Windows-1252 byte that its read
 // passes on; it shows the bytes above 0x80 as "x").
 #include <string>
@@ -31,6 +32,12 @@ inline const std::vector<UnshownCharacter>& UnshownCharacters() {
         {"LeftToRightIsolate", L'\u2066', false, false},
         {"RightToLeftMark", L'\u200f', false, false},
         {"ArabicLetterMark", L'\u061c', false, false},
+        {"ZeroWidthSpace", L'\u200b', false, false},
+        {"ZeroWidthJoiner", L'\u200d', false, false},
+        {"WordJoiner", L'\u2060', false, false},
+        {"SoftHyphen", L'\u00ad', false, false},
+        {"ByteOrderMark", L'\ufeff', false, false},
+        {"TagLatinSmallA", static_cast<wchar_t>(0xE0061), false, false},
     };
     return characters;
 }

@@ -46,7 +46,7 @@ done
 
 # A source tree whose default build holds the generator: found without -g.
 mkdir -p "$scratch/tree/tools" "$scratch/tree/build/default/bin"
-cp "$script" "$scratch/tree/tools/"
+cp "$script" "$(dirname "$script")/arguments.sh" "$scratch/tree/tools/"
 ln -s "$generator" "$scratch/tree/build/default/bin/make-paramsource"
 check "the generator of the default build is found" \
   env -u MAKE_PARAMSOURCE "$scratch/tree/tools/make-paralist.sh" "$scratch/found.cod" "$fin:A0014479001:002"

@@ -75,6 +75,77 @@ for bins in empty program-only no-server; do
 done
 check "run-demo.sh left no folder behind: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
 
+# A folder named by an empty argument is no folder: each tool refuses it in its own words before
+# it builds, lays out or writes anything (run-demo.sh "" once laid the workshop out in the
+# current folder and ran both jobs there). No refusal passes on a raw message of the shell.
+no_raw_shell_error() { ! grep -qE '(^|: )(cd|mkdir|cp|mv|zip|dirname|line [0-9]+): |No such file or directory|Permission denied|illegal option|invalid option|unrecognized option' "$scratch/stderr"; }
+empty_cases=(
+  "run-demo.sh ''|2|the workshop folder (name one, or none for a temporary one) is named by an empty argument|$tools/run-demo.sh|"
+  "run-demo.sh <folder> ''|2|the build bin folder (name one, or none to build) is named by an empty argument|$tools/run-demo.sh|$scratch/cwd/demo|"
+  "make-workshop.sh ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/make-workshop.sh|"
+  "make-workshop.sh '' <bin>|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/make-workshop.sh||$bin"
+  "make-workshop.sh <folder> ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/make-workshop.sh|$scratch/cwd/workshop|"
+  "start-backend.sh ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/start-backend.sh|"
+  "start-backend.sh <folder> ''|2|a folder (the workshop's or the build's bin folder) is named by an empty argument|$tools/start-backend.sh|$scratch/cwd|"
+  "make-archive.sh '' <folder>|2|the archive or its folder is named by an empty argument|$tools/make-archive.sh||$scratch/cwd"
+  "make-archive.sh <archive> ''|2|the archive or its folder is named by an empty argument|$tools/make-archive.sh|$scratch/cwd/x.flw|"
+  "make-paralist.sh ''|2|the file to write is named by an empty argument|$tools/make-paralist.sh|-g|$bin/make-paramsource||$fin:A0014479001:002"
+  # A blank argument is what an unset variable leaves between quotes: no place either.
+  "run-demo.sh ' '|2|is named by an empty argument|$tools/run-demo.sh| "
+  "make-workshop.sh '  ' <bin>|2|is named by an empty argument|$tools/make-workshop.sh|  |$bin"
+  "start-backend.sh <folder> ' '|2|is named by an empty argument|$tools/start-backend.sh|$scratch/cwd| "
+  "make-archive.sh ' ' <folder>|2|is named by an empty argument|$tools/make-archive.sh| |$scratch/cwd"
+  "make-paralist.sh ' '|2|is named by an empty argument|$tools/make-paralist.sh|-g|$bin/make-paramsource| |$fin:A0014479001:002"
+  # An argument that begins with "-" would be read by dirname, mkdir, cp or cd as their option
+  # ("cd -" goes to another folder): no option of the tool, said in its words.
+  "make-workshop.sh -x <bin>|2|-x is no option of this tool|$tools/make-workshop.sh|-x|$bin"
+  "make-workshop.sh --help|2|--help is no option of this tool|$tools/make-workshop.sh|--help"
+  "run-demo.sh -|2|- is no option of this tool|$tools/run-demo.sh|-"
+  "run-demo.sh <folder> -|2|- is no option of this tool|$tools/run-demo.sh|$scratch/cwd/demo|-"
+  "start-backend.sh -|2|- is no option of this tool|$tools/start-backend.sh|-|$bin"
+  "make-archive.sh <archive> -x|2|-x is no option of this tool|$tools/make-archive.sh|$scratch/cwd/x.flw|-x"
+  "make-paralist.sh -x|2|-x is no option of this tool|$tools/make-paralist.sh|-x|$scratch/cwd/x.lst|$fin:A0014479001:002"
+  "make-paralist.sh -g|2|the option -g needs its value|$tools/make-paralist.sh|-g"
+  "make-paralist.sh -|2|- is no option of this tool|$tools/make-paralist.sh|-g|$bin/make-paramsource|-|$fin:A0014479001:002"
+)
+for entry in "${empty_cases[@]}"; do
+  IFS='|' read -r -a fields <<<"$entry"
+  # A final empty field is an argument too: read drops it.
+  [[ $entry == *'|' ]] && fields+=("")
+  expect_refusal "${fields[0]}" "${fields[1]}" "${fields[2]}" "${fields[@]:3}"
+  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" no_raw_shell_error
+done
+check "no tool wrote into the working folder: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
+
+# A bin folder, workshop or archive place that is not there, or that may not be written: the
+# tool's own words, never the shell's.
+mkdir -p "$scratch/locked"
+chmod 555 "$scratch/locked"
+: > "$scratch/a-plain-file"
+place_cases=(
+  "run-demo.sh with a missing bin folder|1|no program Kestrin in the build's bin folder|$tools/run-demo.sh|$scratch/cwd/demo|$scratch/no-such-bin"
+  "run-demo.sh with a file as its bin folder|1|no program Kestrin in the build's bin folder|$tools/run-demo.sh|$scratch/cwd/demo|$scratch/a-plain-file"
+  "make-workshop.sh under a file|1|cannot be laid out in|$tools/make-workshop.sh|$scratch/a-plain-file/workshop|$bin"
+  "run-demo.sh under a file|1|cannot be laid out in|$tools/run-demo.sh|$scratch/a-plain-file/workshop|$bin"
+  "start-backend.sh with a missing folder|1|no folder|$tools/start-backend.sh|$scratch/no-such-workshop|$bin"
+  "make-archive.sh into a missing folder|1|the archive cannot be written|$tools/make-archive.sh|$scratch/no-such-folder/x.flw|$scratch/content"
+  "make-archive.sh of an empty folder|2|holds nothing to archive|$tools/make-archive.sh|$scratch/x.flw|$scratch/empty"
+)
+mkdir -p "$scratch/content" "$scratch/empty"
+: > "$scratch/content/file.txt"
+# Root writes into any folder: a locked folder refuses only other users.
+if [ "$(id -u)" -ne 0 ]; then
+  place_cases+=("make-workshop.sh in a folder that may not be written|1|cannot be laid out in|$tools/make-workshop.sh|$scratch/locked/new/workshop|$bin")
+fi
+for entry in "${place_cases[@]}"; do
+  IFS='|' read -r -a fields <<<"$entry"
+  expect_refusal "${fields[0]}" "${fields[1]}" "${fields[2]}" "${fields[@]:3}"
+  check "${fields[0]}: says no raw shell error: $(cat "$scratch/stderr")" no_raw_shell_error
+done
+chmod 755 "$scratch/locked"
+check "nothing was written in the working folder: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
+check "nothing was written under the file or the locked folder" [ -z "$(ls -A "$scratch/locked")" ]
+
 # run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
 # anything is built or run.
 for seconds in fuzz_command_line abc 0 -5 1.5; do

@@ -454,10 +454,15 @@ DWORD GetPrivateProfileSection(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWS
 }
 
 BOOL WritePrivateProfileString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
-    if (!section) return !key && !value ? TRUE : FALSE;   // all three null: nothing is cached to flush
-    if (!fileName || !*fileName) return FALSE;
+    // Every refusal says why: a caller that reports the last error never reports a success.
+    const auto refuse = [] {
+        win32::SetLastError(EINVAL);
+        return FALSE;
+    };
+    if (!section) return !key && !value ? TRUE : refuse();   // all three null: nothing is cached to flush
+    if (!fileName || !*fileName) return refuse();
     // A line break would smuggle further lines (keys, sections) into the file.
-    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)) return FALSE;
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)) return refuse();
 
     std::lock_guard lock(writeLock());
     std::filesystem::path path = win32::ResolveNoCase(win32::NativePath(fileName));

@@ -202,6 +202,13 @@ TEST_F(CommandLineTest, EveryOptionSetsItsMembers) {
              EXPECT_EQ(a.m_bDcFlash, 1);
          }},
         {job + L" -Baudrate:2147483647", [](const CKestrinApp& a) { EXPECT_EQ(a.m_nBaudrate, 2147483647); }},
+        // Every value of a long line counts: an option after the 64th value still chooses the road.
+        {[job] {
+             std::wstring line = job;
+             for (int i = 0; i < 60; ++i) line += L" -NO_HWCHECK";
+             return line + L" -d:DC_Flash";
+         }(),
+         [](const CKestrinApp& a) { EXPECT_EQ(a.m_bDcFlash, 1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.line));
@@ -279,28 +286,26 @@ TEST_F(CommandLineTest, ModeOptionsAreWrittenIntoTheModFile) {
 
 // A line with a value the job cannot take is refused before anything of it is taken, and the
 // refusal names the value as the line writes it: an option with its marker, in the letters the
-// user typed. Among them the values the job would otherwise run without: an empty coding file
-// or folder, a .mod entry without its service, a communication parameter without its name.
+// user typed. Among them a .mod entry whose id is no group, a communication parameter without
+// its name, and text that would reach the ECU or the .mod file as other characters.
 TEST_F(CommandLineTest, ARefusalNamesTheValueAsTheLineWritesIt) {
     const std::wstring job = kJob;
     const struct {
         std::wstring line;
         std::wstring named;
     } cases[] = {
-        {job + L" -f:", L"-f:"},
-        {job + L" -f", L"-f"},
-        {job + L" -t:", L"-t:"},
-        {job + L" -t", L"-t"},
-        {job + L" -f:XQW62901113520389_V003.cod -t:", L"-t:"},
-        {job + L" -f: -f:XQW62901113520389_V003.cod", L"-f:"},   // the first counts
-        {job + L" -t: -tx/tmp", L"-t:"},
-        {job + L" -m:5", L"-m:5"},
-        {job + L" -m:5=", L"-m:5="},
         {job + L" -m:=FN_X", L"-m:=FN_X"},
-        {job + L" -m", L"-m"},
-        {job + L" -mx5=", L"-mx5="},
-        {job + L" -m:5=FN_A -m:7= -m:9=FN_B", L"-m:7="},
         {job + L" -m:1g=FN_X", L"-m:1g=FN_X"},
+        {job + L" -m:5=FN_A -m:100=FN_B", L"-m:100=FN_B"},
+        // The ECU gets the FIN's low bytes, the documents its Windows-1252 bytes.
+        {L"XQW6666\u20ac0123456789 FRPARA 4 A B", L"XQW6666\u20ac0123456789"},
+        {L"XQW6666\u01420123456789 FRPARA 4 A B", L"XQW6666\u01420123456789"},
+        {L"XQW6666\u03a90123456789 FRPARA 4 A B", L"XQW6666\u03a90123456789"},
+        {L"XQW6666\U0001F6980123456789 FRPARA 4 A B", L"XQW6666\U0001F6980123456789"},
+        {job + L" -f:XQW6290111352038\u0160_V003.cod", L"-f:XQW6290111352038\u0160_V003.cod"},
+        // The .mod file and the download hold a service in Windows-1252.
+        {job + L" -m:5=FN_\u03a9", L"-m:5=FN_\u03a9"},
+        {job + L" -m:5=FN_A -m:6=FN_\u4e00", L"-m:6=FN_\u4e00"},
         {job + L" -COMPAR:,5", L"-COMPAR:,5"},
         {job + L" -COMPAR:CP_BAUDRATE,500000#,3", L"-COMPAR:CP_BAUDRATE,500000#,3"},
         {job + L" -COMPAR:CP_BAUDRATE,500k", L"-COMPAR:CP_BAUDRATE,500k"},
@@ -371,6 +376,151 @@ TEST_F(CommandLineTest, ANameValueWithAControlCharacterRefusesTheLineNamedOnOneL
             const auto reports = Reports();
             ASSERT_EQ(reports.size(), 2u);
             EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
+        }
+    }
+}
+
+// Every value of the line, whatever it stands for, refuses the line when it holds a control or
+// format character, before anything of the line is taken (a -m: entry before the value is not
+// written), named on one line as the log shows it.
+TEST_F(CommandLineTest, EveryValueWithAControlOrFormatCharacterRefusesTheLine) {
+    const std::wstring job = kJob;
+    const std::wstring mod = L" -m:5=FN_Entriegelung71";
+    // The value at its place in the line; "|" stands for the character.
+    const std::vector<std::wstring> values = {
+        L"XQW6666|0123456789", L"MCM|21T", L"4|", L"FN_Ent|riegelung73", L"FN_Diagnose|modeBeenden", L"1|",
+        L"-d:DC_Flash|", L"-i:FN_Init|", L"-r:FN_ecu|Reset", L"-rs:power|On", L"-m:6=FN_X|", L"-m:6|=FN_X",
+        L"-m:6|", L"-f:XQW62901113520389_V003.cod|", L"-t:/tmp|", L"-t:|", L"-s:0014464502|", L"-k:NO|KL15",
+        L"-o:ONLINE|", L"-COMPAR:CP_BAUDRATE,500000|", L"-DriverType:DRIVER_TYPE_CANHS|", L"-DORVEXFirmware:|TLSlave",
+        L"-Baudrate:500000|", L"-SetFINWORM:|", L"-TESTING|", L"-NO_HWCHECK|", L"-ConfigurationCRC|", L"|", L"-|",
+    };
+    for (std::size_t at = 0; at < values.size(); ++at) {
+        for (const UnshownCharacter& c : UnshownCharacters()) {
+            std::wstring value = values[at];
+            std::wstring shown = value;
+            value[value.find(L'|')] = c.ch;
+            shown[shown.find(L'|')] = ShownAs(c);
+            std::wstring line;
+            if (at < 5) {
+                std::vector<std::wstring> positional = {L"XQW66660123456789", L"MCM21T", L"4", L"FN_Entriegelung73",
+                                                        L"FN_DiagnosemodeBeenden"};
+                positional[at] = value;
+                for (const std::wstring& p : positional) line += p + L" ";
+                line += mod.substr(1);
+            } else {
+                line = job + L" " + value + mod;   // inside the line, where nothing trims it
+            }
+            SCOPED_TRACE(win32::WideToUtf8(values[at]) + " " + c.name);
+            std::filesystem::remove_all(m_dir / "Outbox");
+            ResetJob();
+            theApp.m_LogFile.Close();
+            OpenLog();
+            EXPECT_EQ(ReadLine(line), 0);
+            EXPECT_EQ(theApp.m_sVin, L"");
+            const std::wstring log = LogText();
+            EXPECT_NE(log.find(L"--- MessageBox: Parameter wrong: <" + shown + L">\u00B6"), std::wstring::npos)
+                << win32::WideToUtf8(log);
+            EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.mod"));
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000009");
+        }
+    }
+}
+
+// The FIN's characters that the ECU gets as the documents show them are taken whole, from the
+// line and from a coding file's name.
+TEST_F(CommandLineTest, AFinInLatinLettersIsTakenWhole) {
+    for (const std::wstring fin : {L"XQW6666\u00c40123456789", L"\u00fc\u00df\u00e9\u00ff\u00a7"}) {
+        SCOPED_TRACE(win32::WideToUtf8(fin));
+        ResetJob();
+        ASSERT_EQ(ReadLine(fin + L" FRPARA 4 A B"), 1);
+        EXPECT_EQ(theApp.m_sVin, CString(fin));
+        ResetJob();
+        ASSERT_EQ(ReadLine(CString(kJob) + L" -f:" + fin + L"_V003.cod"), 1);
+        EXPECT_EQ(theApp.m_sVin, CString(fin));
+    }
+}
+
+// An empty -f: or -t: counts as absent and a -m: without "=" or service is skipped: the job runs
+// as without them, the log says so at every debug level, and from level 3 the box shows how to
+// write the value. Nothing of it refuses the line.
+TEST_F(CommandLineTest, AnEmptyFileOrFolderCountsAsAbsentAndAModEntryWithoutServiceIsSkipped) {
+    std::filesystem::create_directories(m_dir / "Transfer");
+    const std::wstring job = kJob;
+    const std::wstring transfer = Transfer().str();
+    struct EmptyCase {
+        std::wstring line;
+        std::vector<std::wstring> told;   // the values the log names as taken for absent or skipped
+        std::vector<std::wstring> boxes;  // the boxes from debug level 3
+        std::function<void(const CKestrinApp&)> expect;
+        std::string modFile;              // what the .mod file holds afterwards ("" none)
+    };
+    const std::vector<EmptyCase> cases = {
+        {job + L" -f: -t:", {L"'-f:' nennt keine Codierdatei", L"'-t:' nennt keinen Transferordner"},
+         {L"<-f:>\u00b6\u00b6\u00b6\u00b6Set COD-filename correct", L"<-t:>\u00b6\u00b6\u00b6\u00b6Set COD-transfer path correct"},
+         [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bCodFileSet, 0);
+             EXPECT_EQ(a.m_sCodFileName, L"XQW66660123456789*.cod");
+             EXPECT_EQ(a.m_sVin, L"XQW66660123456789");
+             EXPECT_EQ(a.m_bTransferPathSet, 0);
+             EXPECT_EQ(a.m_sUnpackFolder, L"");
+         },
+         ""},
+        {job + L" -f -t", {L"'-f' nennt keine Codierdatei und gilt als nicht angegeben: gesucht wird die Datei 'XQW66660123456789*.cod'",
+                           L"'-t' nennt keinen Transferordner"},
+         {L"<-f>", L"<-t>"}, [](const CKestrinApp& a) { EXPECT_EQ(a.m_bCodFileSet + a.m_bTransferPathSet, 0); }, ""},
+        // The first of a marker counts, as for every option.
+        {job + L" -f: -f:XQW62901113520389_V003.cod -t:" + transfer, {L"'-f:' nennt keine Codierdatei"}, {L"<-f:>"},
+         [transfer](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bCodFileSet, 0);
+             EXPECT_EQ(a.m_sVin, L"XQW66660123456789");
+             EXPECT_EQ(a.m_sDataPath, CString(transfer + L"/XQW66660123456789*.cod"));
+         },
+         ""},
+        {job + L" -d:DC_Flash -f:XQW62901113520389_V003.cod -t:", {L"'-t:' nennt keinen Transferordner"}, {L"<-t:>"},
+         [](const CKestrinApp& a) {
+             EXPECT_EQ(a.m_bCodFileSet, 1);
+             EXPECT_EQ(a.m_sVin, L"XQW62901113520389");
+             EXPECT_EQ(a.m_bTransferPathSet, 0);
+             EXPECT_EQ(a.m_sUnpackFolder, L"");
+         },
+         ""},
+        {job + L" -m:5 -m:7= -m:9=FN_Entriegelung75 -m -mx1=",
+         {L"'-m:5' nennt keinen Dienst", L"'-m:7=' nennt keinen Dienst", L"'-m' nennt keinen Dienst",
+          L"'-mx1=' nennt keinen Dienst"},
+         {L"<5>\u00b6\u00b6\u00b6\u00b6Set parameter correct: <pid=SpecialPreDiagServiceName>", L"<7=...?...>", L"<1=...?...>"},
+         [](const CKestrinApp& a) { EXPECT_EQ(a.m_bModOption, 1); }, "[FRPARA]\r\n9=FN_Entriegelung75\r\n"},
+        {job + L" -m:5=", {L"'-m:5=' nennt keinen Dienst ('<pid>=<Dienst>') und wird \u00fcbergangen"}, {L"<5=...?...>"},
+         [](const CKestrinApp& a) { EXPECT_EQ(a.m_bModOption, 0); }, ""},
+    };
+    for (const int debugLevel : {1, 2, 3, 4}) {
+        for (const EmptyCase& c : cases) {
+            SCOPED_TRACE(win32::WideToUtf8(c.line) + " at debug level " + std::to_string(debugLevel));
+            std::filesystem::remove(m_dir / "Kestrin.mod");
+            ResetJob();
+            theApp.m_nDebugLevel = debugLevel;
+            theApp.m_LogFile.Close();
+            OpenLog();
+            ASSERT_EQ(ReadLine(c.line), 1);
+            c.expect(theApp);
+            EXPECT_EQ(theApp.m_sReturnCode, L"");
+            EXPECT_TRUE(Reports().empty());
+            if (c.modFile.empty()) {
+                EXPECT_FALSE(std::filesystem::exists(m_dir / "Kestrin.mod"));
+            } else {
+                EXPECT_EQ(TempDir::read(m_dir / "Kestrin.mod"), c.modFile);
+            }
+            const std::wstring log = LogText();
+            for (const std::wstring& told : c.told) {
+                EXPECT_NE(log.find(L"Der Wert " + told), std::wstring::npos) << win32::WideToUtf8(log);
+            }
+            for (const std::wstring& box : c.boxes) {
+                EXPECT_EQ(log.find(L"--- MessageBox: Parameter wrong: " + box) != std::wstring::npos, debugLevel >= 3)
+                    << win32::WideToUtf8(log);
+            }
+            // The usage text follows a refusal alone.
+            EXPECT_EQ(log.find(L"Aufruf von Kestrin"), std::wstring::npos);
         }
     }
 }

@@ -238,11 +238,29 @@ TEST_F(ProfileWrite, ChangesTheFirstOfTwoSectionsOfOneNameAndCreatesMissingFiles
     EXPECT_FALSE(WritePrivateProfileString(L"ECU", L"key", L"v", wide(dir / "no" / "x.ini").c_str()));
 }
 
+// Refused with a cause that says so: a caller that reports the last error never reports the
+// success that an earlier call left there.
 TEST_F(ProfileWrite, RefusesLineBreaksThatWouldAddLinesToTheFile) {
     const std::string before = TempDir::read(path);
-    EXPECT_FALSE(WritePrivateProfileString(L"A", L"x", L"1\r\n[Setting]\r\nDebugLevel=4", file.c_str()));
-    EXPECT_FALSE(WritePrivateProfileString(L"A\n", L"x", L"1", file.c_str()));
-    EXPECT_FALSE(WritePrivateProfileString(L"A", L"x\ny", L"1", file.c_str()));
+    const struct {
+        LPCWSTR section;
+        LPCWSTR key;
+        LPCWSTR value;
+        LPCWSTR file;
+    } refused[] = {
+        {L"A", L"x", L"1\r\n[Setting]\r\nDebugLevel=4", file.c_str()},
+        {L"A", L"x", L"1\r", file.c_str()},
+        {L"A\n", L"x", L"1", file.c_str()},
+        {L"A", L"x\ny", L"1", file.c_str()},
+        {L"A", L"x", L"1", L""},
+        {nullptr, L"x", L"1", file.c_str()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.value ? std::wstring(c.value) : L"(null)"));
+        win32::SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, c.file));
+        EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(EINVAL));
+    }
     EXPECT_EQ(TempDir::read(path), before);
 }
 
