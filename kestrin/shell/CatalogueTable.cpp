@@ -253,6 +253,8 @@ constexpr CatalogueRow kRows[] = {
     {2063, L"Der temporäre Ordner '%1%' kann nicht für den Auftrag gesperrt werden (%2%: %3%); dieser Auftrag verwendet ihn nicht und wird beendet."},
     // An archive that the system could not start: the surroundings failed, not the archive.
     {2064, L"Das Archiv '%1%' konnte vom System nicht gestartet werden (%2%); es wurde nichts entpackt."},
+    // An archive whose unpacker the machine failed: the archive itself may well be sound.
+    {2065, L"Das Archiv '%1%' konnte nicht entpackt werden: %2%. Das liegt nicht am Archiv, sondern an der Umgebung des Auftrags."},
     {33528, L"Lese QZ-Sachnummer Programmcode-Bereich"},
     {33530, L"QZ-Sachnummer Programmcode-Bereich %1% ZGS %2%."},
     {33557, L"Die QZ-Sachnummer '%1%' hat eine unbekannte Klassifizierung."},
