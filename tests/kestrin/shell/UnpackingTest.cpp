@@ -97,9 +97,10 @@ TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
          "020000010",
          L"Das Archiv '" + Wide(m_dir / "temp" / "pro" / "data.pro").str() +
              L"' ist besch\u00e4digt und kann nicht verwendet werden."},
+        // Killed (the OOM killer, kill -9): the machine's failure, not the archive's.
         {"an unpacker ended by a signal",
-         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nkill -9 $$\n"}}}); }, "020000010",
-         L"Unzip.exe -Directories -Overwrite: 137"},
+         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nkill -9 $$\n"}}}); }, "020000003",
+         L"das Entpackprogramm wurde durch das Signal SIGKILL beendet"},
         // A link that the data archive unpacks could lead the job to description files outside
         // the temporary folder.
         {"a data archive that holds a link",
