@@ -109,6 +109,9 @@ int CCommonData::BackupLogFile(CString* note) {
         std::filesystem::is_directory(from, ignored)) {
         return 1;
     }
+    // An empty file is no previous log (every log begins with its mark and header): it is the
+    // one this job holds before it writes, and it must not replace the backup.
+    if (std::error_code unknown; std::filesystem::file_size(from, unknown) == 0 && !unknown) return 1;
     std::error_code failed;
     std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), failed);
     if (!failed) return 1;

@@ -90,8 +90,13 @@ CString ParametrizationRun::BrokenJob() const {
     if (why.IsEmpty()) return {};
     const CString aborted = EngineMethod::Text(L"@50311");
     Show(EngineMethod::Text(L"%1%\r\n%2%", why, aborted));
-    // Two lines of the log: a log line holds no line break.
-    Write(why);
+    // Two lines of the log: a log line holds no line break. The stop line stands once, also
+    // when the report after it would log it.
+    if (m_app.StoppedOnly()) {
+        m_app.LogStopReason();
+    } else {
+        Write(why);
+    }
     Write(aborted);
     return L"020000003";
 }

@@ -145,14 +145,13 @@ int SetUpLogFileLocation(CKestrinApp& app) {
     return 1;
 }
 
-// A log that the workshop system's ini names may be another program folder's log as well
-// (a copy of the program folder keeps the ini): the job holds it before it moves or opens
-// anything, by a lock file beside it, so that a second start neither moves the running job's
-// log to the backup nor overwrites its backup. The message why it cannot, or nothing.
+// The log may be another program folder's log as well, whichever setting named it (a copy of
+// the program folder keeps its ini; a [FILES] LogFile outside the program folder; a link to
+// another job's log): the job holds the file itself, the one it is about to move to the backup
+// and then the one it writes, so that a second start neither moves the running job's log to
+// the backup nor writes into it. The message why it cannot, or nothing.
 std::optional<CString> LogHoldRefusal(const CKestrinApp& app) {
-    if (!app.m_bLogByVeldIni) return std::nullopt;   // the program folder's hold covers its own log
-    const CString lockFile = app.m_sLogFilePath + L".lock";
-    const win32::LockFileResult lock = win32::HoldLockFile(lockFile.str());
+    const win32::LockFileResult lock = win32::HoldFileItself(app.m_sLogFilePath.str());
     if (lock.outcome != win32::LockFileOutcome::HeldElsewhere) {
         // A folder where nothing can be locked, or written, is told by the log's own opening.
         return std::nullopt;
@@ -162,22 +161,26 @@ std::optional<CString> LogHoldRefusal(const CKestrinApp& app) {
                       app.m_sLogFilePath.GetString());
 }
 
+// A start whose log another job holds ends here: nothing of the other job's log is touched,
+// and the reports go without a log copy.
+int RefuseHeldLog(CKestrinApp& app, const CString& refusal) {
+    afx::WriteLineToStderr(refusal.str());
+    ErrorBox(refusal);
+    app.m_FlashData.m_strLogFilePath.Empty();
+    app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
+    return 0;
+}
+
 // Moves the previous log to its backup and opens a new one.
 int OpenJobLog(CKestrinApp& app) {
-    if (const std::optional<CString> refusal = LogHoldRefusal(app)) {
-        // Nothing of the other job's log is touched, and the reports go without a log copy.
-        afx::WriteLineToStderr(refusal->str());
-        ErrorBox(*refusal);
-        app.m_FlashData.m_strLogFilePath.Empty();
-        app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
-        return 0;
-    }
     CFileFind previous;
     if (!app.m_sLogFilePath.IsEmpty() && previous.FindFile(app.m_sLogFilePath)) {
         previous.FindNextFile();
         if (!previous.IsDirectory()) app.m_sLogFilePath = previous.GetFilePath();
     }
     previous.Close();
+    // The previous log, before it is moved: a running job's log stays where it is.
+    if (const std::optional<CString> refusal = LogHoldRefusal(app)) return RefuseHeldLog(app, *refusal);
     app.m_FlashData.m_strLogFilePath = app.m_sLogFilePath;
     CString backupNote;
     if (!app.m_FlashData.BackupLogFile(&backupNote)) {
@@ -188,6 +191,9 @@ int OpenJobLog(CKestrinApp& app) {
         app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
         return 0;
     }
+    // The file the job writes, held before a line goes into it: a job that started at the same
+    // moment and took it first keeps it.
+    if (const std::optional<CString> refusal = LogHoldRefusal(app)) return RefuseHeldLog(app, *refusal);
     if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) {
         app.m_bLogStarted = true;
         if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, backupNote);

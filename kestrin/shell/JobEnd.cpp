@@ -29,6 +29,10 @@ CString CKestrinApp::BrokenJobText() const {
     return {};
 }
 
+bool CKestrinApp::StoppedOnly() const {
+    return m_JobState.StopAsked() && !m_JobState.LogLost() && !m_JobState.HoldLost();
+}
+
 void CKestrinApp::LogStopReason() {
     // A log that lost a line takes nothing more; a start before its log has none.
     if (m_bStopLogged || !m_JobState.StopAsked() || m_JobState.LogLost() || !m_bLogStarted) return;

@@ -46,6 +46,9 @@ public:
     // A stopped job's log says why it ends before any report goes out (each report's log copy
     // holds the reason): the stop line, once; nothing while the job was not stopped.
     void LogStopReason();
+    // Whether the job may change the ECU no more only because it was asked to stop: what the
+    // operator reads then is the stop line, which the roads log through LogStopReason (once).
+    bool StoppedOnly() const;
     int DoParaDCFlash();
     // The legacy road: older ECUs parametrized by the download library Tavlo
     // (LegacyRoad.cpp). 0, or -1 after a failed channel, download or reset.

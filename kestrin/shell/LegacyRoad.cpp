@@ -66,7 +66,13 @@ private:
         const CString text = m_app.BrokenJobText();
         if (text.IsEmpty()) return false;
         Status(text + L"\n" + Row(1213), 0);
-        Log(text + L" " + Row(1213));
+        if (m_app.StoppedOnly()) {
+            // The stop line stands once in the log, also when the report after it would log it.
+            m_app.LogStopReason();
+            Log(Row(1213));
+        } else {
+            Log(text + L" " + Row(1213));
+        }
         return true;
     }
     void ReopenLog() {

@@ -1,5 +1,6 @@
 #include "kestrin/shell/ProgramFolderLock.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
+#include "win32/LastError.h"
 
 namespace {
 
@@ -44,7 +46,16 @@ std::optional<CString> ProgramFolderHoldRefusal(const CKestrinApp& app) {
 }
 
 int HoldProgramFolder(CKestrinApp& app) {
+    win32::SetLastError(0);
     SetProgramPaths(app);
+    if (app.m_sExePath.IsEmpty()) {
+        // Without the program's own path there is no program folder, ini or log to name: the
+        // refusal names what the system could not tell, and why.
+        const DWORD cause = win32::GetLastError();
+        return Refuse(app, FormatText(L"Der Pfad des Programms kann nicht ermittelt werden (/proc/self/exe: %s; ist "
+                                      L"/proc eingehängt?); dieser Auftrag wurde nicht gestartet.",
+                                      win32::SystemErrorText(cause != 0 ? cause : ENOENT).c_str()));
+    }
     if (const auto refusal = ProgramFolderHoldRefusal(app)) return Refuse(app, *refusal);
     app.m_bProgramFolderHeld = true;
     return 1;

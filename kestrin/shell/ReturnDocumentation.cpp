@@ -91,18 +91,20 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
         if (first) Log(app, L"ReturnCode:-1");
     }
 
-    // A report that cannot be sent still uses up the return code: the job goes on as after
-    // a sent report, and the second report never repeats the code. A report that was not
-    // written is lost, which the operator must learn; one written before the library failed
-    // to end is not.
+    // The code stands in the first report written after the failure: a report that was not
+    // written leaves it to the next one (the second, where the first was lost), which the
+    // operator must learn; one written before the library failed to end has carried it.
     enum class Step { Lost, Written };
     auto fail = [&app, first, &fin, &partNumber](std::initializer_list<int> rows, bool destroy, Step step) {
         if (first) {
             for (int row : rows) LogRow(app, row);
         }
         if (destroy) FENNIKHARVELDestroyDLL();
-        app.m_sReturnCode.Empty();
-        if (step == Step::Lost) app.ReportNotWritten(first, fin, partNumber);
+        if (step == Step::Lost) {
+            app.ReportNotWritten(first, fin, partNumber);
+        } else {
+            app.m_sReturnCode.Empty();
+        }
         return 0;
     };
 
@@ -114,6 +116,9 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
     }
     // The lines above, and the library's own, may be the ones the log lost.
     ApplyBrokenJob(app, failed);
+    // A code left by a report that was not written tells a failure, whatever this report's
+    // caller says.
+    if (!app.m_sReturnCode.IsEmpty()) failed = 1;
     CString failureText;
     CString flashStatus;
     if (failed) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "JsonReader.h"
 #include "seedkey/SeedKey.h"
 #include "win32/FileSystemCall.h"
+#include "win32/Stop.h"
 
 namespace dorvex {
 
@@ -166,9 +168,16 @@ public:
             Release("is no regular file");
             return;
         }
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        // Another writer's turn is waited for as every wait of the job is: it ends when the job
+        // is asked to stop, and the write then fails as one that could not be made.
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) {
                 Release(std::string("cannot be locked: ") + std::strerror(errno));
+                return;
+            }
+            if (win32::WaitForStop(kTurnLook)) {
+                Release("cannot be locked: the job was asked to stop while another writer held it");
                 return;
             }
         }
@@ -183,6 +192,9 @@ public:
     const std::string& Refusal() const { return m_refusal; }
 
 private:
+    // How often a writer waiting for its turn looks again.
+    static constexpr std::chrono::milliseconds kTurnLook{20};
+
     void Release(std::string why) {
         ::close(m_fd);
         m_fd = -1;
@@ -192,6 +204,15 @@ private:
     int m_fd = -1;
     std::string m_refusal;
 };
+
+// The folder's entries on the disk; a folder that cannot be opened or synced leaves the rename
+// as the file system keeps it (the state is whole either way).
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 // A temporary file of this write alone in the state file's folder, renamed over the file. The
 // file keeps its permissions, and a new one gets those of every file the process creates:
@@ -220,9 +241,15 @@ bool ReplaceWhole(const std::filesystem::path& file, const std::string& bytes) {
         ::unlink(name.c_str());
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    // On the disk before its name does: after a power loss the name holds the old state or the
+    // new one, never an empty or half file; and the rename itself lasts once the folder is synced.
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
+                   ::fsync(::fileno(out)) == 0;
     written = std::fclose(out) == 0 && written;
-    if (written && ::rename(name.c_str(), file.c_str()) == 0) return true;
+    if (written && ::rename(name.c_str(), file.c_str()) == 0) {
+        SyncFolder(file.parent_path());
+        return true;
+    }
     ::unlink(name.c_str());
     return false;
 }

@@ -1,12 +1,14 @@
 #include "fennikharvel/FennikHarvel.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -128,24 +130,83 @@ bool linksNothing(int error) {
            error == EMLINK;
 }
 
-// Puts the whole report written at temp under name, never over a file there: 0, EEXIST when
-// the name is taken, or the error that stopped it. Through a link where the file system makes
-// them; else by a rename that replaces nothing; else by a file created under the name alone
-// (a half-written one is removed again).
-int place(const std::filesystem::path& temp, const std::filesystem::path& name, const std::string& bytes) {
+// Puts the whole report written (and synced) at temp under name, never over a file there: 0,
+// EEXIST when the name is taken, or the error that stopped it. Through a link where the file
+// system makes them; else by a rename that replaces nothing; else, where the file system
+// offers neither, by a plain rename once the name is seen free. The name holds this process's
+// id and a counter of its own, so no other report is ever given it: only a file that something
+// else than a report makes under that very name between the look and the rename would be
+// replaced. The report never stands under its name before it is whole.
+int place(const std::filesystem::path& temp, const std::filesystem::path& name) {
     if (::link(temp.c_str(), name.c_str()) == 0) return 0;
     if (!linksNothing(errno)) return errno;
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno == EEXIST) return EEXIST;
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    const bool whole = win32::WriteWhole(fd, bytes) && ::fsync(fd) == 0;
-    const int cause = whole ? 0 : (errno != 0 ? errno : EIO);
-    if (::close(fd) != 0 || !whole) {
-        ::unlink(name.c_str());
-        return cause != 0 ? cause : EIO;
-    }
+    struct stat standing {};
+    if (::lstat(name.c_str(), &standing) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    if (::rename(temp.c_str(), name.c_str()) != 0) return errno;
     return 0;
+}
+
+// The temporary names of this library's reports: ".report-<process>-<n>.tmp"; the process, or
+// nothing for any other name.
+std::optional<pid_t> reportWriter(const std::string& name) {
+    static constexpr std::string_view kHead = ".report-";
+    static constexpr std::string_view kTail = ".tmp";
+    if (name.size() <= kHead.size() + kTail.size() || name.compare(0, kHead.size(), kHead) != 0 ||
+        name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0) {
+        return std::nullopt;
+    }
+    const std::string middle = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    const std::size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size()) return std::nullopt;
+    const auto digits = [](std::string_view text) {
+        return !text.empty() && text.size() <= 9 &&
+               text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(std::string_view(middle).substr(0, dash)) || !digits(std::string_view(middle).substr(dash + 1))) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
+}
+
+// Whether the process that wrote a temporary report has ended: a report it is still writing
+// is its own. This process writes none outside a send (the library's lock is held), so one of
+// its own id is a leftover of an ended process that had the same id.
+bool writerEnded(pid_t writer) {
+    if (writer == ::getpid()) return true;
+    return writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
+// A job killed while it wrote a report leaves its temporary file: the next report into that
+// outbox removes every such file of a process that has ended, and says so in its log.
+void removeLeftoversOrThrow(const std::filesystem::path& outbox, CStdioFile* log) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entries(outbox, ec), end; !ec && entries != end; entries.increment(ec)) {
+        const std::filesystem::path path = entries->path();
+        const std::optional<pid_t> writer = reportWriter(path.filename().string());
+        if (!writer || !writerEnded(*writer)) continue;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const int removed = ::unlink(path.c_str()) == 0 ? 0 : errno;
+        if (removed == 0) {
+            writeLog(log, L"FennikHarvel: the unfinished report " + win32::WidePath(path) + L" of the ended process " +
+                              std::to_wstring(*writer) + L" was removed");
+        } else {
+            writeLog(log, L"FennikHarvel: the unfinished report " + win32::WidePath(path) + L" of the ended process " +
+                              std::to_wstring(*writer) + L" cannot be removed: " +
+                              win32::Utf8ToWide(std::strerror(removed)));
+        }
+    }
+}
+
+void removeLeftovers(const std::filesystem::path& outbox, CStdioFile* log) {
+    try {
+        removeLeftoversOrThrow(outbox, log);
+    } catch (const std::bad_alloc&) {
+        // What is left stays for the next report; this one does not depend on it.
+    }
 }
 
 // Writes the bytes under a hidden temporary name and puts them into place under a name of
@@ -183,7 +244,7 @@ std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox
         char counter[16];
         std::snprintf(counter, sizeof counter, "%06u", sequence.fetch_add(1));
         std::filesystem::path name = outbox / ("RueckDoku-" + stamp + "-" + process + "-" + counter + ".xml");
-        const int placed = place(temp, name, bytes);
+        const int placed = place(temp, name);
         if (placed == 0) {
             // Nothing allocates once the report stands in the outbox.
             target.emplace(std::move(name));
@@ -213,6 +274,7 @@ int FENNIKHARVELCreateDLL(const CString* programFolder, const CString* appIniPat
         writeLog(logFile, L"FennikHarvel: the outbox " + win32::WidePath(outbox) + L" cannot be made");
         return 0;
     }
+    removeLeftovers(outbox, logFile);
     current.created = true;
     current.failAt = failingStep(appIniPath);
     current.outbox = outbox;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <map>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,11 +61,34 @@ LockFileResult Again(const std::string& native, int fd, int (*look)(const char*,
     return {LockFileOutcome::Held, 0};
 }
 
+// The files this process holds by what they are (HoldFileItself), whatever stands at their
+// paths by now; their descriptors stay open until the process ends.
+std::vector<int>& heldFiles() {
+    static std::vector<int> files;
+    return files;
+}
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Why the opened file is no plain file, as open says it for a folder and a socket: EISDIR
+// for a folder, ENXIO for a FIFO, socket or device; 0 for a plain file (its status in info).
+int NoPlainFile(int fd, struct stat* info) {
+    if (::fstat(fd, info) != 0) return errno;
+    if (S_ISDIR(info->st_mode)) return EISDIR;
+    return S_ISREG(info->st_mode) ? 0 : ENXIO;
+}
+
 // True when this process holds the folder or file, by device and inode, with g_heldLock held.
 bool HeldHere(const struct stat& what) {
     for (const auto& [path, fd] : held()) {
         struct stat ours {};
-        if (::fstat(fd, &ours) == 0 && ours.st_dev == what.st_dev && ours.st_ino == what.st_ino) return true;
+        if (::fstat(fd, &ours) == 0 && SameFile(ours, what)) return true;
+    }
+    for (const int fd : heldFiles()) {
+        struct stat ours {};
+        if (::fstat(fd, &ours) == 0 && SameFile(ours, what)) return true;
     }
     return false;
 }
@@ -134,17 +158,60 @@ LockFileResult HoldLockFile(const std::wstring& path) {
     if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(native.c_str(), O_RDONLY | kFlags);
     if (fd < 0) return {LockFileOutcome::Failed, errno};
     // Only a plain file is a lock file: a folder, FIFO, socket or device at its name is refused.
-    // EISDIR and ENXIO, as open says for a folder and a socket.
     struct stat info {};
-    const int error = ::fstat(fd, &info) != 0 ? errno
-                      : S_ISDIR(info.st_mode) ? EISDIR
-                      : !S_ISREG(info.st_mode) ? ENXIO
-                                               : 0;
-    if (error != 0) {
+    if (const int error = NoPlainFile(fd, &info); error != 0) {
         ::close(fd);
         return {LockFileOutcome::Failed, error};
     }
     return Lock(native, fd);
+}
+
+LockFileResult HoldFileItself(const std::wstring& path) {
+    const std::string native = NativePath(path).string();
+    std::lock_guard lock(g_heldLock);
+    // A held file that no name reaches any more (removed) is met by no one: its descriptor goes.
+    std::erase_if(heldFiles(), [](int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || info.st_nlink != 0) return false;
+        ::close(fd);
+        return true;
+    });
+    // A file moved away between the open and the lock (another job moved its log to the
+    // backup) is not the one at the path: the path is opened again.
+    constexpr int kTries = 8;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        // Links are followed: every name of the file meets its lock. Nothing is waited on at
+        // the open (a FIFO without a writer); closed on exec, so that a program started from
+        // here does not keep the lock after its starter ended.
+        const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return {LockFileOutcome::Failed, errno};
+        struct stat ours {};
+        if (const int error = NoPlainFile(fd, &ours); error != 0) {
+            ::close(fd);
+            return {LockFileOutcome::Failed, error};
+        }
+        if (HeldHere(ours)) {
+            ::close(fd);
+            return {LockFileOutcome::Held, 0};
+        }
+        int result = 0;
+        do {
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int failed = errno;
+            ::close(fd);
+            if (failed == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
+            return {SaysUnsupported(failed) ? LockFileOutcome::Unsupported : LockFileOutcome::Failed, failed};
+        }
+        struct stat there {};
+        if (::stat(native.c_str(), &there) == 0 && SameFile(ours, there)) {
+            heldFiles().push_back(fd);
+            return {LockFileOutcome::Held, 0};
+        }
+        ::close(fd);   // releases the lock on the file that moved away
+    }
+    return {LockFileOutcome::Failed, ESTALE};
 }
 
 }  // namespace win32

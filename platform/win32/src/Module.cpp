@@ -7,6 +7,7 @@
 
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
+#include "win32/LastError.h"
 
 namespace {
 
@@ -20,7 +21,12 @@ std::wstring programPath() {
     }
     std::error_code ec;
     const auto exe = win32::FileSystemCall(ec, [] { return std::filesystem::read_symlink("/proc/self/exe"); });
-    return ec ? std::wstring() : win32::WidePath(exe);
+    if (ec) {
+        // Why the program's path is not known (no /proc mounted: "No such file or directory").
+        win32::SetLastError(static_cast<DWORD>(ec.value()));
+        return {};
+    }
+    return win32::WidePath(exe);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -414,5 +416,41 @@ const EarlyEnd kEarlyEnds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, EarlyEnds, ::testing::ValuesIn(Sampled(kEarlyEnds)), CaseName<EarlyEnd>);
+
+// Without /proc the program cannot learn its own path, and so neither its folder nor its ini:
+// it refuses the start and names what is missing, never an empty folder.
+TEST_F(EarlyEndsRun, WithoutProcTheRefusalNamesWhatIsMissing) {
+    const fs::path told = m_dir / "stderr.txt";
+    const std::string folder = ProgramFolder().string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A mount namespace of its own, in which /proc is not mounted.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            umount2("/proc", MNT_DETACH) != 0) {
+            _exit(77);
+        }
+        const int out = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0 || dup2(out, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0) _exit(78);
+        std::vector<std::string> texts = {folder + "/Kestrin"};
+        for (const auto& argument : kDemoJob) texts.push_back(win32::WideToUtf8(argument));
+        std::vector<char*> argv;
+        for (auto& text : texts) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(79);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace without /proc can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = TempDir::read(told);
+    EXPECT_NE(text.find("Der Pfad des Programms kann nicht ermittelt werden (/proc/self/exe: No such file or directory"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("''"), std::string::npos) << text;
+    EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was not touched";
+}
 
 }  // namespace

@@ -270,13 +270,15 @@ TEST_F(ReturnDocumentationTest, EachFailedStepOfAReportIsLoggedWithItsRow) {
         m_dir.write("Kestrin.ini", std::string("[FennikHarvel]\r\nFailAt=") + c.step + "\r\n");
         theApp.m_LogFile.Close();
         OpenLog();
+        // A report that was not written leaves its code to the next; one written has carried it.
+        const bool written = std::string(c.step) == "DestroyDLL";
         theApp.m_sReturnCode = L"020000013";
         EXPECT_EQ(theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L""), 0);
-        EXPECT_EQ(theApp.m_sReturnCode, L"");
+        EXPECT_EQ(theApp.m_sReturnCode, written ? L"" : L"020000013");
         theApp.m_sReturnCode = L"020000013";
         CString log64(L"TE9H");
         EXPECT_EQ(theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L"", nullptr, &log64), 0);
-        EXPECT_EQ(theApp.m_sReturnCode, L"");
+        EXPECT_EQ(theApp.m_sReturnCode, written ? L"" : L"020000013");
 
         const std::wstring log = LogText();
         const auto row = log.find(c.row);
@@ -289,10 +291,19 @@ TEST_F(ReturnDocumentationTest, EachFailedStepOfAReportIsLoggedWithItsRow) {
     }
 }
 
-TEST_F(ReturnDocumentationTest, AReportThatCannotStartIsLoggedAndUsesUpTheCode) {
+// The outbox gone at the first report and back for the second: the second carries the code.
+TEST_F(ReturnDocumentationTest, AReportThatCannotStartIsLoggedAndLeavesTheCodeToTheNext) {
     m_dir.write("Outbox", "a file in the way");
     theApp.m_sReturnCode = L"020000013";
     EXPECT_EQ(theApp.MakeRueckDoku(1, L"", L"", L"XQW1", L""), 0);
+    EXPECT_EQ(theApp.m_sReturnCode, L"020000013");
+    std::filesystem::remove(m_dir / "Outbox");
+    CString log64(L"TE9H");
+    EXPECT_EQ(theApp.MakeRueckDoku(0, L"", L"", L"XQW1", L"", nullptr, &log64), 1);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(Field(reports[0], "ReturnCode"), "020000013");
+    EXPECT_EQ(Field(reports[0], "Failed"), "true");
     EXPECT_EQ(theApp.m_sReturnCode, L"");
     const std::wstring log = LogText();
     EXPECT_NE(log.find(L"Die Kommunikationssicht Fennik konnte nicht initialisiert werden."), std::wstring::npos);

@@ -320,6 +320,15 @@ TEST_P(StopWaits, EndSoonAfterTheSignalWithBothReportsAndTheReasonBeforeThem) {
         // The job in the background neither asked nor drew on its terminal.
         EXPECT_EQ(Shown().find("Mit Enter"), std::string::npos) << Shown();
     }
+    // The stop line stands in the log once, whichever step of the road heard the stop first.
+    if (c.before != StopBefore::NoReport) {
+        const std::wstring wideReason = win32::Utf8ToWide(reason);
+        const std::size_t first = log.find(wideReason);
+        EXPECT_NE(first, std::wstring::npos) << win32::WideToUtf8(log);
+        if (first != std::wstring::npos) {
+            EXPECT_EQ(log.find(wideReason, first + 1), std::wstring::npos) << win32::WideToUtf8(log);
+        }
+    }
     // Nothing says that an OK was given, that nobody was there or that the archive was damaged.
     for (const wchar_t* notSaid : {L"Niemand kann OK geben", L"kein Bediener am Terminal", L"ist beschädigt"}) {
         EXPECT_EQ(log.find(notSaid), std::wstring::npos) << win32::WideToUtf8(notSaid) << "\n" << win32::WideToUtf8(log);

@@ -3,6 +3,13 @@
 // a file system without hard links. A preloaded library makes every such call fail.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,7 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
 class OutboxWithoutLinks : public SystemRefusals {};
 
 TEST_P(OutboxWithoutLinks, TakesBothReportsOfAJobThatWentWell) {
+    // Every change of the outbox is watched: a report's own name is never written to, so it
+    // never stands there before it is whole.
+    fs::create_directories(ProgramFolder() / "Outbox");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (ProgramFolder() / "Outbox").c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO), 0);
     RunRefused();
+    int placed = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t length; (length = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            at += sizeof(inotify_event) + event->len;
+            const std::string name = event->len > 0 ? event->name : "";
+            if (name.rfind("RueckDoku-", 0) != 0) continue;
+            EXPECT_EQ(event->mask & (IN_MODIFY | IN_CLOSE_WRITE), 0u) << name << " was written under its own name";
+            if ((event->mask & (IN_CREATE | IN_MOVED_TO)) != 0) ++placed;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(placed, 2);
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
     for (const auto& report : reports) {
@@ -98,12 +125,146 @@ TEST_P(OutboxWithoutLinks, TakesBothReportsOfAJobThatWentWell) {
 INSTANTIATE_TEST_SUITE_P(Errors, OutboxWithoutLinks,
                          ::testing::Values(RefusalCase{"DcFlashEperm", &kDemoDcFlashRoad, "link", EPERM, ""},
                                            RefusalCase{"LegacyEopnotsupp", &kDemoLegacyRoad, "link", EOPNOTSUPP, ""},
-                                           // Nor a rename that replaces nothing: the report is
-                                           // created under its own name alone.
+                                           // Nor a rename that replaces nothing: the whole report
+                                           // is renamed into place once its name is seen free.
                                            RefusalCase{"DcFlashNoRenameEither", &kDemoDcFlashRoad, "link,noreplace", ENOSYS, ""},
                                            RefusalCase{"LegacyCrossDeviceNoRename", &kDemoLegacyRoad, "link,noreplace", EXDEV, ""},
                                            RefusalCase{"LegacyTooManyLinksNoRename", &kDemoLegacyRoad, "link,noreplace", EMLINK, ""},
                                            RefusalCase{"DcFlashEpermNoRename", &kDemoDcFlashRoad, "link,noreplace", EPERM, ""}),
                          [](const auto& each) { return std::string(each.param.name); });
+
+// Reports lost on the way (a write into the outbox that fails as on a share or a USB drive
+// that is gone) on both roads, in every pattern: the failure's code stands in the first report
+// that is written after the failure, and in no later one; a job that went well writes no code.
+struct LossPattern {
+    const char* name;
+    const char* at;   // the report whose placing into the outbox fails first ("0": none)
+    bool every;       // and every one after it
+};
+
+struct LossRoad {
+    const char* name;
+    const DemoRoad* road;
+    const char* stopAt;   // a stop at this runtime call fails the job; nullptr: it goes well
+};
+
+class ReportLoss : public DemoRoadRun, public ::testing::WithParamInterface<LossRoad> {
+protected:
+    const DemoRoad& RoadOf() const override { return *GetParam().road; }
+
+    ScopedEnv m_preload{"LD_PRELOAD"};
+    ScopedEnv m_kind{"KESTRIN_FAIL_KIND"};
+    ScopedEnv m_at{"KESTRIN_FAIL_AT"};
+    ScopedEnv m_every{"KESTRIN_FAIL_EVERY"};
+    ScopedEnv m_errno{"KESTRIN_FAIL_ERRNO"};
+    ScopedEnv m_stopAt{"KESTRIN_SIM_SIGNAL_AT"};
+};
+
+TEST_P(ReportLoss, TheCodeStandsInTheFirstReportWrittenAfterTheFailure) {
+    const LossRoad& road = GetParam();
+    const LossPattern patterns[] = {
+        {"none lost", "0", false},
+        {"the first lost", "1", false},
+        {"the second lost", "2", false},
+        {"both lost", "1", true},
+    };
+    for (const LossPattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        for (const fs::path& left : {ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log", StateFile()}) {
+            fs::remove_all(left);
+        }
+        // The reports are linked into the outbox: the n-th link fails as a vanished drive's write.
+        m_preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
+        m_kind.Set("link");
+        m_at.Set(pattern.at);
+        m_every.Set(pattern.every ? "1" : nullptr);
+        m_errno.Set(std::to_string(EIO).c_str());
+        m_stopAt.Set(road.stopAt ? (std::string(road.stopAt) + ":" + std::to_string(SIGTERM)).c_str() : nullptr);
+        EXPECT_EQ(Run(RoadOf().job), 0);
+        m_preload.Set(nullptr);
+
+        const int lostFrom = std::stoi(pattern.at);
+        std::size_t written = 2;
+        if (lostFrom > 0) written = pattern.every ? std::size_t(lostFrom - 1) : 1;
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), written) << win32::WideToUtf8(Log());
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            SCOPED_TRACE("written report " + std::to_string(i + 1));
+            if (road.stopAt == nullptr) {
+                EXPECT_EQ(ReportField(reports[i], "Failed"), "");
+                EXPECT_EQ(ReportField(reports[i], "ReturnCode"), "");
+                continue;
+            }
+            EXPECT_EQ(ReportField(reports[i], "Failed"), "true");
+            EXPECT_EQ(ReportField(reports[i], "ReturnCode"), i == 0 ? "020000003" : "");
+        }
+        const std::wstring log = Log();
+        if (lostFrom > 0) {
+            EXPECT_NE(log.find(lostFrom == 1 ? L"erster Bericht" : L"zweiter Bericht"), std::wstring::npos)
+                << win32::WideToUtf8(log);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ReportLoss,
+                         ::testing::Values(LossRoad{"DcFlashFails", &kDemoDcFlashRoad, "3"},
+                                           LossRoad{"LegacyFails", &kDemoLegacyRoad, "3"},
+                                           LossRoad{"DcFlashGoesWell", &kDemoDcFlashRoad, nullptr},
+                                           LossRoad{"LegacyGoesWell", &kDemoLegacyRoad, nullptr}),
+                         [](const auto& each) { return std::string(each.param.name); });
+
+// A job killed while it wrote a report leaves the report's temporary file in the outbox: the
+// next job removes every such file of a process that has ended, and says so in its log. A
+// file of a process that still runs (another job writing its report) and every other name
+// stay as they are.
+class OutboxLeftovers : public DemoRoadRun {};
+
+TEST_F(OutboxLeftovers, LeftoversOfEndedJobsAreRemovedFromTheOutbox) {
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string gone = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+    const fs::path outbox = ProgramFolder() / "Outbox";
+    fs::remove_all(outbox);
+    fs::create_directories(outbox);
+    struct Leftover {
+        std::string name;
+        bool folder;
+        bool removed;
+    };
+    const std::vector<Leftover> leftovers = {
+        {".report-" + gone + "-0.tmp", false, true},
+        {".report-" + gone + "-17.tmp", false, true},
+        {".report-" + alive + "-3.tmp", false, false},   // a report that a running job writes
+        {".report-" + gone + "-4.tmp", true, false},     // no file of a report
+        {".report-" + gone + ".tmp", false, false},
+        {".report-x-1.tmp", false, false},
+        {".report-" + gone + "-1.tmp.keep", false, false},
+        {"notes.tmp", false, false},
+    };
+    for (const Leftover& left : leftovers) {
+        if (left.folder) {
+            fs::create_directories(outbox / left.name);
+        } else {
+            std::ofstream(outbox / left.name) << "<?xml version=\"1.0\"?><RueckDoku><Libr";
+        }
+    }
+    EXPECT_EQ(Run(RoadOf().job), 0);
+
+    const std::wstring log = Log();
+    for (const Leftover& left : leftovers) {
+        SCOPED_TRACE(left.name);
+        EXPECT_EQ(fs::exists(fs::symlink_status(outbox / left.name)), !left.removed);
+        const std::wstring told = L"the unfinished report " + win32::WidePath(outbox / left.name) + L" of the ended process";
+        EXPECT_EQ(log.find(told) != std::wstring::npos, left.removed) << win32::WideToUtf8(log);
+    }
+    int reports = 0;
+    for (const auto& entry : fs::directory_iterator(outbox)) {
+        if (entry.path().filename().string().rfind("RueckDoku-", 0) == 0) ++reports;
+    }
+    EXPECT_EQ(reports, 2);
+}
 
 }  // namespace

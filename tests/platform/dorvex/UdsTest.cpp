@@ -1,15 +1,22 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoundSocket.h"
 #include "DiagFixture.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -272,6 +279,60 @@ TEST_F(DiagTest, StateFileLockThatIsNoPlainFileRefusesTheWriteAtOnce) {
             EXPECT_EQ(TempDir::read(outside), "");
         }
         EXPECT_EQ(Raw(Hex("22 01 03")), Positive("62 01 03 09")) << "the ECU keeps the value";
+    }
+}
+
+// A write waits while another writer (a program of another folder on the same ECU) holds the
+// state file's lock, takes its turn once that one is done, and gives up as soon as the job is
+// asked to stop: the stop is never held up behind another process's write.
+TEST_F(DiagTest, StateFileWriterWaitsForItsTurnAndHearsTheStop) {
+    struct Case {
+        const char* name;
+        std::function<void(int held)> meanwhile;   // what happens while the write waits
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"the other writer ends", [](int held) { ::flock(held, LOCK_UN); }, true},
+        {"the job is asked to stop", [](int) { win32::RaiseStop(SIGTERM); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dorvex::sim::Reset();
+        win32::ClearStop();
+        std::filesystem::remove_all(dir / "cbf");
+        StartEcu(WithStateFile("CPC302T.state"));
+        const std::filesystem::path lock = dir / "cbf" / "CPC302T.state.lock";
+        const int held = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        std::atomic<bool> done{false};
+        std::vector<Message> answer;
+        RuntimeError error;
+        std::thread writer([&] {
+            answer = Raw(Hex("2E 01 03 09"));
+            error = TakeError();
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(done) << "the write waits for its turn";
+        const auto from = std::chrono::steady_clock::now();
+        c.meanwhile(held);
+        writer.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(1));
+        ::close(held);
+        win32::ClearStop();
+
+        EXPECT_EQ(answer, Positive("6E 01 03"));
+        const std::filesystem::path state = dir / "cbf" / "CPC302T.state";
+        if (c.written) {
+            EXPECT_EQ(error.number, 0) << error.text;
+            EXPECT_NE(TempDir::read(state).find("\"0103\": \"09\""), std::string::npos);
+        } else {
+            EXPECT_EQ(error.number, DORVEX_E_STATE_FILE);
+            EXPECT_NE(error.text.find("asked to stop"), std::string::npos) << error.text;
+            EXPECT_FALSE(std::filesystem::exists(state)) << "no write without the lock";
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -70,6 +71,47 @@ TEST(LockFile, AnotherProcesssLockIsNotTakenFromIt) {
     std::ofstream(done) << "";
     EXPECT_EQ(result.outcome, win32::LockFileOutcome::HeldElsewhere);
     EXPECT_EQ(holder.get().exitCode, 0);
+}
+
+// A file held by what it is: another process holding it under any of its names (the path, a
+// symbolic link, a hard link) keeps it from this one; once that file moved away, the file
+// that took its path is free; and the file this process holds answers Held under every name.
+TEST(LockFile, AFileHeldItselfIsMetUnderEveryName) {
+    const TempDir dir;
+    const std::filesystem::path file = dir.path() / "Kestrin.log";
+    std::ofstream(file) << "a log";
+    std::filesystem::create_symlink(file, dir.path() / "link");
+    std::filesystem::create_hard_link(file, dir.path() / "hard");
+    for (const char* name : {"Kestrin.log", "link", "hard"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path held = dir.path() / "held";
+        const std::filesystem::path done = dir.path() / "done";
+        std::filesystem::remove(held);
+        std::filesystem::remove(done);
+        auto holder = std::async(std::launch::async, [&] {
+            return win32::RunHidden({L"/usr/bin/flock", L"-n", win32::WidePath(dir.path() / name), L"/bin/sh", L"-c",
+                                     L": > \"$0\"; i=0; while [ ! -e \"$1\" ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done",
+                                     win32::WidePath(held), win32::WidePath(done)},
+                                    L"");
+        });
+        for (int i = 0; i < 500 && !std::filesystem::exists(held); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(std::filesystem::exists(held));
+        std::vector<win32::LockFileOutcome> outcomes;
+        for (const char* other : {"Kestrin.log", "link", "hard"}) outcomes.push_back(win32::HoldFileItself(win32::WidePath(dir.path() / other)).outcome);
+        std::ofstream(done) << "";
+        EXPECT_EQ(holder.get().exitCode, 0);
+        for (const auto outcome : outcomes) EXPECT_EQ(outcome, win32::LockFileOutcome::HeldElsewhere);
+    }
+    EXPECT_EQ(win32::HoldFileItself(win32::WidePath(dir.path() / "link")).outcome, win32::LockFileOutcome::Held);
+    EXPECT_EQ(win32::HoldFileItself(win32::WidePath(dir.path() / "hard")).outcome, win32::LockFileOutcome::Held);
+    EXPECT_FALSE(FreeForAnotherProcess(file));
+    // Moved away (to a backup), the held file keeps its lock; a new file at its path is another.
+    std::filesystem::rename(file, dir.path() / "Kestrin.old");
+    std::ofstream(file) << "";
+    EXPECT_FALSE(FreeForAnotherProcess(dir.path() / "Kestrin.old"));
+    EXPECT_TRUE(FreeForAnotherProcess(file));
+    EXPECT_EQ(win32::HoldFileItself(win32::WidePath(file)).outcome, win32::LockFileOutcome::Held);
+    EXPECT_FALSE(FreeForAnotherProcess(file));
 }
 
 // A folder's lock is the folder's own: another process meets it through a link to the folder,

@@ -16,7 +16,8 @@
 extern "C" {
 
 // Starts a report. flag4 and flag7 are recorded as they come. The library writes its own
-// lines into the lent log file. 0 when the outbox cannot be made.
+// lines into the lent log file. 0 when the outbox cannot be made. The unfinished reports that
+// ended processes left in the outbox (killed while they wrote one) are removed and logged.
 int FENNIKHARVELCreateDLL(const CString* programFolder, const CString* appIniPath, CStdioFile* logFile, int flag4,
                           int debugLevel, int testing, int flag7, int euroVi, int epa10, int euroMot4);
 

@@ -27,6 +27,14 @@ struct LockFileResult {
 // made again, replaced by a link): ESTALE.
 LockFileResult HoldLockFile(const std::wstring& path);
 
+// Takes the lock on the file that the path names now, by what it is: links at the path are
+// followed, so every name of one file (a link, a hard link, another path to its folder) meets
+// one lock, and a file that this process holds already is Held. A file created empty when
+// nothing stands there. Held for the rest of the process, also after the file is moved away or
+// another file takes its path (which is then locked by a call of its own). A folder (EISDIR),
+// FIFO, socket or device (ENXIO) at the path is Failed, never waited on.
+LockFileResult HoldFileItself(const std::wstring& path);
+
 // Takes the lock on the folder itself, never on a file created in its place. A folder that
 // cannot be opened (missing, not a folder, no descriptor left) is Failed; so is one taken
 // before that no longer stands at its path (removed and made again, replaced by a link):
