@@ -7,6 +7,7 @@
 
 #include "DamagedArchive.h"
 #include "DataJobFixture.h"
+#include "ScopedWaitScale.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ TEST_F(ExtractProFileTest, AnUncodedParameterListIsUsedAsItStands) {
 }
 
 TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
+    // The archive that does not end is stopped at the unpacking's time limit, which every wait
+    // scales: at the scale of an ordinary run (ten minutes) its sleep would end first, and it
+    // would look like an archive that unpacked nothing.
+    ScopedWaitScale scale;
+    scale.Use("0");
     const std::vector<Failure> failures = {
         {"the data file cannot be copied", [] {}, "020000002",
          L"Kopie von " + Wide(m_dir / "temp" / "pro" / "data.pro").str() + L" nach Unzip.exe misslungen"},
