@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -33,7 +32,6 @@ struct FileIdentity {
 
     auto Tied() const { return std::tie(device, inode, size, seconds, nanoseconds); }
     bool operator==(const FileIdentity& other) const { return Tied() == other.Tied(); }
-    bool operator<(const FileIdentity& other) const { return Tied() < other.Tied(); }
 };
 
 FileIdentity IdentityOf(const struct stat& seen) {
@@ -54,7 +52,6 @@ struct HeldFolder {
     bool known = false;
     bool unpacking = false;
     FolderFiles files;
-    std::set<FileIdentity> identities;
     FolderFiles before;                   // what stood there when the unpacking started
     std::string foreignMet;               // the first file met that is none of them, as spelt
 };
@@ -153,20 +150,25 @@ HeldFolder* FolderSpelt(const std::wstring& folder) {
 bool Checked(const HeldFolder& folder) { return folder.known && !folder.unpacking && folder.foreignMet.empty(); }
 
 // Notes the file below the folder (rest) as foreign where it is a plain file that the job did
-// not unpack. Asked outside the lock, since a name in other letters is looked up by path.
+// not unpack under that name: one of its own files linked or moved to another name is another
+// file of the data (a search for "*.cod" would take it for the part's). Asked outside the lock,
+// since a name in other letters is looked up by path.
 void NoteIfForeign(int fd, const std::string& through, const std::string& rest, const std::string& spelt) {
     struct stat seen {};
+    std::string onDisk = rest;
     if (::fstatat(fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return;
         // The job names its files in any letter case; the open then finds the name on disk.
-        const std::filesystem::path resolved = ResolveNoCase(std::filesystem::path(through + "/" + rest));
+        const std::string resolved = ResolveNoCase(std::filesystem::path(through + "/" + rest)).native();
         if (::lstat(resolved.c_str(), &seen) != 0) return;
+        onDisk = RestBelow(resolved, through);
     }
     if (!S_ISREG(seen.st_mode)) return;
     std::lock_guard lock(g_lock);
     for (HeldFolder& folder : folders()) {
         if (folder.spellings.front() != spelt || !Checked(folder)) continue;
-        if (folder.identities.count(IdentityOf(seen)) == 0) folder.foreignMet = spelt + "/" + rest;
+        const auto known = folder.files.find(onDisk);
+        if (known == folder.files.end() || !(known->second == IdentityOf(seen))) folder.foreignMet = spelt + "/" + rest;
     }
 }
 
@@ -259,8 +261,6 @@ void KnowUnpackedFiles(const std::wstring& folder) {
         if (kept || unpacked) files.emplace(rest, identity);
     }
     held->files = std::move(files);
-    held->identities.clear();
-    for (const auto& [rest, identity] : held->files) held->identities.insert(identity);
     held->before.clear();
     held->known = true;
     held->unpacking = false;
@@ -275,7 +275,6 @@ void KnowOwnFile(const std::filesystem::path& native) {
             if (rest.empty() || ::fstatat(folder.fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (!S_ISREG(seen.st_mode)) return;
             folder.files[rest] = IdentityOf(seen);
-            folder.identities.insert(IdentityOf(seen));
             return;
         }
     }

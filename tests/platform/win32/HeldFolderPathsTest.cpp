@@ -86,6 +86,16 @@ TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
              t.Write("B.ccf", "other");
          }, "morvik/A.cod", true},
         {"a file removed", [](HeldFolderFiles& t) { fs::remove(t.m_folder / "B.ccf"); }, "morvik/A.cod", false},
+        // Its own content under a name it did not unpack: another file of the data to the job.
+        {"its own file hard linked to another name", [](HeldFolderFiles& t) {
+             fs::create_hard_link(t.m_folder / "morvik/A.cod", t.m_folder / "morvik/C.cod");
+         }, "morvik/C.cod", true},
+        {"its own file moved to another name", [](HeldFolderFiles& t) {
+             fs::rename(t.m_folder / "morvik/A.cod", t.m_folder / "morvik/C.cod");
+         }, "morvik/C.cod", true},
+        {"its own file moved over another", [](HeldFolderFiles& t) {
+             fs::rename(t.m_folder / "B.ccf", t.m_folder / "morvik/A.cod");
+         }, "morvik/A.cod", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,9 +29,10 @@ std::string LinkMetBelowHeldFolder(const std::wstring& folder);
 
 // The files the job unpacked into a held folder are known by their identity (device, inode,
 // size and modification time, taken through the folder's descriptor, at any depth below it),
-// and only they are its data: a plain file met by a path through the folder that is none of
-// them (a hard link or a file put in, a file of the job replaced or written after the
-// unpacking) is noted for ForeignFileBelowHeldFolder. Nothing is checked before the first
+// and only they are its data: a plain file met by a path through the folder that is not the one
+// unpacked under that name (a hard link or a file put in, a file of the job replaced or written
+// after the unpacking, or linked or moved to another name) is noted for
+// ForeignFileBelowHeldFolder. Nothing is checked before the first
 // unpacking, nor during one.
 //
 // An unpacking into the folder begins (before the job copies the archive there): what stands
