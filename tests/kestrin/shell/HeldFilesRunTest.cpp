@@ -740,9 +740,13 @@ TEST_F(ReadThroughTheHold, LinksInsideTheHeldFolderNeverGiveTheJobOtherData) {
             const auto reports = Reports();
             ASSERT_EQ(reports.size(), 2u);
             if (kept.empty()) {
-                // Refused, and told why.
+                // Refused, and told why: as a link where the job met one, else at the gate as a
+                // file of its own that no longer stands as it unpacked it.
                 EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
-                EXPECT_NE(ReportLogCopy(reports[1]).find(win32::WideToAnsi(L"ist eine Verknüpfung")), std::string::npos);
+                const std::string log = ReportLogCopy(reports[1]);
+                EXPECT_TRUE(log.find(win32::WideToAnsi(L"ist eine Verknüpfung")) != std::string::npos ||
+                            log.find(win32::WideToAnsi(L"ist keine Datei, die der Auftrag entpackt hat")) != std::string::npos)
+                    << log;
             } else {
                 EXPECT_EQ(kept, alone) << "coded from its own data, never from the other";
             }
