@@ -26,6 +26,7 @@
 #include "kestrin/shell/ShellMessageBox.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/HeldFolderPaths.h"
 #include "win32/FolderTree.h"
 #include "win32/LastError.h"
 
@@ -175,6 +176,7 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     }
     std::error_code ignored;
     fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ignored);
+    win32::KnowOwnFile(copy);
     app.m_sParaListFile = CString(win32::WidePath(copy));
 
     if (!ReadHeader(app.m_sParaListFile, fileName)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "afx/MessageBox.h"
+#include "afx/JobSecrets.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
@@ -13,6 +14,7 @@
 #include "kestrin/shell/Tools.h"
 #include "win32/FileName.h"
 #include "win32/FolderTree.h"
+#include "win32/HeldFolderPaths.h"
 #include "win32/LastError.h"
 
 namespace {
@@ -37,6 +39,7 @@ constexpr int kLinkRemovedRow = 1268;
 constexpr int kArchiveWithLinksRow = 1269;
 constexpr int kArchiveStoppedRow = 1271;
 constexpr int kArchiveNotStartedRow = 2064;
+constexpr int kArchiveNotUnpackedRow = 2065;
 // A start that failed that way fails in the surroundings, as a log that cannot be named does.
 constexpr LPCWSTR kSurroundingsCode = L"020000003";
 
@@ -49,6 +52,8 @@ bool ArchivesOwnFault(int cause) { return cause == ENOEXEC || cause == ELIBBAD |
 }  // namespace
 
 bool CopyArchive(const CString& source, const CString& target) {
+    // From here to the unpacking's end the job writes into its folder itself.
+    win32::BeginUnpackingBelowHeldFolder(target.Left(target.ReverseFind(L'/')).str());
     std::error_code ec;
     const fs::path copy = win32::NativePath(target.str());
     std::error_code kind;
@@ -66,24 +71,38 @@ bool SetNormalAttributes(const CString& path) {
 
 bool MakeRunnable(const CString& path) { return AddPermissions(path, fs::perms::owner_all); }
 
-int RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& folder) {
+ArchiveRunEnd RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& folder) {
     CStringArray arguments;
     arguments.Add(archive);
     arguments.Add(L"-Directories");
     arguments.Add(L"-Overwrite");
-    int result = CTools::ExecuteModuleWait(arguments, folder);
-    if (result == -1) {
+    ArchiveRunEnd run;
+    int signal = 0;
+    run.result = CTools::ExecuteModuleWait(arguments, folder, &signal);
+    if (run.result == -1) {
         const DWORD cause = win32::GetLastError();
         app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
-                                 FormatText(L"%s -Directories -Overwrite: %d (%s)", archive.GetString(), result,
+                                 FormatText(L"%s -Directories -Overwrite: %d (%s)", archive.GetString(), run.result,
                                             win32::SystemErrorText(cause).c_str()));
-        if (!ArchivesOwnFault(static_cast<int>(cause))) result = kArchiveNotStarted;
-        win32::SetLastError(cause);
-    } else if (result != 0 && result != CTools::kJobStopped) {
-        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
-                                 FormatText(L"%s -Directories -Overwrite: %d", archive.GetString(), result));
+        if (!ArchivesOwnFault(static_cast<int>(cause))) {
+            run.result = kArchiveNotStarted;
+            run.end = {UnpackerVerdict::Surroundings, CString(win32::SystemErrorText(cause).c_str())};
+        } else {
+            run.end = {UnpackerVerdict::ArchiveRefused, CString()};
+        }
+    } else if (run.result == CTools::kEndUnknown) {
+        // It ran, but the system could not say how it ended: nothing is known of the archive.
+        const DWORD cause = win32::GetLastError();
+        run.end = {UnpackerVerdict::Surroundings,
+                   FormatText(L"das Ende des Entpackprogramms war nicht zu erfahren: %s", win32::SystemErrorText(cause).c_str())};
+    } else if (run.result >= 0) {
+        run.end = ReadUnpackerEnd(run.result, signal);
     }
-    return result;
+    if (run.result != 0 && run.result != CTools::kJobStopped && run.result != kArchiveNotStarted && run.result != -1) {
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                 FormatText(L"%s -Directories -Overwrite: %d", archive.GetString(), run.result));
+    }
+    return run;
 }
 
 void DeleteArchiveCopy(const CString& path) {
@@ -112,24 +131,33 @@ bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder
 }
 
 // The message row of an unpacking that may not be used; 0 when it may.
-int UnusableRow(int runResult, bool linksLeft) {
-    if (runResult == CTools::kStopped) return kArchiveStoppedRow;
+int UnusableRow(const ArchiveRunEnd& run, bool linksLeft) {
+    if (run.result == CTools::kStopped) return kArchiveStoppedRow;
     if (linksLeft) return kArchiveWithLinksRow;
-    // Only an unpacker known to have ended well (0) left what the archive holds. Any other end
-    // (an entry that failed its check or could not be written, a signal, an end that could not
-    // be learned) may have left changed or cut files, and nothing checks them after. An archive
-    // that could not even start (-1: an empty file, a plain zip that is no program) is damaged
-    // as well: it holds no vehicle data that the job could use.
-    if (runResult != 0) return kArchiveDamagedRow;
+    // Only an unpacker known to have ended well (0) left what the archive holds. An unpacker
+    // that refused the archive's content may have left changed or cut files, and nothing
+    // checks them after. An archive that could not even start (an empty file, a plain zip that
+    // is no program) is damaged as well: it holds no vehicle data that the job could use.
+    if (run.end.verdict == UnpackerVerdict::ArchiveRefused) return kArchiveDamagedRow;
     return 0;
+}
+
+// Told in the log, on stderr and in a box: the workshop mends its machine, not its data.
+bool SurroundingsFailed(CKestrinApp& app, LPCWSTR method, const CString& text) {
+    app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
+    afx::WriteLineToStderr(text.str());
+    ShellMessageBox(text, MB_OK | MB_ICONERROR);
+    app.DataFailureExit(kSurroundingsCode);
+    return false;
 }
 
 }  // namespace
 
-bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CString& archive, const CString& folder) {
+bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, const ArchiveRunEnd& run, const CString& archive,
+                     const CString& folder) {
     // A stopped job's unpacker was ended halfway: nothing is wrong with the archive, and the
     // job goes to its end without a word about it.
-    if (runResult == CTools::kJobStopped || app.m_JobState.StopAsked()) {
+    if (run.result == CTools::kJobStopped || app.m_JobState.StopAsked()) {
         app.DataFailureExit(L"020000003");
         return false;
     }
@@ -138,17 +166,19 @@ bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, int runResult, const CStr
         app.DataFailureExit(kSurroundingsCode);
         return false;
     }
-    if (runResult == kArchiveNotStarted) {
-        const CString cause(win32::SystemErrorText(win32::GetLastError()).c_str());
-        const CString text = MessageText(LoadCatalogueRow(kArchiveNotStartedRow), archive, cause);
-        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
-        ShellMessageBox(text, MB_OK | MB_ICONERROR);
-        app.DataFailureExit(kSurroundingsCode);
-        return false;
+    if (run.result == kArchiveNotStarted) {
+        return SurroundingsFailed(app, method, MessageText(LoadCatalogueRow(kArchiveNotStartedRow), archive, run.end.cause));
+    }
+    if (run.end.verdict == UnpackerVerdict::Surroundings && run.result != CTools::kStopped) {
+        return SurroundingsFailed(app, method, MessageText(LoadCatalogueRow(kArchiveNotUnpackedRow), archive, run.end.cause));
     }
     const bool linksLeft = !RemoveUnpackedLinks(app, method, folder);
-    const int row = UnusableRow(runResult, linksLeft);
-    if (row == 0) return true;
+    const int row = UnusableRow(run, linksLeft);
+    if (row == 0) {
+        // What the archive left is the job's data from now on, and nothing else there is.
+        win32::KnowUnpackedFiles(folder.str());
+        return true;
+    }
     const CString text = MessageText(LoadCatalogueRow(row), archive);
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, text);
     ShellMessageBox(text, MB_OK | MB_ICONERROR);

@@ -253,6 +253,8 @@ constexpr CatalogueRow kRows[] = {
     {2063, L"Der temporäre Ordner '%1%' kann nicht für den Auftrag gesperrt werden (%2%: %3%); dieser Auftrag verwendet ihn nicht und wird beendet."},
     // An archive that the system could not start: the surroundings failed, not the archive.
     {2064, L"Das Archiv '%1%' konnte vom System nicht gestartet werden (%2%); es wurde nichts entpackt."},
+    // An archive whose unpacker the machine failed: the archive itself may well be sound.
+    {2065, L"Das Archiv '%1%' konnte nicht entpackt werden: %2%. Das liegt nicht am Archiv, sondern an der Umgebung des Auftrags."},
     // A value of the command line that counts as absent, and what the job does instead.
     {2080, L"Der Wert '%1%' nennt keine Codierdatei und gilt als nicht angegeben: gesucht wird die Datei '%2%'."},
     {2081, L"Der Wert '%1%' nennt keinen Transferordner und gilt als nicht angegeben: die Daten werden in der Datenquelle des Auftrags gesucht."},

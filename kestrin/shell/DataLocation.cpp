@@ -177,10 +177,10 @@ private:
             return false;
         }
         SetCurrentFolder(m_app.m_sTempPath);
-        const int result = RunArchive(m_app, kHdSourceMethod, target, m_app.m_sTempPath);
+        const ArchiveRunEnd run = RunArchive(m_app, kHdSourceMethod, target, m_app.m_sTempPath);
         DeleteArchiveCopy(target);
         SetCurrentFolder(m_app.m_sProgramFolder);
-        return UnpackingUsable(m_app, kHdSourceMethod, result, archive, m_app.m_sTempPath);
+        return UnpackingUsable(m_app, kHdSourceMethod, run, archive, m_app.m_sTempPath);
     }
 
     // Walks the drives to the first of the kind; its number, or nothing when there is none.

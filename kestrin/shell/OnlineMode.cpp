@@ -85,12 +85,12 @@ private:
                    FormatText(L"SetFileAttributes() erfolgreich: \r\n>>>destination: '%s'", target.GetString()));
 
         SetCurrentFolder(app.m_sTempPath);
-        const int result = RunArchive(app, kOnlineModeMethod, target, app.m_sTempPath);
+        const ArchiveRunEnd run = RunArchive(app, kOnlineModeMethod, target, app.m_sTempPath);
         TestingBox(origin + FormatText(L"returnvalue nach 'tools.ExecuteModuleWait(buffer, 0)': \r\n>>>returnvalue: '%d'",
-                                           result));
+                                           run.result));
         DeleteArchiveCopy(target);
         SetCurrentFolder(app.m_sProgramFolder);
-        if (!UnpackingUsable(app, kOnlineModeMethod, result, archive, app.m_sTempPath)) return false;
+        if (!UnpackingUsable(app, kOnlineModeMethod, run, archive, app.m_sTempPath)) return false;
         app.m_sDataFileName = JoinPath(app.m_sTempPath, app.m_sVin + L"*.cod");
         return true;
     }

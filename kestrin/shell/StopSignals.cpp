@@ -99,8 +99,9 @@ bool IgnoredAtStart(int signal) {
 
 }  // namespace
 
-CString StopSignalName() {
-    const int signal = win32::StopSignal();
+CString StopSignalName() { return SignalName(win32::StopSignal()); }
+
+CString SignalName(int signal) {
     if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
         if (signal == SIGRTMIN) return L"SIGRTMIN";
         return FormatText(L"SIGRTMIN+%d", signal - SIGRTMIN);

@@ -26,3 +26,5 @@ void WatchStopSignals(CJobState& state);
 
 // The name of the signal that stopped the job ("SIGTERM", "SIGRTMIN+2"); empty when none did.
 CString StopSignalName();
+// The name of a signal as the shell's kill -l gives it ("SIGKILL", "SIGRTMIN+2"); empty for 0.
+CString SignalName(int signal);

@@ -259,6 +259,14 @@ std::optional<CString> TempFolderHoldRefusal(const CKestrinApp& app) {
         return FormatText(L"'%s' ist eine Verknüpfung (%s).", win32::NativeNameToWide(link).c_str(),
                           win32::Utf8ToWide(std::strerror(ELOOP)).c_str());
     }
+    // A file there that the job did not unpack (put in, replaced or changed since) is no part of
+    // its data either.
+    const std::string foreign = win32::ForeignFileBelowHeldFolder(app.m_sTempPath.str());
+    if (!foreign.empty()) {
+        return FormatText(L"'%s' ist keine Datei, die der Auftrag entpackt hat (sie wurde hineingelegt, ersetzt oder "
+                          L"geändert).",
+                          win32::NativeNameToWide(foreign).c_str());
+    }
     return JobFolderHoldRefusal(folder, trimmed + L".lock", app.m_sTempPath,
                                 {kTempFolderInUseRow, kTempFolderNotLockedRow});
 }

@@ -17,7 +17,8 @@ constexpr std::chrono::minutes kProgramTimeLimit{10};
 
 }  // namespace
 
-int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& folder) {
+int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& folder, int* endSignal) {
+    if (endSignal != nullptr) *endSignal = 0;
     std::vector<std::wstring> argv;
     for (const CString& argument : arguments) argv.push_back(argument.str());
     const win32::ProcessResult result = win32::RunHidden(argv, folder.str(), win32::PeerTimeout(kProgramTimeLimit));
@@ -38,6 +39,7 @@ int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& fold
         win32::SetLastError(static_cast<DWORD>(result.error));
         return kEndUnknown;
     }
+    if (endSignal != nullptr) *endSignal = result.signal;
     // What the program wrote is given time to settle before the caller looks for it.
     Sleep(5000);
     return result.exitCode;

@@ -23,5 +23,7 @@ public:
     // after ten minutes (scaled like every wait, at least a second) is stopped: kStopped,
     // without the pause. A program whose end cannot be waited for gives kEndUnknown. A stop of
     // the job ends the program (and its process group) at once: kJobStopped, without the pause.
-    static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder);
+    // A program ended by a signal gives 128 + its number, and the number in *endSignal where
+    // one is given (0 there for every other end).
+    static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder, int* endSignal = nullptr);
 };

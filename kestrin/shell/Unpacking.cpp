@@ -32,8 +32,8 @@ int CKestrinApp::ExtractProFile() {
         if (FirstMatch(unzip).IsEmpty()) return fail(MessageText(L"@64367", kUnzipName), L"020000004");
         // What the archive unpacked shows in the searches below; the copy stays until the
         // temporary folder is emptied.
-        const int result = RunArchive(*this, kUnpackMethod, unzip, m_sTempPath);
-        if (!UnpackingUsable(*this, kUnpackMethod, result, m_sDataFileName, m_sTempPath)) return 0;
+        const ArchiveRunEnd run = RunArchive(*this, kUnpackMethod, unzip, m_sTempPath);
+        if (!UnpackingUsable(*this, kUnpackMethod, run, m_sDataFileName, m_sTempPath)) return 0;
         m_sParaListFile = JoinPath(m_sTempPath, m_bNoHwCheck ? CString(L"*.cod") : m_asSubstitution[1] + L".cod");
     }
     if (!FindeDatei(&m_sParaListFile)) return fail(MessageText(L"@64367", m_sParaListFile), L"020000005");

@@ -1,11 +1,15 @@
 #include "win32/HeldFolderPaths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -16,12 +20,40 @@
 namespace win32 {
 namespace {
 
+// What tells a file apart from every other: where it lies on disk, and what a write changes.
+// The time a file's attributes changed is left out on purpose: the job sets the normal
+// attributes of what it unpacked, and a write changes the modification time anyway.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+
+    auto Tied() const { return std::tie(device, inode, size, seconds, nanoseconds); }
+    bool operator==(const FileIdentity& other) const { return Tied() == other.Tied(); }
+};
+
+FileIdentity IdentityOf(const struct stat& seen) {
+    return {seen.st_dev, seen.st_ino, seen.st_size, seen.st_mtim.tv_sec, seen.st_mtim.tv_nsec};
+}
+
+// The plain files below a folder, by their path below it.
+using FolderFiles = std::map<std::string, FileIdentity>;
+
 // A folder whose files are reached through its descriptor, under each spelling of its path.
 struct HeldFolder {
     std::vector<std::string> spellings;   // without a trailing "/"; the first one is the process's own
     std::string through;                  // "/proc/self/fd/<n>"
     int fd = -1;
     std::string linkMet;                  // the first link met below it, as the process spells it
+    // What the job unpacked (and wrote) there itself, once it has unpacked: only these files
+    // are its data. Between the start of an unpacking and its end nothing is checked.
+    bool known = false;
+    bool unpacking = false;
+    FolderFiles files;
+    FolderFiles before;                   // what stood there when the unpacking started
+    std::string foreignMet;               // the first file met that is none of them, as spelt
 };
 
 std::mutex g_lock;
@@ -68,6 +100,78 @@ std::string LinkOnTheWay(int folder, const std::string& rest) {
     return {};
 }
 
+// Below this depth nothing is recorded: a file there is no file the job unpacked, and
+// reading it refuses the job. Vehicle data lie a few folders deep.
+constexpr int kDeepestRecorded = 64;
+
+// Adds the plain files below the open folder (not following links, not entering other file
+// systems) to the record, under the prefix.
+void AddFilesBelow(int folder, dev_t device, const std::string& prefix, int depth, FolderFiles* files) {
+    if (depth > kDeepestRecorded) return;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat seen {};
+        if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || seen.st_dev != device) continue;
+        if (S_ISREG(seen.st_mode)) {
+            (*files)[prefix + name] = IdentityOf(seen);
+        } else if (S_ISDIR(seen.st_mode)) {
+            const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below < 0) continue;
+            AddFilesBelow(below, device, prefix + name + "/", depth + 1, files);
+            ::close(below);
+        }
+    }
+    ::closedir(entries);
+}
+
+FolderFiles FilesBelow(int folder) {
+    FolderFiles files;
+    struct stat held {};
+    if (::fstat(folder, &held) == 0) AddFilesBelow(folder, held.st_dev, "", 0, &files);
+    return files;
+}
+
+HeldFolder* FolderSpelt(const std::wstring& folder) {
+    const std::string spelt = Trimmed(WideToNativeName(folder));
+    for (HeldFolder& held : folders()) {
+        if (held.spellings.front() == spelt) return &held;
+    }
+    return nullptr;
+}
+
+bool Checked(const HeldFolder& folder) { return folder.known && !folder.unpacking && folder.foreignMet.empty(); }
+
+// Notes the file below the folder (rest) as foreign where it is a plain file that the job did
+// not unpack under that name: one of its own files linked or moved to another name is another
+// file of the data (a search for "*.cod" would take it for the part's). Asked outside the lock,
+// since a name in other letters is looked up by path.
+void NoteIfForeign(int fd, const std::string& through, const std::string& rest, const std::string& spelt) {
+    struct stat seen {};
+    std::string onDisk = rest;
+    if (::fstatat(fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return;
+        // The job names its files in any letter case; the open then finds the name on disk.
+        const std::string resolved = ResolveNoCase(std::filesystem::path(through + "/" + rest)).native();
+        if (::lstat(resolved.c_str(), &seen) != 0) return;
+        onDisk = RestBelow(resolved, through);
+    }
+    if (!S_ISREG(seen.st_mode)) return;
+    std::lock_guard lock(g_lock);
+    for (HeldFolder& folder : folders()) {
+        if (folder.spellings.front() != spelt || !Checked(folder)) continue;
+        const auto known = folder.files.find(onDisk);
+        if (known == folder.files.end() || !(known->second == IdentityOf(seen))) folder.foreignMet = spelt + "/" + rest;
+    }
+}
+
 }  // namespace
 
 bool ReachBelowThroughHeldFolder(const std::wstring& folder) {
@@ -86,7 +190,10 @@ bool ReachBelowThroughHeldFolder(const std::wstring& folder) {
     struct stat held {};
     struct stat reached {};
     if (::fstat(fd, &held) != 0 || ::stat(through.c_str(), &reached) != 0 || !SameFile(held, reached)) return false;
-    HeldFolder entry{{spelt}, through, fd, {}};
+    HeldFolder entry;
+    entry.spellings = {spelt};
+    entry.through = through;
+    entry.fd = fd;
     const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(spelt.c_str(), nullptr), std::free);
     for (const std::string& other : {onDisk, resolved ? std::string(resolved.get()) : std::string()}) {
         if (!other.empty() && std::find(entry.spellings.begin(), entry.spellings.end(), other) == entry.spellings.end()) {
@@ -102,19 +209,104 @@ bool ReachBelowThroughHeldFolder(const std::wstring& folder) {
 std::filesystem::path ThroughHeldFolder(const std::filesystem::path& native) {
     const std::string& path = native.native();
     if (path.empty() || path.front() != '/') return native;
+    std::string through;
+    std::string rest;
+    std::string spelt;
+    int fd = -1;
+    bool check = false;
+    {
+        std::lock_guard lock(g_lock);
+        for (HeldFolder& folder : folders()) {
+            for (const std::string& spelling : folder.spellings) {
+                rest = RestBelow(path, spelling);
+                if (rest.empty()) continue;
+                if (folder.linkMet.empty()) {
+                    const std::string link = LinkOnTheWay(folder.fd, rest);
+                    if (!link.empty()) folder.linkMet = folder.spellings.front() + "/" + link;
+                }
+                through = folder.through;
+                spelt = folder.spellings.front();
+                fd = folder.fd;
+                check = Checked(folder);
+                break;
+            }
+            if (!through.empty()) break;
+        }
+    }
+    if (through.empty()) return native;
+    if (check) NoteIfForeign(fd, through, rest, spelt);
+    return std::filesystem::path(through + "/" + rest);
+}
+
+void BeginUnpackingBelowHeldFolder(const std::wstring& folder) {
+    std::lock_guard lock(g_lock);
+    HeldFolder* held = FolderSpelt(folder);
+    if (held == nullptr) return;
+    held->before = FilesBelow(held->fd);
+    held->unpacking = true;
+}
+
+void KnowUnpackedFiles(const std::wstring& folder) {
+    std::lock_guard lock(g_lock);
+    HeldFolder* held = FolderSpelt(folder);
+    if (held == nullptr) return;
+    // A file is the job's where it stands as the job knew it, or where it changed while the
+    // archive ran: one that changed before the unpacking began and stayed so is not.
+    FolderFiles files;
+    for (const auto& [rest, identity] : FilesBelow(held->fd)) {
+        const auto known = held->files.find(rest);
+        const auto before = held->before.find(rest);
+        const bool kept = held->known && known != held->files.end() && known->second == identity;
+        const bool unpacked = before == held->before.end() || !(before->second == identity);
+        if (kept || unpacked) files.emplace(rest, identity);
+    }
+    held->files = std::move(files);
+    held->before.clear();
+    held->known = true;
+    held->unpacking = false;
+}
+
+void KnowOwnFile(const std::filesystem::path& native) {
     std::lock_guard lock(g_lock);
     for (HeldFolder& folder : folders()) {
         for (const std::string& spelling : folder.spellings) {
-            const std::string rest = RestBelow(path, spelling);
-            if (rest.empty()) continue;
-            if (folder.linkMet.empty()) {
-                const std::string link = LinkOnTheWay(folder.fd, rest);
-                if (!link.empty()) folder.linkMet = folder.spellings.front() + "/" + link;
-            }
-            return std::filesystem::path(folder.through + "/" + rest);
+            const std::string rest = RestBelow(native.native(), spelling);
+            struct stat seen {};
+            if (rest.empty() || ::fstatat(folder.fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!S_ISREG(seen.st_mode)) return;
+            folder.files[rest] = IdentityOf(seen);
+            return;
         }
     }
-    return native;
+}
+
+std::string ForeignFileBelowHeldFolder(const std::wstring& folder) {
+    std::lock_guard lock(g_lock);
+    HeldFolder* held = FolderSpelt(folder);
+    if (held == nullptr) return {};
+    if (!Checked(*held)) return held->foreignMet;
+    for (const auto& [rest, identity] : held->files) {
+        struct stat seen {};
+        if (::fstatat(held->fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(seen.st_mode) || !(IdentityOf(seen) == identity)) {
+            held->foreignMet = held->spellings.front() + "/" + rest;
+            break;
+        }
+    }
+    return held->foreignMet;
+}
+
+int OpenHeldFolder(const std::filesystem::path& native) {
+    const std::string spelt = Trimmed(native.string());
+    {
+        std::lock_guard lock(g_lock);
+        for (const HeldFolder& folder : folders()) {
+            if (std::find(folder.spellings.begin(), folder.spellings.end(), spelt) != folder.spellings.end()) {
+                return ::fcntl(folder.fd, F_DUPFD_CLOEXEC, 3);
+            }
+        }
+    }
+    return ::open(spelt.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 std::string LinkMetBelowHeldFolder(const std::wstring& folder) {

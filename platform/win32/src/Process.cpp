@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "win32/CodePage.h"
+#include "win32/HeldFolderPaths.h"
 #include "win32/Stop.h"
 
 extern char** environ;
@@ -25,14 +26,15 @@ namespace {
 // calls follow it, as the caller runs threads.
 struct ChildSetup {
     std::vector<char*> argv;
-    const char* folder = nullptr;   // nullptr: the caller's
+    const char* program = nullptr;  // the path that is run: argv[0], or relative to the folder
+    int folder = -1;                // -1: the caller's
     int devNull = -1;
     int errorPipe[2] = {-1, -1};
     pid_t parent = 0;
     int lastFd = 65535;   // the highest descriptor the caller may hold
 
     ~ChildSetup() {
-        for (int fd : {devNull, errorPipe[0], errorPipe[1]}) {
+        for (int fd : {folder, devNull, errorPipe[0], errorPipe[1]}) {
             if (fd >= 0) ::close(fd);
         }
     }
@@ -44,7 +46,8 @@ struct ChildSetup {
         if (::pipe2(errorPipe, O_CLOEXEC) != 0) return errno;
         // Above the standard three, which the child fills from devNull: a caller started with
         // one of them closed would otherwise hand the child its own pipe as its output.
-        for (int* fd : {&devNull, &errorPipe[0], &errorPipe[1]}) {
+        for (int* fd : {&devNull, &errorPipe[0], &errorPipe[1], &folder}) {
+            if (*fd < 0) continue;
             if (const int error = AboveStandard(fd); error != 0) return error;
         }
         rlimit files{};
@@ -97,13 +100,15 @@ struct ChildSetup {
         for (int fd = 0; fd <= 2; ++fd) {
             if (::dup2(devNull, fd) < 0) Fail(errno);
         }
+        // Into the folder the caller holds, through its descriptor: another folder put at its
+        // path is never the one the program runs in.
+        if (folder >= 0 && ::fchdir(folder) != 0) Fail(errno);
         CloseInherited();
-        if (folder && ::chdir(folder) != 0) Fail(errno);
         if (::setsid() < 0) Fail(errno);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execve(argv.front(), argv.data(), environ);
+        ::execve(program, argv.data(), environ);
         Fail(errno);
     }
 };
@@ -227,10 +232,27 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
     for (auto& argument : narrow) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    const std::string nativeFolder = WideToNativeName(folder);
+    std::string nativeFolder = WideToNativeName(folder);
+    while (nativeFolder.size() > 1 && nativeFolder.back() == '/') nativeFolder.pop_back();
     ChildSetup setup;
     setup.argv = std::move(argv);
-    if (!nativeFolder.empty()) setup.folder = nativeFolder.c_str();
+    setup.program = setup.argv.front();
+    // A program below the folder is run from there, by its path below it, so it is the one
+    // in the folder the child changed into (and a script reads itself from there too).
+    std::string below;
+    if (!nativeFolder.empty() && narrow.front().size() > nativeFolder.size() + 1 &&
+        narrow.front().compare(0, nativeFolder.size() + 1, nativeFolder + "/") == 0 &&
+        narrow.front().find("/../", nativeFolder.size()) == std::string::npos) {
+        below = "./" + narrow.front().substr(nativeFolder.size() + 1);
+        setup.program = below.c_str();
+    }
+    if (!nativeFolder.empty()) {
+        setup.folder = OpenHeldFolder(std::filesystem::path(nativeFolder));
+        if (setup.folder < 0) {
+            result.error = errno;
+            return result;
+        }
+    }
     if (const int error = setup.Prepare(); error != 0) {
         result.error = error;
         return result;
@@ -252,7 +274,8 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
-        result.exitCode = 128 + WTERMSIG(status);
+        result.signal = WTERMSIG(status);
+        result.exitCode = 128 + result.signal;
     }
     return result;
 }

@@ -72,6 +72,55 @@ protected:
         fs::remove(m_dir / (std::string(road.name) + ".acted"));
     }
 
+    // Runs the road's job; at each runtime call named, the job stops and the commands given for
+    // it run before it goes on.
+    void RunStoppedAt(const DemoRoad& road, const std::vector<std::pair<unsigned long, std::string>>& stops) {
+        std::string at;
+        for (const auto& [call, commands] : stops) at += (at.empty() ? "" : ",") + std::to_string(call) + ":" + std::to_string(SIGSTOP);
+        ScopedEnv signalAt{"KESTRIN_SIM_SIGNAL_AT"};
+        signalAt.Set(at.c_str());
+        const pid_t child = StartChild(road.job, ChildStart{});
+        ASSERT_GT(child, 0);
+        std::size_t next = 0;
+        for (;;) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            if (!WIFSTOPPED(status)) break;
+            if (next < stops.size()) {
+                EXPECT_EQ(std::system(stops[next].second.c_str()), 0) << stops[next].second;
+                ++next;
+            }
+            kill(child, SIGCONT);
+        }
+    }
+
+    // The numbers of the runtime calls in which the job's requests to the ECU left, up to its
+    // first request that can change the ECU (the last number), and what the ECU keeps after the
+    // job alone.
+    std::pair<std::vector<unsigned long>, nlohmann::json> RequestsAlone(const DemoRoad& road) {
+        Use(road);
+        fs::remove(ReceivedFile());
+        LogReceivedRequests();
+        EXPECT_EQ(Run(road.job), 0);
+        m_receivedLog.Set(nullptr);
+        const auto changing = ReadChangingRequests(ReceivedFile(), KeyRequest::DoesNotCount, MalformedLine::Fails);
+        EXPECT_FALSE(changing.empty());
+        std::vector<unsigned long> calls;
+        std::ifstream in(ReceivedFile());
+        for (std::string line; std::getline(in, line);) {
+            const unsigned long call = std::stoul(line.substr(line.rfind(" #") + 2));
+            if (!changing.empty() && call <= changing.front().call && (calls.empty() || calls.back() < call)) {
+                calls.push_back(call);
+            }
+        }
+        const nlohmann::json kept = Kept(road);
+        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old", ReceivedFile()}) {
+            fs::remove_all(left);
+        }
+        return {calls, kept};
+    }
+
     // A whole job alone: what the ECU keeps then.
     nlohmann::json Alone(const DemoRoad& road) {
         Use(road);
@@ -230,10 +279,12 @@ TEST_F(HeldFilesRun, AnArchiveThatCannotStartIsDamaged) {
 
 // What the job holds is looked at before every request that can change the ECU: its
 // temporary folder replaced by another one (filled with data as another job would fill it),
-// removed, or its log cut in place, before or after the unpacking. The job changes nothing on
-// the ECU and fails with 020000003; its reports say why.
+// removed, or its log cut in place, before or after the unpacking, or after the job read its
+// data, between two of its requests to the ECU (the runtime call just before its first request
+// that can change the ECU: only the gate to the ECU looks then). The job changes nothing on the
+// ECU and fails with 020000003; its reports say why.
 TEST_F(HeldFilesRun, AHoldLostBetweenTheStartAndTheCodingChangesNothingOnTheEcu) {
-    enum class Moment { BeforeUnpacking, AfterUnpacking };
+    enum class Moment { BeforeUnpacking, AfterUnpacking, BeforeTheFirstChange };
     struct Case {
         const char* what;
         Moment moment;
@@ -247,8 +298,15 @@ TEST_F(HeldFilesRun, AHoldLostBetweenTheStartAndTheCodingChangesNothingOnTheEcu)
         // A lost log tells its loss on stderr; its copy carries the lines after the loss.
         {"log cut after the unpacking", Moment::AfterUnpacking, ": > '%L'", "020000003"},
         {"log cut before the unpacking", Moment::BeforeUnpacking, ": > '%L'", "020000003"},
+        {"temporary folder replaced by a copy before the first change", Moment::BeforeTheFirstChange,
+         "mv '%T' '%M' && mkdir '%T' && cp -R '%M/.' '%T/'", "nicht mehr der Ordner"},
+        {"temporary folder removed before the first change", Moment::BeforeTheFirstChange, "mv '%T' '%M'",
+         "nicht mehr der Ordner"},
+        {"log cut before the first change", Moment::BeforeTheFirstChange, ": > '%L'", "020000003"},
     };
     for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        const auto requests = RequestsAlone(*road).first;
+        ASSERT_FALSE(requests.empty());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(road->name) + ": " + c.what);
             Use(*road);
@@ -264,13 +322,17 @@ TEST_F(HeldFilesRun, AHoldLostBetweenTheStartAndTheCodingChangesNothingOnTheEcu)
                     commands.replace(at, mark.size(), path.string());
                 }
             }
-            if (c.moment == Moment::AfterUnpacking) {
-                AfterUnpacking(*road, commands);
+            if (c.moment == Moment::BeforeTheFirstChange) {
+                RunStoppedAt(*road, {{requests.back() - 1, commands}});
             } else {
-                BeforeUnpacking(*road, commands);
+                if (c.moment == Moment::AfterUnpacking) {
+                    AfterUnpacking(*road, commands);
+                } else {
+                    BeforeUnpacking(*road, commands);
+                }
+                EXPECT_EQ(Run(road->job), 0);
+                PutArchiveBack(*road);
             }
-            EXPECT_EQ(Run(road->job), 0);
-            PutArchiveBack(*road);
             fs::create_directories(TempFolder(*road));
 
             EXPECT_EQ(Kept(*road), nlohmann::json::object()) << "the ECU was not changed";
@@ -387,6 +449,22 @@ protected:
                "' \"$f\"; fi; done";
     }
 
+    // Starts the road's job anew (no reports, an ECU never changed) and gives the shell commands
+    // that copy the job's own data (%T) to %M and make the other data from them at other: for a
+    // change of the job's files while it runs, through Filled.
+    std::string OtherDataBeside(const DemoRoad& road, const fs::path& own, const fs::path& other) {
+        Use(road);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile(road));
+        fs::remove_all(own);
+        fs::remove_all(other);
+        std::string fill = OtherData(road);
+        for (std::size_t at = fill.find("%T"); at != std::string::npos; at = fill.find("%T")) {
+            fill.replace(at, 2, other.string());
+        }
+        return "cp -R '%T' '%M' && mkdir '" + other.string() + "' && " + fill;
+    }
+
     // The last archive that the job runs (the DC-flash data file inside the vehicle's archive,
     // the legacy vehicle archive itself) runs the commands once after it unpacked.
     void AfterTheLastUnpacking(const DemoRoad& road, const std::string& commands) {
@@ -409,55 +487,6 @@ protected:
         fs::permissions(vehicle / "pro" / pro.filename(), fs::perms::owner_all);
         fs::rename(Archive(road), m_dir / (std::string(road.name) + ".flw"));
         Pack(Archive(road), vehicle);
-    }
-
-    // Runs the road's job; at each runtime call named, the job stops and the commands given for
-    // it run before it goes on.
-    void RunStoppedAt(const DemoRoad& road, const std::vector<std::pair<unsigned long, std::string>>& stops) {
-        std::string at;
-        for (const auto& [call, commands] : stops) at += (at.empty() ? "" : ",") + std::to_string(call) + ":" + std::to_string(SIGSTOP);
-        ScopedEnv signalAt{"KESTRIN_SIM_SIGNAL_AT"};
-        signalAt.Set(at.c_str());
-        const pid_t child = StartChild(road.job, ChildStart{});
-        ASSERT_GT(child, 0);
-        std::size_t next = 0;
-        for (;;) {
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-            if (!WIFSTOPPED(status)) break;
-            if (next < stops.size()) {
-                EXPECT_EQ(std::system(stops[next].second.c_str()), 0) << stops[next].second;
-                ++next;
-            }
-            kill(child, SIGCONT);
-        }
-    }
-
-    // The numbers of the runtime calls in which the job's requests to the ECU left, up to its
-    // first request that can change the ECU (the last number), and what the ECU keeps after the
-    // job alone.
-    std::pair<std::vector<unsigned long>, nlohmann::json> RequestsAlone(const DemoRoad& road) {
-        Use(road);
-        fs::remove(ReceivedFile());
-        LogReceivedRequests();
-        EXPECT_EQ(Run(road.job), 0);
-        m_receivedLog.Set(nullptr);
-        const auto changing = ReadChangingRequests(ReceivedFile(), KeyRequest::DoesNotCount, MalformedLine::Fails);
-        EXPECT_FALSE(changing.empty());
-        std::vector<unsigned long> calls;
-        std::ifstream in(ReceivedFile());
-        for (std::string line; std::getline(in, line);) {
-            const unsigned long call = std::stoul(line.substr(line.rfind(" #") + 2));
-            if (!changing.empty() && call <= changing.front().call && (calls.empty() || calls.back() < call)) {
-                calls.push_back(call);
-            }
-        }
-        const nlohmann::json kept = Kept(road);
-        for (const fs::path& left : {StateFile(road), ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
-                                     ProgramFolder() / "Kestrin.old", ReceivedFile()}) {
-            fs::remove_all(left);
-        }
-        return {calls, kept};
     }
 
     std::string Filled(std::string commands, const DemoRoad& road, const fs::path& moved) const {
@@ -698,19 +727,9 @@ TEST_F(ReadThroughTheHold, LinksInsideTheHeldFolderNeverGiveTheJobOtherData) {
         }
         for (const auto& [links, call] : cases) {
             SCOPED_TRACE(std::string(road->name) + ": at call " + std::to_string(call) + ", find " + links);
-            Use(*road);
-            fs::remove_all(ProgramFolder() / "Outbox");
-            fs::remove(StateFile(*road));
             const fs::path own = m_dir / "own-copy";
             const fs::path other = m_dir / "other-data";
-            fs::remove_all(own);
-            fs::remove_all(other);
-            // %M: a copy of the job's own data; the other data are made from it at "other-data".
-            std::string fill = OtherData(*road);
-            for (std::size_t at = fill.find("%T"); at != std::string::npos; at = fill.find("%T")) {
-                fill.replace(at, 2, other.string());
-            }
-            const std::string commands = Filled("cp -R '%T' '%M' && mkdir '" + other.string() + "' && " + fill +
+            const std::string commands = Filled(OtherDataBeside(*road, own, other) +
                                                     " && cd '%T' && find . " + links +
                                                     " | while read -r f; do rm -rf \"$f\" && ln -s '" + other.string() +
                                                     "'/\"$f\" \"$f\"; done",
@@ -721,14 +740,68 @@ TEST_F(ReadThroughTheHold, LinksInsideTheHeldFolderNeverGiveTheJobOtherData) {
             const auto reports = Reports();
             ASSERT_EQ(reports.size(), 2u);
             if (kept.empty()) {
-                // Refused, and told why.
+                // Refused, and told why: as a link where the job met one, else at the gate as a
+                // file of its own that no longer stands as it unpacked it.
                 EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
-                EXPECT_NE(ReportLogCopy(reports[1]).find(win32::WideToAnsi(L"ist eine Verknüpfung")), std::string::npos);
+                const std::string log = ReportLogCopy(reports[1]);
+                EXPECT_TRUE(log.find(win32::WideToAnsi(L"ist eine Verknüpfung")) != std::string::npos ||
+                            log.find(win32::WideToAnsi(L"ist keine Datei, die der Auftrag entpackt hat")) != std::string::npos)
+                    << log;
             } else {
                 EXPECT_EQ(kept, alone) << "coded from its own data, never from the other";
             }
             fs::remove_all(own);
             fs::remove_all(other);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The job's own files in the held folder, while it works (at runtime calls from its first
+// request to just before its first change of the ECU), made into another job's data for the
+// vehicle without any link: each file that the other data hold otherwise is replaced by a new
+// file, written over in place, or replaced by a hard link to the other file outside. The folder
+// and its names are still the job's, but these files are not what it unpacked: the job changes
+// nothing on the ECU, and says why.
+TEST_F(ReadThroughTheHold, FilesTheJobDidNotUnpackNeverReachTheEcu) {
+    struct How {
+        const char* what;
+        const char* command;   // for one file "$f", its other content at "%O/$f"
+    };
+    const How hows[] = {
+        {"replaced by a new file", "rm -f \"$f\" && cp '%O'/\"$f\" \"$f\""},
+        {"written over in place", "cat '%O'/\"$f\" > \"$f\""},
+        {"replaced by a hard link", "rm -f \"$f\" && ln '%O'/\"$f\" \"$f\""},
+    };
+    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
+        const auto [requests, alone] = RequestsAlone(*road);
+        ASSERT_FALSE(alone.empty());
+        for (const unsigned long call : {requests.front(), requests.back() - 1}) {
+            for (const How& how : hows) {
+                SCOPED_TRACE(std::string(road->name) + ": at call " + std::to_string(call) + ", " + how.what);
+                const fs::path own = m_dir / "own-copy";
+                const fs::path other = m_dir / "other-data";
+                std::string change = how.command;
+                change.replace(change.find("%O"), 2, other.string());
+                const std::string commands =
+                    Filled(OtherDataBeside(*road, own, other) + " && cd '%T' && find . -type f " +
+                               "| while read -r f; do if [ -f '" + other.string() + "'/\"$f\" ] && ! cmp -s \"$f\" '" +
+                               other.string() + "'/\"$f\"; then " + change + " || exit 1; fi; done",
+                           *road, own);
+                RunStoppedAt(*road, {{call, commands}});
+
+                EXPECT_EQ(Kept(*road), nlohmann::json::object()) << "the ECU was not changed";
+                const auto reports = Reports();
+                ASSERT_EQ(reports.size(), 2u);
+                EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+                EXPECT_NE(ReportLogCopy(reports[1]).find("keine Datei, die der Auftrag entpackt hat"), std::string::npos)
+                    << ReportLogCopy(reports[1]);
+                fs::remove_all(own);
+                fs::remove_all(other);
+            }
         }
     }
 }

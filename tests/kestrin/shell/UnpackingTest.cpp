@@ -7,6 +7,7 @@
 
 #include "DamagedArchive.h"
 #include "DataJobFixture.h"
+#include "ScopedWaitScale.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ TEST_F(ExtractProFileTest, AnUncodedParameterListIsUsedAsItStands) {
 }
 
 TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
+    // The archive that does not end is stopped at the unpacking's time limit, which every wait
+    // scales: at the scale of an ordinary run (ten minutes) its sleep would end first, and it
+    // would look like an archive that unpacked nothing.
+    ScopedWaitScale scale;
+    scale.Use("0");
     const std::vector<Failure> failures = {
         {"the data file cannot be copied", [] {}, "020000002",
          L"Kopie von " + Wide(m_dir / "temp" / "pro" / "data.pro").str() + L" nach Unzip.exe misslungen"},
@@ -97,9 +103,10 @@ TEST_F(ExtractProFileTest, EachFailureEndsTheJobWithItsReturnCode) {
          "020000010",
          L"Das Archiv '" + Wide(m_dir / "temp" / "pro" / "data.pro").str() +
              L"' ist besch\u00e4digt und kann nicht verwendet werden."},
+        // Killed (the OOM killer, kill -9): the machine's failure, not the archive's.
         {"an unpacker ended by a signal",
-         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nkill -9 $$\n"}}}); }, "020000010",
-         L"Unzip.exe -Directories -Overwrite: 137"},
+         [this] { Lay(m_dir / "temp" / "pro", {{"data.pro", {"#!/bin/sh\nkill -9 $$\n"}}}); }, "020000003",
+         L"das Entpackprogramm wurde durch das Signal SIGKILL beendet"},
         // A link that the data archive unpacks could lead the job to description files outside
         // the temporary folder.
         {"a data archive that holds a link",

@@ -27,6 +27,34 @@ std::filesystem::path ThroughHeldFolder(const std::filesystem::path& native);
 // met as a symbolic link, as the process spells it; empty when none did.
 std::string LinkMetBelowHeldFolder(const std::wstring& folder);
 
+// The files the job unpacked into a held folder are known by their identity (device, inode,
+// size and modification time, taken through the folder's descriptor, at any depth below it),
+// and only they are its data: a plain file met by a path through the folder that is not the one
+// unpacked under that name (a hard link or a file put in, a file of the job replaced or written
+// after the unpacking, or linked or moved to another name) is noted for
+// ForeignFileBelowHeldFolder. Nothing is checked before the first
+// unpacking, nor during one.
+//
+// An unpacking into the folder begins (before the job copies the archive there): what stands
+// there now is noted, and no path is checked until KnowUnpackedFiles.
+void BeginUnpackingBelowHeldFolder(const std::wstring& folder);
+// The unpacking has ended: the job's files are those that stand as the job knew them, and
+// those that the unpacking made or changed. A file that changed before the unpacking began
+// and was not written by it is none of them.
+void KnowUnpackedFiles(const std::wstring& folder);
+// A file that the job has written itself below a held folder (a copy that it reads back) is
+// one of its files from now on.
+void KnowOwnFile(const std::filesystem::path& native);
+// The first file below the folder met as none of the job's files, as the process spells it,
+// looking also at every file the job knows: one that now stands otherwise at its path (a
+// folder or link there, another file, the file changed). Empty while all stand.
+std::string ForeignFileBelowHeldFolder(const std::wstring& folder);
+
+// A descriptor (close-on-exec) of the folder: a copy of the held one where the native path
+// is a spelling of a folder given to ReachBelowThroughHeldFolder, else the folder opened by
+// its path; -1 with errno.
+int OpenHeldFolder(const std::filesystem::path& native);
+
 // The path as the process spells it where the native path is one that ThroughHeldFolder gave;
 // else the path as it is.
 std::string AsSpelt(const std::string& native);

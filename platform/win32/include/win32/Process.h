@@ -16,6 +16,7 @@ namespace win32 {
 struct ProcessResult {
     bool started = false;   // false: the program could not be started (error says why)
     int exitCode = -1;      // the program's exit code; 128 + n when signal n ended it
+    int signal = 0;         // the signal that ended it; 0 when it ended by itself
     int error = 0;          // errno of a failed start or wait; 0 otherwise
     bool stopped = false;   // the time limit ran out: the program and its process group were killed
     bool jobStopped = false;   // the job was stopped (win32/Stop.h): the same

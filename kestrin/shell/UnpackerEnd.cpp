@@ -1,0 +1,69 @@
+#include "kestrin/shell/UnpackerEnd.h"
+
+#include <csignal>
+
+#include "kestrin/shell/StopSignals.h"
+
+namespace {
+
+UnpackerEnd Refused() { return {UnpackerVerdict::ArchiveRefused, CString()}; }
+
+UnpackerEnd Surroundings(LPCWSTR what, int status) {
+    return {UnpackerVerdict::Surroundings, FormatText(L"%s (Status %d)", what, status)};
+}
+
+}  // namespace
+
+UnpackerEnd ReadUnpackerEnd(int status, int signal) {
+    if (signal > 0) {
+        return {UnpackerVerdict::Surroundings,
+                FormatText(L"das Entpackprogramm wurde durch das Signal %s beendet", SignalName(signal).GetString())};
+    }
+    switch (status) {
+        case 0:
+            return {};
+        // The unpacker's own statuses for what it read: warnings (entries skipped), a format
+        // error, a severe format error, no zip directory found (no or a cut payload), no
+        // matching entries, an archive that ends early, an unsupported compression or
+        // encryption, an encrypted entry without its password. A warning may also be a time
+        // the file system did not take: the job cannot tell the two apart and reads it as the
+        // archive's, the more frequent cause.
+        case 1:
+        case 2:
+        case 3:
+        case 9:
+        case 11:
+        case 51:
+        case 81:
+        case 82:
+            return Refused();
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            return Surroundings(L"für das Entpacken war nicht genug Arbeitsspeicher frei", status);
+        // The unpacker's status for a write that failed: a full disk, and also a file or
+        // folder it could not create (no right to the folder).
+        case 50:
+            return Surroundings(L"der Datenträger ist voll, oder eine Datei konnte nicht angelegt werden", status);
+        // The archive passes the same options every time: an unpacker that refuses them is
+        // another program or version, or one that its environment (UNZIP) gives other options.
+        case 10:
+            return Surroundings(L"das Entpackprogramm nahm seine Optionen nicht an", status);
+        case 80:
+            return Surroundings(L"das Entpacken wurde von außen abgebrochen", status);
+        // The shell's statuses for a command it could not run.
+        case 126:
+            return Surroundings(L"das Entpackprogramm konnte nicht ausgeführt werden", status);
+        case 127:
+            return Surroundings(L"das Entpackprogramm wurde nicht gefunden", status);
+        default:
+            break;
+    }
+    // A shell reports a command that a signal ended as 128 + its number.
+    if (status > 128 && status - 128 <= SIGRTMAX) {
+        return {UnpackerVerdict::Surroundings, FormatText(L"das Entpackprogramm wurde durch das Signal %s beendet (Status %d)",
+                                                         SignalName(status - 128).GetString(), status)};
+    }
+    return Surroundings(L"das Entpackprogramm endete mit einem Status, der nichts über das Archiv sagt", status);
+}

@@ -1,0 +1,149 @@
+// A held folder whose unpacked files are known by their identity, and a program run in it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "TempDir.h"
+#include "win32/FileName.h"
+#include "win32/HeldFolderPaths.h"
+#include "win32/LockFile.h"
+#include "win32/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Public: the cases' changes reach its folder.
+class HeldFolderFiles : public ::testing::Test {
+public:
+    void SetUp() override {
+        fs::create_directories(m_folder);
+        ASSERT_EQ(win32::HoldFolderLock(win32::WidePath(m_folder)).outcome, win32::LockFileOutcome::Held);
+        ASSERT_TRUE(win32::ReachBelowThroughHeldFolder(win32::WidePath(m_folder)));
+    }
+
+    void Write(const std::string& name, const std::string& text) const {
+        fs::create_directories((m_folder / name).parent_path());
+        std::ofstream(m_folder / name, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    // An unpacking: what the archive writes, between its begin and its end.
+    void Unpack(const std::function<void()>& archive) const {
+        win32::BeginUnpackingBelowHeldFolder(win32::WidePath(m_folder));
+        archive();
+        win32::KnowUnpackedFiles(win32::WidePath(m_folder));
+    }
+
+    // The file read by its path as the job spells it; the first file met that is none of the
+    // job's, looked at as the gate looks.
+    std::string ReadAndLook(const std::string& name) const {
+        std::ifstream(win32::NativePath(win32::WidePath(m_folder / name)));
+        return win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
+    }
+
+    TempDir m_dir;
+    fs::path m_folder = m_dir.path() / "Temp";
+};
+
+// Every way a file that the job did not unpack comes to stand in the folder, and the ways its
+// own files stay its own.
+TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
+    struct Case {
+        const char* what;
+        std::function<void(HeldFolderFiles&)> after;   // after the last unpacking
+        std::string read;
+        bool foreign;
+    };
+    const fs::path outside = m_dir.path() / "outside.cod";
+    std::ofstream(outside) << "other values";
+    const Case cases[] = {
+        {"its own file", [](HeldFolderFiles&) {}, "morvik/A.cod", false},
+        {"its own file, named in other letters", [](HeldFolderFiles&) {}, "MORVIK/a.COD", false},
+        {"its own file with its attributes set", [](HeldFolderFiles& t) {
+             fs::permissions(t.m_folder / "morvik/A.cod", fs::perms::owner_all);
+         }, "morvik/A.cod", false},
+        {"a file put in beside", [](HeldFolderFiles& t) { t.Write("morvik/B.cod", "other values"); }, "morvik/B.cod", true},
+        {"a hard link put in", [&](HeldFolderFiles& t) { fs::create_hard_link(outside, t.m_folder / "morvik/B.cod"); },
+         "morvik/B.cod", true},
+        {"a file replaced", [](HeldFolderFiles& t) {
+             fs::remove(t.m_folder / "morvik/A.cod");
+             t.Write("morvik/A.cod", "other values");
+         }, "morvik/A.cod", true},
+        {"a file written over in place", [](HeldFolderFiles& t) { t.Write("morvik/A.cod", "other values"); },
+         "morvik/A.cod", true},
+        {"a file replaced by a hard link", [&](HeldFolderFiles& t) {
+             fs::remove(t.m_folder / "morvik/A.cod");
+             fs::create_hard_link(outside, t.m_folder / "morvik/A.cod");
+         }, "morvik/A.cod", true},
+        // Not read, but no longer what the job unpacked: the gate's look finds it.
+        {"another file replaced, not read", [](HeldFolderFiles& t) {
+             fs::remove(t.m_folder / "B.ccf");
+             t.Write("B.ccf", "other");
+         }, "morvik/A.cod", true},
+        {"a file removed", [](HeldFolderFiles& t) { fs::remove(t.m_folder / "B.ccf"); }, "morvik/A.cod", false},
+        // Its own content under a name it did not unpack: another file of the data to the job.
+        {"its own file hard linked to another name", [](HeldFolderFiles& t) {
+             fs::create_hard_link(t.m_folder / "morvik/A.cod", t.m_folder / "morvik/C.cod");
+         }, "morvik/C.cod", true},
+        {"its own file moved to another name", [](HeldFolderFiles& t) {
+             fs::rename(t.m_folder / "morvik/A.cod", t.m_folder / "morvik/C.cod");
+         }, "morvik/C.cod", true},
+        {"its own file moved over another", [](HeldFolderFiles& t) {
+             fs::rename(t.m_folder / "B.ccf", t.m_folder / "morvik/A.cod");
+         }, "morvik/A.cod", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fs::remove_all(m_folder / "morvik");
+        fs::remove(m_folder / "B.ccf");
+        Unpack([&] {
+            Write("morvik/A.cod", "own values");
+            Write("B.ccf", "description");
+        });
+        c.after(*this);
+        const std::string met = ReadAndLook(c.read);
+        EXPECT_EQ(!met.empty(), c.foreign) << met;
+    }
+}
+
+// A second unpacking makes what it writes the job's; what was changed before it began and
+// that it left as it was stays none of the job's.
+TEST_F(HeldFolderFiles, AFileChangedBetweenTwoUnpackingsIsNotAdoptedByTheSecond) {
+    Unpack([&] { Write("pro/X.pro", "the data file"); });
+    Write("0014464502.cod", "put in before the second unpacking");
+    Unpack([&] {
+        Write("Unzip.exe", "the job's copy of the archive");
+        Write("morvik/A.cod", "own values");
+    });
+    EXPECT_EQ(ReadAndLook("morvik/A.cod"), "");
+    EXPECT_EQ(ReadAndLook("pro/X.pro"), "");
+    EXPECT_EQ(ReadAndLook("0014464502.cod"), (m_folder / "0014464502.cod").string());
+}
+
+// The program runs in the folder held, through its descriptor: a folder put at its path
+// meanwhile is not where it runs, nor the program it runs.
+TEST_F(HeldFolderFiles, AProgramRunsInTheHeldFolderWhateverStandsAtItsPath) {
+    const std::string script = "#!/bin/sh\npwd -P > ran-here\n";
+    Write("prog", script);
+    fs::permissions(m_folder / "prog", fs::perms::owner_all);
+    const fs::path moved = m_dir.path() / "moved";
+    fs::rename(m_folder, moved);
+    fs::create_directories(m_folder);
+    std::ofstream(m_folder / "prog") << "#!/bin/sh\n: > other-ran\n";
+    fs::permissions(m_folder / "prog", fs::perms::owner_all);
+
+    const auto result = win32::RunHidden({win32::WidePath(m_folder / "prog")}, win32::WidePath(m_folder));
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(fs::exists(moved / "ran-here"));
+    EXPECT_FALSE(fs::exists(m_folder / "other-ran"));
+    EXPECT_FALSE(fs::exists(m_folder / "ran-here"));
+}
+
+}  // namespace
