@@ -1,6 +1,7 @@
 // The job's secrets as the one writer of the log, stderr and the terminal masks them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "UnshownCharacters.h"
 #include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -21,7 +23,9 @@ protected:
 // is masked once the secret is known, exactly where the model reads one, and the line keeps
 // its length.
 TEST_F(JobSecretsTest, NoSpellingOfASecretStandsInAMaskedLine) {
-    for (const UnicodeSpelling& spelling : UnicodeSpellings()) {
+    std::vector<UnicodeSpelling> spellings = UnicodeSpellings();
+    for (UnicodeSpelling& written : WrittenSpellings()) spellings.push_back(std::move(written));
+    for (const UnicodeSpelling& spelling : spellings) {
         afx::ForgetJobSecrets();
         afx::AddJobSecret(spelling.secret);
         for (const std::wstring& line : {spelling.text, L"vorher " + spelling.text + L" nachher",
@@ -38,7 +42,9 @@ TEST_F(JobSecretsTest, NoSpellingOfASecretStandsInAMaskedLine) {
 // A part of a secret of several runs is no spelling of it: the line that holds it stays as it
 // is, and beside a whole spelling only the spelling is masked.
 TEST_F(JobSecretsTest, APartOfASecretStaysBesideItsWholeSpelling) {
-    for (const UnicodeSpelling& part : UnicodeParts()) {
+    std::vector<UnicodeSpelling> parts = UnicodeParts();
+    for (UnicodeSpelling& written : UnicodeParts(WrittenSecrets())) parts.push_back(std::move(written));
+    for (const UnicodeSpelling& part : parts) {
         afx::ForgetJobSecrets();
         afx::AddJobSecret(part.secret);
         const std::wstring line = L"Teil " + part.text + L" (" + part.text + L"), ";
@@ -106,9 +112,9 @@ TEST_F(JobSecretsTest, WhatSpellsNoSecretStays) {
     }
 }
 
-// A letter reads as itself however it is written: composed or with its accent apart, full-width,
-// as a ligature, the Turkish i with and without its dot in either case; so do characters that
-// no viewer draws inside a run (the combining grapheme joiner, a variation selector, a Hangul
+// A letter reads as itself however it is written: composed or with its accent apart (the accent
+// read through, as a format character), full-width, as a ligature, the Turkish i with and without
+// its dot in either case; so do characters that no viewer draws inside a run (the combining grapheme joiner, a variation selector, a Hangul
 // filler, a tag). Each is masked wherever the secret is, and the line keeps its length.
 TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
     struct Case {
@@ -118,7 +124,7 @@ TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
         std::wstring masked;
     };
     const Case cases[] = {
-        {"AccentApartInTheLine", L"Jos\u00E9", L"Jose\u0301, JOSE\u0301 x", L"*****, ***** x"},
+        {"AccentApartInTheLine", L"Jos\u00E9", L"Jose\u0301, JOSE\u0301 x", L"****\u0301, ****\u0301 x"},
         {"AccentApartInTheSecret", L"Rene\u0301e", L"Ren\u00E9e RENÉE", L"***** *****"},
         {"FullWidth", L"BFE1", L"key \uFF22\uFF26\uFF25\uFF11 \uFF42\uFF46\uFF45\uFF11", L"key **** ****"},
         {"FullWidthInTheSecret", L"\uFF22FE1", L"text=\"bfe1\"", L"text=\"****\""},
@@ -137,6 +143,136 @@ TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
         EXPECT_EQ(masked, c.masked) << c.name << ": " << win32::WideToUtf8(masked);
         EXPECT_EQ(masked.size(), c.line.size()) << c.name;
     }
+}
+
+struct MaskCase {
+    const char* name;
+    std::vector<std::wstring> secrets;
+    std::wstring line;
+    std::wstring masked;
+};
+
+void ExpectMasked(const MaskCase& c) {
+    afx::ForgetJobSecrets();
+    for (const std::wstring& secret : c.secrets) afx::AddJobSecret(secret);
+    const std::wstring masked = afx::MaskJobSecrets(c.line);
+    EXPECT_EQ(masked, c.masked) << c.name << ": " << win32::WideToUtf8(masked);
+    EXPECT_EQ(masked.size(), c.line.size()) << c.name;
+}
+
+// Names of one or two characters in scripts written without spaces between words are masked
+// wherever they stand; in the spaced scripts such a secret is masked only as a whole value.
+TEST_F(JobSecretsTest, AShortSecretOfAnUnspacedScriptIsMaskedWhereverItStands) {
+    const MaskCase cases[] = {
+        {"OneHanCharacter", {L"王"}, L"用户王先生，王。", L"用户*先生，*。"},
+        {"TwoHanCharacters", {L"小明"}, L"我叫小明。小明的车 小 明", L"我叫**。**的车 小 明"},
+        {"Hangul", {L"민"}, L"김민수 민", L"김*수 *"},
+        {"Kana", {L"はな"}, L"やまだはなこ ハナ", L"やまだ**こ ハナ"},
+        {"HalfWidthKatakana", {L"ハナ"}, L"ﾔﾏﾀﾞﾊﾅｺ", L"ﾔﾏﾀﾞ**ｺ"},
+        {"Thai", {L"นก"}, L"คุณนกน้อย", L"คุณ**น้อย"},
+        {"LatinStaysWholeOnly", {L"Al"}, L"Also Al, text=\"AL\"", L"Also Al, text=\"**\""},
+        {"DigitsStayWholeOnly", {L"12"}, L"3124 12 <n>12</n>", L"3124 12 <n>**</n>"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// The spellings people write: a German name with its umlauts spelt out and back, a Polish or a
+// Cyrillic one in ASCII letters, letters underlined or struck through, a phone number grouped
+// otherwise or with its country code and trunk zero; words written for separators spell nothing.
+TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
+    const MaskCase cases[] = {
+        {"UmlautsSpeltOut", {L"Jörg Müller"}, L"Joerg Mueller, JOERG MUELLER; Jorg Muller, JÖRG MÜLLER",
+         L"***** *******, ***** *******; **** ******, **** ******"},
+        {"UmlautsOfTheText", {L"Mueller"}, L"Müller, MÜLLER, Mu\u0308ller, Mueller", L"******, ******, **\u0308****, *******"},
+        {"PolishWithoutMarks", {L"Łęczycka"}, L"Leczycka, LECZYCKA, łęczycka", L"********, ********, ********"},
+        {"CyrillicInLatinLetters", {L"Иванов"}, L"Ivanov, IVANOV, иванов", L"******, ******, ******"},
+        {"UnderlinedAndStruck", {L"Jörg"}, L"J\u0332ö\u0332r\u0332g\u0332 J\u0336o\u0336e\u0336r\u0336g\u0336",
+         L"*\u0332*\u0332*\u0332*\u0332 *\u0336*\u0336*\u0336*\u0336*\u0336"},
+        {"APhoneRegrouped", {L"0711 4471-60"}, L"Tel. 0711 44 71 60, 07114471-60, 0711/447160",
+         L"Tel. **** ** ** **, ********-**, ****/******"},
+        {"APhoneWithCountryCodeAndTrunkZero", {L"+43 662 908-4417"},
+         L"+43 (0)662 908-4417; 0043 662 9084417; 0662 908 44 17; 436629084417",
+         L"+** (*)*** ***-****; **** *** *******; **** *** ** **; ************"},
+        {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4417, 0662 908 4418", L"662 908 4417, 0662 908 4418"},
+        {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
+         L"a b (at) c dot example; * * (@) */*******"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// A secret of three or four letters masks longer words, but not the words the program writes
+// itself, so a short first name leaves the runtime's trace readable.
+TEST_F(JobSecretsTest, AShortNameLeavesTheProgramsOwnWordsReadable) {
+    afx::AddJobFixedText(L"DVXAPICMOpenChannel(): Channel geöffnet");
+    const MaskCase cases[] = {
+        {"ThreeLetters", {L"Ann"}, L"Channel ANN Hanna Anne DVXAPICMOpenChannel() channel", L"Channel *** H***a ***e DVXAPICMOpenChannel() channel"},
+        {"FourLetters", {L"Anne"}, L"Channel Hannes ANNE", L"Channel H****s ****"},
+        {"FiveLettersMaskAnyWord", {L"hanne"}, L"Channel", L"C*****l"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// Adding a secret does not rebuild the set: three thousand secrets of one answer join it at once,
+// and each is masked.
+TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int at = 0; at < 3000; ++at) {
+        afx::AddJobSecret(L"Nutzer" + std::to_wstring(at) + L" Quarrington-" + std::to_wstring(at * 7919));
+        afx::MaskJobSecrets(L"ein Satz dazwischen");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A fraction of a second in a release build (bench_job_secrets); the bound leaves room for
+    // the sanitizer builds and a busy machine, and is still far below a set rebuilt per secret.
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer2999 Quarrington-" + std::to_wstring(2999 * 7919) + L", Nutzer 7"),
+              L"********** ***********-********, Nutzer 7");
+    EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer0 Quarrington-0"), L"******* ***********-*");
+}
+
+// The least of three times of masking a text of `length` characters with two secrets a quarter
+// as long, each of one repeated syllable: one a single word, one of many runs. The first half
+// of the text repeats the syllable without separators, the second with them, so each secret
+// stands at every other place of it; each letter is masked.
+double SecondsToMask(std::size_t length) {
+    afx::ForgetJobSecrets();
+    std::wstring word, runs, text;
+    while (word.size() < length / 4) word += L"ab";
+    while (runs.size() < length / 4) runs += L"ab-";
+    afx::AddJobSecret(word);
+    afx::AddJobSecret(runs);
+    while (text.size() < length / 2) text += L"ab";
+    while (text.size() < length) text += L"ab-";
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring masked = afx::MaskJobSecrets(text);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(masked.find_first_of(L"ab"), std::wstring::npos);
+        EXPECT_EQ(masked.size(), text.size());
+    }
+    return best;
+}
+
+// Masking costs time linear in the text however long its secrets: twice the text (and secrets
+// twice as long) costs about twice the time, where looking for each secret at each place would
+// cost four times.
+TEST_F(JobSecretsTest, MaskingCostsTimeLinearInTheText) {
+    const double once = SecondsToMask(std::size_t{1} << 16);
+    const double twice = SecondsToMask(std::size_t{1} << 17);
+    EXPECT_LT(twice, 3.0 * once + 0.02) << once << " s, then " << twice << " s";
+}
+
+// Once the job's stop is raised, a long text is not read to its end: it is masked whole, and
+// a short line is still masked as ever.
+TEST_F(JobSecretsTest, AStoppedJobMasksALongTextWhole) {
+    afx::AddJobSecret(L"Quarrington");
+    win32::RaiseStop(15);
+    const std::wstring text = std::wstring(1 << 17, L'x') + L" Quarrington 12";
+    const std::wstring masked = afx::MaskJobSecrets(text);
+    const std::wstring line = afx::MaskJobSecrets(L"Name: Quarrington, 12");
+    win32::ClearStop();
+    EXPECT_EQ(masked, std::wstring(1 << 17, L'*') + L" *********** **");
+    EXPECT_EQ(line, L"Name: ***********, 12");
 }
 
 TEST_F(JobSecretsTest, TheUsersIdIsShownWhereverItStands) {
