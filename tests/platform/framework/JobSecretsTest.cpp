@@ -229,7 +229,7 @@ TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
     EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer0 Quarrington-0"), L"******* ***********-*");
 }
 
-// The least of three times of masking a text of `length` characters with two secrets a quarter
+// The least of five times of masking a text of `length` characters with two secrets a quarter
 // as long, each of one repeated syllable: one a single word, one of many runs. The first half
 // of the text repeats the syllable without separators, the second with them, so each secret
 // stands at every other place of it; each letter is masked.
@@ -243,7 +243,7 @@ double SecondsToMask(std::size_t length) {
     while (text.size() < length / 2) text += L"ab";
     while (text.size() < length) text += L"ab-";
     double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
         const std::wstring masked = afx::MaskJobSecrets(text);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -257,9 +257,11 @@ double SecondsToMask(std::size_t length) {
 // twice as long) costs about twice the time, where looking for each secret at each place would
 // cost four times.
 TEST_F(JobSecretsTest, MaskingCostsTimeLinearInTheText) {
-    const double once = SecondsToMask(std::size_t{1} << 16);
-    const double twice = SecondsToMask(std::size_t{1} << 17);
-    EXPECT_LT(twice, 3.0 * once + 0.02) << once << " s, then " << twice << " s";
+    const double once = SecondsToMask(std::size_t{1} << 17);
+    const double twice = SecondsToMask(std::size_t{1} << 18);
+    // The slack keeps a busy machine from failing it; a search that is not linear takes seconds
+    // on these texts and exceeds the bound by far.
+    EXPECT_LT(twice, 3.0 * once + 0.25) << once << " s, then " << twice << " s";
 }
 
 // Once the job's stop is raised, a long text is not read to its end: it is masked whole, and
