@@ -1,10 +1,9 @@
 #include "common/LogText.h"
 
-#include "afx/JobSecrets.h"
 #include "afx/OneLine.h"
 
 CString LogText(const CString& text) {
-    // The job's secrets first: a control inside a secret, once shown, would no longer be read
-    // through as the masking reads through it.
-    return CString(afx::OneLine(afx::MaskJobSecrets(text.str())));
+    // The secrets are masked where the line leaves the process, by the writer, which reads a
+    // shown control through as the control itself.
+    return CString(afx::OneLine(text.str()));
 }

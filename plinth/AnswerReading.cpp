@@ -169,6 +169,32 @@ AnswerEncoding EncodingOf(std::string_view bytes) {
     return {IsUtf8(bytes) ? "UTF-8" : kAnsiEncoding, 0, std::nullopt};
 }
 
+// An answer's declared encoding may lie: UTF-8 declared with a byte of another code page in
+// it, UTF-8 bytes declared Windows-1252 or ISO-8859-1. A reader of the log may meet its secrets
+// in any of those readings, so each of them gives its secrets to the job's set: the bytes as
+// UTF-8 where they are UTF-8 (every other byte as its Windows-1252 character), as Windows-1252,
+// and in the code page that the answer declares. A reading that is the one the answer was read
+// in, or that does not decode, adds nothing new.
+void AddSecretsOfOtherReadings(std::string_view raw, const std::wstring& read) {
+    if (std::all_of(raw.begin(), raw.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) return;
+    std::vector<std::wstring> readings;
+    std::wstring mixed = win32::NativeNameToWide(raw);
+    for (wchar_t& ch : mixed) ch = win32::TextChar(ch);
+    readings.push_back(std::move(mixed));
+    readings.push_back(win32::AnsiToWide(raw));
+    const std::string declared = DeclaredEncoding(raw);
+    if (!declared.empty()) {
+        if (std::optional<std::wstring> text = Converted(raw, declared.c_str())) readings.push_back(std::move(*text));
+    }
+    std::unordered_set<std::wstring> seen{read};
+    for (const std::wstring& reading : readings) {
+        if (!seen.insert(reading).second) continue;
+        std::vector<std::wstring> own;
+        static_cast<void>(MaskSecretsInPlace(reading, {}, &own));
+        for (const std::wstring& secret : own) afx::AddJobSecret(secret);
+    }
+}
+
 class Reader {
 public:
     explicit Reader(AnswerReading& reading) : m_reading(reading) {}
@@ -226,6 +252,8 @@ public:
             const std::wstring text = encoding.Decode(document);
             m_reading.logCopy = MaskSecretsInPlace(text, afx::JobSecrets(), &own);
             for (const std::wstring& secret : own) afx::AddJobSecret(secret);
+            // Behind a UTF-16 byte-order mark the bytes have no other reading.
+            if (encoding.offset == 0 || !encoding.converted) AddSecretsOfOtherReadings(bytes.substr(encoding.offset), text);
             afx::KeepShownTexts(text, m_reading.logCopy);
         } else {
             m_reading.logCopy = NotParsed(bytes.size(), encoding.offset);

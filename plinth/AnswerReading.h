@@ -46,6 +46,8 @@ struct AnswerReading {
 // windows-1251, ...) when its bytes are in it, decoded by ICU. A document type declaration that defines nothing is read as if it were not there;
 // one with an internal subset, an entity declaration or a reference to an undefined entity is
 // refused, so no entity is ever defined or expanded and nothing is fetched. The secrets that the
-// answer holds join the job's (afx/JobSecrets.h), and its log copy masks all of them.
+// answer holds join the job's (afx/JobSecrets.h) in every reading of its bytes (as UTF-8 where
+// they are UTF-8, as Windows-1252, in the declared code page), since a declaration may lie about
+// them; its log copy masks all of them.
 AnswerReading ReadAnswer(std::string_view bytes);
 

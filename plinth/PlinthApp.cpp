@@ -141,6 +141,7 @@ void CPlinthApp::EmptyBuffers() {
     }
     m_nRequestLength = 0;
     m_nReceivedLength = 0;
+    m_bZeroClosed = false;
     m_Reading.reset();
 }
 
@@ -200,8 +201,10 @@ CString CPlinthApp::SentText() const {
 
 std::string_view CPlinthApp::ReceivedBytes() const {
     if (!m_ReceiveBuffer) return {};
-    const std::string_view bytes(m_ReceiveBuffer.get(), static_cast<std::size_t>(m_nReceivedLength));
-    return bytes.substr(0, bytes.find('\0'));
+    // The answer is every byte the server sent before it closed the connection, zero bytes too
+    // (a UTF-16 answer holds one in every ASCII character); only the closing zero is no part of it.
+    const std::size_t length = static_cast<std::size_t>(m_nReceivedLength) - (m_bZeroClosed ? 1 : 0);
+    return std::string_view(m_ReceiveBuffer.get(), length);
 }
 
 const AnswerReading& CPlinthApp::Reading() {

@@ -113,7 +113,8 @@ public:
     // (with the closing zero byte: 1,000,000) would then be held.
     bool AppendReceived(const char* bytes, int count, bool closingZero = false);
 
-    // The request as sent and the answer as received; the answer ends at its first zero byte.
+    // The request as sent and the answer as received: all the bytes the server sent, up to the
+    // closing zero byte the exchange adds behind them.
     // It is read once, when a check or the log first needs it; the log takes it only masked.
     CString SentText() const;
     std::string_view ReceivedBytes() const;
@@ -142,6 +143,7 @@ public:
 
 private:
     std::optional<AnswerReading> m_Reading;   // of the answer in the receive buffer
+    bool m_bZeroClosed = false;               // the received length counts the closing zero byte
     void TakeBuffers();
     // Overwrites what the buffers hold and sets both lengths to 0.
     void EmptyBuffers();

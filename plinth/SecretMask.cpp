@@ -52,6 +52,12 @@ bool NamesKey(std::wstring_view id) { return Letters(id) == kSecretIds[0]; }
 
 bool IsIdName(std::wstring_view name) { return Letters(LocalName(name)) == L"id"; }
 
+// What a secret element says of its value's kind (type="string") and its namespace declarations
+// describe the answer, not the user: they stay readable unless they spell a secret.
+bool DescribesTheElement(std::wstring_view name) {
+    return LocalName(name) == L"type" || name == L"xmlns" || name.starts_with(L"xmlns:");
+}
+
 wchar_t Referenced(std::wstring_view reference) {
     static const std::unordered_map<std::wstring_view, wchar_t> kNamed = {
         {L"lt", L'<'}, {L"gt", L'>'}, {L"amp", L'&'}, {L"quot", L'"'}, {L"apos", L'\''}};
@@ -506,9 +512,9 @@ private:
         });
         for (Attribute& attribute : attributes) {
             Piece(attribute.nameBegin, attribute.nameEnd);
-            if (secret && !namesSecret(attribute)) {
-                // What a secret element carries besides its id may be the secret too; it is not
-                // looked for elsewhere, which would mask its type and namespaces everywhere.
+            if (secret && !namesSecret(attribute) && !DescribesTheElement(m_doc.substr(attribute.nameBegin, attribute.nameEnd - attribute.nameBegin))) {
+                // What a secret element carries besides its id, its type and its namespaces may be
+                // the secret too; it is not looked for elsewhere.
                 Hide(attribute.valueBegin, attribute.valueEnd);
             }
             Candidate(attribute.text, attribute.valueBegin, attribute.valueEnd);

@@ -101,7 +101,13 @@ bool CPlinthApp::AppendReceived(const char* bytes, int count, bool closingZero) 
     TakeBuffers();
     std::memcpy(m_ReceiveBuffer.get() + m_nReceivedLength, bytes, static_cast<std::size_t>(count));
     // The closing zero changes nothing of the answer that was read.
-    if (count > 1 || (count == 1 && bytes[0] != '\0')) m_Reading.reset();
+    if (closingZero && count == 1 && bytes[0] == '\0' && !m_bZeroClosed) {
+        m_bZeroClosed = true;
+    } else if (count > 0) {
+        // Bytes behind a closing zero make it part of the answer.
+        m_bZeroClosed = false;
+        m_Reading.reset();
+    }
     m_nReceivedLength += count;
     return true;
 }

@@ -6,6 +6,10 @@
 // log has lost a line. Every write and flush also checks that the file is still the one at
 // the log's path and no shorter than what was written into it: a log removed, replaced or cut
 // has lost its lines as well.
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "afx/StdioFile.h"
 
 class CCommonData;
@@ -18,10 +22,21 @@ public:
     void Write(const void* data, UINT count) override;
     void Flush() override;
 
+    // Masks the whole file where it stands with the job's secrets as they stand now, so that a
+    // secret learned after a line was written is masked in that line too: the job does it
+    // before it copies its log and at its end. `bytes` gets the file as it then stands, the
+    // copy's source. Each line keeps its length, so the file keeps its length and its lines
+    // their places. False when the file cannot be read; a change that cannot be written is a
+    // lost line, noted with the engine.
+    bool MaskWholeLog(std::string* bytes = nullptr);
+
 private:
     // Runs the write; a refusal is noted with the engine and goes on to the writer.
     template <typename Call>
     void Noted(const Call& call);
 
     CCommonData& m_engine;
+    // The set the last whole masking worked with: every line written since was masked with it
+    // or a later one, so while the set stays as it was, the file needs no second masking.
+    std::optional<std::vector<std::wstring>> m_maskedWith;
 };

@@ -56,7 +56,9 @@ CString* CKestrinApp::EncodeJobLogBase64() {
     CString companionName = m_sLogFilePath + L".b64";
     RemoveCompanion(&companionName);
     std::string bytes;
-    if (!m_LogFile.ReadHeld(&bytes)) {
+    // A secret the job learned after a line was written is masked in that line before the copy
+    // is taken: the copy is the log as the masking left it.
+    if (!m_LogFile.MaskWholeLog(&bytes)) {
         CString text;
         FormatMessageText(&text, LoadCatalogueRow(34207), LogText(m_sLogFilePath));
         WriteLogStraight(text);

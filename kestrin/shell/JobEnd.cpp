@@ -64,4 +64,7 @@ void CKestrinApp::EndJob() {
     // A second try, because a folder left full is refused by the next job, and one failed call
     // (a descriptor table full for a moment) should not leave it so.
     if (m_bEnvironmentRead && !DelTempFiles()) DelTempFiles();
+    // The log as the job leaves it: no spelling of a secret it learned late stands in a line
+    // written before it learned it.
+    if (m_bLogStarted) m_LogFile.MaskWholeLog();
 }

@@ -64,12 +64,15 @@ struct Masking {
 TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
     const Masking cases[] = {
         {"TheKeyElement", "<r><data type=\"string\" id=\"key\">1A2B</data><x type=\"string\"/></r>",
-         L"<r><data type=\"******\" id=\"key\">****</data><x type=\"string\"/></r>"},
+         L"<r><data type=\"string\" id=\"key\">****</data><x type=\"string\"/></r>"},
+        // Its type and namespaces describe the element and stay, unless they spell the secret.
+        {"ItsTypeAndNamespaces", "<r><data a:type='string' xmlns='u' xmlns:a='v' id='key'>BFE1</data><d id='email' type='x@y'>x@y</d></r>",
+         L"<r><data a:type='string' xmlns='u' xmlns:a='v' id='key'>****</data><d id='email' type='***'>***</d></r>"},
         {"ItsOtherAttributes", "<r><data note='1A2B' id=\"key\">x</data></r>", L"<r><data note='****' id=\"key\">*</data></r>"},
         {"Cdata", "<r><data id=\"key\"><![CDATA[1A2B]]></data></r>", L"<r><data id=\"key\">" + Stars("<![CDATA[1A2B]]>") + L"</data></r>"},
         {"AnIdOfAnyLetterCaseAndSpelling",
          "<r><data ID=\"KEY\">1A2B</data><d x:id=\" user_name \" xmlns:x=\"u\">Erika</d><d id=\"&#x66;ax\">0712</d></r>",
-         L"<r><data ID=\"KEY\">****</data><d x:id=\" user_name \" xmlns:x=\"*\">*****</d><d id=\"&#x66;ax\">****</d></r>"},
+         L"<r><data ID=\"KEY\">****</data><d x:id=\" user_name \" xmlns:x=\"u\">*****</d><d id=\"&#x66;ax\">****</d></r>"},
         {"AnEmptyOneStaysEmpty", "<r><data id=\"key\"></data><data id=\"phone\"/></r>", L"<r><data id=\"key\"></data><data id=\"phone\"/></r>"},
         {"NoSecretId", "<r><data id=\"userId\">U1</data><data id=\"keyboard\">x</data><m note='id=\"key\"'>1A2B</m></r>",
          L"<r><data id=\"userId\">U1</data><data id=\"keyboard\">x</data><m note='id=\"key\"'>1A2B</m></r>"},

@@ -262,11 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyFailure{"Oversize", Fault::Oversize, RequestKind::KeyCalculation, std::nullopt, "1A2B", -6,
                    {L"Die empfangenen Daten konnten nicht gepuffert werden."}},
         KeyFailure{"Garbage", Fault::Garbage, RequestKind::KeyCalculation, std::nullopt, "1A2B", -8,
-                   {L"Response: [Antwort von 23 Bytes, nicht protokolliert: kein XML ab Byte 0 (Zeile 1, Spalte 1)", kNotEvaluated}},
+                   {L"Response: [Antwort von 56 Bytes, nicht protokolliert: kein XML ab Byte 0 (Zeile 1, Spalte 1)", kNotEvaluated}},
         KeyFailure{"SeedNoHex", Fault::None, RequestKind::KeyCalculation, std::nullopt, "XYZ!", -8,
                    {L"Response: <?xml", L"<status>1</status>", kNotEvaluated}},
         KeyFailure{"EmptyKeyElement", Fault::None, RequestKind::KeyCalculation, std::string(), "1A2B", -8,
-                   {L"<data type=\"******\" id=\"key\"></data>", kNotEvaluated}}),
+                   {L"<data type=\"string\" id=\"key\"></data>", kNotEvaluated}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A time-out of more seconds than a poll's milliseconds can hold waits as long as it can

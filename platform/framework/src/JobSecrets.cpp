@@ -20,6 +20,7 @@
 
 #include "SpellingAutomaton.h"
 #include "afx/OneLine.h"
+#include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
 #include "win32/Stop.h"
 
@@ -748,7 +749,7 @@ void KeepShownTexts(std::wstring_view source, std::wstring& masked) {
 }
 
 void WriteLineToStderr(std::wstring_view text) {
-    const std::string bytes = win32::WideToUtf8(OneLine(MaskJobSecrets(text)) + L"\n");
+    const std::string bytes = win32::WideToUtf8(OneLine(MaskJobSecretsInLine(text)) + L"\n");
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
 }

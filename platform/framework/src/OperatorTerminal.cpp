@@ -10,7 +10,7 @@
 
 #include "TerminalFit.h"
 #include "TerminalKind.h"
-#include "afx/JobSecrets.h"
+#include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
 #include "win32/Stop.h"
 
@@ -56,7 +56,7 @@ OperatorTerminal::~OperatorTerminal() {
 
 void OperatorTerminal::Write(const std::wstring& text) const {
     if (m_output < 0 || !InForeground()) return;
-    const std::string bytes = win32::WideToUtf8(FoldToColumns(MaskJobSecrets(text), TerminalColumns(m_output), m_column));
+    const std::string bytes = win32::WideToUtf8(FoldToColumns(MaskJobSecretsInLine(text), TerminalColumns(m_output), m_column));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(m_output, bytes.data() + done, bytes.size() - done);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -311,6 +312,50 @@ BOOL CStdioFile::ReopenHeld(CFileException* error) {
 
 bool CStdioFile::ReadHeld(std::string* bytes) const {
     std::lock_guard lock(m_lock);
+    return ReadHeldLocked(bytes);
+}
+
+bool CStdioFile::RewriteHeld(const std::function<void(std::string&)>& edit, std::string* bytes) {
+    std::lock_guard lock(m_lock);
+    std::string before;
+    if (!ReadHeldLocked(&before)) return false;
+    std::string after = before;
+    edit(after);
+    if (after.size() != before.size()) after = before;
+    // Written through the held descriptor itself: the file the job wrote, wherever it stands
+    // now. It appends, so it is told to write at the places given for as long as this takes;
+    // no write of this object runs meanwhile.
+    const int flags = ::fcntl(m_held, F_GETFL);
+    bool written = flags >= 0 && ::fcntl(m_held, F_SETFL, flags & ~O_APPEND) == 0;
+    int cause = written ? 0 : errno;
+    for (std::size_t at = 0; written && at < after.size();) {
+        if (after[at] == before[at]) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < after.size() && after[end] != before[end]) ++end;
+        while (at < end) {
+            const ssize_t put = ::pwrite(m_held, after.data() + at, end - at, static_cast<off_t>(at));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                cause = put < 0 ? errno : EIO;
+                written = false;
+                break;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+    }
+    if (flags >= 0 && (flags & O_APPEND) != 0 && ::fcntl(m_held, F_SETFL, flags) != 0 && written) {
+        cause = errno;
+        written = false;
+    }
+    if (bytes) *bytes = std::move(after);
+    errno = cause;
+    return written;
+}
+
+bool CStdioFile::ReadHeldLocked(std::string* bytes) const {
     if (m_held < 0) return false;
     if (m_file) std::fflush(m_file);
     // The descriptor may be open for writing only: the same file is opened again for reading

@@ -7,7 +7,7 @@
 #include "OperatorTerminal.h"
 #include "TerminalFit.h"
 #include "TerminalKind.h"
-#include "afx/JobSecrets.h"
+#include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
 
 namespace afx {
@@ -29,7 +29,7 @@ void TerminalScreen::Write(const std::wstring& text) {
     if (fd >= 0 && ::isatty(fd) && !OperatorTerminal::MayUse(fd)) return;
     // Whatever a dialog, a message box or a question shows, the job's secrets are not shown.
     const int columns = Columns();
-    const std::string bytes = win32::WideToUtf8(FoldToColumns(MaskJobSecrets(text), columns, m_column));
+    const std::string bytes = win32::WideToUtf8(FoldToColumns(MaskJobSecretsInLine(text), columns, m_column));
     std::fwrite(bytes.data(), 1, bytes.size(), m_out);
     std::fflush(m_out);
 }

@@ -27,11 +27,12 @@ namespace fs = std::filesystem;
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!m_workshopFolder.parent_path().empty()) fs::create_directories(WorkshopRoot().parent_path());
         const auto made = win32::RunHidden({Native(fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-workshop.sh"),
-                                            Native(m_dir / "ws"), Native(fs::path(KESTRIN_BIN_DIR))},
+                                            Native(WorkshopRoot()), Native(fs::path(KESTRIN_BIN_DIR))},
                                            L"");
         ASSERT_TRUE(made.started && made.exitCode == 0);
-        m_drives.Set((m_dir / "ws" / "drives.txt").c_str());
+        m_drives.Set((WorkshopRoot() / "drives.txt").c_str());
         m_operator.Set("ok");
         m_scale.Set("0");
     }
@@ -39,7 +40,10 @@ protected:
     // Lossless, also for a folder whose name is no UTF-8.
     static std::wstring Native(const fs::path& path) { return win32::WidePath(path); }
 
-    fs::path ProgramFolder() const { return m_dir / "ws" / m_programFolder; }
+    // The workshop's folder (below m_dir: m_workshopFolder).
+    fs::path WorkshopRoot() const { return m_dir.path() / m_workshopFolder; }
+
+    fs::path ProgramFolder() const { return WorkshopRoot() / m_programFolder; }
 
     void SetIni(const wchar_t* section, const wchar_t* key, const wchar_t* value) const {
         WritePrivateProfileString(section, key, value, Native(ProgramFolder() / "Kestrin.ini").c_str());
@@ -125,7 +129,7 @@ protected:
         if (::testing::Test::HasFatalFailure()) return;
         change(data.content);
         Pack(data.vehicle / "pro" / data.pro.filename(), data.content);
-        Pack(m_dir / "ws" / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", data.vehicle);
+        Pack(WorkshopRoot() / "Data" / "Fahrzeugdaten" / "XQW66660123456789_1.flw", data.vehicle);
     }
 
     // The demo vehicle's DC-flash data file (pro), its files unpacked anew into content, and an
@@ -134,7 +138,7 @@ protected:
         fs::path pro, content, vehicle;
     };
     void UnpackVehicleData(UnpackedVehicleData& data) const {
-        const fs::path online = m_dir / "ws" / "Data" / "Online" / "XQW66660123456789";
+        const fs::path online = WorkshopRoot() / "Data" / "Online" / "XQW66660123456789";
         ASSERT_TRUE(fs::is_directory(online));
         data.pro = fs::directory_iterator(online)->path();
         data.content = m_dir / "pro-content";
@@ -154,6 +158,8 @@ protected:
     std::vector<std::string> Reports() const { return ReadReports(ProgramFolder() / "Outbox"); }
 
     TempDir m_dir;
+    // Where the workshop stands below m_dir; a test may place it deeper before SetUp.
+    fs::path m_workshopFolder = "ws";
     // The program folder of the job: "Kestrin" (DC-flash) or "KestrinLegacy" (legacy download).
     std::string m_programFolder = "Kestrin";
     ScopedEnv m_drives{"KESTRIN_DRIVES"};

@@ -30,7 +30,7 @@ class SecretRun : public ProgramRun {
 protected:
     void SetUp() override {
         ProgramRun::SetUp();
-        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+        m_backend.Configure(WorkshopRoot() / "Veld" / "VELD.INF");
         m_backend.server().SetUserData(m_user);
         SetIni(L"Dorvex", L"EnableDORVEXDebug", L"1");
         SetIni(L"Dorvex", L"EnableDORVEXChannelDebug", L"1");
@@ -147,7 +147,7 @@ TEST_F(SecretRun, TheOperatorsKeyStandsNowhere) {
     const std::string key = KeyOfTheSeed();
     ASSERT_EQ(key.size(), 4u);
     // Nothing listens there: the key request fails and the operator is asked.
-    WritePrivateProfileString(L"HARVEL", L"DBLPortPlinth", L"1", Native(m_dir / "ws" / "Veld" / "VELD.INF").c_str());
+    WritePrivateProfileString(L"HARVEL", L"DBLPortPlinth", L"1", Native(WorkshopRoot() / "Veld" / "VELD.INF").c_str());
     const fs::path script = m_dir / "answers.txt";
     std::ofstream(script) << key << "\nkey=" << key << "\nok\nok\nok\nok\nok\nok\n";
     m_operator.Set(script.c_str());
@@ -155,6 +155,59 @@ TEST_F(SecretRun, TheOperatorsKeyStandsNowhere) {
     ExpectNoSecretAnywhere(key);
     EXPECT_NE(TempDir::read(DialogFile()).find("\"****\" ist hier keine Antwort"), std::string::npos)
         << TempDir::read(DialogFile());
+}
+
+// A secret the job learns late (the user's data come with the third answer of the key
+// calculation) stood in lines written before: by the job's end no spelling of it stands in the
+// log, nor in the second report's copy of it.
+class LateSecretRun : public SecretRun {
+protected:
+    void ExpectNoUserSecretInTheLogOrItsCopy() const {
+        const std::vector<std::string> reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        const std::vector<std::pair<const char*, std::wstring>> places = {
+            {"the log", Log()}, {"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}};
+        for (auto [place, text] : places) {
+            // The user's id is what the log shows of the user, even where it spells the name.
+            const std::wstring userId = win32::Utf8ToWide(m_user.userId);
+            for (std::size_t at; (at = text.find(userId)) != std::wstring::npos;) text.erase(at, userId.size());
+            for (const std::string* field : {&m_user.userName, &m_user.firstName, &m_user.phone, &m_user.fax, &m_user.email}) {
+                const std::wstring secret = win32::Utf8ToWide(*field);
+                const std::wstring found = UnicodeSecretIn(text, secret);
+                EXPECT_EQ(found, L"") << *field << " in " << place;
+            }
+            ExpectOrdinaryLines(text, place);
+        }
+    }
+};
+
+// The maintenance answer, two answers before the user's data, greets the user by name.
+TEST_F(LateSecretRun, AnAnswerBeforeTheUserDataNamesTheUser) {
+    m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                                 "<message>Wartung für Herrn QUARRINGTON (Δημήτρης), Rückruf +49-7031-555-0193</message>"
+                                 "</response></fennik>\n");
+    RunJob();
+    ExpectNoUserSecretInTheLogOrItsCopy();
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(L"<message>Wartung für Herrn *********** (********), Rückruf"), std::wstring::npos)
+        << "the answer's line stands in the log, masked";
+}
+
+// The workshop stands in a folder named after its user: every path the log names before the
+// user's data arrive (the program, the ini files, the data) spells the user's name.
+class FolderNamedAfterTheUserRun : public LateSecretRun {
+protected:
+    void SetUp() override {
+        m_workshopFolder = fs::path("Quarrington") / "ws";
+        LateSecretRun::SetUp();
+    }
+};
+
+TEST_F(FolderNamedAfterTheUserRun, AProgramFolderBelowAFolderNamedAfterTheUser) {
+    RunJob();
+    ExpectNoUserSecretInTheLogOrItsCopy();
+    EXPECT_NE(Log().find(L"/***********/ws/Kestrin"), std::wstring::npos) << "the paths stand in the log, masked";
 }
 
 TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {

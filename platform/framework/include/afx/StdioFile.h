@@ -6,6 +6,7 @@
 // it was closed with CloseUntilNextWrite. A write or flush that the file does not take
 // (a full disk) throws a CFileException, as the platform's file class does; what fitted
 // before the failure stays in the file.
+#include <functional>
 #include <mutex>
 #include <cstdio>
 #include <string>
@@ -52,6 +53,12 @@ public:
     // ReadHeld reads all of it, whatever stands at its path.
     BOOL ReopenHeld(CFileException* error = nullptr);
     bool ReadHeld(std::string* bytes) const;
+    // Changes the held file where it stands: `edit` gets all of its bytes and may change them
+    // but not their number (a change of length is not taken); what it changed is written back
+    // through the held descriptor, under the lock that every write takes, so no write lands
+    // between the reading and the rewriting. `bytes` gets the file as it then stands. False
+    // (with errno set) when the file cannot be read or the changes not written.
+    bool RewriteHeld(const std::function<void(std::string&)>& edit, std::string* bytes = nullptr);
     bool IsOpen() const;
     CString GetFilePath() const;
     // Whether the open file (also one closed until the next write) is still the one at its
@@ -76,6 +83,7 @@ public:
 
 private:
     void CloseLocked();
+    bool ReadHeldLocked(std::string* bytes) const;
     void ReleaseHeld();
     // Before a write: notes a file shorter than what reached it so far. After a write that
     // reached the file: what it holds now.
