@@ -9,6 +9,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -402,10 +403,21 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
     };
     add(given.m_letters, given.m_runStarts);
     if (IsPhoneNumber(secret)) {
-        for (const std::wstring& digits : PhoneDigits(secret)) {
+        const std::vector<std::wstring> numbers = PhoneDigits(secret);
+        for (const std::wstring& digits : numbers) {
             std::vector<std::size_t> everyDigit;
             for (std::size_t at = 1; at < digits.size(); ++at) everyDigit.push_back(at);
             add(digits, everyDigit);
+        }
+        // A national number with its trunk zero is the same number behind any country code.
+        const std::wstring& national = numbers.front();
+        if (numbers.size() == 1 && national.size() >= 6 && national[0] == L'0' && national[1] != L'0') {
+            std::vector<std::size_t> everyDigit;
+            for (std::size_t at = 1; at + 1 < national.size(); ++at) everyDigit.push_back(at);
+            Spelling form = given;
+            form.SetLetters(national.substr(1), std::move(everyDigit));
+            form.m_afterCountryCode = true;
+            forms.push_back(std::move(form));
         }
         return forms;
     }
@@ -504,10 +516,24 @@ private:
     mutable std::unique_ptr<const SpellingAutomaton> m_automaton;
 };
 
+// Characters masked with one state of the set; a copy of the state starts again at none.
+struct TextRead {
+    mutable std::atomic<std::size_t> characters{0};
+    TextRead() = default;
+    TextRead(const TextRead&) {}
+    TextRead& operator=(const TextRead&) { return *this; }
+};
+
 struct Masks {
     std::vector<std::shared_ptr<const Group>> groups;
     std::vector<std::wstring> shown;
+    TextRead read;
     bool empty() const { return groups.empty(); }
+    std::size_t Spellings() const {
+        std::size_t count = 0;
+        for (const auto& group : groups) count += group->size();
+        return count;
+    }
 };
 
 struct JobSet {
@@ -699,43 +725,36 @@ std::vector<std::wstring> JobSecrets() {
     return set.secrets;
 }
 
+namespace {
+// Each group is one more pass over every text. Once the set has stood still while more text was
+// masked than its spellings have letters, its groups become one: that costs no more than the
+// masking it saves, so a set that grows while lines are written stays cheap to grow, and a set
+// that has stopped growing is searched in one pass.
+void MergeWhenQuiet(const std::shared_ptr<const Masks>& masks, std::size_t characters) {
+    if (masks->groups.size() < 2) return;
+    const std::size_t read = masks->read.characters.fetch_add(characters) + characters;
+    if (read < 16 * masks->Spellings()) return;
+    JobSet& set = TheSet();
+    std::lock_guard guard(set.lock);
+    if (set.masks != masks) return;
+    std::vector<Spelling> all;
+    for (const auto& group : masks->groups) all.insert(all.end(), group->Spellings().begin(), group->Spellings().end());
+    auto merged = std::make_shared<Masks>(*masks);
+    merged->groups.assign(1, std::make_shared<const Group>(std::move(all)));
+    set.masks = std::move(merged);
+}
+}  // namespace
+
 std::wstring MaskJobSecrets(std::wstring_view text) {
     const std::shared_ptr<const Masks> masks = Snapshot();
     std::wstring masked(text);
     if (masks->empty()) return masked;
+    MergeWhenQuiet(masks, text.size());
     const std::vector<bool> hit = Hits(text, *masks);
     for (std::size_t at = 0; at < masked.size(); ++at) {
         if (hit[at] && ShowsLetter(masked[at])) masked[at] = L'*';
     }
     return masked;
-}
-
-void MaskJobSecretsInBytes(std::string& bytes) {
-    const std::shared_ptr<const Masks> masks = Snapshot();
-    if (masks->empty() || bytes.empty()) return;
-    if (bytes.size() % 2 == 0) {
-        std::wstring units(bytes.size() / 2, L'\0');
-        for (std::size_t at = 0; at < units.size(); ++at) {
-            units[at] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * at]) |
-                                             (static_cast<unsigned char>(bytes[2 * at + 1]) << 8));
-        }
-        const std::vector<bool> hit = Hits(units, *masks);
-        for (std::size_t at = 0; at < units.size(); ++at) {
-            if (!hit[at] || !ShowsLetter(units[at])) continue;
-            bytes[2 * at] = '*';
-            bytes[2 * at + 1] = '\0';
-        }
-    }
-    std::wstring chars;
-    chars.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const std::wstring one = win32::AnsiToWide(std::string(1, byte));
-        chars += one.size() == 1 ? one[0] : L'?';
-    }
-    const std::vector<bool> hit = Hits(chars, *masks);
-    for (std::size_t at = 0; at < chars.size(); ++at) {
-        if (hit[at] && ShowsLetter(chars[at])) bytes[at] = '*';
-    }
 }
 
 void KeepShownTexts(std::wstring_view source, std::wstring& masked) {

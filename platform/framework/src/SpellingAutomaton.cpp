@@ -157,15 +157,22 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
             next = Child(state, ch);
         }
         state = next;
-        for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0;
+        // Longest first: once one spelling ending here is found, the shorter ones lie inside it,
+        // so a text full of secrets that end alike (many repeated letters) is not read once per
+        // secret.
+        bool found = false;
+        for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && !found;
              node = m_nodes[node].output) {
             for (std::uint32_t index = m_nodes[node].first; index != kNone; index = m_nextAtNode[index]) {
                 const Spelling& spelling = m_spellings[index];
                 const std::size_t from = at + 1 - spelling.Letters().size();
+                if (spelling.AfterCountryCode() && (from == 0 || letters[from - 1] < L'0' || letters[from - 1] > L'9')) continue;
                 if (!text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
                 ++cover[from];
                 --cover[at + 1];
+                found = true;
+                break;
             }
         }
     }

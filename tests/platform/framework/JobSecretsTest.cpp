@@ -8,6 +8,7 @@
 #include "SecretSpellings.h"
 #include "UnshownCharacters.h"
 #include "afx/JobSecrets.h"
+#include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
 #include "win32/Stop.h"
 
@@ -193,6 +194,8 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         {"APhoneWithCountryCodeAndTrunkZero", {L"+43 662 908-4417"},
          L"+43 (0)662 908-4417; 0043 662 9084417; 0662 908 44 17; 436629084417",
          L"+** (*)*** ***-****; **** *** *******; **** *** ** **; ************"},
+        {"ANationalNumberBehindACountryCode", {L"0711 4471-60"}, L"711 447160; +49 711 4471-60; 0049 (0)711/447160",
+         L"711 447160; +49 *** ****-**; 0049 (*)***/******"},
         {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4417, 0662 908 4418", L"662 908 4417, 0662 908 4418"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
@@ -224,9 +227,17 @@ TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
     // A fraction of a second in a release build (bench_job_secrets); the bound leaves room for
     // the sanitizer builds and a busy machine, and is still far below a set rebuilt per secret.
     EXPECT_LT(seconds, 10.0);
-    EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer2999 Quarrington-" + std::to_wstring(2999 * 7919) + L", Nutzer 7"),
-              L"********** ***********-********, Nutzer 7");
-    EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer0 Quarrington-0"), L"******* ***********-*");
+    // Masked while the set grows, and again once it stands still and is searched in one pass.
+    for (const bool quiet : {false, true}) {
+        if (quiet) {
+            for (int round = 0; round < 4; ++round) afx::MaskJobSecrets(std::wstring(1 << 16, L'x'));
+        }
+        EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer2999 Quarrington-" + std::to_wstring(2999 * 7919) + L", Nutzer 7"),
+                  L"********** ***********-********, Nutzer 7") << quiet;
+        EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer0 Quarrington-0"), L"******* ***********-*") << quiet;
+        EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer1500 Quarrington-" + std::to_wstring(1500 * 7919)),
+                  L"********** ***********-********") << quiet;
+    }
 }
 
 // The least of five times of masking a text of `length` characters with two secrets a quarter
@@ -264,6 +275,31 @@ TEST_F(JobSecretsTest, MaskingCostsTimeLinearInTheText) {
     EXPECT_LT(twice, 3.0 * once + 0.25) << once << " s, then " << twice << " s";
 }
 
+// The least of three times of masking a long run of one letter with the secrets.
+double SecondsToMaskRepeated(const std::vector<std::wstring>& secrets) {
+    afx::ForgetJobSecrets();
+    for (const std::wstring& secret : secrets) afx::AddJobSecret(secret);
+    const std::wstring text(std::size_t{1} << 17, L'a');
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring masked = afx::MaskJobSecrets(text);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(masked, std::wstring(text.size(), L'*'));
+    }
+    return best;
+}
+
+// Secrets that end alike (every run of one letter from five to a thousand long) cost no more
+// than the longest of them alone: where one ends, the shorter ones lie inside it.
+TEST_F(JobSecretsTest, SecretsThatEndAlikeCostOneLook) {
+    std::vector<std::wstring> nested;
+    for (std::size_t length = 5; length < 1005; ++length) nested.emplace_back(length, L'a');
+    const double longest = SecondsToMaskRepeated({nested.back()});
+    const double all = SecondsToMaskRepeated(nested);
+    EXPECT_LT(all, 4.0 * longest + 0.1) << longest << " s, then " << all << " s";
+}
+
 // Once the job's stop is raised, a long text is not read to its end: it is masked whole, and
 // a short line is still masked as ever.
 TEST_F(JobSecretsTest, AStoppedJobMasksALongTextWhole) {
@@ -295,7 +331,7 @@ TEST_F(JobSecretsTest, RawBytesAreMaskedInBothForms) {
         utf16 += static_cast<char>(ch & 0xFF);
         utf16 += static_cast<char>((ch >> 8) & 0xFF);
     }
-    afx::MaskJobSecretsInBytes(utf16);
+    afx::MaskJobSecretsInLogBytes(utf16);
     std::wstring read;
     for (std::size_t at = 0; at + 1 < utf16.size(); at += 2) {
         read += static_cast<wchar_t>(static_cast<unsigned char>(utf16[at]) | (static_cast<unsigned char>(utf16[at + 1]) << 8));
@@ -303,8 +339,60 @@ TEST_F(JobSecretsTest, RawBytesAreMaskedInBothForms) {
     EXPECT_EQ(read, L"Name: *******, *******\r\n");
 
     std::string ansi = win32::WideToAnsi(L"Name: STRASSER, stra\u00DFer;");
-    afx::MaskJobSecretsInBytes(ansi);
+    afx::MaskJobSecretsInLogBytes(ansi);
     EXPECT_EQ(ansi, "Name: ********, *******;");
+}
+
+std::string Utf16le(std::wstring_view text) {
+    std::string bytes;
+    for (const wchar_t ch : text) {
+        bytes += static_cast<char>(ch & 0xFF);
+        bytes += static_cast<char>((ch >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+// Single bytes read as UTF-16, and UTF-16 read one byte off, pair bytes into ideographs and
+// Hangul ("Ng" is "李", "hg" "杨", "N" and the zero byte before it "一"): a name written in
+// them is no spelling there, and masking it would write zero bytes into the log's real text.
+TEST_F(JobSecretsTest, RawBytesReadAtTheWrongAlignmentKeepTheirForm) {
+    const struct {
+        const char* name;
+        std::wstring secret;
+        std::string bytes, expected;
+    } cases[] = {
+        {"SingleBytesPairedIntoAHanName", L"李", "Ngo Ng Ngx: Ng\r\n", "Ngo Ng Ngx: Ng\r\n"},
+        {"SingleBytesAnotherHanName", L"杨", "Zhg hg xhg\r\nhg", "Zhg hg xhg\r\nhg"},
+        {"Utf16OneByteOff", L"一", Utf16le(L"Nina Naomi NN\r\n"), Utf16le(L"Nina Naomi NN\r\n")},
+        {"Utf16OneByteOffAfterAnOddByte", L"一", "x" + Utf16le(L"Nina Naomi NN\r\n"), "x" + Utf16le(L"Nina Naomi NN\r\n")},
+        {"TheNameItselfStillMasked", L"李", Utf16le(L"Herr 李, Ng\r\n"), Utf16le(L"Herr *, Ng\r\n")},
+    };
+    for (const auto& c : cases) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(c.secret);
+        std::string bytes = c.bytes;
+        afx::MaskJobSecretsInLogBytes(bytes);
+        EXPECT_EQ(bytes, c.expected) << c.name;
+    }
+    // A log of many lines masked whole once the job's stop is raised: every reading of it at
+    // the wrong alignment is one long "line", which a stopping job masks unread.
+    afx::ForgetJobSecrets();
+    afx::AddJobSecret(L"Quarrington");
+    std::string ansi, utf16;
+    for (int line = 0; line < 8000; ++line) {
+        ansi += "Zeile " + std::to_string(line) + ": Quarrington\r\n";
+        utf16 += Utf16le(L"Zeile " + std::to_wstring(line) + L": Quarrington\r\n");
+    }
+    std::string expectedAnsi = ansi, expectedUtf16 = utf16;
+    for (std::size_t at = 0; (at = expectedAnsi.find("Quarrington", at)) != std::string::npos;) expectedAnsi.replace(at, 11, 11, '*');
+    const std::string name = Utf16le(L"Quarrington"), stars = Utf16le(std::wstring(11, L'*'));
+    for (std::size_t at = 0; (at = expectedUtf16.find(name, at)) != std::string::npos;) expectedUtf16.replace(at, name.size(), stars);
+    win32::RaiseStop(15);
+    afx::MaskJobSecretsInLogBytes(ansi);
+    afx::MaskJobSecretsInLogBytes(utf16);
+    win32::ClearStop();
+    EXPECT_EQ(ansi, expectedAnsi);
+    EXPECT_EQ(utf16, expectedUtf16);
 }
 
 // A message on stderr is one line, as the log shows outside text: every character that no line

@@ -27,7 +27,7 @@
 // spelling of it. One run of a secret of several runs is no spelling of it ("555" stays).
 // A phone or fax number (a secret of five or more digits and no other characters than blanks
 // and "+-/()." ) is read by its digits alone, grouped in any way, and with a leading country
-// code or trunk zero as the same number ("0711 44 71 60" for "0711 4471-60", "+43 (0)662
+// code or trunk zero as the same number ("0711 44 71 60" and "+49 711 4471-60" for "0711 4471-60", "+43 (0)662
 // 908-4417" and "0043 662 9084417" for "+43 662 908-4417").
 //   - A secret of five or more letters and digits, and one that holds a letter of a script
 //     written without word spaces ("王", "小明"), is masked wherever it stands, inside longer
@@ -63,10 +63,7 @@ void AddJobFixedText(std::wstring_view text);
 
 // The text with every spelling of every secret of the set masked.
 std::wstring MaskJobSecrets(std::wstring_view text);
-// The same for bytes that hold a text in an unknown form, as a raw write hands them over:
-// read as UTF-16LE code units (when they are whole) and as single Windows-1252 bytes, and
-// masked in both readings; only letters and digits become "*", so either form stays whole.
-void MaskJobSecretsInBytes(std::string& bytes);
+// Bytes of a text in an unknown form (a raw write) are masked by afx/WrittenMasking.h.
 // A masked copy of `source` (the same length, place for place) gets the job's shown texts back
 // where they stand in the source: for a masker that reads markup.
 void KeepShownTexts(std::wstring_view source, std::wstring& masked);
@@ -121,6 +118,8 @@ public:
     const std::vector<std::size_t>& RunStarts() const { return m_runStarts; }
     // Every letter begins a run: any separators may stand between any two (a phone number).
     bool AnySeparators() const { return m_anySeparators; }
+    // A national number without its trunk zero: a spelling only behind a country code (a digit).
+    bool AfterCountryCode() const { return m_afterCountryCode; }
 
 private:
     void SetLetters(std::wstring letters, std::vector<std::size_t> runStarts);
@@ -130,6 +129,7 @@ private:
     std::wstring m_literal;              // folded, blanks and ignored characters left out
     Reach m_reach = Reach::Anywhere;
     bool m_anySeparators = false;
+    bool m_afterCountryCode = false;
 };
 // The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
