@@ -203,6 +203,32 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
     for (const MaskCase& c : cases) ExpectMasked(c);
 }
 
+// Names of many scripts in the spellings their bearers and others write them: with and without
+// their marks, in either case, in ASCII letters, full-width, and a short name of a script
+// without word spaces amid Latin text.
+TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
+    const MaskCase cases[] = {
+        {"GermanSharpS", {L"Straße"}, L"STRASSE Strasse STRAẞE", L"******* ******* ******"},
+        {"GermanSharpSSpeltOut", {L"STRASSE"}, L"Straße strasse", L"****** *******"},
+        {"GermanUmlautsBothWays", {L"Jürgen Schön"}, L"Juergen Schoen; JURGEN SCHON; Jürgen Schoen",
+         L"******* ******; ****** *****; ****** ******"},
+        {"Polish", {L"Zdzisław Łęczycka-Wójcik"}, L"Zdzislaw Leczycka-Wojcik, ZDZISŁAW ŁĘCZYCKA WÓJCIK",
+         L"******** ********-******, ******** ******** ******"},
+        {"Czech", {L"Dvořák"}, L"Dvorak DVOŘÁK dvořák", L"****** ****** ******"},
+        {"TurkishDottedAndDotless", {L"İlkay Işık"}, L"ilkay isik, ILKAY IŞIK, Ilkay Isik", L"***** ****, ***** ****, ***** ****"},
+        {"GreekFinalSigma", {L"Νίκος"}, L"ΝΙΚΟΣ νικοσ Nikos", L"***** ***** *****"},
+        {"Cyrillic", {L"Борис Сергеев"}, L"БОРИС СЕРГЕЕВ, Boris Sergeev", L"***** *******, ***** *******"},
+        {"VietnameseStackedMarks", {L"Nguyễn Thị Ánh"}, L"Nguyen Thi Anh, NGUYỄN THỊ ÁNH, Nguye\u0302\u0303n Thi Anh",
+         L"****** *** ***, ****** *** ***, *****\u0302\u0303* *** ***"},
+        {"FullWidth", {L"Müller"}, L"ＭＵＥＬＬＥＲ ＭÜＬＬＥＲ", L"******* ******"},
+        {"HanAmidLatin", {L"王"}, L"Herr王 sagt: 王", L"Herr* sagt: *"},
+        {"HangulAmidLatin", {L"민수"}, L"Kim민수, 민수.", L"Kim**, **."},
+        {"ThaiAmidLatin", {L"ชัย"}, L"Khun ชัย!", L"Khun ***!"},
+        {"FullWidthDigitsOfAPhone", {L"0711 4471-60"}, L"０７１１ ４４ ７１ ６０", L"**** ** ** **"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
 // A secret of three or four letters masks longer words, but not the words the program writes
 // itself, so a short first name leaves the runtime's trace readable.
 TEST_F(JobSecretsTest, AShortNameLeavesTheProgramsOwnWordsReadable) {
