@@ -7,6 +7,11 @@
 // whether any spelling of a secret stands in a text, read as a reader of the log would read
 // it: in any letter case, as it stands or with the markup and references taken out.
 //
+// WrittenSpellings add the spellings people write: a name in ASCII letters ("Leczycka" for
+// "Łęczycka"), German umlauts spelt out ("Joerg Mueller"), a phone number grouped otherwise or
+// with its trunk zero, and names of one or two characters of a script written without word
+// spaces amid text of that script.
+//
 // UnicodeSpellings spell secrets beyond the code page (Cyrillic, Greek, Polish, German with ß
 // and ẞ) and within it in plain text as any writer of a log line may: in the other letter case,
 // with format characters (soft hyphen, zero-width space and joiner, word joiner, direction
@@ -18,7 +23,10 @@
 // that are no letters or digits, or none, between two runs. UnicodeSecretIn and
 // secret_spelling::Masked read a text as a person does: case folded by the C library's
 // wide-character mapping under a UTF-8 locale (with ß and ẞ as "ss" and a final sigma as a
-// sigma), format characters unseen.
+// sigma, a Latin letter with marks as its ASCII letter), format characters unseen; a German
+// umlaut of a secret read as its vowel or as the vowel and "e"; a phone number by its digits,
+// with its country code and trunk zero or without them; a secret of one or two letters counted
+// only in a script written without word spaces.
 #include <algorithm>
 #include <clocale>
 #include <cctype>
@@ -190,7 +198,36 @@ inline bool IsAlnum(wchar_t ch) { return iswalnum_l(static_cast<wint_t>(ch), Utf
 inline std::wstring FoldChar(wchar_t ch) {
     const wchar_t lower = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(ch), Utf8Locale()));
     if (lower == 0x00DF || ch == 0x1E9E) return L"ss";
+    // A Latin letter with marks reads as its ASCII letter.
+    static const std::pair<std::wstring_view, wchar_t> kAscii[] = {
+        {L"àáâãäåāăą", L'a'}, {L"çćčĉ", L'c'}, {L"ďđ", L'd'}, {L"èéêëēęě", L'e'}, {L"ìíîïī", L'i'},
+        {L"łľĺ", L'l'}, {L"ñńň", L'n'}, {L"òóôõöøō", L'o'}, {L"ŕř", L'r'}, {L"śšş", L's'},
+        {L"ťţ", L't'}, {L"ùúûüūů", L'u'}, {L"ýÿ", L'y'}, {L"źżž", L'z'},
+    };
+    for (const auto& [marked, ascii] : kAscii) {
+        if (marked.find(lower) != std::wstring_view::npos) return std::wstring(1, ascii);
+    }
     return std::wstring(1, lower == 0x03C2 ? wchar_t{0x03C3} : lower);
+}
+
+// Han, kana, Hangul, Thai, Lao, Khmer, Myanmar: written without spaces between words.
+inline bool Unspaced(wchar_t ch) {
+    const auto in = [ch](unsigned from, unsigned to) { return static_cast<unsigned>(ch) >= from && static_cast<unsigned>(ch) <= to; };
+    return in(0x3040, 0x30FF) || in(0x3400, 0x9FFF) || in(0xAC00, 0xD7AF) || in(0x0E00, 0x0EFF) || in(0x1780, 0x17FF) ||
+           in(0x1000, 0x109F) || in(0xFF66, 0xFF9F);
+}
+
+// A phone number: five or more digits, and nothing but the signs numbers are grouped with.
+inline bool IsPhone(std::wstring_view secret) {
+    std::size_t digits = 0;
+    for (const wchar_t ch : secret) {
+        if (ch >= L'0' && ch <= L'9') {
+            ++digits;
+        } else if (std::wstring_view(L" +-/().").find(ch) == std::wstring_view::npos) {
+            return false;
+        }
+    }
+    return digits >= 5;
 }
 
 inline std::wstring Fold(std::wstring_view text) {
@@ -244,15 +281,15 @@ inline std::wstring Joined(const std::vector<std::wstring>& runs, std::wstring_v
 // letter, with unseen characters anywhere, and between two runs any characters that are no
 // letters or digits, or none. Of a secret of three or more letters and digits, wherever it
 // stands: the places of the text whose letters belong to one.
-inline std::vector<bool> SpellingPlaces(std::wstring_view text, std::wstring_view secret) {
+inline std::vector<bool> RunPlaces(std::wstring_view text, const std::vector<std::wstring>& secretRuns, bool unspaced) {
     std::vector<bool> places(text.size(), false);
     std::vector<std::wstring> runs;
     std::size_t letters = 0;
-    for (const std::wstring& run : RunsOf(secret)) {
+    for (const std::wstring& run : secretRuns) {
         runs.push_back(Fold(run));
         letters += run.size();
     }
-    if (letters < 3) return places;
+    if (letters < 3 && !unspaced) return places;
     std::wstring read;
     std::vector<std::size_t> from;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -275,6 +312,51 @@ inline std::vector<bool> SpellingPlaces(std::wstring_view text, std::wstring_vie
         for (std::size_t ch = start; ch < at; ++ch) {
             if (IsAlnum(read[ch])) places[from[ch]] = true;
         }
+    }
+    return places;
+}
+
+// The runs a secret is read by: its own; with its German umlauts spelt out; of a phone number,
+// every digit a run of its own, with the country code it gives, the trunk zero, both or neither
+// in front of the national number.
+inline std::vector<std::vector<std::wstring>> ReadingsOf(std::wstring_view secret) {
+    std::vector<std::vector<std::wstring>> readings = {RunsOf(secret)};
+    std::wstring speltOut;
+    for (const wchar_t ch : secret) {
+        const std::wstring_view umlauts = L"äöüÄÖÜ", vowels = L"aouAOU";
+        const std::size_t at = umlauts.find(ch);
+        speltOut += at == std::wstring_view::npos ? std::wstring(1, ch) : std::wstring{vowels[at], L'e'};
+    }
+    if (speltOut != secret) readings.push_back(RunsOf(speltOut));
+    if (IsPhone(secret)) {
+        const std::vector<std::wstring> groups = RunsOf(secret);
+        std::wstring digits = Joined(groups, L"");
+        std::vector<std::wstring> numbers = {digits};
+        if (!secret.empty() && secret[0] == L'+' && groups.size() > 1) {
+            const std::wstring national = Joined(groups, L"", 1);
+            numbers = {groups[0] + national, groups[0] + L"0" + national, L"00" + groups[0] + national,
+                       L"00" + groups[0] + L"0" + national, L"0" + national};
+        }
+        for (const std::wstring& number : numbers) {
+            std::vector<std::wstring> each;
+            for (const wchar_t digit : number) each.emplace_back(1, digit);
+            readings.push_back(each);
+        }
+    }
+    return readings;
+}
+
+// A spelling of a secret is the whole secret: each of its runs in order, folded, letter by
+// letter, with unseen characters anywhere, and between two runs any characters that are no
+// letters or digits, or none. Of a secret of three or more letters and digits, or of one of a
+// script written without word spaces, wherever it stands: the places of the text whose letters
+// belong to one.
+inline std::vector<bool> SpellingPlaces(std::wstring_view text, std::wstring_view secret) {
+    const bool unspaced = std::any_of(secret.begin(), secret.end(), Unspaced);
+    std::vector<bool> places(text.size(), false);
+    for (const std::vector<std::wstring>& runs : ReadingsOf(secret)) {
+        const std::vector<bool> found = RunPlaces(text, runs, unspaced);
+        for (std::size_t at = 0; at < text.size(); ++at) places[at] = places[at] || found[at];
     }
     return places;
 }
@@ -359,6 +441,48 @@ inline std::vector<UnicodeSpelling> UnicodeSpellings(const std::vector<std::wstr
             }
         }
         for (auto& [formName, text] : forms) spellings.push_back({name + formName, secret, text});
+    }
+    return spellings;
+}
+
+// The secrets as people write them, in the forms UnicodeSpellings makes and in ASCII letters,
+// with umlauts spelt out, a phone number grouped by twos and with its trunk zero, a short name of
+// an unspaced script amid text of its script.
+inline const std::vector<std::wstring>& WrittenSecrets() {
+    static const std::vector<std::wstring> secrets = {L"Jörg Müller", L"Łęczycka", L"0711 4471-60", L"+43 662 908-4417",
+                                                      L"小明", L"王", L"김민", L"はな"};
+    return secrets;
+}
+
+inline std::vector<UnicodeSpelling> WrittenSpellings(const std::vector<std::wstring>& secrets = WrittenSecrets()) {
+    using namespace secret_spelling;
+    std::vector<UnicodeSpelling> spellings = UnicodeSpellings(secrets);
+    for (const std::wstring& secret : secrets) {
+        const std::string name = win32::WideToUtf8(secret) + "/";
+        std::wstring ascii, speltOut, pairs;
+        for (const wchar_t ch : secret) {
+            ascii += IsAlnum(ch) ? FoldChar(ch) : std::wstring(1, ch);
+            const std::wstring_view umlauts = L"äöüÄÖÜ", vowels = L"aouAOU";
+            const std::size_t at = umlauts.find(ch);
+            speltOut += at == std::wstring_view::npos ? std::wstring(1, ch) : std::wstring{vowels[at], L'e'};
+        }
+        spellings.push_back({name + "InAscii", secret, ascii});
+        spellings.push_back({name + "UpperInAscii", secret, Upper(ascii)});
+        if (speltOut != secret) spellings.push_back({name + "UmlautsSpeltOut", secret, L"x " + Upper(speltOut) + L"s"});
+        if (IsPhone(secret)) {
+            const std::wstring digits = Joined(RunsOf(secret), L"");
+            for (std::size_t at = 0; at < digits.size(); at += 2) pairs += (at > 0 ? L" " : L"") + digits.substr(at, 2);
+            spellings.push_back({name + "GroupedByTwos", secret, L"Tel. " + pairs});
+            const std::vector<std::wstring> groups = RunsOf(secret);
+            if (secret[0] == L'+') {
+                spellings.push_back({name + "WithTrunkZero", secret, L"+" + groups[0] + L" (0)" + Joined(groups, L" ", 1)});
+                spellings.push_back({name + "TrunkZeroOnly", secret, L"0" + Joined(groups, L"-", 1)});
+                spellings.push_back({name + "InternationalPrefix", secret, L"00" + groups[0] + L" " + Joined(groups, L"", 1)});
+            }
+        }
+        if (std::any_of(secret.begin(), secret.end(), Unspaced)) {
+            spellings.push_back({name + "AmidItsScript", secret, L"我叫" + secret + L"。" + secret + L"的"});
+        }
     }
     return spellings;
 }

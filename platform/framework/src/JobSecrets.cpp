@@ -1,19 +1,29 @@
 #include "afx/JobSecrets.h"
 
+#include <unicode/translit.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/unorm2.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "SpellingAutomaton.h"
 #include "afx/OneLine.h"
 #include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
+#include "win32/Stop.h"
 
 namespace afx {
 namespace spelling {
@@ -46,28 +56,68 @@ bool IsIgnored(wchar_t ch) {
     return u_charType(c) == U_FORMAT_CHAR || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+
+bool IsWrittenWithoutSpaces(wchar_t ch) {
+    if (ch < 0x80 || !IsCodePoint(ch)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(static_cast<UChar32>(ch), &status);
+    if (U_FAILURE(status)) return false;
+    switch (script) {
+    case USCRIPT_HAN: case USCRIPT_HIRAGANA: case USCRIPT_KATAKANA: case USCRIPT_KATAKANA_OR_HIRAGANA:
+    case USCRIPT_HANGUL: case USCRIPT_BOPOMOFO: case USCRIPT_YI: case USCRIPT_TANGUT: case USCRIPT_NUSHU:
+    case USCRIPT_THAI: case USCRIPT_LAO: case USCRIPT_KHMER: case USCRIPT_MYANMAR: case USCRIPT_TIBETAN:
+    case USCRIPT_TAI_LE: case USCRIPT_NEW_TAI_LUE: case USCRIPT_LANNA: case USCRIPT_TAI_VIET:
+    case USCRIPT_BALINESE: case USCRIPT_JAVANESE: case USCRIPT_BUGINESE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace {
+bool IsMark(UChar32 c) {
+    const auto type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// A combining mark of no script of its own (an accent, an underline, a stroke through) is read
+// through; the kana voicing marks are part of their syllable.
+bool IsReadThroughMark(UChar32 c) {
+    if (c < 0x300 || c == 0x3099 || c == 0x309A || !IsMark(c)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    return uscript_getScript(c, &status) == USCRIPT_INHERITED && U_SUCCESS(status);
+}
+
 // Appends the compatibility decomposition of one character: a letter written full-width, as a
 // ligature or with its accent composed is read as the letters it shows.
-void AppendDecomposed(UChar32 c, std::wstring& out) {
+void AppendNormalized(const UNormalizer2* form, UChar32 c, std::wstring& out) {
+    UChar source[2] = {0, 0};
+    int32_t length = 0;
+    UBool error = false;
+    U16_APPEND(source, length, 2, c, error);
+    UChar normalized[32];
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
-    UChar decomposed[32];
-    const int32_t length = U_SUCCESS(status) ? unorm2_getDecomposition(nfkd, c, decomposed, 32, &status) : -1;
-    if (length < 0 || U_FAILURE(status)) {
+    const int32_t normalizedLength = error || form == nullptr ? -1 : unorm2_normalize(form, source, length, normalized, 32, &status);
+    if (normalizedLength < 0 || U_FAILURE(status)) {
         out += static_cast<wchar_t>(c);
         return;
     }
-    for (int32_t at = 0; at < length;) {
+    for (int32_t at = 0; at < normalizedLength;) {
         UChar32 one = 0;
-        U16_NEXT(decomposed, at, length, one);
+        U16_NEXT(normalized, at, normalizedLength, one);
         out += static_cast<wchar_t>(one);
     }
 }
 
+void AppendDecomposed(UChar32 c, std::wstring& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
+    AppendNormalized(U_SUCCESS(status) ? nfkd : nullptr, c, out);
+}
+
 // Appends ICU's full case folding of one character.
 void AppendCaseFolded(UChar32 c, std::wstring& out) {
-    UChar source[2];
+    UChar source[2] = {0, 0};
     int length = 0;
     UBool error = false;
     U16_APPEND(source, length, 2, c, error);
@@ -84,6 +134,98 @@ void AppendCaseFolded(UChar32 c, std::wstring& out) {
         out += static_cast<wchar_t>(one);
     }
 }
+
+// Every character as the maskers read it, worked out once per process: the transliteration
+// asks ICU for rules it compiles on first use.
+class FoldTable {
+public:
+    const std::wstring& Of(wchar_t ch) {
+        {
+            std::shared_lock read(m_lock);
+            if (const auto found = m_folded.find(ch); found != m_folded.end()) return found->second;
+        }
+        std::wstring folded = Fold(ch);
+        std::unique_lock write(m_lock);
+        return m_folded.emplace(ch, std::move(folded)).first->second;
+    }
+
+private:
+    std::wstring Fold(wchar_t ch) {
+        std::wstring out;
+        const auto c = static_cast<UChar32>(ch);
+        if (IsWrittenWithoutSpaces(ch)) {
+            // Composed: a kana keeps its voicing, a Hangul syllable stays one letter.
+            UErrorCode status = U_ZERO_ERROR;
+            const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
+            std::wstring composed;
+            AppendNormalized(U_SUCCESS(status) ? nfkc : nullptr, c, composed);
+            for (const wchar_t one : composed) AppendCaseFolded(static_cast<UChar32>(one), out);
+            return out;
+        }
+        // Decomposed, folded and decomposed again, so that every way of writing a letter reads
+        // alike; the Turkish dotted and dotless i read as "i" in either case.
+        std::wstring decomposed, folded;
+        AppendDecomposed(c, decomposed);
+        for (const wchar_t one : decomposed) AppendCaseFolded(static_cast<UChar32>(one), folded);
+        for (const wchar_t one : folded) {
+            if (one == 0x0131) {
+                out += L'i';
+                continue;
+            }
+            if (IsIgnored(one)) continue;
+            if (one < 0x80) {
+                out += one;
+                continue;
+            }
+            std::wstring again;
+            AppendDecomposed(static_cast<UChar32>(one), again);
+            for (const wchar_t letter : again) {
+                if (IsReadThroughMark(static_cast<UChar32>(letter))) continue;
+                if (letter < 0x80 || !u_isalnum(static_cast<UChar32>(letter)) || IsWrittenWithoutSpaces(letter)) {
+                    out += letter;
+                } else {
+                    out += InAscii(letter);
+                }
+            }
+        }
+        return out;
+    }
+
+    // The letter as it is written in ASCII ("ł" as "l", "ж" as "z"), folded; the letter itself
+    // where no transliteration gives letters or digits.
+    std::wstring InAscii(wchar_t letter) {
+        std::lock_guard guard(m_icuLock);
+        if (!m_transliterator && !m_noTransliterator) {
+            UErrorCode status = U_ZERO_ERROR;
+            m_transliterator.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+            if (U_FAILURE(status)) m_transliterator.reset();
+            m_noTransliterator = !m_transliterator;
+        }
+        if (!m_transliterator) return std::wstring(1, letter);
+        icu::UnicodeString text(static_cast<UChar32>(letter));
+        m_transliterator->transliterate(text);
+        std::wstring ascii;
+        for (int32_t at = 0; at < text.length(); ++at) {
+            const char16_t unit = text.charAt(at);
+            if (unit >= 0x80) return std::wstring(1, letter);
+            const auto one = static_cast<wchar_t>(unit);
+            if (IsLetter(one)) ascii += one >= L'A' && one <= L'Z' ? static_cast<wchar_t>(one - L'A' + L'a') : one;
+        }
+        return ascii.empty() ? std::wstring(1, letter) : ascii;
+    }
+
+    std::shared_mutex m_lock;
+    std::unordered_map<wchar_t, std::wstring> m_folded;
+    std::mutex m_icuLock;
+    std::unique_ptr<icu::Transliterator> m_transliterator;
+    bool m_noTransliterator = false;
+};
+
+// Never destroyed: a line may be written while the process ends.
+FoldTable& TheFoldTable() {
+    static auto* table = new FoldTable();
+    return *table;
+}
 }  // namespace
 
 void AppendFolded(wchar_t ch, std::wstring& out) {
@@ -95,23 +237,7 @@ void AppendFolded(wchar_t ch, std::wstring& out) {
         out += ch;
         return;
     }
-    // Decomposed, folded and decomposed again, so that every way of writing a letter reads alike;
-    // the Turkish dotted and dotless i read as "i" in either case, as "IŞIK" spells "Işık" (a dot
-    // above behind an "i" is read through).
-    std::wstring decomposed, folded;
-    AppendDecomposed(static_cast<UChar32>(ch), decomposed);
-    for (const wchar_t one : decomposed) AppendCaseFolded(static_cast<UChar32>(one), folded);
-    for (const wchar_t one : folded) {
-        if (one == 0x0131) {
-            out += L'i';
-        } else if (one == 0x0307 && !out.empty() && out.back() == L'i') {
-            continue;
-        } else if (one < 0x80 || IsIgnored(one)) {
-            if (!IsIgnored(one)) out += one;
-        } else {
-            AppendDecomposed(static_cast<UChar32>(one), out);
-        }
-    }
+    out += TheFoldTable().Of(ch);
 }
 
 std::wstring Folded(std::wstring_view text) {
@@ -132,15 +258,33 @@ std::wstring WholeValue(std::wstring_view text) {
 
 Spelling::Spelling(std::wstring_view secret) : m_literal(WholeValue(secret)) {
     bool gap = false;
+    std::wstring letters;
+    std::vector<std::size_t> runStarts;
     for (const wchar_t ch : Folded(secret)) {
         if (!IsLetter(ch)) {
             gap = true;
             continue;
         }
-        if (gap && !m_letters.empty()) m_runStarts.push_back(m_letters.size());
+        if (gap && !letters.empty()) runStarts.push_back(letters.size());
         gap = false;
-        m_letters += ch;
+        letters += ch;
     }
+    SetLetters(std::move(letters), std::move(runStarts));
+    // Its letters as written, not as read: "Ж" is one letter, though it reads as "zh".
+    std::size_t count = 0;
+    bool unspaced = false;
+    for (const wchar_t ch : secret) {
+        if (IsIgnored(ch) || !IsLetter(ch) || (ch >= 0x80 && IsMark(static_cast<UChar32>(ch)))) continue;
+        ++count;
+        unspaced = unspaced || IsWrittenWithoutSpaces(ch);
+    }
+    m_reach = unspaced || count > 4 ? Reach::Anywhere : count < 3 ? Reach::WholeValue : Reach::OutsideFixedWords;
+}
+
+void Spelling::SetLetters(std::wstring letters, std::vector<std::size_t> runStarts) {
+    m_letters = std::move(letters);
+    m_runStarts = std::move(runStarts);
+    m_anySeparators = !m_letters.empty() && m_runStarts.size() + 1 == m_letters.size();
 }
 
 bool Spelling::RunBeginsAt(std::size_t at) const {
@@ -171,61 +315,176 @@ bool Spelling::IsWhole(std::wstring_view value) const {
     return !gap && letter == m_letters.size();
 }
 
+namespace {
+constexpr std::size_t kMostContractions = 4;   // of "ae", "oe", "ue" in one secret: 16 forms at most
+
+// The secret with its German umlauts spelt out ("Jörg" as "Joerg").
+std::wstring UmlautsSpeltOut(std::wstring_view secret) {
+    std::wstring out;
+    for (const wchar_t ch : secret) {
+        static constexpr std::wstring_view kUmlauts = L"äöüÄÖÜ";
+        static constexpr std::wstring_view kBases = L"aouAOU";
+        if (const std::size_t at = kUmlauts.find(ch); at != std::wstring_view::npos) {
+            out += kBases[at];
+            out += L'e';
+        } else if (ch == 0x0308 && !out.empty() && kBases.find(out.back()) != std::wstring_view::npos) {
+            out += L'e';
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// A phone or fax number: digits, and only the characters phone numbers are grouped with.
+bool IsPhoneNumber(std::wstring_view secret) {
+    std::size_t digits = 0;
+    for (const wchar_t ch : secret) {
+        if (ch >= L'0' && ch <= L'9') {
+            ++digits;
+        } else if (std::wstring_view(L" +-/().\u00A0").find(ch) == std::wstring_view::npos) {
+            return false;
+        }
+    }
+    return digits >= 5;
+}
+
+// The ways a phone number is written by its digits: as given, and with the country code (when
+// the secret names one behind "+" or "00") or the trunk zero, or both, in front of the national
+// number.
+std::vector<std::wstring> PhoneDigits(std::wstring_view secret) {
+    std::vector<std::wstring> groups(1);
+    bool international = false;
+    for (std::size_t at = 0; at < secret.size(); ++at) {
+        const wchar_t ch = secret[at];
+        if (ch == L'+' && groups.size() == 1 && groups[0].empty()) international = true;
+        if (ch == L'(' && secret.substr(at).starts_with(L"(0)")) {
+            at += 2;   // a trunk zero written in parentheses
+            if (!groups.back().empty()) groups.emplace_back();
+            continue;
+        }
+        if (ch >= L'0' && ch <= L'9') {
+            groups.back() += ch;
+        } else if (!groups.back().empty()) {
+            groups.emplace_back();
+        }
+    }
+    if (groups.back().empty()) groups.pop_back();
+    std::wstring all;
+    for (const std::wstring& group : groups) all += group;
+    if (!international && groups.size() > 1 && groups[0].size() >= 3 && groups[0].size() <= 5 && groups[0].starts_with(L"00")) {
+        international = true;
+        groups[0] = groups[0].substr(2);
+    }
+    std::vector<std::wstring> forms = {all};
+    if (international && groups.size() > 1 && !groups[0].empty() && groups[0].size() <= 3) {
+        const std::wstring& country = groups[0];
+        std::wstring national;
+        for (std::size_t group = 1; group < groups.size(); ++group) national += groups[group];
+        if (national.starts_with(L'0')) national.erase(0, 1);
+        for (const std::wstring& prefix : {country, country + L"0", L"00" + country, L"00" + country + L"0", std::wstring(L"0")}) {
+            forms.push_back(prefix + national);
+        }
+    }
+    return forms;
+}
+}  // namespace
+
+std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
+    const Spelling given(secret);
+    if (given.empty()) return {};
+    std::vector<Spelling> forms;
+    std::set<std::pair<std::wstring, std::vector<std::size_t>>> seen;
+    const auto add = [&](std::wstring letters, std::vector<std::size_t> runStarts) {
+        if (letters.empty() || !seen.emplace(letters, runStarts).second) return;
+        Spelling form = given;
+        form.SetLetters(std::move(letters), std::move(runStarts));
+        forms.push_back(std::move(form));
+    };
+    add(given.m_letters, given.m_runStarts);
+    if (IsPhoneNumber(secret)) {
+        const std::vector<std::wstring> numbers = PhoneDigits(secret);
+        for (const std::wstring& digits : numbers) {
+            std::vector<std::size_t> everyDigit;
+            for (std::size_t at = 1; at < digits.size(); ++at) everyDigit.push_back(at);
+            add(digits, everyDigit);
+        }
+        // A national number with its trunk zero is the same number behind any country code.
+        const std::wstring& national = numbers.front();
+        if (numbers.size() == 1 && national.size() >= 6 && national[0] == L'0' && national[1] != L'0') {
+            std::vector<std::size_t> everyDigit;
+            for (std::size_t at = 1; at + 1 < national.size(); ++at) everyDigit.push_back(at);
+            Spelling form = given;
+            form.SetLetters(national.substr(1), std::move(everyDigit));
+            form.m_afterCountryCode = true;
+            forms.push_back(std::move(form));
+        }
+        return forms;
+    }
+    // German umlauts spelt out, and each "ae", "oe", "ue" inside a run read as its vowel alone.
+    const Spelling speltOut(UmlautsSpeltOut(secret));
+    std::vector<std::size_t> pairs;
+    for (std::size_t at = 0; at + 1 < speltOut.m_letters.size() && pairs.size() < kMostContractions; ++at) {
+        const wchar_t vowel = speltOut.m_letters[at];
+        if ((vowel == L'a' || vowel == L'o' || vowel == L'u') && speltOut.m_letters[at + 1] == L'e' && !speltOut.RunBeginsAt(at + 1)) {
+            pairs.push_back(at + 1);
+        }
+    }
+    for (std::size_t choice = 0; choice < (std::size_t{1} << pairs.size()); ++choice) {
+        std::wstring letters;
+        std::vector<std::size_t> runStarts;
+        std::size_t next = 0;
+        for (std::size_t at = 0; at < speltOut.m_letters.size(); ++at) {
+            const bool left = next < pairs.size() && pairs[next] == at && ((choice >> next) & 1) != 0;
+            if (next < pairs.size() && pairs[next] == at) ++next;
+            if (left) continue;
+            if (at > 0 && speltOut.RunBeginsAt(at)) runStarts.push_back(letters.size());
+            letters += speltOut.m_letters[at];
+        }
+        add(std::move(letters), std::move(runStarts));
+    }
+    return forms;
+}
+
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
     std::vector<Spelling> spellings;
     std::set<std::wstring> seen;
     for (const std::wstring& secret : secrets) {
-        Spelling spelling(secret);
-        if (!spelling.empty() && seen.insert(WholeValue(secret)).second) spellings.push_back(std::move(spelling));
+        if (!seen.insert(WholeValue(secret)).second) continue;
+        for (Spelling& form : Spelling::FormsOf(secret)) spellings.push_back(std::move(form));
     }
     return spellings;
 }
 
 void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered) {
-    // The text's letters and digits, each with its place and how many of them so far follow a
-    // separator.
-    std::wstring letters;
-    std::vector<std::size_t> place;
-    std::vector<std::size_t> gaps(1, 0);   // gaps[k]: of the first k letters, those behind a separator
-    bool gap = false;
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        if (!IsLetter(folded[at])) {
-            gap = true;
-            continue;
-        }
-        gaps.push_back(gaps.back() + (gap && !letters.empty() ? 1 : 0));
-        letters += folded[at];
-        place.push_back(at);
-        gap = false;
+    const SpellingAutomaton automaton(spellings);
+    const TextLetters text(folded);
+    std::vector<int> cover(text.Letters().size() + 1, 0);
+    automaton.Mark(text, cover);
+    int depth = 0;
+    for (std::size_t k = 0; k < text.Letters().size(); ++k) {
+        depth += cover[k];
+        if (depth > 0) covered[text.Place(k)] = true;
     }
-    const auto gapBefore = [&](std::size_t k) { return gaps[k + 1] - gaps[k]; };
-    for (const Spelling& spelling : spellings) {
-        const std::wstring& word = spelling.Letters();
-        if (spelling.IsShort() || word.size() > letters.size()) continue;
-        // Knuth-Morris-Pratt: linear in the text whatever it repeats.
-        std::vector<std::size_t> border(word.size() + 1, 0);
-        for (std::size_t at = 1, k = 0; at < word.size(); ++at) {
-            while (k > 0 && word[at] != word[k]) k = border[k];
-            if (word[at] == word[k]) ++k;
-            border[at + 1] = k;
-        }
-        std::vector<std::size_t> runStarts;
-        for (std::size_t at = 1; at < word.size(); ++at) {
-            if (spelling.RunBeginsAt(at)) runStarts.push_back(at);
-        }
-        for (std::size_t at = 0, k = 0; at < letters.size(); ++at) {
-            while (k > 0 && letters[at] != word[k]) k = border[k];
-            if (letters[at] == word[k]) ++k;
-            if (k < word.size()) continue;
-            k = border[k];
-            // A separator inside the match stands only where a run of the secret begins.
-            const std::size_t begin = at + 1 - word.size();
-            std::size_t atRunStarts = 0;
-            for (const std::size_t start : runStarts) atRunStarts += gapBefore(begin + start);
-            if (gaps[at + 1] - gaps[begin + 1] != atRunStarts) continue;
-            for (std::size_t letter = begin; letter <= at; ++letter) covered[place[letter]] = true;
-        }
-    }
+}
+
+namespace {
+struct FixedWords {
+    std::shared_mutex lock;
+    std::unordered_set<std::wstring> words;
+};
+
+// Never destroyed: a line may be written while the process ends.
+FixedWords& TheFixedWords() {
+    static auto* words = new FixedWords();
+    return *words;
+}
+}  // namespace
+
+bool IsFixedWord(std::wstring_view folded) {
+    FixedWords& fixed = TheFixedWords();
+    std::shared_lock guard(fixed.lock);
+    return fixed.words.count(std::wstring(folded)) != 0;
 }
 
 }  // namespace spelling
@@ -234,15 +493,53 @@ namespace {
 
 using namespace spelling;
 
+constexpr std::size_t kStopHeardEvery = 1 << 16;   // characters of a text between two looks at the stop
+
+// The set's spellings in groups whose sizes halve from the first to the last: a new secret
+// makes a group of its own and merges with the groups no larger than it, so adding a secret
+// costs the spellings it merges, and each spelling is merged at most log2 of the set's size
+// times. A group prepares its search when a text is first masked with it, so the secrets of one
+// answer, added one after the other, are prepared once.
+class Group {
+public:
+    explicit Group(std::vector<Spelling> spellings) : m_spellings(std::move(spellings)) {}
+    const std::vector<Spelling>& Spellings() const { return m_spellings; }
+    std::size_t size() const { return m_spellings.size(); }
+    const SpellingAutomaton& Automaton() const {
+        std::call_once(m_built, [this] { m_automaton = std::make_unique<const SpellingAutomaton>(m_spellings); });
+        return *m_automaton;
+    }
+
+private:
+    std::vector<Spelling> m_spellings;
+    mutable std::once_flag m_built;
+    mutable std::unique_ptr<const SpellingAutomaton> m_automaton;
+};
+
+// Characters masked with one state of the set; a copy of the state starts again at none.
+struct TextRead {
+    mutable std::atomic<std::size_t> characters{0};
+    TextRead() = default;
+    TextRead(const TextRead&) {}
+    TextRead& operator=(const TextRead&) { return *this; }
+};
+
 struct Masks {
-    std::vector<Spelling> spellings;
+    std::vector<std::shared_ptr<const Group>> groups;
     std::vector<std::wstring> shown;
-    bool empty() const { return spellings.empty(); }
+    TextRead read;
+    bool empty() const { return groups.empty(); }
+    std::size_t Spellings() const {
+        std::size_t count = 0;
+        for (const auto& group : groups) count += group->size();
+        return count;
+    }
 };
 
 struct JobSet {
     std::mutex lock;
     std::vector<std::wstring> secrets;
+    std::unordered_set<std::wstring> given, read;   // the secrets as given, and as read whole
     std::shared_ptr<const Masks> masks = std::make_shared<const Masks>();
 };
 
@@ -258,21 +555,31 @@ std::shared_ptr<const Masks> Snapshot() {
     return set.masks;
 }
 
+// Whether the job's stop was raised, looked at once in so many characters of a long text.
+bool StopHeard(std::size_t at) { return at % kStopHeardEvery == kStopHeardEvery - 1 && win32::StopRaised(); }
+
 // The spellings in a text: its folded characters, without the ignored ones, each with the
-// place of the text it comes from.
-void MarkFound(std::wstring_view text, const std::vector<Spelling>& spellings, std::vector<bool>& hit) {
+// place of the text it comes from. False when the stop was heard before the end.
+bool MarkFound(std::wstring_view text, const Masks& masks, std::vector<bool>& hit) {
     std::wstring folded;
-    std::vector<std::size_t> place;
+    std::vector<std::uint32_t> place;
+    folded.reserve(text.size() + text.size() / 8);
+    place.reserve(folded.capacity());
     for (std::size_t at = 0; at < text.size(); ++at) {
+        if (StopHeard(at)) return false;
         if (IsIgnored(text[at])) continue;
         AppendFolded(text[at], folded);
-        place.resize(folded.size(), at);
+        place.resize(folded.size(), static_cast<std::uint32_t>(at));
     }
-    std::vector<bool> covered(folded.size(), false);
-    MarkSpellings(folded, spellings, covered);
-    for (std::size_t at = 0; at < folded.size(); ++at) {
-        if (covered[at]) hit[place[at]] = true;
+    const TextLetters letters(folded);
+    std::vector<int> cover(letters.Letters().size() + 1, 0);
+    for (const auto& group : masks.groups) group->Automaton().Mark(letters, cover);
+    int depth = 0;
+    for (std::size_t k = 0; k < letters.Letters().size(); ++k) {
+        depth += cover[k];
+        if (depth > 0) hit[place[letters.Place(k)]] = true;
     }
+    return true;
 }
 
 // Whether the element text that begins behind the ">" at `tagEnd` is a status: an answer must stay
@@ -286,16 +593,30 @@ bool IsStatusText(std::wstring_view text, std::size_t tagEnd) {
     return (colon == std::wstring_view::npos ? name : name.substr(colon + 1)) == L"status";
 }
 
-// Values that stand whole between quotes or between an element's tags.
-void MarkWholeValues(std::wstring_view text, const std::vector<Spelling>& spellings, std::vector<bool>& hit) {
-    std::vector<const Spelling*> shorts;
-    for (const Spelling& spelling : spellings) {
-        if (spelling.IsShort()) shorts.push_back(&spelling);
+// The value folded without its blanks and ignored characters, as long as it can be a secret
+// of one or two letters; nothing when it is longer.
+constexpr std::size_t kLongestWholeValue = 64;
+std::wstring ShortWholeValue(std::wstring_view value) {
+    std::wstring whole;
+    for (const wchar_t ch : value) {
+        if (IsIgnored(ch) || IsBlank(ch)) continue;
+        AppendFolded(ch, whole);
+        if (whole.size() > kLongestWholeValue) return {};
     }
-    if (shorts.empty()) return;
+    return whole;
+}
+
+// Values that stand whole between quotes or between an element's tags.
+void MarkWholeValues(std::wstring_view text, const Masks& masks, std::vector<bool>& hit) {
+    if (std::none_of(masks.groups.begin(), masks.groups.end(), [](const auto& group) { return group->Automaton().HasWholeValues(); })) return;
     const auto check = [&](std::size_t begin, std::size_t end) {
         const std::wstring_view value = text.substr(begin, end - begin);
-        if (std::none_of(shorts.begin(), shorts.end(), [&](const Spelling* s) { return s->IsWhole(value); })) return;
+        const std::wstring whole = ShortWholeValue(value);
+        if (whole.empty()) return;
+        if (std::none_of(masks.groups.begin(), masks.groups.end(),
+                         [&](const auto& group) { return group->Automaton().IsWholeValue(value, whole); })) {
+            return;
+        }
         for (std::size_t at = begin; at < end; ++at) hit[at] = true;
     };
     for (const wchar_t quote : {L'"', L'\''}) {
@@ -325,8 +646,12 @@ bool ShowsLetter(wchar_t ch) {
 
 std::vector<bool> Hits(std::wstring_view text, const Masks& masks) {
     std::vector<bool> hit(text.size(), false);
-    MarkFound(text, masks.spellings, hit);
-    MarkWholeValues(text, masks.spellings, hit);
+    if (!MarkFound(text, masks, hit)) {
+        // The job is stopping: a long text is not read to the end but masked whole.
+        hit.assign(text.size(), true);
+        return hit;
+    }
+    MarkWholeValues(text, masks, hit);
     for (const std::wstring& shown : masks.shown) {
         for (std::size_t at = text.find(shown); at != std::wstring_view::npos; at = text.find(shown, at + 1)) {
             std::fill(hit.begin() + static_cast<std::ptrdiff_t>(at), hit.begin() + static_cast<std::ptrdiff_t>(at + shown.size()), false);
@@ -343,9 +668,19 @@ void AddJobSecret(std::wstring_view secret) {
     secret = secret.substr(first, secret.find_last_not_of(L" \t\r\n") - first + 1);
     JobSet& set = TheSet();
     std::lock_guard guard(set.lock);
-    if (std::find(set.secrets.begin(), set.secrets.end(), secret) != set.secrets.end()) return;
+    if (!set.given.emplace(secret).second) return;
     set.secrets.emplace_back(secret);
-    set.masks = std::make_shared<const Masks>(Masks{SpellingsOf(set.secrets), set.masks->shown});
+    if (!set.read.insert(WholeValue(secret)).second) return;
+    std::vector<Spelling> spellings = Spelling::FormsOf(secret);
+    if (spellings.empty()) return;
+    auto masks = std::make_shared<Masks>(*set.masks);
+    while (!masks->groups.empty() && masks->groups.back()->size() <= spellings.size()) {
+        const std::vector<Spelling>& merged = masks->groups.back()->Spellings();
+        spellings.insert(spellings.end(), merged.begin(), merged.end());
+        masks->groups.pop_back();
+    }
+    masks->groups.push_back(std::make_shared<const Group>(std::move(spellings)));
+    set.masks = std::move(masks);
 }
 
 void AddJobShownText(std::wstring_view text) {
@@ -358,10 +693,29 @@ void AddJobShownText(std::wstring_view text) {
     set.masks = std::make_shared<const Masks>(std::move(masks));
 }
 
+void AddJobFixedText(std::wstring_view text) {
+    const std::wstring folded = Folded(text);
+    std::vector<std::wstring> words(1);
+    for (const wchar_t ch : folded) {
+        if (IsLetter(ch)) {
+            words.back() += ch;
+        } else if (!words.back().empty()) {
+            words.emplace_back();
+        }
+    }
+    FixedWords& fixed = TheFixedWords();
+    std::unique_lock guard(fixed.lock);
+    for (std::wstring& word : words) {
+        if (word.size() >= 4) fixed.words.insert(std::move(word));
+    }
+}
+
 void ForgetJobSecrets() {
     JobSet& set = TheSet();
     std::lock_guard guard(set.lock);
     set.secrets.clear();
+    set.given.clear();
+    set.read.clear();
     set.masks = std::make_shared<const Masks>();
 }
 
@@ -371,43 +725,36 @@ std::vector<std::wstring> JobSecrets() {
     return set.secrets;
 }
 
+namespace {
+// Each group is one more pass over every text. Once the set has stood still while more text was
+// masked than its spellings have letters, its groups become one: that costs no more than the
+// masking it saves, so a set that grows while lines are written stays cheap to grow, and a set
+// that has stopped growing is searched in one pass.
+void MergeWhenQuiet(const std::shared_ptr<const Masks>& masks, std::size_t characters) {
+    if (masks->groups.size() < 2) return;
+    const std::size_t read = masks->read.characters.fetch_add(characters) + characters;
+    if (read < 16 * masks->Spellings()) return;
+    JobSet& set = TheSet();
+    std::lock_guard guard(set.lock);
+    if (set.masks != masks) return;
+    std::vector<Spelling> all;
+    for (const auto& group : masks->groups) all.insert(all.end(), group->Spellings().begin(), group->Spellings().end());
+    auto merged = std::make_shared<Masks>(*masks);
+    merged->groups.assign(1, std::make_shared<const Group>(std::move(all)));
+    set.masks = std::move(merged);
+}
+}  // namespace
+
 std::wstring MaskJobSecrets(std::wstring_view text) {
     const std::shared_ptr<const Masks> masks = Snapshot();
     std::wstring masked(text);
     if (masks->empty()) return masked;
+    MergeWhenQuiet(masks, text.size());
     const std::vector<bool> hit = Hits(text, *masks);
     for (std::size_t at = 0; at < masked.size(); ++at) {
         if (hit[at] && ShowsLetter(masked[at])) masked[at] = L'*';
     }
     return masked;
-}
-
-void MaskJobSecretsInBytes(std::string& bytes) {
-    const std::shared_ptr<const Masks> masks = Snapshot();
-    if (masks->empty() || bytes.empty()) return;
-    if (bytes.size() % 2 == 0) {
-        std::wstring units(bytes.size() / 2, L'\0');
-        for (std::size_t at = 0; at < units.size(); ++at) {
-            units[at] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * at]) |
-                                             (static_cast<unsigned char>(bytes[2 * at + 1]) << 8));
-        }
-        const std::vector<bool> hit = Hits(units, *masks);
-        for (std::size_t at = 0; at < units.size(); ++at) {
-            if (!hit[at] || !ShowsLetter(units[at])) continue;
-            bytes[2 * at] = '*';
-            bytes[2 * at + 1] = '\0';
-        }
-    }
-    std::wstring chars;
-    chars.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const std::wstring one = win32::AnsiToWide(std::string(1, byte));
-        chars += one.size() == 1 ? one[0] : L'?';
-    }
-    const std::vector<bool> hit = Hits(chars, *masks);
-    for (std::size_t at = 0; at < chars.size(); ++at) {
-        if (hit[at] && ShowsLetter(chars[at])) bytes[at] = '*';
-    }
 }
 
 void KeepShownTexts(std::wstring_view source, std::wstring& masked) {

@@ -1,5 +1,6 @@
 #include "afx/WrittenMasking.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -80,13 +81,25 @@ Reading AnsiReading(const std::string& bytes) {
     return reading;
 }
 
+// Whether a line of a UTF-16 reading is text at that alignment: every line the log holds has a
+// blank, a digit or a line end, a unit of one byte. Single bytes read as UTF-16, and UTF-16 read
+// one byte off, pair bytes into units beyond them (ideographs, Hangul: "Ng" reads as "李"), and
+// masking such a reading would write zero bytes into the file's real text.
+bool IsTextAtThisAlignment(std::wstring_view line) {
+    return std::any_of(line.begin(), line.end(), [](wchar_t ch) { return ch >= 1 && ch <= 0xFF; });
+}
+
 // Masks the reading line by line and writes "*" over each masked character in its form.
-void MaskReading(const Reading& reading, std::string& bytes) {
+void MaskReading(const Reading& reading, std::string& bytes, bool units) {
     const std::wstring_view text = reading.text;
     for (std::size_t begin = 0; begin < text.size();) {
         std::size_t end = text.find(L'\n', begin);
         end = end == std::wstring_view::npos ? text.size() : end + 1;
         const std::wstring_view line = text.substr(begin, end - begin);
+        if (units && !IsTextAtThisAlignment(line)) {
+            begin = end;
+            continue;
+        }
         const std::wstring masked = MaskJobSecretsInLine(line);
         for (std::size_t at = 0; at < line.size(); ++at) {
             if (masked[at] == line[at]) continue;
@@ -134,8 +147,8 @@ std::wstring MaskJobSecretsInLine(std::wstring_view line) {
 
 void MaskJobSecretsInLogBytes(std::string& bytes) {
     if (bytes.empty() || JobSecrets().empty()) return;
-    for (const std::size_t from : {std::size_t{0}, std::size_t{1}}) MaskReading(Utf16Reading(bytes, from), bytes);
-    MaskReading(AnsiReading(bytes), bytes);
+    for (const std::size_t from : {std::size_t{0}, std::size_t{1}}) MaskReading(Utf16Reading(bytes, from), bytes, true);
+    MaskReading(AnsiReading(bytes), bytes, false);
 }
 
 }  // namespace afx

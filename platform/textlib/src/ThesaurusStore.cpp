@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "afx/JobSecrets.h"
 #include "win32/FileSystemCall.h"
 
 namespace textlib {
@@ -46,6 +47,9 @@ std::shared_ptr<const ThesaurusTable> OpenThesaurus(const std::filesystem::path&
     }
     std::optional<ThesaurusTable> table = ThesaurusTable::Read(key, std::cerr);
     if (!table) return nullptr;
+    // The thesaurus holds the texts the program writes into the log itself: a short secret does
+    // not mask their words.
+    table->ForEachText([](const std::wstring& text) { afx::AddJobFixedText(text); });
     auto shared = std::make_shared<const ThesaurusTable>(std::move(*table));
     store.files[key] = LoadedFile{writeTime, size, shared};
     return shared;

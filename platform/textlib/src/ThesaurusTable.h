@@ -25,6 +25,10 @@ public:
     // The text of the id, or nullptr when the table has none.
     const std::wstring* Find(int id) const;
     std::size_t Size() const { return m_texts.size(); }
+    template <class Visit>
+    void ForEachText(Visit visit) const {
+        for (const auto& [id, text] : m_texts) visit(text);
+    }
 
 private:
     std::unordered_map<int, std::wstring> m_texts;

@@ -1,13 +1,16 @@
 // The job's secrets as the one writer of the log, stderr and the terminal masks them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "SecretSpellings.h"
 #include "UnshownCharacters.h"
 #include "afx/JobSecrets.h"
+#include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -21,7 +24,9 @@ protected:
 // is masked once the secret is known, exactly where the model reads one, and the line keeps
 // its length.
 TEST_F(JobSecretsTest, NoSpellingOfASecretStandsInAMaskedLine) {
-    for (const UnicodeSpelling& spelling : UnicodeSpellings()) {
+    std::vector<UnicodeSpelling> spellings = UnicodeSpellings();
+    for (UnicodeSpelling& written : WrittenSpellings()) spellings.push_back(std::move(written));
+    for (const UnicodeSpelling& spelling : spellings) {
         afx::ForgetJobSecrets();
         afx::AddJobSecret(spelling.secret);
         for (const std::wstring& line : {spelling.text, L"vorher " + spelling.text + L" nachher",
@@ -38,7 +43,9 @@ TEST_F(JobSecretsTest, NoSpellingOfASecretStandsInAMaskedLine) {
 // A part of a secret of several runs is no spelling of it: the line that holds it stays as it
 // is, and beside a whole spelling only the spelling is masked.
 TEST_F(JobSecretsTest, APartOfASecretStaysBesideItsWholeSpelling) {
-    for (const UnicodeSpelling& part : UnicodeParts()) {
+    std::vector<UnicodeSpelling> parts = UnicodeParts();
+    for (UnicodeSpelling& written : UnicodeParts(WrittenSecrets())) parts.push_back(std::move(written));
+    for (const UnicodeSpelling& part : parts) {
         afx::ForgetJobSecrets();
         afx::AddJobSecret(part.secret);
         const std::wstring line = L"Teil " + part.text + L" (" + part.text + L"), ";
@@ -106,9 +113,9 @@ TEST_F(JobSecretsTest, WhatSpellsNoSecretStays) {
     }
 }
 
-// A letter reads as itself however it is written: composed or with its accent apart, full-width,
-// as a ligature, the Turkish i with and without its dot in either case; so do characters that
-// no viewer draws inside a run (the combining grapheme joiner, a variation selector, a Hangul
+// A letter reads as itself however it is written: composed or with its accent apart (the accent
+// read through, as a format character), full-width, as a ligature, the Turkish i with and without
+// its dot in either case; so do characters that no viewer draws inside a run (the combining grapheme joiner, a variation selector, a Hangul
 // filler, a tag). Each is masked wherever the secret is, and the line keeps its length.
 TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
     struct Case {
@@ -118,7 +125,7 @@ TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
         std::wstring masked;
     };
     const Case cases[] = {
-        {"AccentApartInTheLine", L"Jos\u00E9", L"Jose\u0301, JOSE\u0301 x", L"*****, ***** x"},
+        {"AccentApartInTheLine", L"Jos\u00E9", L"Jose\u0301, JOSE\u0301 x", L"****\u0301, ****\u0301 x"},
         {"AccentApartInTheSecret", L"Rene\u0301e", L"Ren\u00E9e RENÉE", L"***** *****"},
         {"FullWidth", L"BFE1", L"key \uFF22\uFF26\uFF25\uFF11 \uFF42\uFF46\uFF45\uFF11", L"key **** ****"},
         {"FullWidthInTheSecret", L"\uFF22FE1", L"text=\"bfe1\"", L"text=\"****\""},
@@ -139,6 +146,199 @@ TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
     }
 }
 
+struct MaskCase {
+    const char* name;
+    std::vector<std::wstring> secrets;
+    std::wstring line;
+    std::wstring masked;
+};
+
+void ExpectMasked(const MaskCase& c) {
+    afx::ForgetJobSecrets();
+    for (const std::wstring& secret : c.secrets) afx::AddJobSecret(secret);
+    const std::wstring masked = afx::MaskJobSecrets(c.line);
+    EXPECT_EQ(masked, c.masked) << c.name << ": " << win32::WideToUtf8(masked);
+    EXPECT_EQ(masked.size(), c.line.size()) << c.name;
+}
+
+// Names of one or two characters in scripts written without spaces between words are masked
+// wherever they stand; in the spaced scripts such a secret is masked only as a whole value.
+TEST_F(JobSecretsTest, AShortSecretOfAnUnspacedScriptIsMaskedWhereverItStands) {
+    const MaskCase cases[] = {
+        {"OneHanCharacter", {L"王"}, L"用户王先生，王。", L"用户*先生，*。"},
+        {"TwoHanCharacters", {L"小明"}, L"我叫小明。小明的车 小 明", L"我叫**。**的车 小 明"},
+        {"Hangul", {L"민"}, L"김민수 민", L"김*수 *"},
+        {"Kana", {L"はな"}, L"やまだはなこ ハナ", L"やまだ**こ ハナ"},
+        {"HalfWidthKatakana", {L"ハナ"}, L"ﾔﾏﾀﾞﾊﾅｺ", L"ﾔﾏﾀﾞ**ｺ"},
+        {"Thai", {L"นก"}, L"คุณนกน้อย", L"คุณ**น้อย"},
+        {"LatinStaysWholeOnly", {L"Al"}, L"Also Al, text=\"AL\"", L"Also Al, text=\"**\""},
+        {"DigitsStayWholeOnly", {L"12"}, L"3124 12 <n>12</n>", L"3124 12 <n>**</n>"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// The spellings people write: a German name with its umlauts spelt out and back, a Polish or a
+// Cyrillic one in ASCII letters, letters underlined or struck through, a phone number grouped
+// otherwise or with its country code and trunk zero; words written for separators spell nothing.
+TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
+    const MaskCase cases[] = {
+        {"UmlautsSpeltOut", {L"Jörg Müller"}, L"Joerg Mueller, JOERG MUELLER; Jorg Muller, JÖRG MÜLLER",
+         L"***** *******, ***** *******; **** ******, **** ******"},
+        {"UmlautsOfTheText", {L"Mueller"}, L"Müller, MÜLLER, Mu\u0308ller, Mueller", L"******, ******, **\u0308****, *******"},
+        {"PolishWithoutMarks", {L"Łęczycka"}, L"Leczycka, LECZYCKA, łęczycka", L"********, ********, ********"},
+        {"CyrillicInLatinLetters", {L"Иванов"}, L"Ivanov, IVANOV, иванов", L"******, ******, ******"},
+        {"UnderlinedAndStruck", {L"Jörg"}, L"J\u0332ö\u0332r\u0332g\u0332 J\u0336o\u0336e\u0336r\u0336g\u0336",
+         L"*\u0332*\u0332*\u0332*\u0332 *\u0336*\u0336*\u0336*\u0336*\u0336"},
+        {"APhoneRegrouped", {L"0711 4471-60"}, L"Tel. 0711 44 71 60, 07114471-60, 0711/447160",
+         L"Tel. **** ** ** **, ********-**, ****/******"},
+        {"APhoneWithCountryCodeAndTrunkZero", {L"+43 662 908-4417"},
+         L"+43 (0)662 908-4417; 0043 662 9084417; 0662 908 44 17; 436629084417",
+         L"+** (*)*** ***-****; **** *** *******; **** *** ** **; ************"},
+        {"ANationalNumberBehindACountryCode", {L"0711 4471-60"}, L"711 447160; +49 711 4471-60; 0049 (0)711/447160",
+         L"711 447160; +49 *** ****-**; 0049 (*)***/******"},
+        {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4417, 0662 908 4418", L"662 908 4417, 0662 908 4418"},
+        {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
+         L"a b (at) c dot example; * * (@) */*******"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// Names of many scripts in the spellings their bearers and others write them: with and without
+// their marks, in either case, in ASCII letters, full-width, and a short name of a script
+// without word spaces amid Latin text.
+TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
+    const MaskCase cases[] = {
+        {"GermanSharpS", {L"Straße"}, L"STRASSE Strasse STRAẞE", L"******* ******* ******"},
+        {"GermanSharpSSpeltOut", {L"STRASSE"}, L"Straße strasse", L"****** *******"},
+        {"GermanUmlautsBothWays", {L"Jürgen Schön"}, L"Juergen Schoen; JURGEN SCHON; Jürgen Schoen",
+         L"******* ******; ****** *****; ****** ******"},
+        {"Polish", {L"Zdzisław Łęczycka-Wójcik"}, L"Zdzislaw Leczycka-Wojcik, ZDZISŁAW ŁĘCZYCKA WÓJCIK",
+         L"******** ********-******, ******** ******** ******"},
+        {"Czech", {L"Dvořák"}, L"Dvorak DVOŘÁK dvořák", L"****** ****** ******"},
+        {"TurkishDottedAndDotless", {L"İlkay Işık"}, L"ilkay isik, ILKAY IŞIK, Ilkay Isik", L"***** ****, ***** ****, ***** ****"},
+        {"GreekFinalSigma", {L"Νίκος"}, L"ΝΙΚΟΣ νικοσ Nikos", L"***** ***** *****"},
+        {"Cyrillic", {L"Борис Сергеев"}, L"БОРИС СЕРГЕЕВ, Boris Sergeev", L"***** *******, ***** *******"},
+        {"VietnameseStackedMarks", {L"Nguyễn Thị Ánh"}, L"Nguyen Thi Anh, NGUYỄN THỊ ÁNH, Nguye\u0302\u0303n Thi Anh",
+         L"****** *** ***, ****** *** ***, *****\u0302\u0303* *** ***"},
+        {"FullWidth", {L"Müller"}, L"ＭＵＥＬＬＥＲ ＭÜＬＬＥＲ", L"******* ******"},
+        {"HanAmidLatin", {L"王"}, L"Herr王 sagt: 王", L"Herr* sagt: *"},
+        {"HangulAmidLatin", {L"민수"}, L"Kim민수, 민수.", L"Kim**, **."},
+        {"ThaiAmidLatin", {L"ชัย"}, L"Khun ชัย!", L"Khun ***!"},
+        {"FullWidthDigitsOfAPhone", {L"0711 4471-60"}, L"０７１１ ４４ ７１ ６０", L"**** ** ** **"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// A secret of three or four letters masks longer words, but not the words the program writes
+// itself, so a short first name leaves the runtime's trace readable.
+TEST_F(JobSecretsTest, AShortNameLeavesTheProgramsOwnWordsReadable) {
+    afx::AddJobFixedText(L"DVXAPICMOpenChannel(): Channel geöffnet");
+    const MaskCase cases[] = {
+        {"ThreeLetters", {L"Ann"}, L"Channel ANN Hanna Anne DVXAPICMOpenChannel() channel", L"Channel *** H***a ***e DVXAPICMOpenChannel() channel"},
+        {"FourLetters", {L"Anne"}, L"Channel Hannes ANNE", L"Channel H****s ****"},
+        {"FiveLettersMaskAnyWord", {L"hanne"}, L"Channel", L"C*****l"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// Adding a secret does not rebuild the set: three thousand secrets of one answer join it at once,
+// and each is masked.
+TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int at = 0; at < 3000; ++at) {
+        afx::AddJobSecret(L"Nutzer" + std::to_wstring(at) + L" Quarrington-" + std::to_wstring(at * 7919));
+        afx::MaskJobSecrets(L"ein Satz dazwischen");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A fraction of a second in a release build (bench_job_secrets); the bound leaves room for
+    // the sanitizer builds and a busy machine, and is still far below a set rebuilt per secret.
+    EXPECT_LT(seconds, 10.0);
+    // Masked while the set grows, and again once it stands still and is searched in one pass.
+    for (const bool quiet : {false, true}) {
+        if (quiet) {
+            for (int round = 0; round < 4; ++round) afx::MaskJobSecrets(std::wstring(1 << 16, L'x'));
+        }
+        EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer2999 Quarrington-" + std::to_wstring(2999 * 7919) + L", Nutzer 7"),
+                  L"********** ***********-********, Nutzer 7") << quiet;
+        EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer0 Quarrington-0"), L"******* ***********-*") << quiet;
+        EXPECT_EQ(afx::MaskJobSecrets(L"Nutzer1500 Quarrington-" + std::to_wstring(1500 * 7919)),
+                  L"********** ***********-********") << quiet;
+    }
+}
+
+// The least of five times of masking a text of `length` characters with two secrets a quarter
+// as long, each of one repeated syllable: one a single word, one of many runs. The first half
+// of the text repeats the syllable without separators, the second with them, so each secret
+// stands at every other place of it; each letter is masked.
+double SecondsToMask(std::size_t length) {
+    afx::ForgetJobSecrets();
+    std::wstring word, runs, text;
+    while (word.size() < length / 4) word += L"ab";
+    while (runs.size() < length / 4) runs += L"ab-";
+    afx::AddJobSecret(word);
+    afx::AddJobSecret(runs);
+    while (text.size() < length / 2) text += L"ab";
+    while (text.size() < length) text += L"ab-";
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring masked = afx::MaskJobSecrets(text);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(masked.find_first_of(L"ab"), std::wstring::npos);
+        EXPECT_EQ(masked.size(), text.size());
+    }
+    return best;
+}
+
+// Masking costs time linear in the text however long its secrets: twice the text (and secrets
+// twice as long) costs about twice the time, where looking for each secret at each place would
+// cost four times.
+TEST_F(JobSecretsTest, MaskingCostsTimeLinearInTheText) {
+    const double once = SecondsToMask(std::size_t{1} << 17);
+    const double twice = SecondsToMask(std::size_t{1} << 18);
+    // The slack keeps a busy machine from failing it; a search that is not linear takes seconds
+    // on these texts and exceeds the bound by far.
+    EXPECT_LT(twice, 3.0 * once + 0.25) << once << " s, then " << twice << " s";
+}
+
+// The least of three times of masking a long run of one letter with the secrets.
+double SecondsToMaskRepeated(const std::vector<std::wstring>& secrets) {
+    afx::ForgetJobSecrets();
+    for (const std::wstring& secret : secrets) afx::AddJobSecret(secret);
+    const std::wstring text(std::size_t{1} << 17, L'a');
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::wstring masked = afx::MaskJobSecrets(text);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(masked, std::wstring(text.size(), L'*'));
+    }
+    return best;
+}
+
+// Secrets that end alike (every run of one letter from five to a thousand long) cost no more
+// than the longest of them alone: where one ends, the shorter ones lie inside it.
+TEST_F(JobSecretsTest, SecretsThatEndAlikeCostOneLook) {
+    std::vector<std::wstring> nested;
+    for (std::size_t length = 5; length < 1005; ++length) nested.emplace_back(length, L'a');
+    const double longest = SecondsToMaskRepeated({nested.back()});
+    const double all = SecondsToMaskRepeated(nested);
+    EXPECT_LT(all, 4.0 * longest + 0.1) << longest << " s, then " << all << " s";
+}
+
+// Once the job's stop is raised, a long text is not read to its end: it is masked whole, and
+// a short line is still masked as ever.
+TEST_F(JobSecretsTest, AStoppedJobMasksALongTextWhole) {
+    afx::AddJobSecret(L"Quarrington");
+    win32::RaiseStop(15);
+    const std::wstring text = std::wstring(1 << 17, L'x') + L" Quarrington 12";
+    const std::wstring masked = afx::MaskJobSecrets(text);
+    const std::wstring line = afx::MaskJobSecrets(L"Name: Quarrington, 12");
+    win32::ClearStop();
+    EXPECT_EQ(masked, std::wstring(1 << 17, L'*') + L" *********** **");
+    EXPECT_EQ(line, L"Name: ***********, 12");
+}
+
 TEST_F(JobSecretsTest, TheUsersIdIsShownWhereverItStands) {
     afx::AddJobSecret(L"Quarrington");
     afx::AddJobShownText(L"qu.quarrington");
@@ -157,7 +357,7 @@ TEST_F(JobSecretsTest, RawBytesAreMaskedInBothForms) {
         utf16 += static_cast<char>(ch & 0xFF);
         utf16 += static_cast<char>((ch >> 8) & 0xFF);
     }
-    afx::MaskJobSecretsInBytes(utf16);
+    afx::MaskJobSecretsInLogBytes(utf16);
     std::wstring read;
     for (std::size_t at = 0; at + 1 < utf16.size(); at += 2) {
         read += static_cast<wchar_t>(static_cast<unsigned char>(utf16[at]) | (static_cast<unsigned char>(utf16[at + 1]) << 8));
@@ -165,8 +365,60 @@ TEST_F(JobSecretsTest, RawBytesAreMaskedInBothForms) {
     EXPECT_EQ(read, L"Name: *******, *******\r\n");
 
     std::string ansi = win32::WideToAnsi(L"Name: STRASSER, stra\u00DFer;");
-    afx::MaskJobSecretsInBytes(ansi);
+    afx::MaskJobSecretsInLogBytes(ansi);
     EXPECT_EQ(ansi, "Name: ********, *******;");
+}
+
+std::string Utf16le(std::wstring_view text) {
+    std::string bytes;
+    for (const wchar_t ch : text) {
+        bytes += static_cast<char>(ch & 0xFF);
+        bytes += static_cast<char>((ch >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+// Single bytes read as UTF-16, and UTF-16 read one byte off, pair bytes into ideographs and
+// Hangul ("Ng" is "李", "hg" "杨", "N" and the zero byte before it "一"): a name written in
+// them is no spelling there, and masking it would write zero bytes into the log's real text.
+TEST_F(JobSecretsTest, RawBytesReadAtTheWrongAlignmentKeepTheirForm) {
+    const struct {
+        const char* name;
+        std::wstring secret;
+        std::string bytes, expected;
+    } cases[] = {
+        {"SingleBytesPairedIntoAHanName", L"李", "Ngo Ng Ngx: Ng\r\n", "Ngo Ng Ngx: Ng\r\n"},
+        {"SingleBytesAnotherHanName", L"杨", "Zhg hg xhg\r\nhg", "Zhg hg xhg\r\nhg"},
+        {"Utf16OneByteOff", L"一", Utf16le(L"Nina Naomi NN\r\n"), Utf16le(L"Nina Naomi NN\r\n")},
+        {"Utf16OneByteOffAfterAnOddByte", L"一", "x" + Utf16le(L"Nina Naomi NN\r\n"), "x" + Utf16le(L"Nina Naomi NN\r\n")},
+        {"TheNameItselfStillMasked", L"李", Utf16le(L"Herr 李, Ng\r\n"), Utf16le(L"Herr *, Ng\r\n")},
+    };
+    for (const auto& c : cases) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(c.secret);
+        std::string bytes = c.bytes;
+        afx::MaskJobSecretsInLogBytes(bytes);
+        EXPECT_EQ(bytes, c.expected) << c.name;
+    }
+    // A log of many lines masked whole once the job's stop is raised: every reading of it at
+    // the wrong alignment is one long "line", which a stopping job masks unread.
+    afx::ForgetJobSecrets();
+    afx::AddJobSecret(L"Quarrington");
+    std::string ansi, utf16;
+    for (int line = 0; line < 8000; ++line) {
+        ansi += "Zeile " + std::to_string(line) + ": Quarrington\r\n";
+        utf16 += Utf16le(L"Zeile " + std::to_wstring(line) + L": Quarrington\r\n");
+    }
+    std::string expectedAnsi = ansi, expectedUtf16 = utf16;
+    for (std::size_t at = 0; (at = expectedAnsi.find("Quarrington", at)) != std::string::npos;) expectedAnsi.replace(at, 11, 11, '*');
+    const std::string name = Utf16le(L"Quarrington"), stars = Utf16le(std::wstring(11, L'*'));
+    for (std::size_t at = 0; (at = expectedUtf16.find(name, at)) != std::string::npos;) expectedUtf16.replace(at, name.size(), stars);
+    win32::RaiseStop(15);
+    afx::MaskJobSecretsInLogBytes(ansi);
+    afx::MaskJobSecretsInLogBytes(utf16);
+    win32::ClearStop();
+    EXPECT_EQ(ansi, expectedAnsi);
+    EXPECT_EQ(utf16, expectedUtf16);
 }
 
 // A message on stderr is one line, as the log shows outside text: every character that no line

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TextlibFixture.h"
+#include "afx/JobSecrets.h"
 #include "textlib/Glossik.h"
 
 namespace {
@@ -143,4 +144,17 @@ TEST_F(GlossikTest, FormatToC1WLaysOutALabel) {
     EXPECT_EQ(full[kBuffer], L'#');
 
     EXPECT_EQ(glossik::FormatToC1W(0, nullptr), nullptr);
+}
+
+// The thesaurus holds the texts the program writes into the log itself: once it is read, a
+// short secret no longer masks its words, while it still masks every other word that holds it.
+TEST_F(GlossikTest, TheThesaurusWordsStayReadableBesideAShortSecret) {
+    m_folder.WriteThesaurus("7101\tDer Kanal '%1%' wurde geöffnet.\n7102\tSteuergerät antwortet\n");
+    ASSERT_NE(glossik::InitThesaur(m_folder.WriteIni("[FILES]\r\n").c_str()), 0);
+    afx::ForgetJobSecrets();
+    afx::AddJobSecret(L"Ger");
+    afx::AddJobSecret(L"Anal");
+    EXPECT_EQ(afx::MaskJobSecrets(L"Kanal 3 geöffnet, Steuergerät antwortet; Analyse, Gerd, STEUERGERÄT, Gerät"),
+              L"Kanal 3 geöffnet, Steuergerät antwortet; ****yse, ***d, STEUERGERÄT, ***ät");
+    afx::ForgetJobSecrets();
 }

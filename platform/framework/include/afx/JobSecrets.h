@@ -13,17 +13,36 @@
 // the Turkish dotted and dotless i read as "i") and with format characters (soft hyphen,
 // zero-width space and joiner, word joiner, direction marks, byte-order mark), the other
 // characters no viewer draws and controls other than blanks and line ends read through
-// wherever they stand. Between two runs of the secret
-// any characters that are no letters or digits may stand, or none: the phone "+49 7031 555-0193"
-// is spelt "+49-7031-5550193" and "4970315550193" too, the mail address "a.b@c.example" also
-// "a b (at) c example". One run of a secret of several runs is no spelling of it ("555" stays).
-//   - A secret of three or more letters and digits is masked wherever it stands, inside longer
-//     words and numbers too ("xBFE1y").
-//   - A secret of only one or two letters or digits is masked only where it is the whole of a
-//     quoted value or of an element's text (`"OK"`, `'0'`, `>0<`), never as a status: inside
-//     other words and numbers it says nothing, and masking it there would mask the line.
-// Masking turns each letter and digit of a spelling into "*": a masked text is never longer
-// than its source and keeps its lines and separators.
+// wherever they stand. Letters are also read as they are written in ASCII (ICU's Any-Latin and
+// Latin-ASCII transliterations, letter by letter: "Łęczycka" is "Leczycka", "Иванов" is
+// "Ivanov"), and a combining mark of no script of its own (an accent, an underline, a stroke
+// through) is read through like a format character; the German ä, ö and ü of a secret are also
+// read as "ae", "oe" and "ue", and its "ae", "oe" and "ue" as "a", "o" and "u" ("Joerg Mueller"
+// spells "Jörg Müller" and "Müller" spells "Mueller"). Letters of the scripts written without
+// spaces between words (Han, kana, Hangul, Thai, Lao, Khmer, Myanmar and their kin, by their
+// Unicode script) stay as they are. Between two runs of the secret any characters that are no
+// letters or digits may stand, or none: the phone "+49 7031 555-0193" is spelt
+// "+49-7031-5550193" and "4970315550193" too, the mail address "a.b@c.example" also
+// "a b (@) c/example"; words written as separators are letters, so "a b (at) c example" is no
+// spelling of it. One run of a secret of several runs is no spelling of it ("555" stays).
+// A phone or fax number (a secret of five or more digits and no other characters than blanks
+// and "+-/()." ) is read by its digits alone, grouped in any way, and with a leading country
+// code or trunk zero as the same number ("0711 44 71 60" and "+49 711 4471-60" for "0711 4471-60", "+43 (0)662
+// 908-4417" and "0043 662 9084417" for "+43 662 908-4417").
+//   - A secret of five or more letters and digits, and one that holds a letter of a script
+//     written without word spaces ("王", "小明"), is masked wherever it stands, inside longer
+//     words and numbers too.
+//   - A secret of three or four letters and digits is masked wherever it stands, but inside a
+//     longer word only where that word is none of the fixed texts the program writes itself
+//     (AddJobFixedText): a first name "Ann" masks "Ann", "Anne" and "Hanna", not "Channel".
+//   - A secret of only one or two letters or digits of other scripts is masked only where it is
+//     the whole of a quoted value or of an element's text (`"OK"`, `'0'`, `>0<`), never as a
+//     status: inside other words and numbers it says nothing, and masking it there would mask
+//     the line.
+// Masking turns each letter and digit of a spelling into "*" in place: a masked text keeps its
+// length, its lines and its separators. It costs time linear in the text, however many and
+// however long the secrets are; a text of more than 64Ki characters masked once the job's stop
+// is raised is masked whole (every letter and digit), so a stopped job never waits on it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +56,14 @@ void AddJobSecret(std::wstring_view secret);
 void AddJobShownText(std::wstring_view text);
 // A new job in the same process starts with an empty set and no shown text.
 void ForgetJobSecrets();
+// A text the program writes itself into the log (its own message texts): its words of four or
+// more letters are the words in which a secret of three or four letters is not looked for. Kept
+// for the life of the process; a new job keeps them.
+void AddJobFixedText(std::wstring_view text);
 
 // The text with every spelling of every secret of the set masked.
 std::wstring MaskJobSecrets(std::wstring_view text);
-// The same for bytes that hold a text in an unknown form, as a raw write hands them over:
-// read as UTF-16LE code units (when they are whole) and as single Windows-1252 bytes, and
-// masked in both readings; only letters and digits become "*", so either form stays whole.
-void MaskJobSecretsInBytes(std::string& bytes);
+// Bytes of a text in an unknown form (a raw write) are masked by afx/WrittenMasking.h.
 // A masked copy of `source` (the same length, place for place) gets the job's shown texts back
 // where they stand in the source: for a masker that reads markup.
 void KeepShownTexts(std::wstring_view source, std::wstring& masked);
@@ -57,11 +77,14 @@ void WriteLineToStderr(std::wstring_view text);
 namespace spelling {
 // A letter, digit or combining mark: what the runs of a secret are made of.
 bool IsLetter(wchar_t ch);
+// A letter of a script written without spaces between words (by its Unicode script).
+bool IsWrittenWithoutSpaces(wchar_t ch);
 // A character read through wherever it stands: a format character, one that no viewer draws, or
 // a control that is no blank.
 bool IsIgnored(wchar_t ch);
-// Appends the character's case folding on its compatibility decomposition (one or more
-// characters; a dot above behind an "i" already there is left out).
+// Appends the character as the maskers read it: its case folding on its compatibility
+// decomposition, transliterated to ASCII (none, one or more characters; a combining mark of no
+// script of its own gives none).
 void AppendFolded(wchar_t ch, std::wstring& out);
 // The text folded, without its ignored characters.
 std::wstring Folded(std::wstring_view text);
@@ -71,9 +94,19 @@ std::wstring WholeValue(std::wstring_view text);
 // One secret as the job's maskers look for it.
 class Spelling {
 public:
+    // Where the secret is looked for.
+    enum class Reach {
+        Anywhere,            // also inside longer words
+        OutsideFixedWords,   // three or four letters: not inside a longer word the program writes itself
+        WholeValue,          // one or two letters of a spaced script: only as a whole value
+    };
     explicit Spelling(std::wstring_view secret);
-    // Fewer than three letters and digits: looked for only as a whole value.
-    bool IsShort() const { return m_letters.size() < 3; }
+    // The secret and the other forms people write it in (German umlauts spelt out or not; a
+    // phone number by its digits, with and without its country code and trunk zero).
+    static std::vector<Spelling> FormsOf(std::wstring_view secret);
+    // Fewer than three letters and digits of a spaced script: looked for only as a whole value.
+    bool IsShort() const { return m_reach == Reach::WholeValue; }
+    Reach Where() const { return m_reach; }
     bool empty() const { return m_letters.empty(); }
     const std::wstring& Letters() const { return m_letters; }
     // Whether the value (an element's text or a quoted value, blanks and ignored characters
@@ -81,17 +114,29 @@ public:
     bool IsWhole(std::wstring_view value) const;
     // Whether a run of the secret begins at its `at`-th letter.
     bool RunBeginsAt(std::size_t at) const;
+    // Of every run but the first, in Letters().
+    const std::vector<std::size_t>& RunStarts() const { return m_runStarts; }
+    // Every letter begins a run: any separators may stand between any two (a phone number).
+    bool AnySeparators() const { return m_anySeparators; }
+    // A national number without its trunk zero: a spelling only behind a country code (a digit).
+    bool AfterCountryCode() const { return m_afterCountryCode; }
 
 private:
+    void SetLetters(std::wstring letters, std::vector<std::size_t> runStarts);
+
     std::wstring m_letters;              // folded
     std::vector<std::size_t> m_runStarts;  // of every run but the first, in m_letters
     std::wstring m_literal;              // folded, blanks and ignored characters left out
+    Reach m_reach = Reach::Anywhere;
+    bool m_anySeparators = false;
+    bool m_afterCountryCode = false;
 };
+// The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 
 // The characters of a folded text (ignored characters left out, a character that is no letter
-// or digit a separator) that are letters of a spelling of a secret of three or more letters:
-// `covered` (as long as the text) is set there.
+// or digit a separator) that are letters of a spelling of a secret looked for beyond whole
+// values: `covered` (as long as the text) is set there. One pass over the text for all of them.
 void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
 }  // namespace spelling
 

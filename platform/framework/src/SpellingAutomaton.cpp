@@ -1,0 +1,191 @@
+#include "SpellingAutomaton.h"
+
+#include <algorithm>
+
+namespace afx::spelling {
+
+namespace {
+constexpr std::uint64_t kPower = 0x9E3779B97F4A7C15ULL;   // odd: a hash of the separators' places
+
+std::uint64_t Edge(std::uint32_t node, wchar_t ch) {
+    return (static_cast<std::uint64_t>(node) << 32) | static_cast<std::uint32_t>(ch);
+}
+
+// The hash of a spelling's run starts, as TextLetters sums them from its first letter.
+std::uint64_t RunHash(const Spelling& spelling) {
+    std::uint64_t hash = 0, power = 1;
+    std::size_t at = 0;
+    for (const std::size_t start : spelling.RunStarts()) {
+        for (; at < start; ++at) power *= kPower;
+        hash += power;
+    }
+    return hash;
+}
+}  // namespace
+
+TextLetters::TextLetters(std::wstring_view folded) {
+    m_letters.reserve(folded.size());
+    m_place.reserve(folded.size());
+    m_gaps.reserve(folded.size() + 1);
+    m_gapHash.reserve(folded.size() + 1);
+    m_power.reserve(folded.size() + 1);
+    m_word.reserve(folded.size());
+    m_gaps.push_back(0);
+    m_gapHash.push_back(0);
+    m_power.push_back(1);
+    bool gap = false;
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+        if (!IsLetter(folded[at])) {
+            gap = true;
+            continue;
+        }
+        const bool behind = gap && !m_letters.empty();
+        const std::size_t k = m_letters.size();
+        m_gaps.push_back(m_gaps.back() + (behind ? 1 : 0));
+        m_gapHash.push_back(m_gapHash.back() + (behind ? m_power[k] : 0));
+        m_power.push_back(m_power[k] * kPower);
+        if (k == 0 || behind) {
+            if (k > 0) m_wordEnd.push_back(static_cast<std::uint32_t>(k));
+            m_wordBegin.push_back(static_cast<std::uint32_t>(k));
+        }
+        m_word.push_back(static_cast<std::uint32_t>(m_wordBegin.size() - 1));
+        m_letters += folded[at];
+        m_place.push_back(static_cast<std::uint32_t>(at));
+        gap = false;
+    }
+    if (!m_letters.empty()) m_wordEnd.push_back(static_cast<std::uint32_t>(m_letters.size()));
+    m_nextGap.assign(m_letters.size() + 1, static_cast<std::uint32_t>(m_letters.size()));
+    for (std::size_t k = m_letters.size(); k-- > 1;) {
+        m_nextGap[k] = m_gaps[k + 1] != m_gaps[k] ? static_cast<std::uint32_t>(k) : m_nextGap[k + 1];
+    }
+    m_fixed.assign(m_wordBegin.size(), -1);
+    m_looksLeft = 4 * m_letters.size() + 1024;
+}
+
+bool TextLetters::SeparatedAsRuns(const Spelling& spelling, std::uint64_t runHash, std::size_t from, std::size_t to) const {
+    const std::size_t inside = m_gaps[to + 1] - m_gaps[from + 1];
+    if (inside == 0 || spelling.AnySeparators()) return true;
+    const std::vector<std::size_t>& starts = spelling.RunStarts();
+    if (inside > starts.size()) return false;
+    // Separated exactly where the secret's runs begin (a long secret of many runs written as it
+    // was given): one comparison of sums.
+    if (inside == starts.size() && m_gapHash[to + 1] - m_gapHash[from + 1] == runHash * m_power[from]) return true;
+    for (std::size_t k = m_nextGap[from + 1]; k <= to; k = m_nextGap[k + 1]) {
+        if (m_looksLeft == 0) return true;
+        --m_looksLeft;
+        if (!std::binary_search(starts.begin(), starts.end(), k - from)) return false;
+    }
+    return true;
+}
+
+bool TextLetters::InsideFixedWord(std::size_t from, std::size_t to) const {
+    const std::uint32_t first = m_word[from], last = m_word[to];
+    const std::size_t begin = m_wordBegin[first], end = m_wordEnd[last];
+    if (begin == from && end == to + 1) return false;
+    const std::wstring_view word = std::wstring_view(m_letters).substr(begin, end - begin);
+    if (first != last) return IsFixedWord(word);
+    // A long word that holds the secret many times is looked up once.
+    if (m_fixed[first] < 0) m_fixed[first] = IsFixedWord(word) ? 1 : 0;
+    return m_fixed[first] == 1;
+}
+
+SpellingAutomaton::SpellingAutomaton(std::vector<Spelling> spellings) : m_spellings(std::move(spellings)), m_nodes(1) {
+    m_runHash.reserve(m_spellings.size());
+    m_nextAtNode.assign(m_spellings.size(), kNone);
+    std::size_t letters = 0;
+    for (const Spelling& spelling : m_spellings) letters += spelling.Letters().size();
+    m_nodes.reserve(letters + 1);
+    m_edges.reserve(letters);
+    // Every edge as (child, letter); the children are made after their parents.
+    std::vector<std::uint32_t> parent(1, 0), depth(1, 0);
+    parent.reserve(letters + 1);
+    depth.reserve(letters + 1);
+    std::vector<wchar_t> letterTo(1, 0);
+    letterTo.reserve(letters + 1);
+    for (std::uint32_t index = 0; index < m_spellings.size(); ++index) {
+        const Spelling& spelling = m_spellings[index];
+        m_runHash.push_back(RunHash(spelling));
+        if (spelling.IsShort()) {
+            m_wholeByLetters[spelling.Letters()].push_back(index);
+            continue;
+        }
+        std::uint32_t node = 0;
+        for (const wchar_t ch : spelling.Letters()) {
+            const auto [edge, made] = m_edges.try_emplace(Edge(node, ch), static_cast<std::uint32_t>(m_nodes.size()));
+            if (made) {
+                m_nodes.emplace_back();
+                parent.push_back(node);
+                depth.push_back(depth[node] + 1);
+                letterTo.push_back(ch);
+            }
+            node = edge->second;
+        }
+        m_nextAtNode[index] = m_nodes[node].first;
+        m_nodes[node].first = index;
+    }
+    // Fail links breadth first, by depth: a node's fail lies nearer the root.
+    std::vector<std::uint32_t> order(m_nodes.size() - 1);
+    for (std::uint32_t node = 1; node < m_nodes.size(); ++node) order[node - 1] = node;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+    for (const std::uint32_t child : order) {
+        const std::uint32_t node = parent[child];
+        if (node == 0) continue;
+        const wchar_t ch = letterTo[child];
+        std::uint32_t fail = m_nodes[node].fail;
+        while (fail != 0 && Child(fail, ch) == 0) fail = m_nodes[fail].fail;
+        const std::uint32_t target = Child(fail, ch);
+        m_nodes[child].fail = target == child ? 0 : target;
+        const Node& failNode = m_nodes[m_nodes[child].fail];
+        m_nodes[child].output = failNode.first != kNone ? m_nodes[child].fail : failNode.output;
+    }
+}
+
+std::uint32_t SpellingAutomaton::Child(std::uint32_t node, wchar_t ch) const {
+    const auto edge = m_edges.find(Edge(node, ch));
+    return edge == m_edges.end() ? 0 : edge->second;
+}
+
+void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) const {
+    if (m_nodes.size() == 1) return;
+    const std::wstring& letters = text.Letters();
+    std::uint32_t state = 0;
+    for (std::size_t at = 0; at < letters.size(); ++at) {
+        const wchar_t ch = letters[at];
+        std::uint32_t next = Child(state, ch);
+        while (next == 0 && state != 0) {
+            state = m_nodes[state].fail;
+            next = Child(state, ch);
+        }
+        state = next;
+        // Longest first: once one spelling ending here is found, the shorter ones lie inside it,
+        // so a text full of secrets that end alike (many repeated letters) is not read once per
+        // secret.
+        bool found = false;
+        for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && !found;
+             node = m_nodes[node].output) {
+            for (std::uint32_t index = m_nodes[node].first; index != kNone; index = m_nextAtNode[index]) {
+                const Spelling& spelling = m_spellings[index];
+                const std::size_t from = at + 1 - spelling.Letters().size();
+                if (spelling.AfterCountryCode() && (from == 0 || letters[from - 1] < L'0' || letters[from - 1] > L'9')) continue;
+                if (!text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
+                if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
+                ++cover[from];
+                --cover[at + 1];
+                found = true;
+                break;
+            }
+        }
+    }
+}
+
+bool SpellingAutomaton::IsWholeValue(std::wstring_view value, const std::wstring& whole) const {
+    std::wstring letters;
+    for (const wchar_t ch : whole) {
+        if (IsLetter(ch)) letters += ch;
+    }
+    const auto found = m_wholeByLetters.find(letters);
+    if (found == m_wholeByLetters.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(), [&](std::uint32_t index) { return m_spellings[index].IsWhole(value); });
+}
+
+}  // namespace afx::spelling

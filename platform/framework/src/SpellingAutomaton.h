@@ -1,0 +1,83 @@
+#pragma once
+// Many spellings looked for in one pass over a folded text (Aho-Corasick over their letters),
+// so that masking costs time linear in the text however many and however long the secrets are.
+// A found stretch of letters is a spelling only where the text's separators inside it stand
+// where the secret's runs begin; that is told in constant time for a stretch without separators,
+// one separated exactly as the secret and a phone number, and otherwise by its separators alone,
+// within a budget of a few looks per letter of the text: a text that spends it (a secret of many
+// runs repeated with some of its separators left out) has its further stretches masked unlooked,
+// more than a spelling rather than a wait.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "afx/JobSecrets.h"
+
+namespace afx::spelling {
+
+// Whether the folded word is one the program writes itself (AddJobFixedText).
+bool IsFixedWord(std::wstring_view folded);
+
+// The letters of a folded text, as the automaton reads them: the separators between them
+// counted, their words known.
+class TextLetters {
+public:
+    explicit TextLetters(std::wstring_view folded);
+
+    const std::wstring& Letters() const { return m_letters; }
+    // The place in the folded text of the k-th letter.
+    std::size_t Place(std::size_t k) const { return m_place[k]; }
+    // Whether the letters from..to (inclusive) are a spelling with these runs, separators
+    // inside them only where a run begins.
+    bool SeparatedAsRuns(const Spelling& spelling, std::uint64_t runHash, std::size_t from, std::size_t to) const;
+    // Whether from..to (inclusive) lie inside a longer word the program writes itself.
+    bool InsideFixedWord(std::size_t from, std::size_t to) const;
+
+private:
+    std::wstring m_letters;
+    std::vector<std::uint32_t> m_place;
+    std::vector<std::uint32_t> m_gaps;      // m_gaps[k]: of the first k letters, those behind a separator
+    std::vector<std::uint32_t> m_nextGap;   // the first letter from k on that is behind a separator
+    std::vector<std::uint64_t> m_gapHash;   // prefix sums of kPower^k over the letters behind a separator
+    std::vector<std::uint64_t> m_power;
+    std::vector<std::uint32_t> m_word;      // of each letter
+    std::vector<std::uint32_t> m_wordBegin, m_wordEnd;
+    mutable std::vector<std::int8_t> m_fixed;   // per word: unknown (-1), no, yes
+    mutable std::size_t m_looksLeft = 0;        // at separators inside found stretches
+};
+
+// The spellings of a set, each looked for as its reach says.
+class SpellingAutomaton {
+public:
+    explicit SpellingAutomaton(std::vector<Spelling> spellings);
+
+    const std::vector<Spelling>& Spellings() const { return m_spellings; }
+    // Adds +1/-1 at the first letter of every spelling found and behind its last: `cover` has one
+    // place more than the text has letters.
+    void Mark(const TextLetters& text, std::vector<int>& cover) const;
+    bool HasWholeValues() const { return !m_wholeByLetters.empty(); }
+    // Whether the value (an element's text or a quoted value, folded without its blanks and
+    // ignored characters as `whole`) is one of the set's secrets of one or two letters.
+    bool IsWholeValue(std::wstring_view value, const std::wstring& whole) const;
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    struct Node {
+        std::uint32_t fail = 0;
+        std::uint32_t output = 0;   // the nearest node on the fail chain where spellings end; 0: none
+        std::uint32_t first = kNone;   // the first spelling that ends here
+    };
+    std::uint32_t Child(std::uint32_t node, wchar_t ch) const;
+
+    std::vector<Spelling> m_spellings;
+    std::vector<std::uint64_t> m_runHash;
+    std::vector<std::uint32_t> m_nextAtNode;   // the next spelling that ends at the same node
+    std::vector<Node> m_nodes;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_edges;
+    // The secrets of one or two letters by their letters.
+    std::unordered_map<std::wstring, std::vector<std::uint32_t>> m_wholeByLetters;
+};
+
+}  // namespace afx::spelling
