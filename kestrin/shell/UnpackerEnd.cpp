@@ -27,7 +27,9 @@ UnpackerEnd ReadUnpackerEnd(int status, int signal) {
         // matching entries, an archive that ends early, an unsupported compression or
         // encryption, an encrypted entry without its password. A warning may also be a time
         // the file system did not take: the job cannot tell the two apart and reads it as the
-        // archive's, the more frequent cause.
+        // archive's, the more frequent cause. An encrypted entry may also end with 5: the
+        // unpacker found no terminal to ask for the password, and the job never gives it one,
+        // so that status speaks of the archive, not of the machine's memory.
         case 1:
         case 2:
         case 3:
@@ -36,9 +38,9 @@ UnpackerEnd ReadUnpackerEnd(int status, int signal) {
         case 51:
         case 81:
         case 82:
+        case 5:
             return Refused();
         case 4:
-        case 5:
         case 6:
         case 7:
             return Surroundings(L"für das Entpacken war nicht genug Arbeitsspeicher frei", status);

@@ -1,5 +1,6 @@
 #include "fennikharvel/FennikHarvel.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -182,11 +183,18 @@ bool writerEnded(pid_t writer) {
 // A job killed while it wrote a report leaves its temporary file: the next report into that
 // outbox removes every such file of a process that has ended, and says so in its log.
 void removeLeftoversOrThrow(const std::filesystem::path& outbox, CStdioFile* log) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator entries(outbox, ec), end; !ec && entries != end; entries.increment(ec)) {
-        const std::filesystem::path path = entries->path();
-        const std::optional<pid_t> writer = reportWriter(path.filename().string());
+    // Listed with the C library's reader: an allocation that fails inside the standard
+    // library's directory iterator passes a frame that may not throw and ends the process.
+    DIR* const folder = ::opendir(outbox.c_str());
+    if (folder == nullptr) return;
+    const struct ClosedAtEnd {
+        DIR* folder;
+        ~ClosedAtEnd() { ::closedir(folder); }
+    } closed{folder};
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::optional<pid_t> writer = reportWriter(entry->d_name);
         if (!writer || !writerEnded(*writer)) continue;
+        const std::filesystem::path path = outbox / entry->d_name;
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         const int removed = ::unlink(path.c_str()) == 0 ? 0 : errno;

@@ -105,7 +105,7 @@ TEST_F(UnpackerEnds, AnUnpackerTheMachineFailsIsToldWithItsCause) {
         {"crashed", "kill -SEGV $$\n", 0755, "durch das Signal SIGSEGV beendet"},
         // Info-ZIP's unzip ends so on SIGTERM, SIGINT and SIGHUP.
         {"interrupted", "exit 80\n", 0755, "das Entpacken wurde von außen abgebrochen (Status 80)"},
-        {"out of memory", "exit 5\n", 0755, "nicht genug Arbeitsspeicher frei (Status 5)"},
+        {"out of memory", "exit 4\n", 0755, "nicht genug Arbeitsspeicher frei (Status 4)"},
     };
     const std::string pathBefore = std::getenv("PATH") ? std::getenv("PATH") : "";
     for (const DemoRoad* road : kRoads) {
