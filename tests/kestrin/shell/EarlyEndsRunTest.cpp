@@ -420,6 +420,10 @@ INSTANTIATE_TEST_SUITE_P(Causes, EarlyEnds, ::testing::ValuesIn(Sampled(kEarlyEn
 // Without /proc the program cannot learn its own path, and so neither its folder nor its ini:
 // it refuses the start and names what is missing, never an empty folder.
 TEST_F(EarlyEndsRun, WithoutProcTheRefusalNamesWhatIsMissing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' own runtime reads /proc before the program's first line runs.
+    GTEST_SKIP() << "a sanitized program cannot start without /proc";
+#endif
     const fs::path told = m_dir / "stderr.txt";
     const std::string folder = ProgramFolder().string();
     const pid_t child = fork();
