@@ -1,8 +1,6 @@
 #include "afx/JobSecrets.h"
 
-#include <unicode/translit.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/unorm2.h>
 #include <unicode/uscript.h>
 #include <unicode/ustring.h>
@@ -19,6 +17,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "AsciiLetters.h"
+#include "LetterKinds.h"
 #include "SpellingAutomaton.h"
 #include "afx/OneLine.h"
 #include "afx/WrittenMasking.h"
@@ -31,50 +31,6 @@ namespace spelling {
 namespace {
 bool IsBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n' || ch == 0xA0; }
 
-bool IsCodePoint(wchar_t ch) {
-    const auto value = static_cast<std::uint32_t>(ch);
-    return value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF);
-}
-}  // namespace
-
-bool IsLetter(wchar_t ch) {
-    if (ch < 0x80) return (ch >= L'0' && ch <= L'9') || (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z');
-    if (!IsCodePoint(ch)) return false;
-    const auto c = static_cast<UChar32>(ch);
-    if (u_isalnum(c)) return true;
-    const auto type = u_charType(c);
-    return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
-}
-
-bool IsIgnored(wchar_t ch) {
-    if (ch == L'\t' || ch == L'\n' || ch == L'\r' || ch == L'\v' || ch == L'\f' || ch == 0x85) return false;
-    if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return true;
-    if (ch < 0xAD || !IsCodePoint(ch)) return false;
-    // Format characters, and what no viewer draws either: the combining grapheme joiner,
-    // variation selectors, the Hangul fillers, tags.
-    const auto c = static_cast<UChar32>(ch);
-    return u_charType(c) == U_FORMAT_CHAR || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
-}
-
-
-bool IsWrittenWithoutSpaces(wchar_t ch) {
-    if (ch < 0x80 || !IsCodePoint(ch)) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    const UScriptCode script = uscript_getScript(static_cast<UChar32>(ch), &status);
-    if (U_FAILURE(status)) return false;
-    switch (script) {
-    case USCRIPT_HAN: case USCRIPT_HIRAGANA: case USCRIPT_KATAKANA: case USCRIPT_KATAKANA_OR_HIRAGANA:
-    case USCRIPT_HANGUL: case USCRIPT_BOPOMOFO: case USCRIPT_YI: case USCRIPT_TANGUT: case USCRIPT_NUSHU:
-    case USCRIPT_THAI: case USCRIPT_LAO: case USCRIPT_KHMER: case USCRIPT_MYANMAR: case USCRIPT_TIBETAN:
-    case USCRIPT_TAI_LE: case USCRIPT_NEW_TAI_LUE: case USCRIPT_LANNA: case USCRIPT_TAI_VIET:
-    case USCRIPT_BALINESE: case USCRIPT_JAVANESE: case USCRIPT_BUGINESE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-namespace {
 bool IsMark(UChar32 c) {
     const auto type = u_charType(c);
     return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
@@ -135,8 +91,7 @@ void AppendCaseFolded(UChar32 c, std::wstring& out) {
     }
 }
 
-// Every character as the maskers read it, worked out once per process: the transliteration
-// asks ICU for rules it compiles on first use.
+// Every character as the maskers read it, worked out once per process.
 class FoldTable {
 public:
     const std::wstring& Of(wchar_t ch) {
@@ -191,34 +146,16 @@ private:
         return out;
     }
 
-    // The letter as it is written in ASCII ("ł" as "l", "ж" as "z"), folded; the letter itself
-    // where no transliteration gives letters or digits.
-    std::wstring InAscii(wchar_t letter) {
-        std::lock_guard guard(m_icuLock);
-        if (!m_transliterator && !m_noTransliterator) {
-            UErrorCode status = U_ZERO_ERROR;
-            m_transliterator.reset(icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-            if (U_FAILURE(status)) m_transliterator.reset();
-            m_noTransliterator = !m_transliterator;
-        }
-        if (!m_transliterator) return std::wstring(1, letter);
-        icu::UnicodeString text(static_cast<UChar32>(letter));
-        m_transliterator->transliterate(text);
-        std::wstring ascii;
-        for (int32_t at = 0; at < text.length(); ++at) {
-            const char16_t unit = text.charAt(at);
-            if (unit >= 0x80) return std::wstring(1, letter);
-            const auto one = static_cast<wchar_t>(unit);
-            if (IsLetter(one)) ascii += one >= L'A' && one <= L'Z' ? static_cast<wchar_t>(one - L'A' + L'a') : one;
-        }
-        return ascii.empty() ? std::wstring(1, letter) : ascii;
+    // The letter as it is written in ASCII ("ł" as "l", "ж" as "z"); the letter itself where no
+    // transliteration gives letters or digits.
+    static std::wstring InAscii(wchar_t letter) {
+        const std::string_view ascii = AsciiSpellingOf(letter);
+        if (ascii.empty()) return std::wstring(1, letter);
+        return std::wstring(ascii.begin(), ascii.end());
     }
 
     std::shared_mutex m_lock;
     std::unordered_map<wchar_t, std::wstring> m_folded;
-    std::mutex m_icuLock;
-    std::unique_ptr<icu::Transliterator> m_transliterator;
-    bool m_noTransliterator = false;
 };
 
 // Never destroyed: a line may be written while the process ends.

@@ -198,13 +198,20 @@ TEST_P(FailureInjection, NeverAbortsAndEndsWithItsReports) {
         }
         EXPECT_EQ(reports.size() + LostReports(), 2u) << output;
         const nlohmann::json kept = KeptAll();
+        // An engine controller whose VIN write fails is parametrized without it, and the job
+        // says so on its status line: its success then lacks the VIN alone.
+        nlohmann::json earned = done;
+        if (output.find("| Die FIN konnte nicht geschrieben werden.") != std::string::npos &&
+            earned.contains("dids")) {
+            earned["dids"].erase("F1A0");
+        }
         bool failedBefore = false;
         for (const auto& report : reports) {
             const bool failed = ReportField(report, "Failed") == "true";
             // A success was earned only by a job that did all it had to, and never follows a failure.
             if (!failed) {
                 EXPECT_FALSE(failedBefore) << report;
-                EXPECT_EQ(kept, done) << report;
+                EXPECT_EQ(kept, earned) << report;
             }
             failedBefore = failedBefore || failed;
         }
