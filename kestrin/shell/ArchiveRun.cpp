@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -112,22 +113,37 @@ void DeleteArchiveCopy(const CString& path) {
 
 namespace {
 
-// Removes every link below the folder at any depth, each logged; true when there was none and
-// the whole folder could be looked into (what could not is logged, and may hide a link).
-bool RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder) {
+// An entry below the unpacked folder that the system let nobody look into: a line of the log,
+// or the cause inside another message.
+CString UnreadText(const win32::EntryLeft& entry, bool asCause = false) {
+    const CString what = FormatText(entry.folder ? L"Ordner '%s' konnte nicht durchsucht werden"
+                                                 : L"Eintrag '%s' konnte nicht geprüft werden",
+                                    win32::WidePath(entry.path).c_str());
+    const std::wstring error = win32::SystemErrorText(static_cast<DWORD>(entry.error));
+    return FormatText(asCause ? L"der %s (%s)" : L"Der %s: %s", what.GetString(), error.c_str());
+}
+
+// What the look for links below the unpacked folder found.
+struct LinksLook {
+    bool found = false;                      // a link was there (each one removed and logged)
+    std::optional<win32::EntryLeft> unread;  // the first entry that could not be looked into
+};
+
+// Removes every link below the folder at any depth, each logged; what could not be looked
+// into is logged too, and may hide a link.
+LinksLook RemoveUnpackedLinks(CKestrinApp& app, LPCWSTR method, const CString& folder) {
     const win32::LinksRemoved removed = win32::RemoveLinksBelow(win32::NativePath(folder.str()));
     for (const fs::path& link : removed.links) {
         app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
                                  MessageText(LoadCatalogueRow(kLinkRemovedRow), CString(win32::WidePath(link).c_str())));
     }
     for (const win32::EntryLeft& entry : removed.unread) {
-        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
-                                 FormatText(entry.folder ? L"Der Ordner '%s' konnte nicht durchsucht werden: %s"
-                                                         : L"Der Eintrag '%s' konnte nicht geprüft werden: %s",
-                                            win32::WidePath(entry.path).c_str(),
-                                            win32::SystemErrorText(static_cast<DWORD>(entry.error)).c_str()));
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, UnreadText(entry));
     }
-    return removed.links.empty() && removed.unread.empty();
+    LinksLook look;
+    look.found = !removed.links.empty();
+    if (!removed.unread.empty()) look.unread = removed.unread.front();
+    return look;
 }
 
 // The message row of an unpacking that may not be used; 0 when it may.
@@ -172,11 +188,19 @@ bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, const ArchiveRunEnd& run,
     if (run.end.verdict == UnpackerVerdict::Surroundings && run.result != CTools::kStopped) {
         return SurroundingsFailed(app, method, MessageText(LoadCatalogueRow(kArchiveNotUnpackedRow), archive, run.end.cause));
     }
-    const bool linksLeft = !RemoveUnpackedLinks(app, method, folder);
-    const int row = UnusableRow(run, linksLeft);
+    const LinksLook links = RemoveUnpackedLinks(app, method, folder);
+    const int row = UnusableRow(run, links.found);
     if (row == 0) {
-        // What the archive left is the job's data from now on, and nothing else there is.
-        win32::KnowUnpackedFiles(folder.str());
+        // What the archive left is the job's data from now on, and nothing else there is. A
+        // folder the system let nobody look into (no descriptor, memory or read left) may hide
+        // a link and leaves the job without a record of its data: the machine failed, not the
+        // archive.
+        std::optional<win32::EntryLeft> unread = links.unread;
+        if (!unread) unread = win32::KnowUnpackedFiles(folder.str());
+        if (unread) {
+            return SurroundingsFailed(app, method, MessageText(LoadCatalogueRow(kArchiveNotUnpackedRow), archive,
+                                                               UnreadText(*unread, true)));
+        }
         return true;
     }
     const CString text = MessageText(LoadCatalogueRow(row), archive);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -53,6 +54,7 @@ struct HeldFolder {
     bool unpacking = false;
     FolderFiles files;
     FolderFiles before;                   // what stood there when the unpacking started
+    std::optional<EntryLeft> beforeUnread; // what could not be looked into then
     std::string foreignMet;               // the first file met that is none of them, as spelt
 };
 
@@ -105,38 +107,72 @@ std::string LinkOnTheWay(int folder, const std::string& rest) {
 constexpr int kDeepestRecorded = 64;
 
 // Adds the plain files below the open folder (not following links, not entering other file
-// systems) to the record, under the prefix.
-void AddFilesBelow(int folder, dev_t device, const std::string& prefix, int depth, FolderFiles* files) {
-    if (depth > kDeepestRecorded) return;
+// systems) to the record, under the prefix. The first entry that could not be looked into is
+// returned, by its path below the folder: a record without it would take a file the job
+// unpacked for one put in. An entry gone since it was listed is none of the job's.
+std::optional<EntryLeft> AddFilesBelow(int folder, dev_t device, const std::string& prefix, int depth,
+                                       FolderFiles* files) {
+    if (depth > kDeepestRecorded) return std::nullopt;
+    const auto unread = [&](const std::string& name, bool isFolder) {
+        return EntryLeft{std::filesystem::path(prefix + name), isFolder, errno};
+    };
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return;
+    if (listed < 0) return unread(".", true);
     DIR* entries = ::fdopendir(listed);
     if (entries == nullptr) {
+        const EntryLeft left = unread(".", true);
         ::close(listed);
-        return;
+        return left;
     }
-    while (const dirent* entry = ::readdir(entries)) {
+    std::optional<EntryLeft> left;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(entries);
+        if (entry == nullptr) {
+            if (errno != 0) left = unread(".", true);
+            break;
+        }
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat seen {};
-        if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || seen.st_dev != device) continue;
+        if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            left = unread(name, false);
+            break;
+        }
+        if (seen.st_dev != device) continue;
         if (S_ISREG(seen.st_mode)) {
             (*files)[prefix + name] = IdentityOf(seen);
         } else if (S_ISDIR(seen.st_mode)) {
             const int below = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (below < 0) continue;
-            AddFilesBelow(below, device, prefix + name + "/", depth + 1, files);
+            if (below < 0) {
+                if (errno == ENOENT) continue;
+                left = unread(name, true);
+                break;
+            }
+            left = AddFilesBelow(below, device, prefix + name + "/", depth + 1, files);
             ::close(below);
+            if (left) break;
         }
     }
     ::closedir(entries);
+    return left;
 }
 
-FolderFiles FilesBelow(int folder) {
+struct FolderRecord {
     FolderFiles files;
+    std::optional<EntryLeft> unread;
+};
+
+FolderRecord FilesBelow(int folder) {
+    FolderRecord record;
     struct stat held {};
-    if (::fstat(folder, &held) == 0) AddFilesBelow(folder, held.st_dev, "", 0, &files);
-    return files;
+    if (::fstat(folder, &held) != 0) {
+        record.unread = EntryLeft{".", true, errno};
+        return record;
+    }
+    record.unread = AddFilesBelow(folder, held.st_dev, "", 0, &record.files);
+    return record;
 }
 
 HeldFolder* FolderSpelt(const std::wstring& folder) {
@@ -242,28 +278,44 @@ void BeginUnpackingBelowHeldFolder(const std::wstring& folder) {
     std::lock_guard lock(g_lock);
     HeldFolder* held = FolderSpelt(folder);
     if (held == nullptr) return;
-    held->before = FilesBelow(held->fd);
+    FolderRecord before = FilesBelow(held->fd);
+    held->before = std::move(before.files);
+    held->beforeUnread = std::move(before.unread);
     held->unpacking = true;
 }
 
-void KnowUnpackedFiles(const std::wstring& folder) {
+std::optional<EntryLeft> KnowUnpackedFiles(const std::wstring& folder) {
     std::lock_guard lock(g_lock);
     HeldFolder* held = FolderSpelt(folder);
-    if (held == nullptr) return;
+    if (held == nullptr) return std::nullopt;
+    FolderRecord now = FilesBelow(held->fd);
+    std::optional<EntryLeft> unread = held->beforeUnread ? held->beforeUnread : now.unread;
+    const FolderFiles before = std::move(held->before);
+    held->before.clear();
+    held->beforeUnread.reset();
+    held->unpacking = false;
+    if (unread) {
+        // Without a whole record no file can be told apart: nothing is checked, and the job,
+        // told so, uses nothing of the unpacking.
+        held->files.clear();
+        held->known = false;
+        unread->path = std::filesystem::path(held->spellings.front()) / unread->path;
+        if (unread->path.filename() == ".") unread->path = unread->path.parent_path();
+        return unread;
+    }
     // A file is the job's where it stands as the job knew it, or where it changed while the
     // archive ran: one that changed before the unpacking began and stayed so is not.
     FolderFiles files;
-    for (const auto& [rest, identity] : FilesBelow(held->fd)) {
+    for (const auto& [rest, identity] : now.files) {
         const auto known = held->files.find(rest);
-        const auto before = held->before.find(rest);
+        const auto earlier = before.find(rest);
         const bool kept = held->known && known != held->files.end() && known->second == identity;
-        const bool unpacked = before == held->before.end() || !(before->second == identity);
+        const bool unpacked = earlier == before.end() || !(earlier->second == identity);
         if (kept || unpacked) files.emplace(rest, identity);
     }
     held->files = std::move(files);
-    held->before.clear();
     held->known = true;
-    held->unpacking = false;
+    return std::nullopt;
 }
 
 void KnowOwnFile(const std::filesystem::path& native) {

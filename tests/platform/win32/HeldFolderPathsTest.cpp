@@ -1,11 +1,14 @@
 // A held folder whose unpacked files are known by their identity, and a program run in it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "TempDir.h"
@@ -36,7 +39,7 @@ public:
     void Unpack(const std::function<void()>& archive) const {
         win32::BeginUnpackingBelowHeldFolder(win32::WidePath(m_folder));
         archive();
-        win32::KnowUnpackedFiles(win32::WidePath(m_folder));
+        EXPECT_FALSE(win32::KnowUnpackedFiles(win32::WidePath(m_folder)).has_value());
     }
 
     // The file read by its path as the job spells it; the first file met that is none of the
@@ -124,6 +127,71 @@ TEST_F(HeldFolderFiles, AFileChangedBetweenTwoUnpackingsIsNotAdoptedByTheSecond)
     EXPECT_EQ(ReadAndLook("morvik/A.cod"), "");
     EXPECT_EQ(ReadAndLook("pro/X.pro"), "");
     EXPECT_EQ(ReadAndLook("0014464502.cod"), (m_folder / "0014464502.cod").string());
+}
+
+// The record of an unpacking that the system cut short (no descriptor left to look into a
+// folder, when the unpacking began or when it ended) is none: the entry that could not be read
+// is named with the system's error, and no file of the unpacking is taken for one put in. The
+// next whole record checks again.
+TEST_F(HeldFolderFiles, ARecordTheSystemCutShortNamesWhatItCouldNotReadAndFlagsNothing) {
+    struct Case {
+        const char* what;
+        bool atBegin;          // the look when the unpacking began failed, else the one at its end
+        int descriptorsLeft;   // new descriptors the look may open before the system has none
+        const char* unread;    // below the held folder; "" for the folder itself
+    };
+    const Case cases[] = {
+        {"the folder itself, at the end", false, 0, ""},
+        {"a folder below it, at the end", false, 1, "pro"},
+        {"the folder itself, at the begin", true, 0, ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A folder of its own: a file met as foreign stays the folder's first.
+        m_folder = m_dir.path() / ("Case" + std::to_string(++index));
+        fs::create_directories(m_folder);
+        ASSERT_EQ(win32::HoldFolderLock(win32::WidePath(m_folder)).outcome, win32::LockFileOutcome::Held);
+        ASSERT_TRUE(win32::ReachBelowThroughHeldFolder(win32::WidePath(m_folder)));
+        Write("pro/X.pro", "earlier data");
+        // Only descriptors from the lowest free one on are refused.
+        const auto limitedLook = [&](const std::function<void()>& look) {
+            const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(lowestFree, 0);
+            ::close(lowestFree);
+            rlimit original {};
+            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+            rlimit limited = original;
+            limited.rlim_cur = static_cast<rlim_t>(lowestFree + c.descriptorsLeft);
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+            look();
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+        };
+        std::optional<win32::EntryLeft> unread;
+        if (c.atBegin) {
+            limitedLook([&] { win32::BeginUnpackingBelowHeldFolder(win32::WidePath(m_folder)); });
+        } else {
+            win32::BeginUnpackingBelowHeldFolder(win32::WidePath(m_folder));
+        }
+        Write("pro/X.pro", "unpacked data");
+        Write("0014464502.cod", "unpacked coding");
+        if (c.atBegin) {
+            unread = win32::KnowUnpackedFiles(win32::WidePath(m_folder));
+        } else {
+            limitedLook([&] { unread = win32::KnowUnpackedFiles(win32::WidePath(m_folder)); });
+        }
+        ASSERT_TRUE(unread.has_value());
+        EXPECT_EQ(unread->error, EMFILE);
+        EXPECT_TRUE(unread->folder);
+        EXPECT_EQ(unread->path, std::string(c.unread).empty() ? m_folder : m_folder / c.unread);
+        EXPECT_EQ(ReadAndLook("0014464502.cod"), "");
+        EXPECT_EQ(ReadAndLook("pro/X.pro"), "");
+
+        Unpack([&] { Write("0014464502.cod", "unpacked again"); });
+        Write("pro/X.pro", "put in after the whole record");
+        EXPECT_EQ(ReadAndLook("0014464502.cod"), "");
+        EXPECT_EQ(ReadAndLook("pro/X.pro"), (m_folder / "pro/X.pro").string());
+    }
 }
 
 // The program runs in the folder held, through its descriptor: a folder put at its path

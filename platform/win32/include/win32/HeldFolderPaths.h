@@ -7,7 +7,10 @@
 // as the process spells it, so that messages and logs name the folder as before. The folder
 // itself keeps its path: whether it still stands there is asked by path.
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "win32/FolderTree.h"
 
 namespace win32 {
 
@@ -40,8 +43,10 @@ std::string LinkMetBelowHeldFolder(const std::wstring& folder);
 void BeginUnpackingBelowHeldFolder(const std::wstring& folder);
 // The unpacking has ended: the job's files are those that stand as the job knew them, and
 // those that the unpacking made or changed. A file that changed before the unpacking began
-// and was not written by it is none of them.
-void KnowUnpackedFiles(const std::wstring& folder);
+// and was not written by it is none of them. Where an entry below the folder could not be
+// looked into, then or when the unpacking began, the record is not whole: the entry (its path as
+// the process spells it, and the system's error) is returned, and no file is known or checked.
+std::optional<EntryLeft> KnowUnpackedFiles(const std::wstring& folder);
 // A file that the job has written itself below a held folder (a copy that it reads back) is
 // one of its files from now on.
 void KnowOwnFile(const std::filesystem::path& native);
