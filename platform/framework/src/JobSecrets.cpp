@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <shared_mutex>
 #include <unordered_map>
@@ -54,6 +55,7 @@ void AppendNormalized(const UNormalizer2* form, UChar32 c, std::wstring& out) {
     UChar normalized[32];
     UErrorCode status = U_ZERO_ERROR;
     const int32_t normalizedLength = error || form == nullptr ? -1 : unorm2_normalize(form, source, length, normalized, 32, &status);
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
     if (normalizedLength < 0 || U_FAILURE(status)) {
         out += static_cast<wchar_t>(c);
         return;
@@ -65,10 +67,30 @@ void AppendNormalized(const UNormalizer2* form, UChar32 c, std::wstring& out) {
     }
 }
 
-void AppendDecomposed(UChar32 c, std::wstring& out) {
+// ICU loads the compatibility forms on their first use, and a load whose allocation failed
+// stays failed for the rest of the process: every letter would then read as itself, and a
+// secret written in letters that only their decomposition tells ("𝐉𝐨𝐫𝐠") would stay in the
+// job's lines. They are loaded with the library, before a job can run out of memory; where even
+// that failed, reading a letter fails as out of memory, never as a letter read otherwise.
+using NormalizerInstance = const UNormalizer2* (*)(UErrorCode*);
+
+const UNormalizer2* Normalizer(NormalizerInstance instance) {
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
-    AppendNormalized(U_SUCCESS(status) ? nfkd : nullptr, c, out);
+    const UNormalizer2* form = instance(&status);
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+    return U_SUCCESS(status) ? form : nullptr;
+}
+
+[[maybe_unused]] const bool kCompatibilityFormsLoaded = [] {
+    UErrorCode decomposed = U_ZERO_ERROR;
+    UErrorCode composed = U_ZERO_ERROR;
+    unorm2_getNFKDInstance(&decomposed);
+    unorm2_getNFKCInstance(&composed);
+    return U_SUCCESS(decomposed) && U_SUCCESS(composed);
+}();
+
+void AppendDecomposed(UChar32 c, std::wstring& out) {
+    AppendNormalized(Normalizer(unorm2_getNFKDInstance), c, out);
 }
 
 // Appends ICU's full case folding of one character.
@@ -110,10 +132,8 @@ private:
         const auto c = static_cast<UChar32>(ch);
         if (IsWrittenWithoutSpaces(ch)) {
             // Composed: a kana keeps its voicing, a Hangul syllable stays one letter.
-            UErrorCode status = U_ZERO_ERROR;
-            const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
             std::wstring composed;
-            AppendNormalized(U_SUCCESS(status) ? nfkc : nullptr, c, composed);
+            AppendNormalized(Normalizer(unorm2_getNFKCInstance), c, composed);
             for (const wchar_t one : composed) AppendCaseFolded(static_cast<UChar32>(one), out);
             return out;
         }
