@@ -143,6 +143,7 @@ TEST_F(HeldFolderFiles, ARecordTheSystemCutShortNamesWhatItCouldNotReadAndFlagsN
     const Case cases[] = {
         {"the folder itself, at the end", false, 0, ""},
         {"a folder below it, at the end", false, 1, "pro"},
+        {"a folder three deep, at the end", false, 5, "pro/a/b"},
         {"the folder itself, at the begin", true, 0, ""},
     };
     int index = 0;
@@ -154,6 +155,7 @@ TEST_F(HeldFolderFiles, ARecordTheSystemCutShortNamesWhatItCouldNotReadAndFlagsN
         ASSERT_EQ(win32::HoldFolderLock(win32::WidePath(m_folder)).outcome, win32::LockFileOutcome::Held);
         ASSERT_TRUE(win32::ReachBelowThroughHeldFolder(win32::WidePath(m_folder)));
         Write("pro/X.pro", "earlier data");
+        Write("pro/a/b/Y.pro", "earlier data");
         // Only descriptors from the lowest free one on are refused.
         const auto limitedLook = [&](const std::function<void()>& look) {
             const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
