@@ -462,14 +462,23 @@ public:
     explicit Group(std::vector<Spelling> spellings) : m_spellings(std::move(spellings)) {}
     const std::vector<Spelling>& Spellings() const { return m_spellings; }
     std::size_t size() const { return m_spellings.size(); }
+    // Built under a lock of its own rather than by std::call_once: an allocation that fails in
+    // the build unwinds through the C library's once frame, whose unwinding needs the unwinder
+    // loaded with memory that is not there, and the process ends by abort.
     const SpellingAutomaton& Automaton() const {
-        std::call_once(m_built, [this] { m_automaton = std::make_unique<const SpellingAutomaton>(m_spellings); });
+        if (const SpellingAutomaton* built = m_built.load(std::memory_order_acquire)) return *built;
+        std::lock_guard guard(m_building);
+        if (!m_automaton) {
+            m_automaton = std::make_unique<const SpellingAutomaton>(m_spellings);
+            m_built.store(m_automaton.get(), std::memory_order_release);
+        }
         return *m_automaton;
     }
 
 private:
     std::vector<Spelling> m_spellings;
-    mutable std::once_flag m_built;
+    mutable std::mutex m_building;
+    mutable std::atomic<const SpellingAutomaton*> m_built{nullptr};
     mutable std::unique_ptr<const SpellingAutomaton> m_automaton;
 };
 

@@ -1,7 +1,8 @@
 // The maskers read letters beyond ASCII for the first time in a process with memory running
 // out: every malloc of the child's run, one at a time, fails (the preloaded library of the
-// tests). Whichever failed, the child ends by itself, with the line masked whole or with its
-// out-of-memory error, never with a spelling left or by a signal.
+// tests), and then every malloc from each point on. Whichever failed, the child ends by itself,
+// with the line masked whole or with its out-of-memory error, never with a spelling left or by
+// a signal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,7 +23,8 @@ struct ChildEnd {
     std::string output;
 };
 
-ChildEnd RunChild(const TempDir& dir, unsigned long at) {
+// Onward: every malloc from the one at `at` on fails, as when memory stays exhausted.
+ChildEnd RunChild(const TempDir& dir, unsigned long at, bool onward = false) {
     const std::string output = (dir / "output.txt").string();
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
@@ -30,6 +32,7 @@ ChildEnd RunChild(const TempDir& dir, unsigned long at) {
     environment.push_back("KESTRIN_FAIL_KIND=malloc");
     environment.push_back("KESTRIN_FAIL_AT=" + std::to_string(at));
     environment.push_back("KESTRIN_FAIL_COUNTS=" + (dir / "counts.txt").string());
+    if (onward) environment.push_back("KESTRIN_FAIL_EVERY=1");
     std::vector<char*> envp;
     for (std::string& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -58,14 +61,16 @@ TEST(FoldUnderFailingMalloc, EveryFailedAllocationEndsMaskedOrAsOutOfMemory) {
     ASSERT_TRUE(counts >> kind >> calls) << "the preload counted nothing";
     ASSERT_GT(calls, 0u);
     unsigned long outOfMemory = 0;
-    for (unsigned long at = 1; at <= calls; ++at) {
-        const ChildEnd end = RunChild(dir, at);
-        ASSERT_TRUE(WIFEXITED(end.status)) << "malloc " << at << " of " << calls << " failed: ended by signal "
-                                           << WTERMSIG(end.status) << "\n" << end.output;
-        const int code = WEXITSTATUS(end.status);
-        ASSERT_TRUE(code == 0 || code == 4) << "malloc " << at << " of " << calls << " failed: exit " << code << "\n"
-                                            << end.output;
-        if (code == 4) ++outOfMemory;
+    for (const bool onward : {false, true}) {
+        for (unsigned long at = 1; at <= calls; ++at) {
+            const ChildEnd end = RunChild(dir, at, onward);
+            const std::string point = std::string(onward ? "every malloc from " : "malloc ") + std::to_string(at) +
+                                      " of " + std::to_string(calls) + (onward ? " on" : "") + " failed: ";
+            ASSERT_TRUE(WIFEXITED(end.status)) << point << "ended by signal " << WTERMSIG(end.status) << "\n" << end.output;
+            const int code = WEXITSTATUS(end.status);
+            ASSERT_TRUE(code == 0 || code == 4) << point << "exit " << code << "\n" << end.output;
+            if (code == 4) ++outOfMemory;
+        }
     }
     // The sweep reached the masker's own allocations.
     EXPECT_GT(outOfMemory, 0u);
