@@ -288,8 +288,9 @@ std::optional<EntryLeft> KnowUnpackedFiles(const std::wstring& folder) {
     std::lock_guard lock(g_lock);
     HeldFolder* held = FolderSpelt(folder);
     if (held == nullptr) return std::nullopt;
-    FolderRecord now = FilesBelow(held->fd);
-    std::optional<EntryLeft> unread = held->beforeUnread ? held->beforeUnread : now.unread;
+    // A look that failed when the unpacking began leaves nothing to compare the end with.
+    FolderRecord now = held->beforeUnread ? FolderRecord{{}, held->beforeUnread} : FilesBelow(held->fd);
+    std::optional<EntryLeft> unread = std::move(now.unread);
     const FolderFiles before = std::move(held->before);
     held->before.clear();
     held->beforeUnread.reset();
