@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,16 +172,38 @@ std::optional<pid_t> reportWriter(const std::string& name) {
     return static_cast<pid_t>(std::stol(middle.substr(0, dash)));
 }
 
-// Whether the process that wrote a temporary report has ended: a report it is still writing
-// is its own. This process writes none outside a send (the library's lock is held), so one of
-// its own id is a leftover of an ended process that had the same id.
-bool writerEnded(pid_t writer) {
-    if (writer == ::getpid()) return true;
-    return writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH;
+// Takes the lock that marks a temporary report as one its writer still works on, without
+// waiting: 0, EWOULDBLOCK while another description holds it, or the error that stopped it.
+int lockReport(int fd) {
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+// Opens the temporary report at the path and takes its lock when its writer has ended: the
+// writer holds the lock from the file's first moment to its removal, and the system releases
+// it as the writer ends, however it ends. A lock meets every process that opens the file,
+// whatever PID namespace it runs in, where a process id names another process or none. -1
+// while the writer works on it, or when it cannot be told (a file system without locks):
+// the file stays. The descriptor holds the lock until it is closed.
+int openEndedReport(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    struct stat there {};
+    // Only a plain file, and the one that stands at its name now.
+    if (lockReport(fd) != 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        ::lstat(path.c_str(), &there) != 0 || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // A job killed while it wrote a report leaves its temporary file: the next report into that
-// outbox removes every such file of a process that has ended, and says so in its log.
+// outbox removes every such file whose writer has ended, and says so in its log.
 void removeLeftoversOrThrow(const std::filesystem::path& outbox, CStdioFile* log) {
     // Listed with the C library's reader: an allocation that fails inside the standard
     // library's directory iterator passes a frame that may not throw and ends the process.
@@ -193,11 +215,13 @@ void removeLeftoversOrThrow(const std::filesystem::path& outbox, CStdioFile* log
     } closed{folder};
     while (const dirent* entry = ::readdir(folder)) {
         const std::optional<pid_t> writer = reportWriter(entry->d_name);
-        if (!writer || !writerEnded(*writer)) continue;
+        if (!writer) continue;
         const std::filesystem::path path = outbox / entry->d_name;
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const int ended = openEndedReport(path);
+        if (ended < 0) continue;
+        // Removed under its lock: a writer that opened it just now finds it gone and takes another.
         const int removed = ::unlink(path.c_str()) == 0 ? 0 : errno;
+        ::close(ended);
         if (removed == 0) {
             writeLog(log, L"FennikHarvel: the unfinished report " + win32::WidePath(path) + L" of the ended process " +
                               std::to_wstring(*writer) + L" was removed");
@@ -217,6 +241,19 @@ void removeLeftovers(const std::filesystem::path& outbox, CStdioFile* log) {
     }
 }
 
+// Marks the temporary report just created as one its writer works on, for as long as the
+// descriptor stays open. Another report's cleaning may have taken the file as a leftover
+// between its creation and the lock, and removed it: false then, and the writer takes another
+// name. A file system without locks leaves the file unmarked, and no cleaning removes it.
+bool heldAtItsName(int fd, const std::filesystem::path& temp) {
+    const int locked = lockReport(fd);
+    if (locked != 0) return locked != EWOULDBLOCK;
+    struct stat ours {};
+    struct stat there {};
+    return ::fstat(fd, &ours) == 0 && ::lstat(temp.c_str(), &there) == 0 && ours.st_dev == there.st_dev &&
+           ours.st_ino == there.st_ino;
+}
+
 // Writes the bytes under a hidden temporary name and puts them into place under a name of
 // their own, so that the outbox never shows half a report and no report replaces another.
 std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox, const std::string& bytes) {
@@ -230,15 +267,26 @@ std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox
         temp = outbox / (".report-" + process + "-" + std::to_string(sequence.fetch_add(1)) + ".tmp");
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) return std::nullopt;
+        if (fd >= 0 && !heldAtItsName(fd, temp)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) return std::nullopt;
+    // The lock stays with this second descriptor until the hidden file is gone, also once the
+    // report's own stream is closed: no cleaning takes it for a leftover while it is placed.
+    const int marked = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // The hidden file goes however this ends, also when an allocation fails on the way: the
     // outbox keeps nothing but whole reports. (Unlinked twice on the way through: harmless.)
     const struct RemovedAtEnd {
         const std::filesystem::path& temp;
-        ~RemovedAtEnd() { ::unlink(temp.c_str()); }
-    } removedAtEnd{temp};
-    std::FILE* file = ::fdopen(fd, "wb");
+        int marked;
+        ~RemovedAtEnd() {
+            ::unlink(temp.c_str());
+            if (marked >= 0) ::close(marked);
+        }
+    } removedAtEnd{temp, marked};
+    std::FILE* file = marked >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!file) {
         ::close(fd);
         return std::nullopt;

@@ -3,6 +3,8 @@
 // a file system without hard links. A preloaded library makes every such call fail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -214,10 +217,44 @@ INSTANTIATE_TEST_SUITE_P(Roads, ReportLoss,
                          [](const auto& each) { return std::string(each.param.name); });
 
 // A job killed while it wrote a report leaves the report's temporary file in the outbox: the
-// next job removes every such file of a process that has ended, and says so in its log. A
-// file of a process that still runs (another job writing its report) and every other name
-// stay as they are.
+// next job removes every such file whose writer has ended, and says so in its log. A file that
+// a running writer holds stays, whatever its name's process id says in this PID namespace
+// (one of a process that ended here, as for a writer in another namespace); so does every
+// other name. A file of a live process that holds it no longer (an id used again) is a leftover.
 class OutboxLeftovers : public DemoRoadRun {};
+
+// A second process that holds the lock of a report it writes on the file, until it ends (killed,
+// as a job may be while it writes).
+class LiveWriter {
+public:
+    explicit LiveWriter(const fs::path& report) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const std::string path = report.string();
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            const int fd = open(path.c_str(), O_WRONLY);
+            const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            if (write(ready[1], &held, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char held = 'n';
+        m_holds = m_pid > 0 && read(ready[0], &held, 1) == 1 && held == 'y';
+        close(ready[0]);
+    }
+    ~LiveWriter() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool Holds() const { return m_holds; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_holds = false;
+};
 
 TEST_F(OutboxLeftovers, LeftoversOfEndedJobsAreRemovedFromTheOutbox) {
     const pid_t ended = fork();
@@ -233,22 +270,30 @@ TEST_F(OutboxLeftovers, LeftoversOfEndedJobsAreRemovedFromTheOutbox) {
         std::string name;
         bool folder;
         bool removed;
+        bool written = false;   // a running writer holds it
     };
     const std::vector<Leftover> leftovers = {
         {".report-" + gone + "-0.tmp", false, true},
         {".report-" + gone + "-17.tmp", false, true},
-        {".report-" + alive + "-3.tmp", false, false},   // a report that a running job writes
+        {".report-" + alive + "-3.tmp", false, true},    // this process writes no report
+        {".report-" + gone + "-5.tmp", false, false, true},   // a writer whose id is another here
+        {".report-" + alive + "-6.tmp", false, false, true},
         {".report-" + gone + "-4.tmp", true, false},     // no file of a report
         {".report-" + gone + ".tmp", false, false},
         {".report-x-1.tmp", false, false},
         {".report-" + gone + "-1.tmp.keep", false, false},
         {"notes.tmp", false, false},
     };
+    std::vector<std::unique_ptr<LiveWriter>> writers;
     for (const Leftover& left : leftovers) {
         if (left.folder) {
             fs::create_directories(outbox / left.name);
         } else {
             std::ofstream(outbox / left.name) << "<?xml version=\"1.0\"?><RueckDoku><Libr";
+        }
+        if (left.written) {
+            writers.push_back(std::make_unique<LiveWriter>(outbox / left.name));
+            ASSERT_TRUE(writers.back()->Holds()) << left.name;
         }
     }
     EXPECT_EQ(Run(RoadOf().job), 0);
@@ -265,6 +310,15 @@ TEST_F(OutboxLeftovers, LeftoversOfEndedJobsAreRemovedFromTheOutbox) {
         if (entry.path().filename().string().rfind("RueckDoku-", 0) == 0) ++reports;
     }
     EXPECT_EQ(reports, 2);
+
+    // Their writers ended: the next job removes what they left.
+    writers.clear();
+    EXPECT_EQ(Run(RoadOf().job), 0);
+    for (const Leftover& left : leftovers) {
+        if (left.written) {
+            EXPECT_FALSE(fs::exists(outbox / left.name)) << left.name;
+        }
+    }
 }
 
 }  // namespace
