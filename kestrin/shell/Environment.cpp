@@ -28,6 +28,7 @@
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
+#include "win32/LastError.h"
 #include "win32/LockFile.h"
 #include "win32/CodePage.h"
 #include "win32/Module.h"
@@ -97,24 +98,36 @@ int LogNameFailure(CKestrinApp& app) {
     return 0;
 }
 
-// Where the log goes: beside the program, or where the workshop system's ini says.
-int SetUpLogFileLocation(CKestrinApp& app) {
-    app.m_bLogByVeldIni = app.m_Properties.GetValue(L"LOG", L"LoggingByHarvelInf") == L"1" ? 1 : 0;
-    if (!app.m_bLogByVeldIni) {
-        app.m_sLogFilePath = ProgramFileSetting(app, L"LogFile");
-        if (app.m_sLogFilePath.IsEmpty()) app.m_sLogFilePath = WithExtension(app.m_sExePath, L".log");
-        return 1;
-    }
+// The log as the program ini names it ([FILES] LogFile, or the program's name with ".log").
+CString ProgramLogSetting(const CKestrinApp& app) {
+    const CString path = ProgramFileSetting(app, L"LogFile");
+    return path.IsEmpty() ? WithExtension(app.m_sExePath, L".log") : path;
+}
 
-    CString root = ReadPathSetting(L"HARVEL", L"LOGPATH", L"ERROR", app.m_sVeldIniPath);
+// The log as the workshop system's ini places it: its LOGPATH, the program ini's
+// LogFileFolder below it and LogFileName, with the folder not resolved yet.
+CString VeldLogSetting(const CKestrinApp& app, CProperties& properties, const CString& veldIniPath) {
+    CString root = ReadPathSetting(L"HARVEL", L"LOGPATH", L"ERROR", veldIniPath);
     // A root that starts with "." counts from the workshop system's ini; any other relative
     // root from the program folder, where such a log has always gone. Neither depends on the
     // folder the program was started from.
     if (IsRelative(root) && !root.IsEmpty() && root[0] != L'.') root = SettingPath(app.m_sProgramFolder, root);
-    GetPath(app.m_sVeldIniPath, &root);
-    app.m_sLogFileName = PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileName"));
-    app.m_sLogFolder = root + L"/" + PathValue(app.m_Properties.GetValue(L"LOG", L"LogFileFolder"));
-    app.m_sLogFilePath = app.m_sLogFolder + L"/" + app.m_sLogFileName;
+    GetPath(veldIniPath, &root);
+    const CString name = PathValue(properties.GetValue(L"LOG", L"LogFileName"));
+    return root + L"/" + PathValue(properties.GetValue(L"LOG", L"LogFileFolder")) + L"/" + name;
+}
+
+bool LogByVeldIni(CProperties& properties) { return properties.GetValue(L"LOG", L"LoggingByHarvelInf") == L"1"; }
+
+// Where the log goes: beside the program, or where the workshop system's ini says.
+int SetUpLogFileLocation(CKestrinApp& app) {
+    app.m_bLogByVeldIni = LogByVeldIni(app.m_Properties) ? 1 : 0;
+    if (!app.m_bLogByVeldIni) {
+        app.m_sLogFilePath = ProgramLogSetting(app);
+        return 1;
+    }
+
+    app.m_sLogFilePath = VeldLogSetting(app, app.m_Properties, app.m_sVeldIniPath);
     if (app.m_sLogFilePath.Find(L'/') < 0) return LogNameFailure(app);
 
     const int slash = app.m_sLogFilePath.ReverseFind(L'/');
@@ -146,21 +159,11 @@ int SetUpLogFileLocation(CKestrinApp& app) {
 // the program folder keeps its ini; a [FILES] LogFile outside the program folder; a link to
 // another job's log): the job holds the file itself, the one it is about to move to the backup
 // and then the one it writes, so that a second start neither moves the running job's log to
-// the backup nor writes into it. The message why it cannot, or nothing.
-std::optional<CString> LogHoldRefusal(const CKestrinApp& app) {
-    const win32::LockFileResult lock = win32::HoldFileItself(app.m_sLogFilePath.str());
-    if (lock.outcome != win32::LockFileOutcome::HeldElsewhere) {
-        // A folder where nothing can be locked, or written, is told by the log's own opening.
-        return std::nullopt;
-    }
-    return FormatText(L"Die Logdatei '%s' schreibt bereits ein anderer Auftrag; dieser Auftrag verwendet sie nicht "
-                      L"und wird beendet.",
-                      app.m_sLogFilePath.GetString());
-}
+// the backup nor writes into it.
 
-// A start whose log another job holds ends here: nothing of the other job's log is touched,
-// and the reports go without a log copy.
-int RefuseHeldLog(CKestrinApp& app, const CString& refusal) {
+// A start that cannot have its log ends here: nothing of the file at the log's path is moved
+// or written, and the reports go without a log copy, where that station's reports go.
+int RefuseLog(CKestrinApp& app, const CString& refusal) {
     afx::WriteLineToStderr(refusal.str());
     ErrorBox(refusal);
     app.m_FlashData.m_strLogFilePath.Empty();
@@ -168,16 +171,71 @@ int RefuseHeldLog(CKestrinApp& app, const CString& refusal) {
     return 0;
 }
 
+// The log cannot be set up for a reason of the surroundings (no folder there, no right to it,
+// no descriptor left, a file system that locks nothing): the boxes of a log that cannot be
+// written, with the cause when it is known. The job's end sends the reports without a log copy.
+int LogNotSetUp(CKestrinApp& app, const CString& cause) {
+    app.m_FlashData.m_strLogFilePath.Empty();
+    CString text;
+    text.Format(L"%s\r\n%s\r\n", ThesaurusText(app, 54902).GetString(),
+                ThesaurusText(app, 54906).GetString());
+    text += L"\r\nWorking Path:\r\n" + app.m_sProgramFolder + L"\r\n\r\nLogFile:\r\n" + app.m_sLogFilePath;
+    if (!cause.IsEmpty()) {
+        text += L"\r\n\r\n" + cause;
+        afx::WriteLineToStderr((LogText(app.m_sLogFilePath) + L": " + cause).str());
+    }
+    ErrorBox(text);
+    return 0;
+}
+
+// 1 while the job holds its log. A job goes on only so: held by another job, the start is
+// refused; a hold that fails for another reason is the surroundings' failure, told with its
+// cause.
+int LogHeld(CKestrinApp& app, const win32::LockFileResult& lock) {
+    switch (lock.outcome) {
+    case win32::LockFileOutcome::Held: return 1;
+    case win32::LockFileOutcome::HeldElsewhere:
+        return RefuseLog(app, FormatText(L"Die Logdatei '%s' schreibt bereits ein anderer Auftrag; dieser Auftrag "
+                                         L"verwendet sie nicht und wird beendet.",
+                                         LogText(app.m_sLogFilePath).GetString()));
+    case win32::LockFileOutcome::Unsupported:
+    case win32::LockFileOutcome::Failed: break;
+    }
+    ErrorBox(ThesaurusText(app, 64569));
+    return LogNotSetUp(app, FormatText(L"Die Logdatei kann nicht für diesen Auftrag gehalten werden: %s",
+                                       win32::SystemErrorText(static_cast<DWORD>(lock.error != 0 ? lock.error : EIO))
+                                           .c_str()));
+}
+
+// What stands at the log's path when it is anything but a plain file (through links): said
+// as the operator reads it; nothing for a plain file or for nothing yet.
+std::optional<CString> NoPlainLog(const CKestrinApp& app) {
+    using std::filesystem::file_type;
+    std::error_code unknown;
+    const file_type there = std::filesystem::status(win32::NativePath(app.m_sLogFilePath.str()), unknown).type();
+    // Nothing there yet; a path that cannot be looked at is told by the hold, with its cause.
+    if (unknown || there == file_type::not_found || there == file_type::regular) return std::nullopt;
+    const wchar_t* kind = there == file_type::directory                                      ? L"ein Ordner"
+                          : there == file_type::character || there == file_type::block ? L"ein Gerät"
+                          : there == file_type::fifo                                   ? L"eine benannte Pipe (FIFO)"
+                          : there == file_type::socket                                 ? L"ein Socket"
+                                                                                       : L"keine Datei";
+    return FormatText(L"Die Logdatei '%s' ist keine gewöhnliche Datei, sondern %s; dieser Auftrag verwendet sie "
+                      L"nicht, verschiebt nichts und wird beendet.",
+                      LogText(app.m_sLogFilePath).GetString(), kind);
+}
+
 // Moves the previous log to its backup and opens a new one.
 int OpenJobLog(CKestrinApp& app) {
-    CFileFind previous;
-    if (!app.m_sLogFilePath.IsEmpty() && previous.FindFile(app.m_sLogFilePath)) {
-        previous.FindNextFile();
-        if (!previous.IsDirectory()) app.m_sLogFilePath = previous.GetFilePath();
-    }
-    previous.Close();
+    // One path for the hold, the backup and the opening: the file the opening meets, its folders
+    // and name in whatever letter case they stand on disk.
+    app.m_sLogFilePath = CStdioFile::PathOnDisk(app.m_sLogFilePath);
+    // A start that ends from here on sends its reports where that station's reports go.
+    app.m_LogFile.SetFilePath(app.m_sLogFilePath);
+    // Before anything moves: a device, a folder or a pipe is never the job's log, nor its backup.
+    if (const std::optional<CString> refusal = NoPlainLog(app)) return RefuseLog(app, *refusal);
     // The previous log, before it is moved: a running job's log stays where it is.
-    if (const std::optional<CString> refusal = LogHoldRefusal(app)) return RefuseHeldLog(app, *refusal);
+    if (!LogHeld(app, win32::HoldFileItself(app.m_sLogFilePath.str()))) return 0;
     app.m_FlashData.m_strLogFilePath = app.m_sLogFilePath;
     CString backupNote;
     if (!app.m_FlashData.BackupLogFile(&backupNote)) {
@@ -190,21 +248,18 @@ int OpenJobLog(CKestrinApp& app) {
     }
     // The file the job writes, held before a line goes into it: a job that started at the same
     // moment and took it first keeps it.
-    if (const std::optional<CString> refusal = LogHoldRefusal(app)) return RefuseHeldLog(app, *refusal);
-    if (app.m_FlashData.OpenLogFile(&app.m_LogFile)) {
-        app.m_bLogStarted = true;
-        if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, backupNote);
-        return 1;
+    if (!LogHeld(app, win32::HoldFileItself(app.m_sLogFilePath.str()))) return 0;
+    if (!app.m_FlashData.OpenLogFile(&app.m_LogFile)) return LogNotSetUp(app, CString());
+    // The file opened is the one held (or held now), not one put at its path meanwhile: the
+    // job's lines go nowhere another job writes.
+    const win32::LockFileResult opened = app.m_LogFile.HoldOpened();
+    if (opened.outcome != win32::LockFileOutcome::Held) {
+        app.m_LogFile.Close();
+        return LogHeld(app, opened);
     }
-    // The job has no log of its own: its reports go without a copy (the job's end sends them).
-    app.m_FlashData.m_strLogFilePath.Empty();
-
-    CString text;
-    text.Format(L"%s\r\n%s\r\n", ThesaurusText(app, 54902).GetString(),
-                ThesaurusText(app, 54906).GetString());
-    text += L"\r\nWorking Path:\r\n" + app.m_sProgramFolder + L"\r\n\r\nLogFile:\r\n" + app.m_sLogFilePath;
-    ErrorBox(text);
-    return 0;
+    app.m_bLogStarted = true;
+    if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, backupNote);
+    return 1;
 }
 
 // The .mod file may be missing; the operator decides whether the job goes on without it.
@@ -332,11 +387,76 @@ int ReadMhdCheck(const CKestrinApp& app) {
 
 }  // namespace
 
-int CKestrinApp::FindVeldIniFile(CString programIniPath) {
+namespace {
+
+// The workshop system's ini as the program ini names it; false when it is not there.
+bool VeldIniPath(const CString& programIniPath, CString* path) {
     const CString folder = ReadPathSetting(L"Setting", L"PathToVeldHarvelInf", L"ERROR", programIniPath);
     const CString name = ReadPathSetting(L"Setting", L"VELDinfName", L"ERROR", programIniPath);
-    m_sVeldIniPath = folder + L"/" + name;
-    if (GetPath(programIniPath, &m_sVeldIniPath)) return 1;
+    *path = folder + L"/" + name;
+    return GetPath(programIniPath, path) != 0;
+}
+
+// The levels of an absolute path from its start, a ".." taking back the level before it and
+// "." left out, each as it stands on disk in whatever letter case; with `make`, every level is
+// made as it is reached (one that exists or cannot be made is passed over). Nothing when a
+// ".." climbs above the start.
+std::optional<std::wstring> ResolvedLevels(const std::wstring& whole, bool make) {
+    // The text before the first separator is where the path starts: empty for the root, or
+    // the first folder of a relative path, which is taken as given.
+    const std::size_t first = whole.find(L'/');
+    const std::wstring start = whole.substr(0, first);
+    std::vector<std::wstring> parts;
+    for (std::size_t at = first; at != std::wstring::npos;) {
+        const std::size_t next = whole.find(L'/', at + 1);
+        const std::wstring part = whole.substr(at + 1, next == std::wstring::npos ? std::wstring::npos : next - at - 1);
+        at = next;
+        if (part.empty() || part == L".") continue;
+        if (part.starts_with(L"..")) {
+            if (parts.empty()) return std::nullopt;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+
+    std::wstring resolved = start;
+    for (const auto& part : parts) {
+        // A level that exists in another case is the same folder, as on the file system the
+        // settings were written for.
+        const auto level = win32::ResolveNoCase(win32::NativePath(resolved + L"/" + part));
+        if (make) {
+            std::error_code ignored;   // a level that exists or cannot be made is passed over
+            std::filesystem::create_directory(level, ignored);
+        }
+        resolved = win32::WidePath(level);
+    }
+    if (resolved.empty() && first == 0) resolved = L"/";
+    return resolved;
+}
+
+}  // namespace
+
+CString StationLogPath(const CKestrinApp& app) {
+    CProperties properties;
+    properties.Load(app.m_sAppIniPath);
+    if (!LogByVeldIni(properties)) return CStdioFile::PathOnDisk(ProgramLogSetting(app));
+    CString veldIni;
+    VeldIniPath(app.m_sAppIniPath, &veldIni);
+    const CString path = VeldLogSetting(app, properties, veldIni);
+    const int slash = path.ReverseFind(L'/');
+    if (slash < 0) return CString();
+    // The folder as the environment makes it, with nothing made.
+    CString folder = path.Left(slash);
+    GetPath(app.m_sAppIniPath, &folder);
+    std::optional<std::wstring> levels = ResolvedLevels(folder.str(), false);
+    if (levels && win32::IsRelativePath(*levels)) levels = ResolvedLevels(app.m_sProgramFolder.str() + L"/" + *levels, false);
+    if (!levels) return CString();
+    return CStdioFile::PathOnDisk(CString(*levels) + L"/" + path.Mid(slash + 1));
+}
+
+int CKestrinApp::FindVeldIniFile(CString programIniPath) {
+    if (VeldIniPath(programIniPath, &m_sVeldIniPath)) return 1;
     CString text;
     text.Format(L"Die Datei '%s' konnte nicht gefunden werden", m_sVeldIniPath.GetString());
     ErrorBox(text);
@@ -350,43 +470,16 @@ int CKestrinApp::CreateDirectories(CString* path, int /*report*/) {
         ErrorBox(text);
     }
 
-    // The text before the first separator is where the path starts: empty for the root, or
-    // the first folder of a relative path, which is taken as given.
-    const std::wstring& whole = path->str();
-    const std::size_t first = whole.find(L'/');
-    const std::wstring start = whole.substr(0, first);
-    std::vector<std::wstring> parts;
-    for (std::size_t at = first; at != std::wstring::npos;) {
-        const std::size_t next = whole.find(L'/', at + 1);
-        const std::wstring part = whole.substr(at + 1, next == std::wstring::npos ? std::wstring::npos : next - at - 1);
-        at = next;
-        if (part.empty() || part == L".") continue;
-        if (part.starts_with(L"..")) {
-            if (parts.empty()) {
-                CString text;
-                text.Format(L"CKestrinApp::CreateDirectories(): Der Gesamtpfad ergibt nach der Auflösung aller "
-                            L"relativen Bestandteile keinen sinnvollen Pfad:\n\r>>> *path: %s",
-                            path->GetString());
-                ErrorBox(text);
-                return 0;
-            }
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
+    const std::optional<std::wstring> resolved = ResolvedLevels(path->str(), true);
+    if (!resolved) {
+        CString text;
+        text.Format(L"CKestrinApp::CreateDirectories(): Der Gesamtpfad ergibt nach der Auflösung aller "
+                    L"relativen Bestandteile keinen sinnvollen Pfad:\n\r>>> *path: %s",
+                    path->GetString());
+        ErrorBox(text);
+        return 0;
     }
-
-    std::wstring resolved = start;
-    for (const auto& part : parts) {
-        // A level that exists in another case is the same folder, as on the file system the
-        // settings were written for.
-        const auto level = win32::ResolveNoCase(win32::NativePath(resolved + L"/" + part));
-        std::error_code ignored;   // a level that exists or cannot be made is passed over
-        std::filesystem::create_directory(level, ignored);
-        resolved = win32::WidePath(level);
-    }
-    if (resolved.empty() && first == 0) resolved = L"/";
-    *path = resolved;
+    *path = CString(*resolved);
     return 1;
 }
 

@@ -7,3 +7,9 @@
 class CKestrinApp;
 
 void SetProgramPaths(CKestrinApp& app);
+
+// The log that the settings of this program folder give, resolved as the environment and the
+// log's opening resolve it, with nothing made, taken or shown: for the reports of a start that
+// ends before it has its log, which go where that station's reports go. Empty when the settings
+// name no log.
+CString StationLogPath(const CKestrinApp& app);

@@ -9,6 +9,7 @@
 #include "afx/JobSecrets.h"
 #include "fennikharvel/FennikHarvel.h"
 #include "kestrin/shell/DataSupport.h"
+#include "kestrin/shell/Environment.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/StatusGlobals.h"
@@ -108,6 +109,11 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
         return 0;
     };
 
+    // A start that ended before it had its log (refused, or its environment not set up) sends
+    // its reports where that station's reports go: beside the log its settings give.
+    if (app.m_LogFile.GetFilePath().IsEmpty() && !app.m_sAppIniPath.IsEmpty()) {
+        app.m_LogFile.SetFilePath(StationLogPath(app));
+    }
     const bool second = !first;
     if (!FENNIKHARVELCreateDLL(&app.m_sProgramFolder, &app.m_sAppIniPath, &app.m_LogFile, 1, app.m_nDebugLevel,
                                app.m_bTesting, 1, second ? app.m_bEuroVi : 0, second ? app.m_bEpa10 : 0,

@@ -49,6 +49,10 @@ bool FaultSignal(int signal) {
     }
 }
 
+// The first stop asked before a job watched the signals; 0 while there is none.
+std::atomic<int> g_stopBeforeJob{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler writes it");
+
 // What a fault signal met before this process's handler: the default, or the handler a
 // sanitizer installed. Written before the handler is installed, read by it.
 struct sigaction g_faultActionBefore[NSIG];
@@ -77,7 +81,15 @@ extern "C" void AskStop(int signal, siginfo_t* info, void* /*context*/) {
         errno = saved;
         return;
     }
-    if (CJobState* state = g_stopState.load()) state->AskStop();
+    CJobState* const state = g_stopState.load();
+    if (state == nullptr) {
+        // No job yet (its libraries are still being set up, the platform's stop among them):
+        // kept for the job, which takes it as its first act.
+        int none = 0;
+        g_stopBeforeJob.compare_exchange_strong(none, signal);
+        return;
+    }
+    state->AskStop();
     win32::RaiseStop(signal);
 }
 
@@ -133,13 +145,10 @@ void IgnoreWriteFailureSignals() {
     sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-void WatchStopSignals(CJobState& state) {
-    g_stopState.store(&state);
-    IgnoredAtStart(SIGHUP);
-    // A new job: its waits and questions are no longer stopped.
-    win32::ClearStop();
-    IgnoreWriteFailureSignals();
+namespace {
 
+// Installs AskStop for every stop signal that the starter did not ignore. Async-signal-safe.
+void InstallStopHandlers() {
     struct sigaction stop {};
     stop.sa_sigaction = AskStop;
     sigemptyset(&stop.sa_mask);
@@ -155,5 +164,28 @@ void WatchStopSignals(CJobState& state) {
             g_faultActionBefore[signal] = before;
         }
         sigaction(signal, &stop, nullptr);
+    }
+}
+
+}  // namespace
+
+void WatchStopSignalsFromStart() {
+    IgnoreWriteFailureSignals();
+    InstallStopHandlers();
+}
+
+void WatchStopSignals(CJobState& state) {
+    // A stop asked from here until the job's state is named is kept for this job.
+    g_stopState.store(nullptr);
+    IgnoredAtStart(SIGHUP);
+    // A new job: its waits and questions are no longer stopped.
+    win32::ClearStop();
+    IgnoreWriteFailureSignals();
+    InstallStopHandlers();
+    g_stopState.store(&state);
+    // One asked before the job was there (while the program's libraries were set up) stops it now.
+    if (const int before = g_stopBeforeJob.exchange(0); before != 0) {
+        state.AskStop();
+        win32::RaiseStop(before);
     }
 }

@@ -20,8 +20,14 @@ void IgnoreWriteFailureSignals();
 // signals, when another process sent it).
 bool IsStopSignal(int signal);
 
+// Installs the handlers before anything of the program is set up (its libraries take a while,
+// the text libraries' data among them): a stop asked before the job is there is kept, and
+// WatchStopSignals hands it to the job. Async-signal-safe.
+void WatchStopSignalsFromStart();
+
 // Installs the handlers for the job state and lowers the platform's stop; a later call moves
-// them to another state.
+// them to another state. A stop asked since WatchStopSignalsFromStart, before any job state was
+// watched, stops this job.
 void WatchStopSignals(CJobState& state);
 
 // The name of the signal that stopped the job ("SIGTERM", "SIGRTMIN+2"); empty when none did.

@@ -6,8 +6,9 @@
 namespace {
 
 // Runs before the initializers of every shared library of the program, which may already
-// write to stderr: a write that fails there must not end the process.
-void BeforeTheLibraries(int, char**, char**) { IgnoreWriteFailureSignals(); }
+// write to stderr: a write that fails there must not end the process. Their set-up takes a
+// while; a stop asked meanwhile is kept for the job, which then ends through its one end.
+void BeforeTheLibraries(int, char**, char**) { WatchStopSignalsFromStart(); }
 
 [[gnu::section(".preinit_array"), gnu::used]] void (*const g_beforeTheLibraries)(int, char**, char**) =
     BeforeTheLibraries;

@@ -18,6 +18,8 @@ inline void ResetApplication(CKestrinApp& app) {
           &app.m_FlashData.m_strLogFilePath, &app.m_lpCmdLine}) {
         text->Empty();
     }
+    // A closed log file names no file for the next job (its reports would go beside it).
+    if (!app.m_LogFile.IsOpen()) app.m_LogFile.SetFilePath(L"");
     app.m_sClassName = L"CKestrinApp";
     app.m_asReportFailures.clear();
     app.m_FlashData.m_bLogWriteFailed = false;

@@ -155,6 +155,33 @@ void CStdioFile::ReleaseHeld() {
     m_held = -1;
 }
 
+namespace {
+
+// How GetFilePath names the file at the native path.
+CString NamedPath(const std::filesystem::path& native) {
+    std::error_code ec;
+    const auto absolute = win32::AbsolutePath(native, ec);
+    return CString(win32::WidePath(ec ? native : absolute.lexically_normal()));
+}
+
+}  // namespace
+
+CString CStdioFile::PathOnDisk(LPCWSTR path) {
+    if (!path || !*path) return CString();
+    return CString(win32::WidePath(win32::ResolveNoCase(win32::NativePath(path))));
+}
+
+void CStdioFile::SetFilePath(LPCWSTR path) {
+    std::lock_guard lock(m_lock);
+    m_path = path && *path ? NamedPath(win32::NativePath(path)) : CString();
+}
+
+win32::LockFileResult CStdioFile::HoldOpened() {
+    std::lock_guard lock(m_lock);
+    if (m_held < 0) return {win32::LockFileOutcome::Failed, EBADF};
+    return win32::HoldOpenFile(m_held);
+}
+
 BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     // One lock from the close to the new file: a write of another thread meanwhile lands in
     // the old file, in the new one, or (closed until the next write) by itself, never nowhere.
@@ -170,7 +197,7 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     }
     ReleaseHeld();
     if (!path || !*path) return fail(ENOENT);
-    const std::filesystem::path native = win32::ResolveNoCase(win32::NativePath(path));
+    const std::filesystem::path native = win32::NativePath(PathOnDisk(path).str());
     const OpenMode mode = openMode(flags);
     const int fd = ::open(native.c_str(), mode.flags, 0666);
     if (fd < 0) return fail(errno);
@@ -200,9 +227,7 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     m_reached = 0;
     m_cut = false;
     m_binary = (flags & typeBinary) != 0;
-    std::error_code ec;
-    const auto absolute = win32::AbsolutePath(native, ec);
-    m_path = win32::WidePath(ec ? native : absolute.lexically_normal());
+    m_path = NamedPath(native);
     return TRUE;
 }
 

@@ -31,21 +31,26 @@ bool SaysUnsupported(int error) {
     return error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK || error == EINVAL || error == EBADF;
 }
 
-// Locks the opened file (its descriptor kept on success, closed otherwise), with
-// g_heldLock held.
-LockFileResult Lock(const std::string& native, int fd) {
+// Takes the exclusive lock on the opened file without waiting; the descriptor is closed when
+// the lock is not taken.
+LockFileResult TakeExclusive(int fd) {
     int result = 0;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
-        return {SaysUnsupported(error) ? LockFileOutcome::Unsupported : LockFileOutcome::Failed, error};
-    }
-    held()[native] = fd;
-    return {LockFileOutcome::Held, 0};
+    if (result == 0) return {LockFileOutcome::Held, 0};
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
+    return {SaysUnsupported(error) ? LockFileOutcome::Unsupported : LockFileOutcome::Failed, error};
+}
+
+// Locks the opened file (its descriptor kept on success, closed otherwise), with
+// g_heldLock held.
+LockFileResult Lock(const std::string& native, int fd) {
+    const LockFileResult taken = TakeExclusive(fd);
+    if (taken.outcome == LockFileOutcome::Held) held()[native] = fd;
+    return taken;
 }
 
 // A lock taken before is held only while what was locked still stands at its path: one
@@ -166,6 +171,20 @@ LockFileResult HoldLockFile(const std::wstring& path) {
     return Lock(native, fd);
 }
 
+LockFileResult HoldOpenFile(int fd) {
+    std::lock_guard lock(g_heldLock);
+    struct stat ours {};
+    if (const int error = NoPlainFile(fd, &ours); error != 0) return {LockFileOutcome::Failed, error};
+    if (HeldHere(ours)) return {LockFileOutcome::Held, 0};
+    // A description of its own would be a second lock that meets the first: the lock goes on
+    // the caller's description, kept open by a copy of the descriptor.
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return {LockFileOutcome::Failed, errno};
+    const LockFileResult taken = TakeExclusive(kept);
+    if (taken.outcome == LockFileOutcome::Held) heldFiles().push_back(kept);
+    return taken;
+}
+
 LockFileResult HoldFileItself(const std::wstring& path) {
     const std::string native = NativePath(path).string();
     std::lock_guard lock(g_heldLock);
@@ -194,16 +213,7 @@ LockFileResult HoldFileItself(const std::wstring& path) {
             ::close(fd);
             return {LockFileOutcome::Held, 0};
         }
-        int result = 0;
-        do {
-            result = ::flock(fd, LOCK_EX | LOCK_NB);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            const int failed = errno;
-            ::close(fd);
-            if (failed == EWOULDBLOCK) return {LockFileOutcome::HeldElsewhere, 0};
-            return {SaysUnsupported(failed) ? LockFileOutcome::Unsupported : LockFileOutcome::Failed, failed};
-        }
+        if (const LockFileResult taken = TakeExclusive(fd); taken.outcome != LockFileOutcome::Held) return taken;
         struct stat there {};
         if (::stat(native.c_str(), &there) == 0 && SameFile(ours, there)) {
             heldFiles().push_back(fd);

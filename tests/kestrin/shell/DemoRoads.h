@@ -4,6 +4,7 @@
 // the ECU received.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "DemoJob.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
+#include "win32/CodePage.h"
 
 // One road of the demo: its name (in test names), program folder, command line, ECU and the key
 // under which the ECU keeps what the job changed.
@@ -96,6 +98,24 @@ inline bool EcuWasReset(const fs::path& file) {
     return false;
 }
 
+// The reports of one job that went well and of one start that was refused beside it: two that
+// went well, two that failed with "020000003" (in the first report; the second carries none).
+inline void ExpectOneJobAndOneRefusal(const std::vector<std::string>& reports) {
+    int succeeded = 0;
+    int failed = 0;
+    for (const auto& report : reports) {
+        if (ReportField(report, "Failed") == "true") {
+            ++failed;
+            const std::string code = ReportField(report, "ReturnCode");
+            EXPECT_TRUE(code.empty() || code == "020000003") << code;
+        } else {
+            ++succeeded;
+        }
+    }
+    EXPECT_EQ(succeeded, 2);
+    EXPECT_EQ(failed, 2);
+}
+
 // The built program run on a road of the demo: the simulated ECU keeps its state in the
 // workshop's data, and the unlock key comes from the loopback back-end.
 class DemoRoadRun : public ProgramRun {
@@ -139,6 +159,18 @@ protected:
         const nlohmann::json state = EcuState(road);
         if (!state.is_object()) return nlohmann::json::object();
         return state.value(road.stateKey, nlohmann::json::object());
+    }
+
+    // The demo's DC-flash job started by a shell from the folder (a program folder or a copy of
+    // one) and run to its end, without the runtime's signal of the test; what it wrote to its
+    // standard output and error.
+    std::string RunDemoJobIn(const fs::path& folder) const {
+        const fs::path out = m_dir / "started-in.txt";
+        std::string start = "cd '" + folder.string() + "' && KESTRIN_SIM_SIGNAL_AT= ./Kestrin";
+        for (const auto& argument : kDemoJob) start += " '" + win32::WideToUtf8(argument) + "'";
+        start += " > '" + out.string() + "' 2>&1";
+        EXPECT_EQ(std::system(start.c_str()), 0) << start;
+        return TempDir::read(out);
     }
 
     // The road's job alone from the program folder: what the ECU keeps then. What the job left

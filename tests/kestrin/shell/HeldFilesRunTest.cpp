@@ -690,9 +690,9 @@ TEST_F(ReadThroughTheHold, AStartWhoseLogAnotherJobHoldsRotatesNothing) {
     // The job's two reports, and two of each refused start.
     std::vector<std::string> ours;
     int refused = 0;
-    std::vector<std::string> all = ReadReports(logFolder / "Outbox");
-    for (const auto& report : ReadReports(copy / "Outbox")) all.push_back(report);
-    for (const auto& report : all) {
+    // The refused starts' reports went where that station's reports go: beside its log.
+    EXPECT_FALSE(fs::exists(copy / "Outbox"));
+    for (const auto& report : ReadReports(logFolder / "Outbox")) {
         if (ReportField(report, "Failed") == "true") {
             EXPECT_EQ(ReportField(report, "ReturnCode").empty() ? "020000003" : ReportField(report, "ReturnCode"), "020000003");
             ++refused;

@@ -43,15 +43,6 @@ protected:
                                   ini.c_str());
     }
 
-    // The job of a folder, run to its end from that folder; what it wrote to stderr.
-    std::string RunIn(const fs::path& folder) const {
-        const fs::path out = m_dir / "second.txt";
-        std::string start = "cd '" + folder.string() + "' && KESTRIN_SIM_SIGNAL_AT= ./Kestrin";
-        for (const auto& argument : kDemoJob) start += " '" + win32::WideToUtf8(argument) + "'";
-        start += " > '" + out.string() + "' 2>&1";
-        EXPECT_EQ(std::system(start.c_str()), 0) << start;
-        return TempDir::read(out);
-    }
 };
 
 TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
@@ -83,7 +74,8 @@ TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
         SCOPED_TRACE(std::string(NameOf(c.first)) + " in " + running.filename().string() + " first, then " +
                      NameOf(c.second) + " in " + refused.filename().string());
         for (const fs::path& left : {SharedLog(), Backup(), LogFolder() / "Outbox", original / "Outbox",
-                                     Copy() / "Outbox", original / "Kestrin.log", Copy() / "Kestrin.log"}) {
+                                     Copy() / "Outbox", original / "Kestrin.log", Copy() / "Kestrin.log",
+                                     link.parent_path() / "Outbox"}) {
             fs::remove_all(left);
         }
         fs::remove(StateFile());
@@ -103,7 +95,7 @@ TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
         ASSERT_EQ(waitpid(job, &status, WUNTRACED), job);
         ASSERT_TRUE(WIFSTOPPED(status)) << "the job ended before its second runtime call";
         const std::string logBefore = TempDir::read(SharedLog());
-        const std::string told = RunIn(refused);
+        const std::string told = RunDemoJobIn(refused);
         EXPECT_EQ(TempDir::read(SharedLog()), logBefore) << "the refused start wrote into the running job's log";
         EXPECT_EQ(TempDir::read(Backup()), earlier) << "the refused start moved the running job's log";
         EXPECT_NE(told.find("schreibt bereits ein anderer Auftrag"), std::string::npos) << told;
@@ -117,23 +109,14 @@ TEST_F(SharedLogRun, AStartWhoseLogAnotherFolderWritesMovesAndWritesNothing) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
 
         // The running job went well with its own log; the refused start failed with 020000003.
+        // Each station's reports went beside the log its settings name (the link's folder for
+        // a link), never into a program folder's outbox.
         std::vector<std::string> all = ReadReports(LogFolder() / "Outbox");
-        for (const fs::path& folder : {original, Copy()}) {
-            for (const auto& report : ReadReports(folder / "Outbox")) all.push_back(report);
-        }
-        int succeeded = 0;
-        int failed = 0;
-        for (const auto& report : all) {
-            if (ReportField(report, "Failed") == "true") {
-                ++failed;
-                const std::string code = ReportField(report, "ReturnCode");
-                EXPECT_TRUE(code.empty() || code == "020000003") << code;
-            } else {
-                ++succeeded;
-            }
-        }
-        EXPECT_EQ(succeeded, 2);
-        EXPECT_EQ(failed, 2);
+        for (const auto& report : ReadReports(link.parent_path() / "Outbox")) all.push_back(report);
+        EXPECT_EQ(ReadReports(link.parent_path() / "Outbox").size(), c.second == Naming::LinkToIt ? 2u : 0u);
+        EXPECT_FALSE(fs::exists(original / "Outbox"));
+        EXPECT_FALSE(fs::exists(Copy() / "Outbox"));
+        ExpectOneJobAndOneRefusal(all);
         const std::wstring log = ReadLogText(SharedLog());
         EXPECT_NE(log.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos) << win32::WideToUtf8(log);
         EXPECT_EQ(log.find(L"schreibt bereits"), std::wstring::npos);

@@ -20,6 +20,9 @@
 //                       catches where it ends the process
 //   KESTRIN_FAIL_COUNTS a file that receives, at the process's exit, one line "<kind> <calls>"
 //                       per kind (a counting run)
+//   KESTRIN_SIGNAL_AT_LOAD  a signal number that the process sends itself as this library is
+//                       set up: a stop that comes while the program's libraries are still being
+//                       set up, long before its main
 //
 // Programs the process starts run without it: the preload is dropped from the environment
 // at start, and a forked child that runs on without exec counts nothing.
@@ -33,6 +36,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +102,9 @@ __attribute__((constructor)) void Start() {
         });
     }
     unsetenv("LD_PRELOAD");
+    if (const char* signal = std::getenv("KESTRIN_SIGNAL_AT_LOAD"); signal != nullptr && std::atoi(signal) > 0) {
+        kill(Pid(), std::atoi(signal));
+    }
 }
 
 using MainFunction = int (*)(int, char**, char**);

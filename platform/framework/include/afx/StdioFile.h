@@ -12,6 +12,7 @@
 #include <string>
 
 #include "afx/CString.h"
+#include "win32/LockFile.h"
 
 class CFileException {
 public:
@@ -41,7 +42,18 @@ public:
     CStdioFile(const CStdioFile&) = delete;
     CStdioFile& operator=(const CStdioFile&) = delete;
 
+    // The file that Open opens for the path: every folder and the name as they stand on disk,
+    // in whatever letter case (a part that is not there stays as written).
+    static CString PathOnDisk(LPCWSTR path);
+
     virtual BOOL Open(LPCWSTR path, UINT flags, CFileException* error = nullptr);
+    // Names the file without opening it, as Open would name it (GetFilePath); for a file that is
+    // not open. Writes into it are still dropped.
+    void SetFilePath(LPCWSTR path);
+    // Takes the hold of win32::HoldFileItself on the file that Open opened, not on whatever its
+    // path names by now: Held also when this process holds it already. Failed (EBADF) when
+    // nothing was opened.
+    win32::LockFileResult HoldOpened();
     virtual void Close();
     // Flushes and closes the file, so that others may take it, but a later write still
     // lands: it opens the same file again for appending, writes and closes it again. Open

@@ -35,6 +35,12 @@ LockFileResult HoldLockFile(const std::wstring& path);
 // FIFO, socket or device (ENXIO) at the path is Failed, never waited on.
 LockFileResult HoldFileItself(const std::wstring& path);
 
+// Takes the lock of HoldFileItself on the file open at the descriptor, whatever stands at its
+// path by now: Held also when this process holds that file already. Anything but a plain file
+// is Failed (EISDIR, ENXIO). The descriptor stays the caller's; the lock is kept on a
+// descriptor of its own for the rest of the process.
+LockFileResult HoldOpenFile(int fd);
+
 // Takes the lock on the folder itself, never on a file created in its place. A folder that
 // cannot be opened (missing, not a folder, no descriptor left) is Failed; so is one taken
 // before that no longer stands at its path (removed and made again, replaced by a link):
