@@ -47,7 +47,9 @@ public:
     // be kept at neither: opening would truncate it.
     int BackupLogFile(CString* note);
     // Creates the log at m_strLogFilePath with its byte-order mark and header; 0 after a message box.
-    int OpenLogFile(CStdioFile* logFile);
+    // Opens the job's log, held before anything of it changes; on failure, *cause (when given)
+    // is why: EWOULDBLOCK while another job holds the file.
+    int OpenLogFile(CStdioFile* logFile, int* cause = nullptr);
     int WriteLogHeader(CStdioFile* logFile);
     void ReadProgramVersionInfo(CString& fileVersion, CString& companyName, CString& productName);
     // Opens the job's own log again for appending, never a file at its path that is not it;

@@ -132,10 +132,17 @@ int CCommonData::BackupLogFile(CString* note) {
     return 0;
 }
 
-int CCommonData::OpenLogFile(CStdioFile* logFile) {
-    if (!logFile->Open(m_strLogFilePath, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                             CStdioFile::shareDenyNone | CStdioFile::typeBinary)) {
-        ShowLogFileError();
+int CCommonData::OpenLogFile(CStdioFile* logFile, int* cause) {
+    // Held before its first byte: the file the job writes is the one it holds, and one put at
+    // the path meanwhile (another job's log through a link) is neither cut nor written.
+    CFileException error;
+    if (!logFile->Open(m_strLogFilePath,
+                       CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::modeHeld |
+                           CStdioFile::shareDenyNone | CStdioFile::typeBinary,
+                       &error)) {
+        if (cause) *cause = error.m_cause;
+        // Another job's log is no log that cannot be written: the caller refuses the start.
+        if (error.m_cause != EWOULDBLOCK) ShowLogFileError();
         return 0;
     }
     // The header flushes the mark together with its own lines. A log that takes neither

@@ -5,6 +5,7 @@
 #include "common/LogText.h"
 #include "kestrin/shell/Environment.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -249,13 +250,12 @@ int OpenJobLog(CKestrinApp& app) {
     // The file the job writes, held before a line goes into it: a job that started at the same
     // moment and took it first keeps it.
     if (!LogHeld(app, win32::HoldFileItself(app.m_sLogFilePath.str()))) return 0;
-    if (!app.m_FlashData.OpenLogFile(&app.m_LogFile)) return LogNotSetUp(app, CString());
     // The file opened is the one held (or held now), not one put at its path meanwhile: the
     // job's lines go nowhere another job writes.
-    const win32::LockFileResult opened = app.m_LogFile.HoldOpened();
-    if (opened.outcome != win32::LockFileOutcome::Held) {
-        app.m_LogFile.Close();
-        return LogHeld(app, opened);
+    int cause = 0;
+    if (!app.m_FlashData.OpenLogFile(&app.m_LogFile, &cause)) {
+        if (cause == EWOULDBLOCK) return LogHeld(app, {win32::LockFileOutcome::HeldElsewhere, 0});
+        return LogNotSetUp(app, cause != 0 ? CString(win32::SystemErrorText(static_cast<DWORD>(cause))) : CString());
     }
     app.m_bLogStarted = true;
     if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, backupNote);

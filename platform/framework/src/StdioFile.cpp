@@ -164,6 +164,18 @@ CString NamedPath(const std::filesystem::path& native) {
     return CString(win32::WidePath(ec ? native : absolute.lexically_normal()));
 }
 
+// Holds the file just opened without waiting, then cuts it when asked and lets its writes
+// wait again: 0, EWOULDBLOCK when another process holds it, or what stopped it.
+int HeldFirst(int fd, bool cut) {
+    const win32::LockFileResult hold = win32::HoldOpenFile(fd);
+    if (hold.outcome == win32::LockFileOutcome::HeldElsewhere) return EWOULDBLOCK;
+    if (hold.outcome != win32::LockFileOutcome::Held) return hold.error != 0 ? hold.error : ENOLCK;
+    if (cut && ::ftruncate(fd, 0) != 0) return errno;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
 }  // namespace
 
 CString CStdioFile::PathOnDisk(LPCWSTR path) {
@@ -174,12 +186,6 @@ CString CStdioFile::PathOnDisk(LPCWSTR path) {
 void CStdioFile::SetFilePath(LPCWSTR path) {
     std::lock_guard lock(m_lock);
     m_path = path && *path ? NamedPath(win32::NativePath(path)) : CString();
-}
-
-win32::LockFileResult CStdioFile::HoldOpened() {
-    std::lock_guard lock(m_lock);
-    if (m_held < 0) return {win32::LockFileOutcome::Failed, EBADF};
-    return win32::HoldOpenFile(m_held);
 }
 
 BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
@@ -199,8 +205,17 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     if (!path || !*path) return fail(ENOENT);
     const std::filesystem::path native = win32::NativePath(PathOnDisk(path).str());
     const OpenMode mode = openMode(flags);
-    const int fd = ::open(native.c_str(), mode.flags, 0666);
+    const bool holdFirst = (flags & modeHeld) != 0;
+    // Held first: nothing of a file put at the path meanwhile (a FIFO, another job's log
+    // through a link) is waited on or cut before the hold says it is this job's.
+    const int fd = ::open(native.c_str(), holdFirst ? (mode.flags & ~O_TRUNC) | O_NONBLOCK : mode.flags, 0666);
     if (fd < 0) return fail(errno);
+    if (holdFirst) {
+        if (const int cause = HeldFirst(fd, (mode.flags & O_TRUNC) != 0); cause != 0) {
+            ::close(fd);
+            return fail(cause);
+        }
+    }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);

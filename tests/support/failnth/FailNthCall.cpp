@@ -23,6 +23,9 @@
 //   KESTRIN_SIGNAL_AT_LOAD  a signal number that the process sends itself as this library is
 //                       set up: a stop that comes while the program's libraries are still being
 //                       set up, long before its main
+//   KESTRIN_PAUSE_OPEN  "<text>:<n>": the n-th open of a path that holds the text stops the
+//                       process (SIGSTOP) before it opens, so that a test can change what stands
+//                       there between two looks of the program; counted as KESTRIN_FAIL_AT
 //
 // Programs the process starts run without it: the preload is dropped from the environment
 // at start, and a forked child that runs on without exec counts nothing.
@@ -64,6 +67,9 @@ char g_spare[256];
 bool g_trace = false;
 bool g_every = false;
 int g_errno = 0;
+char g_pauseText[256];
+unsigned long g_pauseAt = 0;
+std::atomic<unsigned long> g_pauseCalls{0};
 
 pid_t Pid() { return static_cast<pid_t>(syscall(SYS_getpid)); }
 
@@ -88,6 +94,14 @@ __attribute__((constructor)) void Start() {
     g_every = std::getenv("KESTRIN_FAIL_EVERY") != nullptr;
     const char* code = std::getenv("KESTRIN_FAIL_ERRNO");
     g_errno = code ? std::atoi(code) : 0;
+    if (const char* pause = std::getenv("KESTRIN_PAUSE_OPEN"); pause != nullptr) {
+        const char* colon = std::strrchr(pause, ':');
+        const size_t length = colon ? static_cast<size_t>(colon - pause) : 0;
+        if (colon && length > 0 && length < sizeof g_pauseText) {
+            std::memcpy(g_pauseText, pause, length);
+            g_pauseAt = std::strtoul(colon + 1, nullptr, 10);
+        }
+    }
     if (g_trace) {
         // The first backtrace loads what it needs; the one at the failing call must not.
         void* frames[4];
@@ -145,6 +159,12 @@ bool Fails(Kind kind, int code) {
     }
     errno = code;
     return true;
+}
+
+// Stops the process before the n-th open of a path that holds the pause's text.
+void PauseBeforeOpen(const char* path) {
+    if (g_pauseAt == 0 || !g_ready || Pid() != g_pid || !path || std::strstr(path, g_pauseText) == nullptr) return;
+    if (g_pauseCalls.fetch_add(1) + 1 == g_pauseAt) kill(g_pid, SIGSTOP);
 }
 
 // Whether the call is on a spared file: by its path, or by the path its descriptor was opened
@@ -212,6 +232,7 @@ void* realloc(void* block, size_t size) { return Fails(kMalloc, ENOMEM) ? nullpt
         va_start(args, flags);                                                                    \
         const mode_t mode = ModeOf(flags, args);                                                  \
         va_end(args);                                                                             \
+        PauseBeforeOpen(path);                                                                    \
         if (!Spared(path) && Fails(kOpen, EIO)) return -1;                                        \
         static Call next = nullptr;                                                               \
         return Next(next, #name)(__VA_ARGS__, mode);                                              \

@@ -33,6 +33,11 @@ public:
         shareDenyNone = 0x0040,
         modeNoTruncate = 0x1000,
         modeCreate = 0x4000,
+        // The file is held (win32::HoldOpenFile) before anything of it changes: opened without
+        // truncating it or waiting on it, and cut only once held. Open fails with EWOULDBLOCK
+        // when another process holds it, and with the cause when it cannot be held or is no
+        // plain file: a file put at the path after the caller's own hold is never cut.
+        modeHeld = 0x0004'0000,
         typeText = 0x4000'0000,
         typeBinary = 0x8000,
     };
@@ -50,10 +55,6 @@ public:
     // Names the file without opening it, as Open would name it (GetFilePath); for a file that is
     // not open. Writes into it are still dropped.
     void SetFilePath(LPCWSTR path);
-    // Takes the hold of win32::HoldFileItself on the file that Open opened, not on whatever its
-    // path names by now: Held also when this process holds it already. Failed (EBADF) when
-    // nothing was opened.
-    win32::LockFileResult HoldOpened();
     virtual void Close();
     // Flushes and closes the file, so that others may take it, but a later write still
     // lands: it opens the same file again for appending, writes and closes it again. Open
