@@ -2,10 +2,12 @@
 // five parts (4, 4, 4, 4 and 1 characters) under its own identifier, each answer 8 bytes.
 // The runtime's exception passes through to the run.
 #include <array>
+#include <string_view>
 
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -36,7 +38,10 @@ int CDCFlashData::ReadFIN_Teil(CSgCom25* session, BYTE id, int count, CString* t
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadFIN_Teil()");
     return FINPartRequest(method, session, {{0x22, 0x03, id}, kAnswerLength, LengthRule::Exact, kPartLengthRow},
                           [&](std::span<const BYTE> answer, int) {
-                              for (int i = 0; i < count; ++i) *text += static_cast<wchar_t>(answer[4 + i]);
+                              const auto* characters = reinterpret_cast<const char*>(answer.data() + 4);
+                              for (wchar_t ch : win32::AnsiToWide(std::string_view(characters, static_cast<std::size_t>(count)))) {
+                                  *text += ch;
+                              }
                           });
 }
 

@@ -23,12 +23,6 @@ const std::vector<BYTE> kStartCvnRoutine = {0x31, 0x01, 0x02, 0x7C};
 const std::vector<BYTE> kCvnRoutineResults = {0x31, 0x03, 0x02, 0x7C};
 constexpr std::size_t kCvnStatusByte = 4;
 
-void Clear(EngineIdentEntry& entry) {
-    entry.m_strValue.Empty();
-    entry.m_strHex.Empty();
-    entry.m_bValid = 0;
-}
-
 }  // namespace
 
 int CDCFlashData::SecurityAccessRoutineACM(int channel) {
@@ -86,6 +80,7 @@ int CDCFlashData::GetResultCalculateCertificationNumberACM(int channel, int* sta
             EngineIdentEntry& entry = app->m_EngineIdent[ENGINE_IDENT_CVN];
             entry.m_strValue = emission::HexDigits(cvn);
             entry.m_strHex = emission::HexText(cvn);
+            entry.m_bytes.assign(cvn.begin(), cvn.end());
             entry.m_bValid = 1;
             return 1;
         }
@@ -99,7 +94,7 @@ int CDCFlashData::ReadCVNACM(int channel) {
     CKestrinApp* app = KestrinApp();
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadCVNACM()");
     return method.Frame(OnException::ReturnZero, [&] {
-        Clear(app->m_EngineIdent[ENGINE_IDENT_CVN]);
+        app->m_EngineIdent[ENGINE_IDENT_CVN].Clear();
         method.WriteRow(34381);
         if (!CalculateCertificationNumberACM(channel)) {
             method.WriteRow(34382);
@@ -119,7 +114,7 @@ int CDCFlashData::ReadCertificationNumberACM(int channel) {
     return method.Frame(OnException::ReturnZero, [&] {
         // An MCM21T of a EUROMOT4 engine carries one byte less.
         const int length = app->m_bEuroMot4 && app->m_sEcuName == L"MCM21T" ? 19 : 20;
-        Clear(app->m_EngineIdent[ENGINE_IDENT_CERTIFICATION_NUMBER]);
+        app->m_EngineIdent[ENGINE_IDENT_CERTIFICATION_NUMBER].Clear();
         const UDSService service{{0x22, 0xF8, 0x0F}, length, LengthRule::Exact, kLengthRow};
         return emission::ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_CERTIFICATION_NUMBER,
                                         emission::NonZeroCharacters);
