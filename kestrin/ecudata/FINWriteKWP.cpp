@@ -71,9 +71,10 @@ int CDCFlashData::ReadFINWORM(CSgCom25* session, CString* finWorm) {
 int CDCFlashData::WriteFIN(CSgCom25* session) {
     const CString& fin = KestrinApp()->m_sVin;
     const EngineMethod method(*this, m_strDCFlashClassName, L"WriteFIN()");
-    // A shorter FIN would leave parts of the old one behind, or write characters it lacks.
-    if (fin.GetLength() < kFinLength) {
-        method.WriteRow(1961, fin);
+    // A shorter FIN would leave parts of the old one behind, or write characters it lacks; a
+    // longer one, cut, would be another FIN.
+    if (fin.GetLength() != kFinLength) {
+        method.WriteRow(fin.GetLength() < kFinLength ? 1961 : 1962, fin);
         return 0;
     }
     for (int part = 0, start = 0; part < kParts; start += kPartLength[part], ++part) {
