@@ -18,6 +18,7 @@
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Stop.h"
+#include "win32/TextLines.h"
 
 namespace {
 
@@ -169,14 +170,15 @@ public:
             m_fixed = normalised(text);
             return;
         }
-        std::ifstream in(win32::ResolveNoCase(std::filesystem::path(value)), std::ios::binary);
-        if (!in) {
+        // Read as the drive table is read: a byte-order mark is no answer.
+        const std::optional<std::vector<std::string>> lines =
+            win32::ReadTextLines(win32::ResolveNoCase(std::filesystem::path(value)));
+        if (!lines) {
             printErr(L"[Bediener] Die Antwortdatei " + afx::OneLine(win32::Utf8ToWide(value)) +
                      L" kann nicht gelesen werden; niemand antwortet.\n");
             return;
         }
-        std::string line;
-        while (std::getline(in, line)) {
+        for (const std::string& line : *lines) {
             std::wstring answer = trimmed(win32::Utf8ToWide(line));
             if (!answer.empty()) m_answers.push_back(normalised(answer));
         }
