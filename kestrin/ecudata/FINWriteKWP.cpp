@@ -6,6 +6,7 @@
 
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "win32/CodePage.h"
 
@@ -94,7 +95,7 @@ int CDCFlashData::SetFINWORM(CSgCom25* session, HWND /*statusWindow*/) {
         EndDiagnosticMode(session);
         return 0;
     };
-    if (app->m_sEcuName.CompareNoCase(L"HRVEBS03") == 0 && !UnlockBeforeReset(session)) return fail(0);
+    if (app->m_sEcuName.CompareNoCase(KnownEcu(L"HRVEBS03").Name()) == 0 && !UnlockBeforeReset(session)) return fail(0);
 
     method.WriteRow(1255);
     CString fin;

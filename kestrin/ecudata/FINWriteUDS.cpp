@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "kestrin/ecudata/FINWriteTargets.h"
@@ -146,7 +147,7 @@ int CDCFlashData::WriteFIN(CSgCom25* session, int channel) {
     return method.Frame(OnException::ReturnZero, [&] {
         const FINTarget* target = FindVariant(kFINTargets, app->m_sEcuName);
         if (target == nullptr) return 1;
-        if (target->ecu == L"TCM04B" && !SetComParameter(session, channel, &app->m_LogFile, L"CP_CS_SUG", 10, 3)) {
+        if (IsEcu(target->ecu, L"TCM04B") && !SetComParameter(session, channel, &app->m_LogFile, L"CP_CS_SUG", 10, 3)) {
             return 0;
         }
         const int result = (this->*(target->writer))(session, channel);

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "brosk/jobs/DiagData.h"
@@ -31,7 +32,7 @@ int CDCFlashData::SecurityAccessRoutineACM(int channel) {
     return method.Frame(OnException::ReturnZero, [&] {
         CString text;
         method.Write(*FormatMessageText(&text, L"@18587"));
-        const wchar_t* job = app->m_sEcuName == L"ACM21T" && app->m_bEuroMot4 ? L"DJ_SecurityAccess_Routine_1_COMBINED"
+        const wchar_t* job = IsEcu(app->m_sEcuName, L"ACM21T") && app->m_bEuroMot4 ? L"DJ_SecurityAccess_Routine_1_COMBINED"
                                                                                : L"DJ_SecurityAccess_Routine_1";
         JobResult result;
         if (!RunSingleResultJob(method, job, channel, &result)) {
@@ -113,7 +114,7 @@ int CDCFlashData::ReadCertificationNumberACM(int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadCertificationNumberACM()");
     return method.Frame(OnException::ReturnZero, [&] {
         // An MCM21T of a EUROMOT4 engine carries one byte less.
-        const int length = app->m_bEuroMot4 && app->m_sEcuName == L"MCM21T" ? 19 : 20;
+        const int length = app->m_bEuroMot4 && IsEcu(app->m_sEcuName, L"MCM21T") ? 19 : 20;
         app->m_EngineIdent[ENGINE_IDENT_CERTIFICATION_NUMBER].Clear();
         const UDSService service{{0x22, 0xF8, 0x0F}, length, LengthRule::Exact, kLengthRow};
         return emission::ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_CERTIFICATION_NUMBER,
