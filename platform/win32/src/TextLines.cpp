@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "win32/CodePage.h"
 
@@ -18,6 +19,12 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::pat
         text.remove_prefix(3);
     } else if (text.starts_with("\xFF\xFE")) {
         converted = WideToUtf8(Utf16leToWide(text.substr(2)));
+        text = converted;
+    } else if (text.starts_with("\xFE\xFF")) {
+        // The same units with their bytes the other way round.
+        std::string swapped(text.substr(2));
+        for (std::size_t at = 0; at + 1 < swapped.size(); at += 2) std::swap(swapped[at], swapped[at + 1]);
+        converted = WideToUtf8(Utf16leToWide(swapped));
         text = converted;
     }
     std::vector<std::string> lines;

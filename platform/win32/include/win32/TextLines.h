@@ -1,7 +1,7 @@
 #pragma once
 // The lines of the plain text files the system reads by hand (the drive table, the
 // operator's answer file): UTF-8, as an editor may save it - behind a UTF-8 byte-order mark
-// or none, or UTF-16LE behind its mark - with "\n" or "\r\n" line ends.
+// or none, or UTF-16 (little- or big-endian) behind its mark - with "\n" or "\r\n" line ends.
 #include <filesystem>
 #include <optional>
 #include <string>
