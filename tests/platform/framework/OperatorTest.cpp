@@ -104,9 +104,15 @@ TEST_F(OperatorScript, AnAnswerFileIsReadTheSameWithOrWithoutAByteOrderMark) {
     NoTerminal();
     const std::string lines = "ok\r\nkey=AB12\nno\n";
     std::string utf16 = "\xFF\xFE";
-    for (char c : lines) utf16 += std::string{c, '\0'};
-    const std::pair<const char*, std::string> files[] = {
-        {"plain", lines}, {"utf8-mark", "\xEF\xBB\xBF" + lines}, {"utf16le-mark", utf16}};
+    std::string utf16be = "\xFE\xFF";
+    for (char c : lines) {
+        utf16 += std::string{c, '\0'};
+        utf16be += std::string{'\0', c};
+    }
+    const std::pair<const char*, std::string> files[] = {{"plain", lines},
+                                                         {"utf8-mark", "\xEF\xBB\xBF" + lines},
+                                                         {"utf16le-mark", utf16},
+                                                         {"utf16be-mark", utf16be}};
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
         Use(dir.write(std::string(name) + ".txt", bytes).c_str());
