@@ -27,10 +27,9 @@ void CC25Com::ReadQZSachnummer(int channel, wchar_t* diagVersion, wchar_t* short
     if (m_bSubstitute) SubstituteQZSachnummer(m_sPartNumber);
 
     const CString diag = (validity & PBC_VALID_DIAGVERSION) ? FormatText(L"%03d", block->PBC_DiagVersion) : L"---";
+    // The ECU's bytes in the code page every other ECU text is read in, as the DC-flash road reads them.
     const CString id = (validity & PBC_VALID_SHORTIDCAN)
-                           ? FormatText(L"%c%c%c", static_cast<wchar_t>(static_cast<unsigned char>(block->PBC_ShortIDCAN[0])),
-                                        static_cast<wchar_t>(static_cast<unsigned char>(block->PBC_ShortIDCAN[1])),
-                                        static_cast<wchar_t>(static_cast<unsigned char>(block->PBC_ShortIDCAN[2])))
+                           ? CString(win32::AnsiToWide(std::string_view(block->PBC_ShortIDCAN, sizeof block->PBC_ShortIDCAN)))
                            : L"---";
     constexpr std::uint32_t kDate = PBC_VALID_MANUFACTURINGYEAR | PBC_VALID_MANUFACTURINGWEEK;
     const CString date = (validity & kDate) == kDate

@@ -30,6 +30,13 @@ if [ ! -d "$2" ]; then
   echo "$usage" >&2
   exit 2
 fi
+# The archive is a file of that name: an existing folder there would take it in under a name
+# of its own, and nothing would be where the caller looks.
+if [ -d "$1" ]; then
+  echo "$0: the archive $1 is a folder; name the archive's file" >&2
+  echo "$usage" >&2
+  exit 2
+fi
 if [ -z "$(ls -A "$2")" ]; then
   echo "$0: the folder $2 holds nothing to archive" >&2
   exit 2
@@ -58,7 +65,7 @@ cat "$work/stub" "$work/payload.zip" > "$work/archive.zip"
 # The zip's offsets now count from the start of the script as well.
 zip -q -A "$work/archive.zip"
 chmod 755 "$work/archive.zip"
-if ! mv -f "$work/archive.zip" "$archive" 2>/dev/null; then
+if ! mv -fT "$work/archive.zip" "$archive" 2>/dev/null; then
   echo "$0: the archive cannot be written as $archive (its folder is missing or may not be written)" >&2
   exit 1
 fi

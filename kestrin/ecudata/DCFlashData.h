@@ -60,8 +60,8 @@ public:
     int ReadIdBlock_KW2x2N();
 
     // MCM engine identification; each takes the cycle's channel. The reads fill their entry
-    // of the application's EngineIdentData; WriteMINMCM writes its engine number back as 14
-    // bytes (zero-padded, cut after 14).
+    // of the application's EngineIdentData; WriteMINMCM writes its engine number back as the
+    // 14 bytes ReadMINMCM read (0 without a request when none were read).
     int ReadMINMCM(int channel);
     int ReadCALIDMCM(int channel);
     int GetIDCodeMCM(int channel);

@@ -2,10 +2,13 @@
 // five parts (4, 4, 4, 4 and 1 characters) under its own identifier, each answer 8 bytes.
 // The runtime's exception passes through to the run.
 #include <array>
+#include <string_view>
 
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -36,7 +39,10 @@ int CDCFlashData::ReadFIN_Teil(CSgCom25* session, BYTE id, int count, CString* t
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadFIN_Teil()");
     return FINPartRequest(method, session, {{0x22, 0x03, id}, kAnswerLength, LengthRule::Exact, kPartLengthRow},
                           [&](std::span<const BYTE> answer, int) {
-                              for (int i = 0; i < count; ++i) *text += static_cast<wchar_t>(answer[4 + i]);
+                              const auto* characters = reinterpret_cast<const char*>(answer.data() + 4);
+                              for (wchar_t ch : win32::AnsiToWide(std::string_view(characters, static_cast<std::size_t>(count)))) {
+                                  *text += ch;
+                              }
                           });
 }
 
@@ -66,9 +72,10 @@ int CDCFlashData::ReadFINWORM(CSgCom25* session, CString* finWorm) {
 int CDCFlashData::WriteFIN(CSgCom25* session) {
     const CString& fin = KestrinApp()->m_sVin;
     const EngineMethod method(*this, m_strDCFlashClassName, L"WriteFIN()");
-    // A shorter FIN would leave parts of the old one behind, or write characters it lacks.
-    if (fin.GetLength() < kFinLength) {
-        method.WriteRow(1961, fin);
+    // A shorter FIN would leave parts of the old one behind, or write characters it lacks; a
+    // longer one, cut, would be another FIN.
+    if (fin.GetLength() != kFinLength) {
+        method.WriteRow(fin.GetLength() < kFinLength ? 1961 : 1962, fin);
         return 0;
     }
     for (int part = 0, start = 0; part < kParts; start += kPartLength[part], ++part) {
@@ -88,7 +95,7 @@ int CDCFlashData::SetFINWORM(CSgCom25* session, HWND /*statusWindow*/) {
         EndDiagnosticMode(session);
         return 0;
     };
-    if (app->m_sEcuName.CompareNoCase(L"HRVEBS03") == 0 && !UnlockBeforeReset(session)) return fail(0);
+    if (app->m_sEcuName.CompareNoCase(KnownEcu(L"HRVEBS03").Name()) == 0 && !UnlockBeforeReset(session)) return fail(0);
 
     method.WriteRow(1255);
     CString fin;

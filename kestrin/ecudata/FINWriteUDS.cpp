@@ -1,10 +1,10 @@
 // The vehicle identification number written into a UDS ECU after its coding: the writer of
 // the ECU's family, chosen by ECU variant name, runs its steps (session, unlock job, status
 // text, VIN, odometer values, FIN WORM counter) in the family's order.
-#include <algorithm>
 #include <array>
 #include <span>
 
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "kestrin/ecudata/FINWriteTargets.h"
@@ -15,8 +15,9 @@
 
 namespace {
 
-// A VIN has 17 characters; a longer text is cut.
+// A VIN has 17 characters; a longer text is not written at all: cut, it would be another VIN.
 constexpr int kVinLength = 17;
+constexpr int kVinTooLongRow = 1962;
 constexpr BYTE kOdometerLimitKm = 250;
 constexpr BYTE kOdometerValueKm = 0;
 constexpr BYTE kFinWormCounter = 101;
@@ -146,7 +147,7 @@ int CDCFlashData::WriteFIN(CSgCom25* session, int channel) {
     return method.Frame(OnException::ReturnZero, [&] {
         const FINTarget* target = FindVariant(kFINTargets, app->m_sEcuName);
         if (target == nullptr) return 1;
-        if (target->ecu == L"TCM04B" && !SetComParameter(session, channel, &app->m_LogFile, L"CP_CS_SUG", 10, 3)) {
+        if (IsEcu(target->ecu, L"TCM04B") && !SetComParameter(session, channel, &app->m_LogFile, L"CP_CS_SUG", 10, 3)) {
             return 0;
         }
         const int result = (this->*(target->writer))(session, channel);
@@ -179,10 +180,12 @@ int CDCFlashData::WriteFINUDS_BM(CSgCom25* session, int channel) {
 int CCommonData::UDSWriteVINCurrent(const CString& vin, int channel, CStdioFile* log) {
     const EngineMethod method(*this, m_strClassName, L"UDSWriteVINCurrent()", log);
     return method.Frame(OnException::PassOn, [&] {
-        UDSService service{{0x2E, 0xF1, 0xA0}, 3};
-        for (int i = 0; i < std::min(vin.GetLength(), kVinLength); ++i) {
-            service.request.push_back(static_cast<BYTE>(vin[i] & 0xFF));
+        if (vin.GetLength() > kVinLength) {
+            method.WriteRow(kVinTooLongRow, vin);
+            return 0;
         }
+        UDSService service{{0x2E, 0xF1, 0xA0}, 3};
+        for (int i = 0; i < vin.GetLength(); ++i) service.request.push_back(static_cast<BYTE>(vin[i] & 0xFF));
         return UDSRequest(method, KestrinApp()->m_pSession, channel, service);
     });
 }

@@ -2,6 +2,7 @@
 // on again, watched through the interface card and guided through the status dialog. The
 // two waits for the operator pause between their queries and give up after the common limit.
 #include "common/StatusMessages.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "kestrin/ecudata/IgnitionWaitLimit.h"
@@ -50,7 +51,7 @@ bool WaitUntil(const EngineMethod& method, Ignition wanted) {
 }  // namespace
 
 int CDCFlashData::SwitchIgnition() {
-    if (KestrinApp()->m_sEcuName != L"BMS01B") return 1;
+    if (!IsEcu(KestrinApp()->m_sEcuName, L"BMS01B")) return 1;
     const EngineMethod method(*this, m_strDCFlashClassName, L"SwitchIgnition");
     return method.Frame(OnException::ReturnZero, [&] { return DoSwitchIgnition() != 0 ? 1 : 0; });
 }

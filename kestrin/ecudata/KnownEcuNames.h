@@ -54,6 +54,29 @@ constexpr std::optional<std::wstring_view> KnownEcuSpelling(std::wstring_view na
     return std::nullopt;
 }
 
+// A name that a rule compares the ECU's name with. Only a known name in its known spelling
+// compiles: a rule for a name the gate does not know would miss the name in other letters.
+class KnownEcu {
+public:
+    consteval KnownEcu(const wchar_t* name) : m_name(name) {   // NOLINT: a literal converts implicitly
+        const auto known = KnownEcuSpelling(name);
+        if (!known || *known != std::wstring_view(name)) throw "not a known ECU name in its known spelling";
+    }
+    constexpr const wchar_t* Name() const { return m_name; }
+
+private:
+    const wchar_t* m_name;
+};
+
+// Whether the ECU's name (already the known spelling, see KnownEcuSpelling) is that ECU:
+// exactly, letter case included.
+template <typename Text>
+    requires requires(const Text& text) { text.GetString(); }
+bool IsEcu(const Text& ecu, KnownEcu known) {
+    return std::wstring_view(ecu.GetString(), static_cast<std::size_t>(ecu.GetLength())) == known.Name();
+}
+inline bool IsEcu(std::wstring_view ecu, KnownEcu known) { return ecu == known.Name(); }
+
 // Every entry of a variant table names a known ECU, checked at compile time beside
 // EveryVariantOnce: a rule for a name the gate does not know would miss the name in other letters.
 template <typename Entry, std::size_t N>

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "brosk/jobs/Brosk.h"
@@ -120,13 +121,13 @@ int RunGeneralReset(CDCFlashData& engine, const GeneralReset& reset, CSgCom25* s
         const CString& ecu = app->m_sEcuName;
         std::vector<JobInput> inputs;
         if (!app->m_sResetPrepValue.IsEmpty()) inputs.push_back({DSP_TYPE_CHOICE, app->m_sResetPrepValue});
-        if (reset.tolerant && ecu == L"SHB102B") Sleep(5000);
+        if (reset.tolerant && IsEcu(ecu, L"SHB102B")) Sleep(5000);
         method.Write(EngineMethod::Text(L"@12672") + L"..");
         JobResult result;
         if (!RunSingleResultJob(method, app->m_sResetJob.GetString(), reset.givenChannel ? channel : 1, &result,
                                 {session, &inputs})) {
             method.Write(EngineMethod::Text(L"@66249"));
-            if (!reset.tolerant || (ecu != L"BMS01B" && ecu != L"HTCU01B")) return 0;
+            if (!reset.tolerant || (!IsEcu(ecu, L"BMS01B") && !IsEcu(ecu, L"HTCU01B"))) return 0;
             method.Write(L">>>>>>> Spezielle Behandlung: kein Abbruch bei fehlerhaftem Reset (" + ecu + L")");
         }
         Sleep(reset.after);
@@ -139,15 +140,15 @@ int RunGeneralReset(CDCFlashData& engine, const GeneralReset& reset, CSgCom25* s
 int CDCFlashData::DispatchResetAfterPara(CSgCom25* session, int channel) {
     CKestrinApp* app = KestrinApp();
     const CString& ecu = app->m_sEcuName;
-    if (ecu == L"MCM02T") return DoResetAfterPara_MCM(session, 1);
-    if (ecu == L"MCM21T" && (app->m_bEuroVi || app->m_bEuroMot4)) return DoResetAfterPara_MCM(session, 1);
-    if (ecu == L"NGT21T") return DoResetAfterPara_NGT21T(session, 1);
-    if (ecu == L"MCM21T") return DoResetAfterPara_MCM21(session, 1);
-    if (ecu == L"ACM02T") return ResetACMAfterPara(session, 1);
-    if (ecu == L"ACM21T" || ecu == L"ACM301T") return ResetACM21AfterPara(session, 1);
-    if (ecu == L"IPPC01T") return ResetCLCSAfterPara(session, 1);
-    if (ecu == L"CTP01T") return DoResetAfterPara_CTP01T(session, 1);
-    if (ecu == L"TCM05T") {
+    if (IsEcu(ecu, L"MCM02T")) return DoResetAfterPara_MCM(session, 1);
+    if (IsEcu(ecu, L"MCM21T") && (app->m_bEuroVi || app->m_bEuroMot4)) return DoResetAfterPara_MCM(session, 1);
+    if (IsEcu(ecu, L"NGT21T")) return DoResetAfterPara_NGT21T(session, 1);
+    if (IsEcu(ecu, L"MCM21T")) return DoResetAfterPara_MCM21(session, 1);
+    if (IsEcu(ecu, L"ACM02T")) return ResetACMAfterPara(session, 1);
+    if (IsEcu(ecu, L"ACM21T") || IsEcu(ecu, L"ACM301T")) return ResetACM21AfterPara(session, 1);
+    if (IsEcu(ecu, L"IPPC01T")) return ResetCLCSAfterPara(session, 1);
+    if (IsEcu(ecu, L"CTP01T")) return DoResetAfterPara_CTP01T(session, 1);
+    if (IsEcu(ecu, L"TCM05T")) {
         const int result = ResetCLCSAfterPara(session, 1);
         Sleep(15000);
         return result;

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "brosk/jobs/DiagData.h"
@@ -23,12 +24,6 @@ const std::vector<BYTE> kStartCvnRoutine = {0x31, 0x01, 0x02, 0x7C};
 const std::vector<BYTE> kCvnRoutineResults = {0x31, 0x03, 0x02, 0x7C};
 constexpr std::size_t kCvnStatusByte = 4;
 
-void Clear(EngineIdentEntry& entry) {
-    entry.m_strValue.Empty();
-    entry.m_strHex.Empty();
-    entry.m_bValid = 0;
-}
-
 }  // namespace
 
 int CDCFlashData::SecurityAccessRoutineACM(int channel) {
@@ -37,7 +32,7 @@ int CDCFlashData::SecurityAccessRoutineACM(int channel) {
     return method.Frame(OnException::ReturnZero, [&] {
         CString text;
         method.Write(*FormatMessageText(&text, L"@18587"));
-        const wchar_t* job = app->m_sEcuName == L"ACM21T" && app->m_bEuroMot4 ? L"DJ_SecurityAccess_Routine_1_COMBINED"
+        const wchar_t* job = IsEcu(app->m_sEcuName, L"ACM21T") && app->m_bEuroMot4 ? L"DJ_SecurityAccess_Routine_1_COMBINED"
                                                                                : L"DJ_SecurityAccess_Routine_1";
         JobResult result;
         if (!RunSingleResultJob(method, job, channel, &result)) {
@@ -86,6 +81,7 @@ int CDCFlashData::GetResultCalculateCertificationNumberACM(int channel, int* sta
             EngineIdentEntry& entry = app->m_EngineIdent[ENGINE_IDENT_CVN];
             entry.m_strValue = emission::HexDigits(cvn);
             entry.m_strHex = emission::HexText(cvn);
+            entry.m_bytes.assign(cvn.begin(), cvn.end());
             entry.m_bValid = 1;
             return 1;
         }
@@ -99,7 +95,7 @@ int CDCFlashData::ReadCVNACM(int channel) {
     CKestrinApp* app = KestrinApp();
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadCVNACM()");
     return method.Frame(OnException::ReturnZero, [&] {
-        Clear(app->m_EngineIdent[ENGINE_IDENT_CVN]);
+        app->m_EngineIdent[ENGINE_IDENT_CVN].Clear();
         method.WriteRow(34381);
         if (!CalculateCertificationNumberACM(channel)) {
             method.WriteRow(34382);
@@ -118,8 +114,8 @@ int CDCFlashData::ReadCertificationNumberACM(int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"ReadCertificationNumberACM()");
     return method.Frame(OnException::ReturnZero, [&] {
         // An MCM21T of a EUROMOT4 engine carries one byte less.
-        const int length = app->m_bEuroMot4 && app->m_sEcuName == L"MCM21T" ? 19 : 20;
-        Clear(app->m_EngineIdent[ENGINE_IDENT_CERTIFICATION_NUMBER]);
+        const int length = app->m_bEuroMot4 && IsEcu(app->m_sEcuName, L"MCM21T") ? 19 : 20;
+        app->m_EngineIdent[ENGINE_IDENT_CERTIFICATION_NUMBER].Clear();
         const UDSService service{{0x22, 0xF8, 0x0F}, length, LengthRule::Exact, kLengthRow};
         return emission::ReadIdentEntry(*this, method, channel, service, ENGINE_IDENT_CERTIFICATION_NUMBER,
                                         emission::NonZeroCharacters);

@@ -1,5 +1,6 @@
 // The emission documentation of a run: the channel opened again, the engine identification
 // of the ECU's family, the XML record filled and written, the record freed, the channel closed.
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
 #include "kestrin/ecudata/EngineMethod.h"
@@ -14,11 +15,11 @@ using FamilyRead = int (CDCFlashData::*)(int);
 
 // The identification read of the job's ECU; null for a name of no family.
 FamilyRead FamilyReadOf(const CString& ecu) {
-    if (ecu == L"MCM02T" || ecu == L"MCM21T" || ecu == L"NGT21T") return &CDCFlashData::ReadEngineIdentDataMCM;
-    if (ecu == L"ACM02T") return &CDCFlashData::ReadEngineIdentDataACM;
-    if (ecu == L"ACM21T" || ecu == L"ACM301T") return &CDCFlashData::ReadEngineIdentDataACM21;
-    if (ecu == L"CPC02T" || ecu == L"CPC04T") return &CDCFlashData::ReadEngineIdentDataCPC2Plus;
-    if (ecu == L"CPC301T") return &CDCFlashData::ReadEngineIdentDataCPC3IES;
+    if (IsEcu(ecu, L"MCM02T") || IsEcu(ecu, L"MCM21T") || IsEcu(ecu, L"NGT21T")) return &CDCFlashData::ReadEngineIdentDataMCM;
+    if (IsEcu(ecu, L"ACM02T")) return &CDCFlashData::ReadEngineIdentDataACM;
+    if (IsEcu(ecu, L"ACM21T") || IsEcu(ecu, L"ACM301T")) return &CDCFlashData::ReadEngineIdentDataACM21;
+    if (IsEcu(ecu, L"CPC02T") || IsEcu(ecu, L"CPC04T")) return &CDCFlashData::ReadEngineIdentDataCPC2Plus;
+    if (IsEcu(ecu, L"CPC301T")) return &CDCFlashData::ReadEngineIdentDataCPC3IES;
     return nullptr;
 }
 

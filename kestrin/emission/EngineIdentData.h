@@ -1,13 +1,26 @@
 #pragma once
 // The seven engine identification entries of a job, in their fixed order.
 #include <array>
+#include <vector>
 
 #include "afx/CString.h"
+#include "afx/Types.h"
 
 struct EngineIdentEntry {
     CString m_strValue;   // as it goes into the log and the ECU data XML
     CString m_strHex;     // the answer's bytes behind the value ("0x%02X", blank-separated); only logged
     int m_bValid = 0;     // read in the current identification cycle; consumers take the value only then
+    // The answer's bytes behind the value exactly as read, zero bytes and all: what a value
+    // written back into the ECU sends, since the value's text may stop short of them.
+    std::vector<BYTE> m_bytes;
+
+    // Nothing read: every text and the bytes empty, the valid flag cleared.
+    void Clear() {
+        m_strValue.Empty();
+        m_strHex.Empty();
+        m_bValid = 0;
+        m_bytes.clear();
+    }
 };
 
 // Positions of the entries.

@@ -30,11 +30,7 @@ constexpr LoggedEntry kFullForm[] = {
 }  // namespace
 
 int CDCFlashData::ClearEngineIdentData(EngineIdentData* data) {
-    for (EngineIdentEntry& entry : data->entries) {
-        entry.m_strValue.Empty();
-        entry.m_strHex.Empty();
-        entry.m_bValid = 0;
-    }
+    for (EngineIdentEntry& entry : data->entries) entry.Clear();
     return 1;
 }
 

@@ -1,9 +1,13 @@
 #include "kestrin/emission/IdentEntryRead.h"
 
+#include <algorithm>
+#include <string>
+
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "win32/Clock.h"
+#include "win32/CodePage.h"
 
 namespace emission {
 
@@ -14,20 +18,16 @@ CString HexText(std::span<const BYTE> bytes) {
 }
 
 CString CharactersToZero(std::span<const BYTE> bytes) {
-    CString text;
-    for (BYTE byte : bytes) {
-        if (byte == 0) break;
-        text += static_cast<wchar_t>(byte);
-    }
-    return text;
+    const auto end = std::find(bytes.begin(), bytes.end(), BYTE{0});
+    return CString(win32::AnsiToWide(std::string(bytes.begin(), end)));
 }
 
 CString NonZeroCharacters(std::span<const BYTE> bytes) {
-    CString text;
+    std::string characters;
     for (BYTE byte : bytes) {
-        if (byte != 0) text += static_cast<wchar_t>(byte);
+        if (byte != 0) characters += static_cast<char>(byte);
     }
-    return text;
+    return CString(win32::AnsiToWide(characters));
 }
 
 CString HexDigits(std::span<const BYTE> bytes) {
@@ -46,6 +46,7 @@ int ReadIdentEntry(CDCFlashData& engine, const EngineMethod& method, int channel
         EngineIdentEntry& entry = app->m_EngineIdent[position];
         entry.m_strValue = value(bytes);
         entry.m_strHex = HexText(bytes);
+        entry.m_bytes.assign(bytes.begin(), bytes.end());
         entry.m_bValid = 1;
     });
 }

@@ -28,7 +28,8 @@ constexpr int kRoutineFinished = 3;
 
 // "0x%02X" of each byte, joined by one blank.
 CString HexText(std::span<const BYTE> bytes);
-// One character per byte (its code the byte's value), up to the first zero byte.
+// The ECU's bytes are Windows-1252 text, read as every other ECU text is ("€" for 0x80).
+// One character per byte up to the first zero byte.
 CString CharactersToZero(std::span<const BYTE> bytes);
 // One character per non-zero byte; a zero byte adds nothing wherever it stands.
 CString NonZeroCharacters(std::span<const BYTE> bytes);
@@ -39,7 +40,8 @@ CString StatusText(BYTE status);
 
 // Reads the data identifier of the service (an answer of exactly its length) into the entry
 // of the application's EngineIdentData: the value made by `value` of the bytes after the
-// identifier, the hex text of all of them, the valid flag set. 1, or 0 as UDSRequest says.
+// identifier, the hex text and the bytes of all of them as read, the valid flag set. 1, or
+// 0 as UDSRequest says.
 int ReadIdentEntry(CDCFlashData& engine, const EngineMethod& method, int channel, const UDSService& service,
                    EngineIdentPosition position, CString (*value)(std::span<const BYTE>));
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "kestrin/emission/EngineIdentData.h"
@@ -12,11 +13,10 @@
 namespace {
 
 // Engine and exhaust-aftertreatment ECUs, compared exactly.
-constexpr std::array<std::wstring_view, 6> kEngineEcus = {L"MCM02T", L"MCM21T", L"NGT21T",
-                                                           L"ACM02T", L"ACM21T", L"ACM301T"};
+constexpr std::array<KnownEcu, 6> kEngineEcus = {L"MCM02T", L"MCM21T", L"NGT21T", L"ACM02T", L"ACM21T", L"ACM301T"};
 
 bool IsEngineEcu(const CString& name) {
-    return std::find(kEngineEcus.begin(), kEngineEcus.end(), std::wstring_view(name.GetString())) != kEngineEcus.end();
+    return std::any_of(kEngineEcus.begin(), kEngineEcus.end(), [&name](KnownEcu ecu) { return IsEcu(name, ecu); });
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ int CDCFlashData::ReadIdBlock_UDS(HWND) {
             }
         }
         // The reset after the parametrization writes the engine number back.
-        if (app->m_sEcuName == L"MCM21T" && app->m_bEpa10) {
+        if (IsEcu(app->m_sEcuName, L"MCM21T") && app->m_bEpa10) {
             method.Write(EngineMethod::Message(34233) + L"...");
             if (!ReadMINMCM(1)) {
                 method.WriteRow(34224);

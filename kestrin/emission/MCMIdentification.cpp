@@ -59,12 +59,13 @@ int CDCFlashData::WriteMINMCM(int channel) {
     CKestrinApp* app = KestrinApp();
     const EngineMethod method(*this, m_strDCFlashClassName, L"WriteMINMCM()");
     return method.Frame(OnException::PassOn, [&] {
-        // Fourteen bytes: the characters' low bytes, cut after fourteen, zero-padded.
-        const CString& number = app->m_EngineIdent[ENGINE_IDENT_MIN].m_strValue;
+        // The fourteen bytes as they were read, zero bytes and bytes after them included: the
+        // value's text stops at the first zero and cannot give them back. Nothing read, nothing
+        // written.
+        const std::vector<BYTE>& number = app->m_EngineIdent[ENGINE_IDENT_MIN].m_bytes;
+        if (number.size() != static_cast<std::size_t>(kEngineNumberLength)) return 0;
         UDSService service{{0x2E, 0xCB, 0x01}, 3, LengthRule::Exact, kLengthRow};
-        for (int i = 0; i < kEngineNumberLength; ++i) {
-            service.request.push_back(i < number.GetLength() ? static_cast<BYTE>(number[i] & 0xFF) : BYTE{0});
-        }
+        for (BYTE byte : number) service.request.push_back(byte);
         return UDSRequest(method, app->m_pSession, channel, service);
     }, kFatalRow);
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/PartNumberEntry.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "kestrin/emission/IdentEntryRead.h"
@@ -49,9 +50,9 @@ constexpr PartNumberRead kEduDataSet = {L"ReadFuelmappSachnummerACM_EDU()", 3462
 
 // The job of the job's ECU; null for an ECU outside the three families.
 const wchar_t* JobFor(const PartNumberJobs& jobs, const CString& ecu) {
-    if (ecu == L"CPC301T") return jobs.cpc301t;
-    if (ecu == L"ACM02T" || ecu == L"ACM21T") return jobs.acm;
-    if (ecu == L"MCM02T" || ecu == L"MCM21T" || ecu == L"NGT21T") return jobs.mcm;
+    if (IsEcu(ecu, L"CPC301T")) return jobs.cpc301t;
+    if (IsEcu(ecu, L"ACM02T") || IsEcu(ecu, L"ACM21T")) return jobs.acm;
+    if (IsEcu(ecu, L"MCM02T") || IsEcu(ecu, L"MCM21T") || IsEcu(ecu, L"NGT21T")) return jobs.mcm;
     return nullptr;
 }
 

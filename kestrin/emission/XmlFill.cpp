@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/PartNumberEntry.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
 #include "kestrin/ecudata/EngineMethod.h"
@@ -135,13 +136,13 @@ int CDCFlashData::FillXMLECUInformation(DCFlashStruct* record, int channel, CStr
         }
         if (m_UDSIdentData.m_bSerialNumberValid) {
             const CString& serial = m_UDSIdentData.m_strSerialNumber;
-            Fill(ecu.m_SerialNumber, ecuName == L"ACM21T" ? serial.Left(8) : serial);
+            Fill(ecu.m_SerialNumber, IsEcu(ecuName, L"ACM21T") ? serial.Left(8) : serial);
         }
         const CString& name = app->m_sEcuName;
         int lists = 1;
-        if (name == L"CPC02T" || name == L"CPC04T") lists = FillXMLSWPartNumberCPC2Plus(record, channel);
-        else if (name == L"CPC301T") lists = FillXMLSWPartNumberCPC3(record, channel);
-        else if (name == L"ACM02T" || name == L"ACM21T") lists = FillXMLSWPartNumberACM(record, channel);
+        if (IsEcu(name, L"CPC02T") || IsEcu(name, L"CPC04T")) lists = FillXMLSWPartNumberCPC2Plus(record, channel);
+        else if (IsEcu(name, L"CPC301T")) lists = FillXMLSWPartNumberCPC3(record, channel);
+        else if (IsEcu(name, L"ACM02T") || IsEcu(name, L"ACM21T")) lists = FillXMLSWPartNumberACM(record, channel);
         else if (XmlFamilyOf(name) == XmlFamily::MCM) lists = FillXMLSWPartNumberMCM(record, channel);
         if (!lists) return 0;
         const EngineIdentData& ident = app->m_EngineIdent;
@@ -168,7 +169,7 @@ int CDCFlashData::FillXMLSWPartNumberACM(DCFlashStruct* record, int channel) {
     const EngineMethod method(*this, m_strDCFlashClassName, L"FillXMLSWPartNumberACM()");
     return method.Frame(OnException::ReturnZero, [&] {
         // An ACM02T of a EURO VI run also lists the part numbers of its EDU.
-        if (app->m_sEcuName == L"ACM02T" && app->m_bEuroVi) {
+        if (IsEcu(app->m_sEcuName, L"ACM02T") && app->m_bEuroVi) {
             return FillLists(*this, method, record, channel,
                              {{&CDCFlashData::ReadSWSachnummerACM, 34219, ListKind::Software},
                               {&CDCFlashData::ReadSWSachnummerACM_EDU, 34624, ListKind::Software},

@@ -7,6 +7,7 @@
 #include "common/DiagserviceParam.h"
 #include "common/DiagserviceStruct.h"
 #include "common/PartNumberEntry.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
 #include "brosk/jobs/Brosk.h"
@@ -98,8 +99,8 @@ CString ParametrizationRun::ParsedServiceLists() {
         const CString& unlock = m_app.m_sPreService;
         if (unlock != L"NONE") {
             const int colon = unlock.Find(L':');
-            const bool twoParts = (NamedAnyCase(m_app.m_sEcuName, L"ACM21T") ||
-                                   NamedAnyCase(m_app.m_sEcuName, L"ACM301T")) && colon >= 0;
+            const bool twoParts = (NamedAnyCase(m_app.m_sEcuName, KnownEcu(L"ACM21T").Name()) ||
+                                   NamedAnyCase(m_app.m_sEcuName, KnownEcu(L"ACM301T").Name())) && colon >= 0;
             const bool parsed = twoParts ? Parse(unlock.Left(colon), &m_before) && Parse(unlock.Mid(colon + 1), &m_before)
                                          : Parse(unlock, &m_before);
             if (!parsed) return refused(1281);
@@ -124,8 +125,8 @@ CString ParametrizationRun::ServiceLists() {
         m_after.Add(Service(m_app.m_sPostService));
         return kGoOn;
     }
-    for (const wchar_t* variant : {L"CPC301T", L"CPC302T", L"CPC501T"}) {
-        if (NamedAnyCase(name, variant)) return FixedServiceLists(false, variant);
+    for (const KnownEcu variant : {KnownEcu(L"CPC301T"), KnownEcu(L"CPC302T"), KnownEcu(L"CPC501T")}) {
+        if (NamedAnyCase(name, variant.Name())) return FixedServiceLists(false, variant.Name());
     }
     return ParsedServiceLists();
 }
@@ -224,7 +225,7 @@ CString ParametrizationRun::RuntimeInformation() {
 }
 
 CString ParametrizationRun::EarlyFin() {
-    if (m_app.m_sEcuName != L"MPC01T" && m_app.m_sEcuName != L"MPC02T") return kGoOn;
+    if (!IsEcu(m_app.m_sEcuName, L"MPC01T") && !IsEcu(m_app.m_sEcuName, L"MPC02T")) return kGoOn;
     if (!m_engine.WriteFIN(m_session, 1)) {
         m_engine.DestroyComParameterArray(&m_engine.m_ComParameterArray, 1);
         return L"020000015";
@@ -242,7 +243,7 @@ CString ParametrizationRun::Identification() {
 }
 
 CString ParametrizationRun::TelematicsUnit() {
-    if (m_app.m_sEcuName != L"CTP01T") return kGoOn;
+    if (!IsEcu(m_app.m_sEcuName, L"CTP01T")) return kGoOn;
     m_engine.CTP_ReadRealTimeData(1);
     m_engine.CTP_ReadFBSWVersion(1);
     m_method.WriteRow(34716);
@@ -254,7 +255,7 @@ CString ParametrizationRun::TelematicsUnit() {
 }
 
 CString ParametrizationRun::EngineNumber() {
-    if (m_app.m_sEcuName != L"MCM21T" || !m_app.m_bEpa10) return kGoOn;
+    if (!IsEcu(m_app.m_sEcuName, L"MCM21T") || !m_app.m_bEpa10) return kGoOn;
     const EngineIdentEntry& number = m_app.m_EngineIdent[ENGINE_IDENT_MIN];
     if (!number.m_bValid || number.m_strValue.IsEmpty()) {
         m_method.WriteRow(34697);
@@ -389,7 +390,7 @@ int ParametrizationRun::CodeTheEcu() {
 }
 
 CString ParametrizationRun::Coding() {
-    const int coded = m_app.m_sEcuName == L"ATC01B" ? TwoPassCodingATC() : CodeTheEcu();
+    const int coded = IsEcu(m_app.m_sEcuName, L"ATC01B") ? TwoPassCodingATC() : CodeTheEcu();
     if (!coded) {
         ShowAndWrite(EngineMethod::Text(L"@50311"));
         return L"020000013";
@@ -421,7 +422,7 @@ CString ParametrizationRun::Reset() {
     const CString& name = m_app.m_sEcuName;
     const CString notReset = EngineMethod::Text(L"%1%\r\n%2%", EngineMethod::Text(L"@66249"),
                                                 EngineMethod::Text(L"@50311"));
-    if ((BeginsAnyCase(name, L"SPA") || NamedAnyCase(name, L"HRVEBS03")) && !m_engine.UnlockBeforeReset(m_session)) {
+    if ((BeginsAnyCase(name, L"SPA") || NamedAnyCase(name, KnownEcu(L"HRVEBS03").Name())) && !m_engine.UnlockBeforeReset(m_session)) {
         Show(notReset);
         return L"020000018";
     }

@@ -5,6 +5,7 @@
 
 #include "afx/JobSecrets.h"
 #include "common/ConfigZKBData.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/EngineMethod.h"
 #include "brosk/jobs/Brosk.h"
@@ -87,6 +88,6 @@ int CDCFlashData::UnlockWithZKBKey(CSgCom25* session) {
     }
 
     if (!DoWriteKey(session, m_pConfigZKBData)) return kZKBKeyFailed;
-    if (app->m_sEcuName == L"ACM301T" && !DoJob(session, L"DJ_SecurityAccess_Config_EOL")) return kZKBKeyFailed;
+    if (IsEcu(app->m_sEcuName, L"ACM301T") && !DoJob(session, L"DJ_SecurityAccess_Config_EOL")) return kZKBKeyFailed;
     return kUnlocked;
 }

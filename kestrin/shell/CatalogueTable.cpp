@@ -234,6 +234,7 @@ constexpr CatalogueRow kRows[] = {
     {1930, L"Die Zündung wurde nicht innerhalb von %1% Sekunden geschaltet."},
     {1931, L"ThesaurusFile not found!"},
     {1961, L"Die FIN '%1%' hat weniger als 17 Zeichen und wird nicht geschrieben."},
+    {1962, L"Die FIN '%1%' hat mehr als 17 Zeichen und wird nicht geschrieben."},
     {1970, L"Eine Zeile der FIN '%1%' in der Parameterliste ist kürzer als 36 Zeichen und kann nicht gelesen werden: %2%"},
     {1971, L"Die Parameterliste enthält keine Zeile der FIN '%1%'."},
     {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},

@@ -451,11 +451,9 @@ int CKestrinApp::No_KL15() {
 
 int CKestrinApp::IsModeOption() {
     TraceReader(*this, L"--- IsModeOption() ---\r\n");
+    // The box names the value as the line writes it, as every other box of the line does.
     for (const CString& skipped : m_LineValues.skippedModValues) {
-        const CString value = skipped.Mid(3);
-        const int equals = value.Find(L'=');
-        const CString wrong = equals < 0 ? value : value.Left(equals) + L"=...?...";
-        TellSkippedValue(*this, L"IsModeOption()", wrong, L"Set parameter correct: <pid=SpecialPreDiagServiceName>\r\n",
+        TellSkippedValue(*this, L"IsModeOption()", skipped, L"Set parameter correct: <pid=SpecialPreDiagServiceName>\r\n",
                          MessageText(LoadCatalogueRow(kModEntrySkippedRow), skipped, m_sModFilePath));
     }
     const std::vector<CommandLineModEntry>& entries = m_LineValues.modEntries;
@@ -506,8 +504,11 @@ int CKestrinApp::IsFileNameSet() {
         m_bCodFileSet = 0;
         if (const std::vector<int> places = tokens.OptionPlaces(L"-f"); !places.empty()) {
             const CString& option = tokens.GetAt(places.front());
+            // What the road searches by the FIN: the DC-flash road the vehicle's archive, whose
+            // parameter list it unpacks; the legacy road the coding file.
+            const CString searched = m_bDcFlash ? m_sVin + L"*.flw" : m_sCodFileName;
             TellSkippedValue(*this, L"IsFileNameSet()", option, L"Set COD-filename correct <filename.cod>\r\n",
-                             MessageText(LoadCatalogueRow(kNoCodingFileRow), option, m_sCodFileName));
+                             MessageText(LoadCatalogueRow(kNoCodingFileRow), option, searched));
         }
     }
     if (m_nDebugLevel > 2) {

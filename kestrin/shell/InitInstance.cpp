@@ -8,6 +8,7 @@
 #include "afx/MessageBox.h"
 #include "tavlo/Tavlo.h"
 #include "brosk/jobs/Brosk.h"
+#include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/JobHolds.h"
@@ -22,7 +23,7 @@
 namespace {
 
 bool IsEngineEcuWithoutHardwareCheck(const CString& ecuName) {
-    return ecuName == L"ACM21T" || ecuName == L"MCM21T" || ecuName == L"NGT21T";
+    return IsEcu(ecuName, L"ACM21T") || IsEcu(ecuName, L"MCM21T") || IsEcu(ecuName, L"NGT21T");
 }
 
 }  // namespace

@@ -111,6 +111,34 @@ TEST_F(TavloTest, PartNumberAndIdentificationTexts) {
     EXPECT_EQ(QZSachnummerlesen(handle, &m_channel, diag, id, date), part);
 }
 
+TEST_F(TavloTest, TheShortIdIsReadInTheCodePageOfEveryEcuText) {
+    // The ECU's bytes in Windows-1252, as the DC-flash road reads them: 0x80 is "€", never U+0080.
+    struct Case {
+        const char* held;   // the description's text (UTF-8), held by the ECU in Windows-1252
+        const wchar_t* shown;
+    } cases[] = {
+        {"DMX", L"DMX"},
+        {"\u20AC\u0178\u2026", L"\u20AC\u0178\u2026"},
+        {"\u00C4\u00FF\u00A0", L"\u00C4\u00FF\u00A0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        TearDown();
+        handle = 0;
+        dorvex::sim::Reset();
+        std::string ecu = OlderEcuJson("HRVDM01");
+        ecu.replace(ecu.find("\"DMX\""), 5, std::string("\"") + c.held + "\"");
+        WriteWorkshop(4, ecu);
+        ASSERT_NE(Create(-1, 0), kTavloNoHandle);
+        int pin = 14;
+        m_channel = OpenChannel(handle, &pin, 0, 4, 0);
+        ASSERT_NE(m_channel, 0);
+        wchar_t diag[4], id[4], date[5];
+        ASSERT_NE(QZSachnummerlesen(handle, &m_channel, diag, id, date), nullptr);
+        EXPECT_STREQ(id, c.shown);
+    }
+}
+
 TEST_F(TavloTest, PartNumberSubstitutedAndTooLong) {
     struct Case {
         const char* qz;

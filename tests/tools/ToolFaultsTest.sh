@@ -130,8 +130,9 @@ place_cases=(
   "start-backend.sh with a missing folder|1|no folder|$tools/start-backend.sh|$scratch/no-such-workshop|$bin"
   "make-archive.sh into a missing folder|1|the archive cannot be written|$tools/make-archive.sh|$scratch/no-such-folder/x.flw|$scratch/content"
   "make-archive.sh of an empty folder|2|holds nothing to archive|$tools/make-archive.sh|$scratch/x.flw|$scratch/empty"
+  "make-archive.sh onto an existing folder|2|is a folder|$tools/make-archive.sh|$scratch/existing|$scratch/content"
 )
-mkdir -p "$scratch/content" "$scratch/empty"
+mkdir -p "$scratch/content" "$scratch/empty" "$scratch/existing"
 : > "$scratch/content/file.txt"
 # Root writes into any folder: a locked folder refuses only other users.
 if [ "$(id -u)" -ne 0 ]; then
@@ -145,6 +146,7 @@ done
 chmod 755 "$scratch/locked"
 check "nothing was written in the working folder: $(ls -A "$scratch/cwd")" [ -z "$(ls -A "$scratch/cwd")" ]
 check "nothing was written under the file or the locked folder" [ -z "$(ls -A "$scratch/locked")" ]
+check "nothing was written into the folder named as the archive" [ -z "$(ls -A "$scratch/existing")" ]
 
 # run-fuzzers.sh takes whole seconds only: a target's name in their place is refused before
 # anything is built or run.

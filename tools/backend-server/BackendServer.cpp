@@ -169,7 +169,7 @@ void BackendServer::OnRequest(std::function<void(const ReceivedRequest&)> observ
 
 std::vector<ReceivedRequest> BackendServer::Received() const {
     std::lock_guard lock(m_lock);
-    return m_received;
+    return {m_received.begin(), m_received.end()};
 }
 
 std::vector<std::string> BackendServer::ReceivedOf(RequestKind kind) const {
@@ -288,7 +288,8 @@ void BackendServer::HandleConnection(int connection) {
     {
         std::lock_guard lock(m_lock);
         m_received.push_back(received);
-        for (const ReceivedRequest& seen : m_received) count += seen.kind == received.kind ? 1 : 0;
+        if (m_received.size() > kKeptRequests) m_received.pop_front();
+        count = ++m_counts[received.kind];
         observer = m_observer;
     }
     if (observer) observer(received);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -85,8 +87,11 @@ public:
     // Called with every request received, on the server's thread (the program's request log).
     void OnRequest(std::function<void(const ReceivedRequest&)> observer);
 
+    // The requests kept, in the order received: the last kKeptRequests, so that a server
+    // that runs for days holds no more than a test looks at.
+    static constexpr std::size_t kKeptRequests = 256;
     std::vector<ReceivedRequest> Received() const;
-    // The requests of one kind, in the order received.
+    // The requests of one kind kept, in the order received.
     std::vector<std::string> ReceivedOf(RequestKind kind) const;
 
     // The answer to a request, as the server would send it without a fault.
@@ -115,7 +120,8 @@ private:
     std::optional<std::string> m_keyOverride;
     std::vector<std::pair<RequestKind, std::string>> m_answers;
     std::vector<ScriptedFault> m_faults;
-    std::vector<ReceivedRequest> m_received;
+    std::deque<ReceivedRequest> m_received;
+    std::map<RequestKind, int> m_counts;   // every request received, by kind: the faults count them
     std::function<void(const ReceivedRequest&)> m_observer;
 
     int m_listener = -1;

@@ -18,6 +18,7 @@
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/Stop.h"
+#include "win32/TextLines.h"
 
 namespace {
 
@@ -103,9 +104,15 @@ public:
     // The terminal that answers, opened for the question.
     void UseTerminal(const afx::OperatorTerminal& terminal) { m_terminal = &terminal; }
     // The operator's Enter ended the line on the terminal (its echo is no output of ours).
+    // Where stderr is elsewhere (a file, a pipe) it saw no Enter: its line is ended here, so
+    // that the answer's trace begins a line of its own there too.
     void LineEndedByTheTerminal() {
-        screen().LineEndedByTheTerminal();
-        if (m_terminal) m_terminal->LineEnded();
+        if (m_terminal && m_terminal->SeparateFromStderr()) {
+            screen().WriteQuestion(L"\n");
+            m_terminal->LineEnded();
+        } else {
+            screen().LineEndedByTheTerminal();
+        }
     }
 
 private:
@@ -169,14 +176,15 @@ public:
             m_fixed = normalised(text);
             return;
         }
-        std::ifstream in(win32::ResolveNoCase(std::filesystem::path(value)), std::ios::binary);
-        if (!in) {
+        // Read as the drive table is read: a byte-order mark is no answer.
+        const std::optional<std::vector<std::string>> lines =
+            win32::ReadTextLines(win32::ResolveNoCase(std::filesystem::path(value)));
+        if (!lines) {
             printErr(L"[Bediener] Die Antwortdatei " + afx::OneLine(win32::Utf8ToWide(value)) +
                      L" kann nicht gelesen werden; niemand antwortet.\n");
             return;
         }
-        std::string line;
-        while (std::getline(in, line)) {
+        for (const std::string& line : *lines) {
             std::wstring answer = trimmed(win32::Utf8ToWide(line));
             if (!answer.empty()) m_answers.push_back(normalised(answer));
         }
@@ -230,12 +238,20 @@ private:
     // (Ctrl-D) is the operator's cancel.
     static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, const TakenAnswers& taken,
                                                     QuestionOnScreen& onScreen, unsigned asked) {
+        bool resumed = false;
         for (;;) {
-            // Keys pressed while something else stood on the screen do not answer this question.
-            afx::OperatorTerminal::DiscardTypedAhead();
+            // Keys pressed while something else stood on the screen do not answer this question;
+            // what was typed at the prompt before a stop from the terminal does.
+            if (!resumed) afx::OperatorTerminal::DiscardTypedAhead();
+            resumed = false;
             onScreen.Print(prompt(kind));
             std::string line;
             switch (afx::OperatorTerminal::ReadLine(line, asked)) {
+            case afx::OperatorTerminal::Input::Resumed:
+                // The prompt is asked again on a line of its own, below whatever the shell wrote.
+                onScreen.Print(L"\n");
+                resumed = true;
+                continue;
             case afx::OperatorTerminal::Input::Stopped:
                 onScreen.Print(L"\n[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
                 return std::nullopt;

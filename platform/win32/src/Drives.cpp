@@ -9,17 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
 #include "afx/OneLine.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
 #include "win32/LastError.h"
+#include "win32/TextLines.h"
 
 namespace win32 {
 namespace {
@@ -138,14 +141,16 @@ bool ReadMountInfo(std::vector<Drive>* drives, int* error) {
 }
 
 bool ReadDrivesFile(const std::string& file, std::vector<Drive>* drives, int* error) {
-    std::ifstream in(file);
-    if (!in) {
+    errno = 0;
+    std::optional<std::vector<std::string>> lines = ReadTextLines(file);
+    if (!lines) {
         *error = errno != 0 ? errno : ENOENT;
         return false;
     }
     const std::filesystem::path base = std::filesystem::path(file).parent_path();
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    int number = 0;
+    for (std::string& line : *lines) {
+        ++number;
         while (!line.empty() && IsBlank(line.back())) line.pop_back();
         std::size_t start = 0;
         while (start < line.size() && IsBlank(line[start])) ++start;

@@ -388,24 +388,42 @@ TEST_F(FINWriteFixture, TCM04BWithAFailingComParameterWritesNothing) {
 
 struct VinLengthCase {
     const char* name;
+    const char* ecu;
     const wchar_t* vin;
-    std::string request;
+    std::vector<std::string> requests;   // the VIN write's, when one is sent
+    int result;
 };
 
 class VinLengthTest : public FINWriteFixture, public ::testing::WithParamInterface<VinLengthCase> {};
 
-TEST_P(VinLengthTest, TheRequestCarriesAtMostSeventeenCharacters) {
-    StartFinEcu("ICUC01T", true, kUDS);
-    theApp.m_sVin = GetParam().vin;
-    Engine().WriteFIN(Session(), 1);
-    ASSERT_FALSE(Requests().empty());
-    EXPECT_EQ(Requests().front(), GetParam().request);
+// A VIN longer than seventeen characters is never cut into another VIN: nothing of it is
+// sent, the log names it whole, and the writer takes it as a VIN the ECU refused.
+TEST_P(VinLengthTest, AVinIsWrittenWholeOrNotAtAll) {
+    const VinLengthCase& c = GetParam();
+    const bool mcm = std::string(c.ecu) == "MCM21T";
+    StartFinEcu(c.ecu, true, mcm ? kMCM : kUDS);
+    theApp.m_sVin = c.vin;
+    EXPECT_EQ(Engine().WriteFIN(Session(), 1), c.result);
+    std::vector<std::string> vinWrites;
+    for (const std::string& request : Requests()) {
+        if (request.starts_with("2E F1 A0")) vinWrites.push_back(request);
+    }
+    EXPECT_EQ(vinWrites, c.requests);
+    const std::wstring refused = L"Die FIN '" + std::wstring(c.vin) + L"' hat mehr als 17 Zeichen und wird nicht geschrieben.";
+    const auto messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), refused), c.requests.empty() ? 1 : 0);
+    if (c.requests.empty()) {
+        EXPECT_FALSE(KeptInEcu().contains(0xF1A0));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, VinLengthTest,
-    ::testing::Values(VinLengthCase{"Twenty", L"WDB9634031L999999ABC", kVinWrite},
-                      VinLengthCase{"Ten", L"WDB9634031", "2E F1 A0 57 44 42 39 36 33 34 30 33 31"}),
+    ::testing::Values(VinLengthCase{"Twenty", "ICUC01T", L"WDB9634031L999999ABC", {}, 0},
+                      VinLengthCase{"Eighteen", "ICUC01T", L"WDB9634031L9999990", {}, 0},
+                      VinLengthCase{"EighteenOnAnEngine", "MCM21T", L"WDB9634031L9999990", {}, 1},
+                      VinLengthCase{"Seventeen", "ICUC01T", L"WDB9634031L999999", {kVinWrite}, 1},
+                      VinLengthCase{"Ten", "ICUC01T", L"WDB9634031", {"2E F1 A0 57 44 42 39 36 33 34 30 33 31"}, 0}),
     [](const ::testing::TestParamInfo<VinLengthCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FINWriteFixture, AVariantOutsideTheTableIsLeftAlone) {

@@ -74,6 +74,7 @@ protected:
         app.m_bEuroMot4 = (c.flags & kEuroMot4) != 0;
         EngineIdentEntry& number = app.m_EngineIdent[ENGINE_IDENT_MIN];
         number.m_strValue = L"47193012345678";
+        number.m_bytes = *seedkey::BytesFromHex("34 37 31 39 33 30 31 32 33 34 35 36 37 38");
         number.m_bValid = (c.flags & kEngineNumber) != 0;
     }
 

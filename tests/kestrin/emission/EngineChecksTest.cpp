@@ -1,9 +1,11 @@
 // The engine identification of an MCM against the simulated engine ECU of tests/support/ecus:
-// the checks of the identification step, the engine number written and read back, the MCM
+// the checks of the identification step, the engine number read and written back, the MCM
 // reads, and the runtime's fatal error on its way out of the nested methods.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "EngineFixture.h"
 #include "common/DorvexFatalError.h"
 #include "kestrin/emission/EngineIdentData.h"
+#include "seedkey/SeedKey.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -130,30 +134,54 @@ TEST_F(EngineChecksTest, TheStepChecksFuelMapEuroVIAndZkbOfAnEngineEcu) {
     }
 }
 
-TEST_F(EngineChecksTest, AnEngineNumberIsWrittenAsFourteenBytesAndReadBack) {
+TEST_F(EngineChecksTest, TheEngineNumberGoesBackAsTheFourteenBytesRead) {
+    // What the ECU held, whatever the coding wrote there since: zero bytes and what follows
+    // them, bytes above 0x7F, all fourteen used, and a sweep of seeded random numbers. The
+    // value's text stops at the first zero and reads the bytes as Windows-1252.
     struct Case {
-        const wchar_t* written;
-        const wchar_t* readBack;
-        const wchar_t* hex;
+        std::vector<std::uint8_t> held;
+        std::wstring value;
     };
-    const Case cases[] = {
-        {L"WDB1234567", L"WDB1234567", L"0x57 0x44 0x42 0x31 0x32 0x33 0x34 0x35 0x36 0x37 0x00 0x00 0x00 0x00"},
-        {L"ABCDEFGHIJKLMNOP", L"ABCDEFGHIJKLMN", L"0x41 0x42 0x43 0x44 0x45 0x46 0x47 0x48 0x49 0x4A 0x4B 0x4C 0x4D 0x4E"},
+    std::vector<Case> cases = {
+        {{0x34, 0x37, 0x31, 0x00, 0x33, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38}, L"471"},
+        {{0x00, 0x37, 0x31, 0x39, 0x33, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38}, L""},
+        {{0x80, 0x9F, 0xA0, 0xC4, 0xFF, 0x81, 0x8A, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36},
+         L"\u20AC\u0178\u00A0\u00C4\u00FF\u0081\u0160" L"0123456"},
+        {{0x57, 0x44, 0x42, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0x41}, L"WDB1234567890A"},
+        {{0x57, 0x44, 0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x31}, L"WDB"},
     };
+    std::mt19937 random(70);
+    for (int i = 0; i < 20; ++i) {
+        Case c;
+        for (int b = 0; b < 14; ++b) c.held.push_back(static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random() % 256));
+        const auto end = std::find(c.held.begin(), c.held.end(), std::uint8_t{0});
+        c.value = win32::AnsiToWide(std::string(c.held.begin(), end));
+        cases.push_back(c);
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.written);
-        Start(EcuDescription("MCM21T"));
-        EngineNumber() = {c.written, L"", 1};
+        SCOPED_TRACE(seedkey::HexText(c.held));
+        EcuDescription ecu("MCM21T");
+        for (auto& did : ecu.Ecu()["uds"]["dids"]) {
+            if (did["id"] == "CB01") {
+                did.erase("text");
+                did["data"] = seedkey::HexText(c.held);
+            }
+        }
+        Start(ecu);
+        ASSERT_EQ(Engine().ReadMINMCM(1), 1);
+        EXPECT_EQ(EngineNumber().m_strValue, c.value.c_str());
+        EXPECT_EQ(EngineNumber().m_bytes, c.held);
         EXPECT_EQ(Engine().WriteMINMCM(1), 1);
-        Engine().ClearEngineIdentData(&theApp.m_EngineIdent);
-        EXPECT_EQ(Engine().ReadMINMCM(1), 1);
-        EXPECT_EQ(EngineNumber().m_strValue, c.readBack);
-        EXPECT_EQ(EngineNumber().m_strHex, c.hex);
-        EXPECT_EQ(EngineNumber().m_bValid, 1);
+        EXPECT_EQ(dorvex::sim::Status("MCM21T")->identifiers.at(0xCB01), c.held);
         EXPECT_TRUE(Messages().empty());
         TearDown();
         SetUp();
     }
+    // Nothing read, nothing written: a text alone is no engine number to write.
+    Start(EcuDescription("MCM21T"));
+    EngineNumber() = {L"47193012345678", L"", 1, {}};
+    EXPECT_EQ(Engine().WriteMINMCM(1), 0);
+    EXPECT_EQ(dorvex::sim::Status("MCM21T")->identifiers.count(0xCB01), 0u);
 }
 
 TEST_F(EngineChecksTest, TheMcmReadsFillTheirEntries) {

@@ -10,12 +10,12 @@ namespace {
 
 EngineIdentData FilledEntries() {
     EngineIdentData data;
-    data[ENGINE_IDENT_MIN] = {L"47193012345678", L"0x34 0x37", 1};
-    data[ENGINE_IDENT_CALID] = {L"CAL001", L"0x43 0x41", 1};
-    data[ENGINE_IDENT_CVN] = {L"1A2B3C4D", L"0x1A 0x2B 0x3C 0x4D", 1};
-    data[ENGINE_IDENT_CERTIFICATION_NUMBER] = {L"CERT-7", L"", 0};   // read but not valid: not logged
-    data[ENGINE_IDENT_CODING_STATUS] = {L"X6", L"", 1};
-    data[ENGINE_IDENT_ID_CODE] = {L"ID42", L"", 1};                  // never logged
+    data[ENGINE_IDENT_MIN] = {L"47193012345678", L"0x34 0x37", 1, {0x34, 0x37}};
+    data[ENGINE_IDENT_CALID] = {L"CAL001", L"0x43 0x41", 1, {0x43, 0x41}};
+    data[ENGINE_IDENT_CVN] = {L"1A2B3C4D", L"0x1A 0x2B 0x3C 0x4D", 1, {0x1A, 0x2B, 0x3C, 0x4D}};
+    data[ENGINE_IDENT_CERTIFICATION_NUMBER] = {L"CERT-7", L"", 0, {}};   // read but not valid: not logged
+    data[ENGINE_IDENT_CODING_STATUS] = {L"X6", L"", 1, {}};
+    data[ENGINE_IDENT_ID_CODE] = {L"ID42", L"", 1, {}};                  // never logged
     return data;
 }
 
@@ -34,6 +34,7 @@ TEST_F(EngineIdentTest, ClearingEmptiesEveryEntry) {
     for (const EngineIdentEntry& entry : data.entries) {
         EXPECT_TRUE(entry.m_strValue.IsEmpty());
         EXPECT_TRUE(entry.m_strHex.IsEmpty());
+        EXPECT_TRUE(entry.m_bytes.empty());
         EXPECT_EQ(entry.m_bValid, 0);
     }
     EXPECT_TRUE(LogLines().empty());

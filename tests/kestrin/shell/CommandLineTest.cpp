@@ -478,6 +478,10 @@ TEST_F(CommandLineTest, AnEmptyFileOrFolderCountsAsAbsentAndAModEntryWithoutServ
              EXPECT_EQ(a.m_sDataPath, CString(transfer + L"/XQW66660123456789*.cod"));
          },
          ""},
+        // The DC-flash road searches the vehicle's archive by the FIN, and says so.
+        {job + L" -d:DC_Flash -f:",
+         {L"'-f:' nennt keine Codierdatei und gilt als nicht angegeben: gesucht wird die Datei 'XQW66660123456789*.flw'"},
+         {L"<-f:>"}, [](const CKestrinApp& a) { EXPECT_EQ(a.m_bCodFileSet, 0); }, ""},
         {job + L" -d:DC_Flash -f:XQW62901113520389_V003.cod -t:", {L"'-t:' nennt keinen Transferordner"}, {L"<-t:>"},
          [](const CKestrinApp& a) {
              EXPECT_EQ(a.m_bCodFileSet, 1);
@@ -489,9 +493,10 @@ TEST_F(CommandLineTest, AnEmptyFileOrFolderCountsAsAbsentAndAModEntryWithoutServ
         {job + L" -m:5 -m:7= -m:9=FN_Entriegelung75 -m -mx1=",
          {L"'-m:5' nennt keinen Dienst", L"'-m:7=' nennt keinen Dienst", L"'-m' nennt keinen Dienst",
           L"'-mx1=' nennt keinen Dienst"},
-         {L"<5>\u00b6\u00b6\u00b6\u00b6Set parameter correct: <pid=SpecialPreDiagServiceName>", L"<7=...?...>", L"<1=...?...>"},
+         {L"<-m:5>\u00b6\u00b6\u00b6\u00b6Set parameter correct: <pid=SpecialPreDiagServiceName>", L"<-m:7=>", L"<-m>\u00b6",
+          L"<-mx1=>"},
          [](const CKestrinApp& a) { EXPECT_EQ(a.m_bModOption, 1); }, "[FRPARA]\r\n9=FN_Entriegelung75\r\n"},
-        {job + L" -m:5=", {L"'-m:5=' nennt keinen Dienst ('<pid>=<Dienst>') und wird \u00fcbergangen"}, {L"<5=...?...>"},
+        {job + L" -m:5=", {L"'-m:5=' nennt keinen Dienst ('<pid>=<Dienst>') und wird \u00fcbergangen"}, {L"<-m:5=>"},
          [](const CKestrinApp& a) { EXPECT_EQ(a.m_bModOption, 0); }, ""},
     };
     for (const int debugLevel : {1, 2, 3, 4}) {

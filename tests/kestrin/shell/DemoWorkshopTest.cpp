@@ -243,6 +243,33 @@ TEST_F(DemoJob, AnEpa10RunDocumentsTheCvnOfTheDemoEcu) {
     EXPECT_EQ(DecodeBase64(ReportField(reports[1], "XmlBase64")), ansi);
 }
 
+// The engine number an EPA10 run puts back after the coding is the one the ECU held, byte for
+// byte: a zero in its middle, bytes after it and bytes above 0x7F included; the document's MIN
+// is its text up to the zero, read in Windows-1252.
+TEST_F(DemoJob, AnEpa10RunPutsTheEngineNumberBackAsTheEcuHeldIt) {
+    const char* const held = "80 34 37 9F 00 33 30 00 31 32 00 00 41 00";
+    ChangeDescription([held](nlohmann::json& ecu) {
+        for (auto& did : ecu["uds"]["dids"]) {
+            if (did["id"] != "CB01") continue;
+            did.erase("text");
+            did["data"] = held;
+        }
+    });
+    m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+    std::vector<std::wstring> job = kDemoJob;
+    std::replace(job.begin(), job.end(), std::wstring(L"-EUROVIRUECKDOKU"), std::wstring(L"-EPA10RUECKDOKU"));
+    EXPECT_EQ(Run(job), 0);
+    const std::wstring log = Log();
+    EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
+    ASSERT_TRUE(fs::exists(StateFile()));
+    const auto state = nlohmann::json::parse(TempDir::read(StateFile()));
+    EXPECT_EQ(state["dids"]["CB01"], held);
+    const fs::path xml = ProgramFolder() / "XQW66660123456789_A0014464502.xml";
+    ASSERT_TRUE(fs::exists(xml));
+    const std::wstring document = win32::Utf16leToWide(TempDir::read(xml).substr(2));
+    EXPECT_NE(document.find(L"<MIN>\u20AC47\u0178</MIN>"), std::wstring::npos) << win32::WideToUtf8(document);
+}
+
 // A fault of the demo ECU that the configuration check must see fails the job after its coding.
 TEST_F(DemoJob, FailsTheConfigurationCheckOfAFaultyEcu) {
     struct Fault {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ScopedOperator.h"
 #include "TempDir.h"
@@ -95,6 +96,30 @@ TEST_F(OperatorScript, AnAnswerFileIsTakenInOrderAndThenNobodyAnswers) {
 
     ResetOperatorForTesting();   // read again from its start
     EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"cancel"));
+}
+
+// The file as an editor may save it: the byte-order mark is no answer, so the first answer
+// answers the first question whichever form the file has.
+TEST_F(OperatorScript, AnAnswerFileIsReadTheSameWithOrWithoutAByteOrderMark) {
+    NoTerminal();
+    const std::string lines = "ok\r\nkey=AB12\nno\n";
+    std::string utf16 = "\xFF\xFE";
+    std::string utf16be = "\xFE\xFF";
+    for (char c : lines) {
+        utf16 += std::string{c, '\0'};
+        utf16be += std::string{'\0', c};
+    }
+    const std::pair<const char*, std::string> files[] = {{"plain", lines},
+                                                         {"utf8-mark", "\xEF\xBB\xBF" + lines},
+                                                         {"utf16le-mark", utf16},
+                                                         {"utf16be-mark", utf16be}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        Use(dir.write(std::string(name) + ".txt", bytes).c_str());
+        EXPECT_EQ(AskOperator(L"Confirm?", OperatorQuestion::Confirm), std::optional<std::wstring>(L"ok"));
+        EXPECT_EQ(AskOperator(L"Key?", OperatorQuestion::Key), std::optional<std::wstring>(L"key=AB12"));
+        EXPECT_EQ(MessageBox(0, L"third", L"c", MB_YESNO), IDNO);
+    }
 }
 
 struct UnknownAnswerCase {

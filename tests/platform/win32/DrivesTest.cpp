@@ -84,6 +84,21 @@ TEST_F(DriveTable, ASettingReplacesTheMountTable) {
     EXPECT_EQ(win32::SystemDriveRoot(), Root("c"));
 }
 
+TEST_F(DriveTable, AByteOrderMarkIsNoPartOfTheFirstLine) {
+    const std::string table = "iso9660 " + (m_dir / "cd").string() + "\r\nremovable usb\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : table) utf16 += std::string{c, '\0'};
+    for (const std::string& bytes : {"\xEF\xBB\xBF" + table, utf16}) {
+        Use(bytes);
+        std::vector<win32::Drive> drives;
+        ASSERT_TRUE(win32::ListDrives(&drives));
+        ASSERT_EQ(drives.size(), 2u);
+        EXPECT_EQ(drives[0].root, Root("cd"));
+        EXPECT_EQ(drives[0].type, static_cast<UINT>(DRIVE_CDROM));
+        EXPECT_EQ(drives[1].type, static_cast<UINT>(DRIVE_REMOVABLE));
+    }
+}
+
 TEST_F(DriveTable, TheDriveStringsComeInOneBufferOrTellTheSizeNeeded) {
     Use("fixed /\ncdrom " + (m_dir / "cd").string() + "\n");
     const std::wstring cd = Root("cd");

@@ -10,6 +10,8 @@
 #include "win32/FileName.h"
 #include "win32/LastError.h"
 #include "win32/Profile.h"
+#include "win32/ProfileValue.h"
+#include "win32/CodePage.h"
 
 namespace {
 
@@ -302,6 +304,34 @@ TEST_F(ProfileWrite, KeepsTheEncodingOfTheFile) {
 
     EXPECT_TRUE(WritePrivateProfileString(L"A", L"x", L"gr\u00fc\u00df", file.c_str()));
     EXPECT_NE(TempDir::read(path).find("x=gr\xFC\xDF\r\n"), std::string::npos);   // Windows-1252
+}
+
+}  // namespace
+
+namespace {
+
+// The value reader that grows: every value comes out whole at the lengths around the buffers
+// the settings were once read into (79/80, 255/256, 259/260, 1023/1024) and the reader's own
+// doublings, in Windows-1252 as in UTF-8, and a missing key gives the default whole as well.
+TEST(ProfileValue, EveryValueIsReadWholeAtTheLengthsAroundTheOldBuffers) {
+    TempDir dir;
+    std::vector<std::size_t> lengths = {0, 1};
+    for (const std::size_t buffer : {80u, 256u, 260u, 512u, 1024u, 2048u, 4096u}) {
+        for (const std::size_t around : {buffer - 2, buffer - 1, buffer, buffer + 1}) lengths.push_back(around);
+    }
+    for (const std::size_t length : lengths) {
+        for (const bool utf8 : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (utf8 ? " UTF-8" : " Windows-1252"));
+            std::wstring value;
+            for (std::size_t at = 0; at < length; ++at) value += at % 7 == 3 ? L'\u00E4' : static_cast<wchar_t>(L'a' + at % 26);
+            const std::string lines = "[FILES]\nLong=" + (utf8 ? win32::WideToUtf8(value) : win32::WideToAnsi(value)) + "\nAfter=1\n";
+            const std::string name = "values-" + std::to_string(length) + (utf8 ? "-utf8" : "") + ".ini";
+            const std::wstring file = wide(dir.write(name, utf8 ? "\xEF\xBB\xBF" + lines : lines));
+            EXPECT_EQ(win32::GetPrivateProfileValue(L"FILES", L"Long", L"", file.c_str()), value);
+            EXPECT_EQ(win32::GetPrivateProfileValue(L"FILES", L"After", L"", file.c_str()), L"1");
+            EXPECT_EQ(win32::GetPrivateProfileValue(L"FILES", L"Missing", value.c_str(), file.c_str()), value);
+        }
+    }
 }
 
 }  // namespace
