@@ -25,6 +25,26 @@ function(kestrin_deliverable_library target)
   kestrin_target_defaults(${target})
 endfunction()
 
+# How much debug information the units carry: "full" (-g: also the variables and types a
+# debugger shows, as the debug preset builds) or "lines" (-g1: the functions, files and lines that
+# every stack of a failing test, a sanitizer's report or a backtrace names). The presets that CI
+# runs take lines, which compiles in two thirds of the time and links lighter.
+set(KESTRIN_DEBUG_INFO "full" CACHE STRING "Debug information of the units: full or lines")
+set_property(CACHE KESTRIN_DEBUG_INFO PROPERTY STRINGS full lines)
+if(KESTRIN_DEBUG_INFO STREQUAL "lines")
+  add_compile_options(-g1)
+elseif(NOT KESTRIN_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "KESTRIN_DEBUG_INFO is full or lines, not '${KESTRIN_DEBUG_INFO}'")
+endif()
+
+# Every program and library is linked by lld where the compiler can use it: it links the test
+# programs several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KESTRIN_LINKER_LLD)
+if(KESTRIN_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # A deliverable library names every symbol it needs, except in the fuzz build: clang puts its
 # sanitizer and fuzzer runtimes into the executable, where the libraries find them.
 if(KESTRIN_BUILD_FUZZERS)
@@ -89,7 +109,10 @@ function(kestrin_add_test name)
     # anonymous namespace would be taken for a header's type of internal linkage.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  set(environment "KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok;TMPDIR=${KESTRIN_TEST_TMPDIR}")
+  # KESTRIN_TEST_RUN_FOLDER holds what the tests of one run share, laid out by the first that
+  # needs it (the demo workshop, tests/support/DemoWorkshopLayout.h).
+  set(environment
+    "KESTRIN_WAIT_SCALE=0;KESTRIN_OPERATOR=ok;TMPDIR=${KESTRIN_TEST_TMPDIR};KESTRIN_TEST_RUN_FOLDER=${KESTRIN_TEST_TMPDIR}")
   # Under a sanitizer every process start costs a fraction of a second of the runtime's own
   # set-up: there, a program of short tests runs as one ctest test, all its tests in one
   # process (a failing one still names itself in the output). Programs whose tests run whole

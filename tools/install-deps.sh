@@ -3,7 +3,7 @@
 # Runs apt-get only when something is missing and we are root.
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-          nlohmann-json3-dev libexpat1-dev libicu-dev libncurses-dev zip unzip clang libclang-rt-14-dev util-linux ccache)
+          nlohmann-json3-dev libexpat1-dev libicu-dev libncurses-dev zip unzip clang libclang-rt-14-dev lld util-linux ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

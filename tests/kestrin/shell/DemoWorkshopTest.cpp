@@ -12,6 +12,7 @@
 
 #include "DataJobFixture.h"
 #include "DemoJob.h"
+#include "DemoWorkshopLayout.h"
 #include "JobRecords.h"
 #include "LoopbackBackend.h"
 #include "ProgramRunFixture.h"
@@ -26,11 +27,7 @@ class DemoWorkshopTest : public DataJobFixture {
 protected:
     void SetUp() override {
         DataJobFixture::SetUp();
-        const auto made = win32::RunHidden(
-            {Wide(fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-workshop.sh").str(), Wide(Workshop()).str(),
-             Wide(fs::path(KESTRIN_BIN_DIR)).str()},
-            L"");
-        ASSERT_TRUE(made.started && made.exitCode == 0);
+        ASSERT_TRUE(LayOutDemoWorkshop(Workshop(), KESTRIN_SOURCE_DIR, KESTRIN_BIN_DIR));
         m_drives.Set((Workshop() / "drives.txt").c_str());
         CKestrinApp& app = theApp;
         app.m_sAppIniPath = Wide(Workshop() / "Kestrin" / "Kestrin.ini");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoWorkshopLayout.h"
 #include "JobFixture.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -28,10 +29,7 @@ class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!m_workshopFolder.parent_path().empty()) fs::create_directories(WorkshopRoot().parent_path());
-        const auto made = win32::RunHidden({Native(fs::path(KESTRIN_SOURCE_DIR) / "tools" / "make-workshop.sh"),
-                                            Native(WorkshopRoot()), Native(fs::path(KESTRIN_BIN_DIR))},
-                                           L"");
-        ASSERT_TRUE(made.started && made.exitCode == 0);
+        ASSERT_TRUE(LayOutDemoWorkshop(WorkshopRoot(), KESTRIN_SOURCE_DIR, KESTRIN_BIN_DIR));
         m_drives.Set((WorkshopRoot() / "drives.txt").c_str());
         m_operator.Set("ok");
         m_scale.Set("0");
