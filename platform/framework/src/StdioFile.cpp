@@ -200,6 +200,8 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     m_reached = 0;
     m_cut = false;
     m_binary = (flags & typeBinary) != 0;
+    // Nothing of the file just opened came from this object's writes.
+    if (m_tellsPlaces) Wrote(0, {}, 0, WriteKind::Raw);
     std::error_code ec;
     const auto absolute = win32::AbsolutePath(native, ec);
     m_path = win32::WidePath(ec ? native : absolute.lexically_normal());
@@ -226,10 +228,33 @@ void CStdioFile::CloseUntilNextWrite() {
     m_reopenForWrites = true;
 }
 
-void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count) const {
+void CStdioFile::TellWritePlaces() {
+    std::lock_guard lock(m_lock);
+    m_tellsPlaces = true;
+}
+
+void CStdioFile::Wrote(unsigned long long, std::string_view, std::size_t, WriteKind) {}
+
+unsigned long long CStdioFile::WritePlaceLocked(std::FILE* file) const {
+    std::fflush(file);
+    const int fd = ::fileno(file);
+    const int flags = ::fcntl(fd, F_GETFL);
+    struct stat info {};
+    if (flags >= 0 && (flags & O_APPEND) != 0 && ::fstat(fd, &info) == 0) {
+        return static_cast<unsigned long long>(info.st_size);
+    }
+    const long position = std::ftell(file);
+    return position < 0 ? 0 : static_cast<unsigned long long>(position);
+}
+
+void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count, WriteKind kind) {
+    const unsigned long long place = m_tellsPlaces ? WritePlaceLocked(file) : 0;
     const std::size_t fits = std::min(room(m_path, file, count), linesRoom(m_path, data, count, m_binary));
     errno = 0;
-    if (std::fwrite(data, 1, fits, file) != fits) throwWriteFailure(file, errno, m_path);
+    const std::size_t taken = std::fwrite(data, 1, fits, file);
+    const int cause = errno;
+    if (m_tellsPlaces) Wrote(place, std::string_view(static_cast<const char*>(data), count), taken, kind);
+    if (taken != fits) throwWriteFailure(file, cause, m_path);
     if (fits < count) {
         std::fflush(file);
         throwWriteFailure(file, ENOSPC, m_path);
@@ -410,13 +435,14 @@ void CStdioFile::WriteString(LPCWSTR text) {
     if (!text) return;
     std::lock_guard lock(m_lock);
     const std::string bytes = m_binary ? win32::WideToUtf16le(text) : toTextModeBytes(text);
-    WriteLocked([this, &bytes](std::FILE* file) { Put(file, bytes.data(), bytes.size()); });
+    const WriteKind kind = m_binary ? WriteKind::Utf16le : WriteKind::Ansi;
+    WriteLocked([this, &bytes, kind](std::FILE* file) { Put(file, bytes.data(), bytes.size(), kind); });
 }
 
 void CStdioFile::Write(const void* data, UINT count) {
     if (!data || count == 0) return;
     std::lock_guard lock(m_lock);
-    WriteLocked([this, data, count](std::FILE* file) { Put(file, data, count); });
+    WriteLocked([this, data, count](std::FILE* file) { Put(file, data, count, WriteKind::Raw); });
 }
 
 BOOL CStdioFile::ReadString(CString& line) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "afx/CString.h"
 
@@ -81,6 +82,18 @@ public:
     unsigned long long SeekToEnd();
     unsigned long long GetLength() const;
 
+protected:
+    // How a write put its bytes: a wide text as UTF-16LE code units (binary mode) or as
+    // Windows-1252 bytes (text mode), or raw bytes as the caller handed them over.
+    enum class WriteKind { Utf16le, Ansi, Raw };
+    // From now on every write tells Wrote where its bytes went: the stream is flushed before
+    // each write, so the place is where an appending write lands, the file's end.
+    void TellWritePlaces();
+    // Told under the lock that every write takes, also of a write the file took in part: the
+    // place of its first byte, the bytes it was handed, how many of them the file took. A file
+    // opened anew is told as a write of nothing at its start.
+    virtual void Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind);
+
 private:
     void CloseLocked();
     bool ReadHeldLocked(std::string* bytes) const;
@@ -96,12 +109,15 @@ private:
     void WriteLocked(const WriteBytes& write);
 
     // Writes the bytes into the file, or throws with the file's name and the cause.
-    void Put(std::FILE* file, const void* data, std::size_t count) const;
+    void Put(std::FILE* file, const void* data, std::size_t count, WriteKind kind);
+    // Where the next write into `file` lands, what stood in its buffer flushed first.
+    unsigned long long WritePlaceLocked(std::FILE* file) const;
 
     mutable std::mutex m_lock;
     std::FILE* m_file = nullptr;
     bool m_binary = false;
     bool m_reopenForWrites = false;
+    bool m_tellsPlaces = false;
     int m_held = -1;   // the opened file's descriptor, kept as long as the file is held
     unsigned long long m_reached = 0;   // the length that the writes so far gave the file
     mutable bool m_cut = false;         // found shorter than m_reached once
