@@ -239,6 +239,23 @@ TEST_F(JobLogMasking, TheKeyCalculationsRawWritesAreMaskedByTheWriter) {
     EXPECT_EQ(text, win32::AnsiToWide(bytes));
 }
 
+// A line the disk took in part ends on half a UTF-16 unit: the writer's next line begins one
+// byte off the units before it, and is masked at its own alignment, the part line as it stands.
+TEST_F(JobLogMasking, ALineTakenInPartShiftsNothingTheMaskingReads) {
+    m_log.Write("\xFF\xFE", 2);
+    const std::string cut = win32::WideToUtf16le(L"090000:Herr Quarrington\r\n");
+    SetStdioFileSizeLimitForTesting(L"job.log", 2 + 21);
+    EXPECT_THROW(m_log.WriteString(L"090000:Herr Quarrington\r\n"), CFileException);
+    SetStdioFileSizeLimitForTesting(L"", 0);
+    m_log.WriteString(L"090001:Quarrington\r\n");
+    m_log.Flush();
+    afx::AddJobSecret(L"Quarrington");
+    std::wstring text;
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), "\xFF\xFE" + cut.substr(0, 21) + win32::WideToUtf16le(L"090001:***********\r\n"));
+    EXPECT_EQ(text, L"\xFEFF" + win32::Utf16leToWide(cut.substr(0, 20)) + L"090001:***********\r\n");
+}
+
 // The masking of a secret learned late changes the secret's own characters and no other byte,
 // whatever scripts the log holds and wherever a line of single bytes or an odd byte stands
 // among the UTF-16 lines: a Han surname whose code unit has a zero low byte (堀, U+5800, which
