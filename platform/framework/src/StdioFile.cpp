@@ -199,6 +199,7 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     m_reopenForWrites = false;
     m_reached = 0;
     m_cut = false;
+    m_cutUntold = false;
     m_binary = (flags & typeBinary) != 0;
     // Nothing of the file just opened came from this object's writes.
     if (m_tellsPlaces) Wrote(0, {}, 0, WriteKind::Raw);
@@ -247,7 +248,14 @@ unsigned long long CStdioFile::WritePlaceLocked(std::FILE* file) const {
     return position < 0 ? 0 : static_cast<unsigned long long>(position);
 }
 
+void CStdioFile::TellCutLocked() {
+    if (!m_cutUntold) return;
+    m_cutUntold = false;
+    if (m_tellsPlaces) Wrote(0, {}, 0, WriteKind::Raw);
+}
+
 void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count, WriteKind kind) {
+    TellCutLocked();
     const unsigned long long place = m_tellsPlaces ? WritePlaceLocked(file) : 0;
     const std::size_t fits = std::min(room(m_path, file, count), linesRoom(m_path, data, count, m_binary));
     errno = 0;
@@ -262,9 +270,14 @@ void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count, Write
 }
 
 void CStdioFile::NoteCutLocked() const {
-    if (m_cut || m_reached == 0 || m_held < 0) return;
+    if (m_reached == 0 || m_held < 0) return;
     struct stat info {};
-    if (::fstat(m_held, &info) == 0 && static_cast<unsigned long long>(info.st_size) < m_reached) m_cut = true;
+    if (::fstat(m_held, &info) != 0 || static_cast<unsigned long long>(info.st_size) >= m_reached) return;
+    // Every cut is noted, not only the first: whatever stands in the file up to its new end
+    // may be another program's.
+    m_cut = true;
+    m_cutUntold = true;
+    m_reached = static_cast<unsigned long long>(info.st_size);
 }
 
 void CStdioFile::NoteWrittenLocked(std::FILE* file) {
@@ -342,6 +355,9 @@ bool CStdioFile::ReadHeld(std::string* bytes) const {
 
 bool CStdioFile::RewriteHeld(const std::function<void(std::string&)>& edit, std::string* bytes) {
     std::lock_guard lock(m_lock);
+    // A cut since the last write is told before the edit reads the file.
+    NoteCutLocked();
+    TellCutLocked();
     std::string before;
     if (!ReadHeldLocked(&before)) return false;
     std::string after = before;

@@ -20,10 +20,20 @@ std::wstring Utf16Units(std::string_view bytes) {
     return win32::Utf16leToWide(bytes.substr(0, bytes.size() & ~std::size_t{1}));
 }
 
-// Bytes that no writer of the job put into the file, read as the log's UTF-16LE: the copy
-// masks them as text, line by line, where the file cannot be masked without knowing their form.
+// Single bytes without the zero bytes, which are no character of the code page.
+std::wstring SingleByteText(std::string_view bytes) {
+    std::wstring text = win32::AnsiToWide(bytes);
+    std::erase(text, L'\0');
+    return text;
+}
+
+// Bytes that no writer of the job put into the file (a log appended to, lines another program
+// wrote after it cut the file), read in the form their bytes hold (afx::RawBytesForm) without
+// the zero units, which are no text: the copy masks them as text, line by line, where the file
+// cannot be masked without knowing their form for certain.
 std::wstring UnwrittenText(std::string_view bytes) {
-    const std::wstring text = Utf16Units(bytes);
+    std::wstring text = RawBytesForm(bytes) == TextForm::Utf16le ? Utf16Units(bytes) : SingleByteText(bytes);
+    std::erase(text, L'\0');
     std::wstring masked;
     masked.reserve(text.size());
     for (std::size_t begin = 0; begin < text.size();) {
@@ -71,7 +81,7 @@ std::wstring WrittenSpans::Text(std::string_view file) const {
         if (part.empty()) continue;
         const auto at = static_cast<std::size_t>(span.at);
         if (at > from) text += UnwrittenText(file.substr(from, at - from));
-        text += span.form == TextForm::Utf16le ? Utf16Units(part) : win32::AnsiToWide(part);
+        text += span.form == TextForm::Utf16le ? Utf16Units(part) : SingleByteText(part);
         from = at + part.size();
     }
     if (from < file.size()) text += UnwrittenText(file.substr(from));

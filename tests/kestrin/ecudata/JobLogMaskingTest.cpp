@@ -334,4 +334,96 @@ TEST_F(JobLogMasking, MaskingChangesASecretsOwnCharactersAndNoOtherByte) {
     afx::ForgetJobSecrets();
 }
 
+// A raw write says nothing of its form but by its bytes: text of the ANSI code page never holds a
+// zero byte, so bytes that hold one are UTF-16LE, whichever byte of a unit is zero (堀, U+5800,
+// has a zero low byte) and even when a last odd byte is no unit. Masked by the writer or late,
+// each is masked in that form, and the copy reads it so: no NUL enters its text.
+TEST_F(JobLogMasking, ARawWriteIsMaskedInTheFormItsBytesHold) {
+    struct Case {
+        std::string bytes;
+        std::string masked;
+        std::wstring text;
+    };
+    const std::string hori = win32::WideToUtf16le(L"堀");
+    const std::string oddUnits = win32::WideToUtf16le(L"Herr Quarrington") + "x";
+    const std::vector<Case> cases = {
+        {hori, std::string("*\0", 2), L"*"},
+        {win32::WideToUtf16le(L"堀 李"), win32::WideToUtf16le(L"* *"), L"* *"},
+        {oddUnits, win32::WideToUtf16le(L"Herr ***********") + "x", L"Herr ***********"},
+        {"\xFF\xFE", "\xFF\xFE", L"\xFEFF"},
+        {"Ng Quarrington", "Ng ***********", L"Ng ***********"},
+        {"Ng", "Ng", L"Ng"},
+    };
+    for (const bool late : {false, true}) {
+        for (const Case& row : cases) {
+            SCOPED_TRACE(testing::Message() << "late " << late << ", " << win32::WideToUtf8(row.text));
+            afx::ForgetJobSecrets();
+            TempDir dir;
+            CDCFlashData engine;
+            CJobLogFile log{engine};
+            ASSERT_TRUE(log.Open((dir / "job.log").wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+            const auto learn = [] {
+                for (const wchar_t* secret : {L"堀", L"李", L"Quarrington"}) afx::AddJobSecret(secret);
+            };
+            if (!late) learn();
+            log.Write(row.bytes.data(), static_cast<UINT>(row.bytes.size()));
+            if (late) learn();
+            std::wstring text;
+            ASSERT_TRUE(log.MaskWholeLog(&text));
+            EXPECT_EQ(TempDir::read(dir / "job.log"), row.masked);
+            EXPECT_EQ(text, row.text);
+        }
+    }
+}
+
+// A log cut by another program (a rotation that copies and truncates it), into which that
+// program then wrote lines of its own: the runs the writer wrote before the cut are gone, and a
+// secret learnt late changes none of the other program's bytes, before the writer's next line
+// and after it, while the writer's lines after the cut are masked.
+TEST_F(JobLogMasking, ALogCutByAnotherProgramKeepsThatProgramsBytes) {
+    m_log.Write("\xFF\xFE", 2);
+    m_log.WriteString(L"090000:Herr Quarrington, Ng Wei\r\n");
+    m_log.Flush();
+    fs::resize_file(Path(), 0);
+    const std::string other = "rotated:Ng Wei, Quarrington\n";
+    std::ofstream(Path(), std::ios::app | std::ios::binary) << other;
+    afx::AddJobSecret(L"李");
+    std::wstring text;
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), other);
+    EXPECT_EQ(text, L"rotated:Ng Wei, Quarrington\n");
+    EXPECT_THROW(m_log.WriteString(L"090001:李 Quarrington\r\n"), CFileException);
+    afx::AddJobSecret(L"Quarrington");
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), other + win32::WideToUtf16le(L"090001:* ***********\r\n"));
+    EXPECT_EQ(text, L"rotated:Ng Wei, ***********\n090001:* ***********\r\n");
+    // Cut once more: a second cut is told as the first was.
+    EXPECT_THROW(m_log.Flush(), CFileException);
+    fs::resize_file(Path(), 0);
+    const std::string again = "again:Ng Wei\n";
+    std::ofstream(Path(), std::ios::app | std::ios::binary) << again;
+    afx::AddJobSecret(L"Mustermann");
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), again);
+    EXPECT_EQ(text, L"again:Ng Wei\n");
+}
+
+// A log that stood before the job, of single bytes and of an odd length, and is appended to:
+// its bytes stay as they are in the file, the copy reads them in the form they hold, and no
+// NUL enters the copy's text.
+TEST_F(JobLogMasking, ALogAppendedToKeepsWhatStoodBefore) {
+    m_log.Close();
+    const std::string before = "alt: R\xFC" "ckruf an Quarrington\r\nNg Wei\r\nx";
+    std::ofstream(Path(), std::ios::binary | std::ios::trunc) << before;
+    CJobLogFile log{m_engine};
+    ASSERT_TRUE(log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeReadWrite | CStdioFile::typeBinary));
+    log.WriteString(L"090000:Herr Quarrington, Ng Wei\r\n");
+    afx::AddJobSecret(L"Quarrington");
+    afx::AddJobSecret(L"李");
+    std::wstring text;
+    ASSERT_TRUE(log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), before + win32::WideToUtf16le(L"090000:Herr ***********, Ng Wei\r\n"));
+    EXPECT_EQ(text, L"alt: Rückruf an ***********\r\nNg Wei\r\nx090000:Herr ***********, Ng Wei\r\n");
+}
+
 }  // namespace

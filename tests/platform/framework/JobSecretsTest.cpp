@@ -426,6 +426,11 @@ TEST_F(JobSecretsTest, ARawWritesFormIsToldByItsBytes) {
         {"AnEvenSingleByteLine", "Ng\r\n", afx::TextForm::SingleBytes},
         {"AnOddByte", "x", afx::TextForm::SingleBytes},
         {"AnOddCountWithZeroBytes", "x" + Utf16le(L"Zeile\r\n"), afx::TextForm::SingleBytes},
+        {"AnOddCountOfUnitsAndAByte", Utf16le(L"Zeile 堀") + "x", afx::TextForm::Utf16le},
+        {"AHanNameWithAZeroLowByte", Utf16le(L"堀"), afx::TextForm::Utf16le},
+        {"HanNamesWithoutAZeroHighByte", Utf16le(L"堀田") + Utf16le(L"　"), afx::TextForm::Utf16le},
+        {"TwoBytesOfTheCodePage", "Ng", afx::TextForm::SingleBytes},
+        {"UnitsWithoutAnyZeroByteAreNoneToBeToldFrom", Utf16le(L"李"), afx::TextForm::SingleBytes},
     };
     for (const auto& c : cases) EXPECT_EQ(afx::RawBytesForm(c.bytes), c.form) << c.name;
 }

@@ -91,7 +91,8 @@ protected:
     void TellWritePlaces();
     // Told under the lock that every write takes, also of a write the file took in part: the
     // place of its first byte, the bytes it was handed, how many of them the file took. A file
-    // opened anew is told as a write of nothing at its start.
+    // opened anew, and one found cut by another program (shorter than what reached it), is told
+    // as a write of nothing at its start: what it holds now is none of this object's writes.
     virtual void Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind);
 
 private:
@@ -101,6 +102,8 @@ private:
     // Before a write: notes a file shorter than what reached it so far. After a write that
     // reached the file: what it holds now.
     void NoteCutLocked() const;
+    // Tells Wrote of a cut that NoteCutLocked found since the last write.
+    void TellCutLocked();
     void NoteWrittenLocked(std::FILE* file);
     // A new stream that appends to the held file; nullptr with errno set when there is none.
     std::FILE* OpenHeldLocked() const;
@@ -119,8 +122,10 @@ private:
     bool m_reopenForWrites = false;
     bool m_tellsPlaces = false;
     int m_held = -1;   // the opened file's descriptor, kept as long as the file is held
-    unsigned long long m_reached = 0;   // the length that the writes so far gave the file
+    // The length that the writes so far gave the file; lowered to what a cut left.
+    mutable unsigned long long m_reached = 0;
     mutable bool m_cut = false;         // found shorter than m_reached once
+    mutable bool m_cutUntold = false;   // found shorter since Wrote was last told
     CString m_path;
 };
 

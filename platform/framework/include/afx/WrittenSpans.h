@@ -36,8 +36,8 @@ public:
     void Mask(std::span<char> file) const;
 
     // The file's text as its writer wrote it: each run read in its form, the bytes between runs
-    // (written by no writer of the job) read as the log's UTF-16LE from where they begin and
-    // masked as text, since their form is unknown and they are left in the file as they stand.
+    // (written by no writer of the job) read in the form their bytes hold (afx::RawBytesForm),
+    // without zero units, and masked as text, since they are left in the file as they stand.
     std::wstring Text(std::string_view file) const;
 
 private:
