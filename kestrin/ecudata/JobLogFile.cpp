@@ -8,6 +8,10 @@
 
 #include "kestrin/ecudata/CommonData.h"
 
+CJobLogFile::CJobLogFile(CCommonData& engine) : m_engine(engine) {
+    TellWritePlaces();
+}
+
 template <typename Call>
 void CJobLogFile::Noted(const Call& call) {
     try {
@@ -29,33 +33,39 @@ void CJobLogFile::WriteString(LPCWSTR text) {
 }
 
 void CJobLogFile::Write(const void* data, UINT count) {
+    if (data == nullptr) return;
     std::string masked(static_cast<const char*>(data), count);
-    afx::MaskJobSecretsInLogBytes(masked);
+    afx::MaskJobSecretsInBytes(masked, afx::RawBytesForm(masked));
     Noted([this, &masked] { CStdioFile::Write(masked.data(), static_cast<UINT>(masked.size())); });
+}
+
+void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind) {
+    const afx::TextForm form = kind == WriteKind::Utf16le ? afx::TextForm::Utf16le
+                               : kind == WriteKind::Ansi  ? afx::TextForm::SingleBytes
+                                                          : afx::RawBytesForm(bytes);
+    m_written.Add(at, taken, form);
 }
 
 void CJobLogFile::Flush() {
     Noted([this] { CStdioFile::Flush(); });
 }
 
-bool CJobLogFile::MaskWholeLog(std::string* bytes) {
+bool CJobLogFile::MaskWholeLog(std::wstring* text) {
     std::vector<std::wstring> secrets = afx::JobSecrets();
-    if (secrets.empty() || secrets == m_maskedWith) return bytes == nullptr || ReadHeld(bytes);
+    const bool grown = !secrets.empty() && secrets != m_maskedWith;
     bool read = false;
-    std::string file;
-    const bool written = RewriteHeld(
-        [&read](std::string& held) {
-            read = true;
-            afx::MaskJobSecretsInLogBytes(held);
-        },
-        &file);
+    // Under the lock every write takes: the runs and the bytes are read at one moment.
+    const bool written = RewriteHeld([&](std::string& held) {
+        read = true;
+        if (grown) m_written.Mask(held);
+        if (text != nullptr) *text = m_written.Text(held);
+    });
     if (written) {
-        m_maskedWith = std::move(secrets);
+        if (grown) m_maskedWith = std::move(secrets);
     } else if (read) {
         // Read but not written back: the copy is masked, the file keeps what the disk refused.
         const int cause = errno;
         m_engine.NoteLogWriteFailure(CFileException(cause, GetFilePath()));
     }
-    if (bytes != nullptr) *bytes = std::move(file);
     return read;
 }

@@ -8,27 +8,34 @@
 // has lost its lines as well.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "afx/StdioFile.h"
+#include "afx/WrittenSpans.h"
 
 class CCommonData;
 
 class CJobLogFile : public CStdioFile {
 public:
-    explicit CJobLogFile(CCommonData& engine) : m_engine(engine) {}
+    explicit CJobLogFile(CCommonData& engine);
 
     void WriteString(LPCWSTR text) override;
+    // Raw bytes are written in the form afx::RawBytesForm tells from them, and masked in it.
     void Write(const void* data, UINT count) override;
     void Flush() override;
 
     // Masks the whole file where it stands with the job's secrets as they stand now, so that a
     // secret learned after a line was written is masked in that line too: the job does it
-    // before it copies its log and at its end. `bytes` gets the file as it then stands, the
-    // copy's source. Each line keeps its length, so the file keeps its length and its lines
-    // their places. False when the file cannot be read; a change that cannot be written is a
-    // lost line, noted with the engine.
-    bool MaskWholeLog(std::string* bytes = nullptr);
+    // before it copies its log and at its end. Only what this writer wrote is masked, each run
+    // of its writes read in the form it was written, so no other byte changes; the file keeps
+    // its length and its lines their places. `text` gets the file's text as it then stands, read
+    // in those forms (afx::WrittenSpans::Text), the copy's source. False when the file cannot be
+    // read; a change that cannot be written is a lost line, noted with the engine.
+    bool MaskWholeLog(std::wstring* text = nullptr);
+
+protected:
+    void Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind) override;
 
 private:
     // Runs the write; a refusal is noted with the engine and goes on to the writer.
@@ -36,6 +43,8 @@ private:
     void Noted(const Call& call);
 
     CCommonData& m_engine;
+    // What this writer put where, in which form; kept under the lock every write takes.
+    afx::WrittenSpans m_written;
     // The set the last whole masking worked with: every line written since was masked with it
     // or a later one, so while the set stays as it was, the file needs no second masking.
     std::optional<std::vector<std::wstring>> m_maskedWith;

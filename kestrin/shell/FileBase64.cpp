@@ -18,10 +18,9 @@
 
 namespace {
 
-// The text of UTF-16LE bytes with the line ends as stored; a byte-order mark at the start
-// of a line is not part of the text.
-std::wstring Utf16Text(const std::string& bytes) {
-    const std::wstring wide = win32::Utf16leToWide(std::string_view(bytes).substr(0, bytes.size() & ~std::size_t{1}));
+// The text with the line ends as stored; a byte-order mark at the start of a line is not part
+// of the text.
+std::wstring WithoutMarks(const std::wstring& wide) {
     std::wstring text;
     text.reserve(wide.size());
     bool lineStart = true;
@@ -30,6 +29,10 @@ std::wstring Utf16Text(const std::string& bytes) {
         lineStart = ch == L'\n';
     }
     return text;
+}
+
+std::wstring Utf16Text(const std::string& bytes) {
+    return WithoutMarks(win32::Utf16leToWide(std::string_view(bytes).substr(0, bytes.size() & ~std::size_t{1})));
 }
 
 // A copy left by an earlier job must not be taken for this job's.
@@ -55,16 +58,17 @@ CString* Encoded(const std::wstring& text) {
 CString* CKestrinApp::EncodeJobLogBase64() {
     CString companionName = m_sLogFilePath + L".b64";
     RemoveCompanion(&companionName);
-    std::string bytes;
+    std::wstring logText;
     // A secret the job learned after a line was written is masked in that line before the copy
-    // is taken: the copy is the log as the masking left it.
-    if (!m_LogFile.MaskWholeLog(&bytes)) {
+    // is taken: the copy is the log as the masking left it, each line read in the form it was
+    // written in (a line of single bytes among the UTF-16 lines stays itself).
+    if (!m_LogFile.MaskWholeLog(&logText)) {
         CString text;
         FormatMessageText(&text, LoadCatalogueRow(34207), LogText(m_sLogFilePath));
         WriteLogStraight(text);
         return nullptr;
     }
-    return Encoded(Utf16Text(bytes));
+    return Encoded(WithoutMarks(logText));
 }
 
 CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {

@@ -241,7 +241,10 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     m_reopenForWrites = false;
     m_reached = 0;
     m_cut = false;
+    m_cutUntold = false;
     m_binary = (flags & typeBinary) != 0;
+    // Nothing of the file just opened came from this object's writes.
+    if (m_tellsPlaces) Wrote(0, {}, 0, WriteKind::Raw);
     m_path = NamedPath(native);
     return TRUE;
 }
@@ -266,10 +269,40 @@ void CStdioFile::CloseUntilNextWrite() {
     m_reopenForWrites = true;
 }
 
-void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count) const {
+void CStdioFile::TellWritePlaces() {
+    std::lock_guard lock(m_lock);
+    m_tellsPlaces = true;
+}
+
+void CStdioFile::Wrote(unsigned long long, std::string_view, std::size_t, WriteKind) {}
+
+unsigned long long CStdioFile::WritePlaceLocked(std::FILE* file) const {
+    std::fflush(file);
+    const int fd = ::fileno(file);
+    const int flags = ::fcntl(fd, F_GETFL);
+    struct stat info {};
+    if (flags >= 0 && (flags & O_APPEND) != 0 && ::fstat(fd, &info) == 0) {
+        return static_cast<unsigned long long>(info.st_size);
+    }
+    const long position = std::ftell(file);
+    return position < 0 ? 0 : static_cast<unsigned long long>(position);
+}
+
+void CStdioFile::TellCutLocked() {
+    if (!m_cutUntold) return;
+    m_cutUntold = false;
+    if (m_tellsPlaces) Wrote(0, {}, 0, WriteKind::Raw);
+}
+
+void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count, WriteKind kind) {
+    TellCutLocked();
+    const unsigned long long place = m_tellsPlaces ? WritePlaceLocked(file) : 0;
     const std::size_t fits = std::min(room(m_path, file, count), linesRoom(m_path, data, count, m_binary));
     errno = 0;
-    if (std::fwrite(data, 1, fits, file) != fits) throwWriteFailure(file, errno, m_path);
+    const std::size_t taken = std::fwrite(data, 1, fits, file);
+    const int cause = errno;
+    if (m_tellsPlaces) Wrote(place, std::string_view(static_cast<const char*>(data), count), taken, kind);
+    if (taken != fits) throwWriteFailure(file, cause, m_path);
     if (fits < count) {
         std::fflush(file);
         throwWriteFailure(file, ENOSPC, m_path);
@@ -277,9 +310,14 @@ void CStdioFile::Put(std::FILE* file, const void* data, std::size_t count) const
 }
 
 void CStdioFile::NoteCutLocked() const {
-    if (m_cut || m_reached == 0 || m_held < 0) return;
+    if (m_reached == 0 || m_held < 0) return;
     struct stat info {};
-    if (::fstat(m_held, &info) == 0 && static_cast<unsigned long long>(info.st_size) < m_reached) m_cut = true;
+    if (::fstat(m_held, &info) != 0 || static_cast<unsigned long long>(info.st_size) >= m_reached) return;
+    // Every cut is noted, not only the first: whatever stands in the file up to its new end
+    // may be another program's.
+    m_cut = true;
+    m_cutUntold = true;
+    m_reached = static_cast<unsigned long long>(info.st_size);
 }
 
 void CStdioFile::NoteWrittenLocked(std::FILE* file) {
@@ -357,6 +395,9 @@ bool CStdioFile::ReadHeld(std::string* bytes) const {
 
 bool CStdioFile::RewriteHeld(const std::function<void(std::string&)>& edit, std::string* bytes) {
     std::lock_guard lock(m_lock);
+    // A cut since the last write is told before the edit reads the file.
+    NoteCutLocked();
+    TellCutLocked();
     std::string before;
     if (!ReadHeldLocked(&before)) return false;
     std::string after = before;
@@ -450,13 +491,14 @@ void CStdioFile::WriteString(LPCWSTR text) {
     if (!text) return;
     std::lock_guard lock(m_lock);
     const std::string bytes = m_binary ? win32::WideToUtf16le(text) : toTextModeBytes(text);
-    WriteLocked([this, &bytes](std::FILE* file) { Put(file, bytes.data(), bytes.size()); });
+    const WriteKind kind = m_binary ? WriteKind::Utf16le : WriteKind::Ansi;
+    WriteLocked([this, &bytes, kind](std::FILE* file) { Put(file, bytes.data(), bytes.size(), kind); });
 }
 
 void CStdioFile::Write(const void* data, UINT count) {
     if (!data || count == 0) return;
     std::lock_guard lock(m_lock);
-    WriteLocked([this, data, count](std::FILE* file) { Put(file, data, count); });
+    WriteLocked([this, data, count](std::FILE* file) { Put(file, data, count, WriteKind::Raw); });
 }
 
 BOOL CStdioFile::ReadString(CString& line) {

@@ -1,7 +1,7 @@
 #include "afx/WrittenMasking.h"
 
-#include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "afx/JobSecrets.h"
@@ -33,13 +33,13 @@ struct Reading {
     std::vector<unsigned char> width;
 };
 
-Reading Utf16Reading(const std::string& bytes, std::size_t from) {
+Reading Utf16Reading(std::string_view bytes) {
     Reading reading;
     const auto unit = [&](std::size_t at) {
         return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
                (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
     };
-    for (std::size_t at = from; at + 1 < bytes.size();) {
+    for (std::size_t at = 0; at + 1 < bytes.size();) {
         const unsigned first = unit(at);
         if (first >= 0xD800 && first <= 0xDBFF && at + 3 < bytes.size()) {
             const unsigned second = unit(at + 2);
@@ -59,7 +59,7 @@ Reading Utf16Reading(const std::string& bytes, std::size_t from) {
     return reading;
 }
 
-Reading AnsiReading(const std::string& bytes) {
+Reading AnsiReading(std::string_view bytes) {
     static const std::array<wchar_t, 256> table = [] {
         std::array<wchar_t, 256> chars{};
         for (int byte = 0; byte < 256; ++byte) {
@@ -68,8 +68,7 @@ Reading AnsiReading(const std::string& bytes) {
         }
         return chars;
     }();
-    // Zero bytes are left out: the masker reads them through anyway, and UTF-16 text read so
-    // still shows the job's shown texts (the user's id) as they stand.
+    // A zero byte is no character of the code page: it is left out, and left as it stands.
     Reading reading;
     reading.text.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -81,25 +80,15 @@ Reading AnsiReading(const std::string& bytes) {
     return reading;
 }
 
-// Whether a line of a UTF-16 reading is text at that alignment: every line the log holds has a
-// blank, a digit or a line end, a unit of one byte. Single bytes read as UTF-16, and UTF-16 read
-// one byte off, pair bytes into units beyond them (ideographs, Hangul: "Ng" reads as "李"), and
-// masking such a reading would write zero bytes into the file's real text.
-bool IsTextAtThisAlignment(std::wstring_view line) {
-    return std::any_of(line.begin(), line.end(), [](wchar_t ch) { return ch >= 1 && ch <= 0xFF; });
-}
-
-// Masks the reading line by line and writes "*" over each masked character in its form.
-void MaskReading(const Reading& reading, std::string& bytes, bool units) {
+// Masks the reading line by line and writes "*" over each masked character in its form: its
+// byte, or each of its UTF-16 code units. A character is masked only as the character it was
+// written as, so nothing but a secret's own characters changes, and no NUL enters the text.
+void MaskReading(const Reading& reading, std::span<char> bytes) {
     const std::wstring_view text = reading.text;
     for (std::size_t begin = 0; begin < text.size();) {
         std::size_t end = text.find(L'\n', begin);
         end = end == std::wstring_view::npos ? text.size() : end + 1;
         const std::wstring_view line = text.substr(begin, end - begin);
-        if (units && !IsTextAtThisAlignment(line)) {
-            begin = end;
-            continue;
-        }
         const std::wstring masked = MaskJobSecretsInLine(line);
         for (std::size_t at = 0; at < line.size(); ++at) {
             if (masked[at] == line[at]) continue;
@@ -145,10 +134,10 @@ std::wstring MaskJobSecretsInLine(std::wstring_view line) {
     return masked;
 }
 
-void MaskJobSecretsInLogBytes(std::string& bytes) {
+void MaskJobSecretsInBytes(std::span<char> bytes, TextForm form) {
     if (bytes.empty() || JobSecrets().empty()) return;
-    for (const std::size_t from : {std::size_t{0}, std::size_t{1}}) MaskReading(Utf16Reading(bytes, from), bytes, true);
-    MaskReading(AnsiReading(bytes), bytes, false);
+    const std::string_view view(bytes.data(), bytes.size());
+    MaskReading(form == TextForm::Utf16le ? Utf16Reading(view) : AnsiReading(view), bytes);
 }
 
 }  // namespace afx

@@ -13,12 +13,14 @@
 #include "TempDir.h"
 #include "Workshop.h"
 #include "afx/JobSecrets.h"
+#include "afx/TextForm.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/JobLogFile.h"
 #include "plinth/Plinth.h"
 #include "common/ConfigZKBData.h"
 #include "win32/CodePage.h"
 #include "win32/Computer.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -50,6 +52,52 @@ bool SpellsAnywhere(const std::string& bytes, const std::wstring& lowerSecret) {
     return false;
 }
 
+// A line of the log as a model: its pieces as written and as the masking must leave them, in
+// the form its writer wrote it (a wide line, or single bytes handed over raw).
+struct Piece {
+    std::wstring written;
+    std::wstring masked;
+};
+
+Piece Clear(const std::wstring& text) { return {text, text}; }
+
+// A secret as written: each of its letters and digits becomes "*" in each of its UTF-16 units,
+// what stands between them stays.
+Piece Secret(const std::wstring& text) {
+    std::wstring masked;
+    for (const wchar_t ch : text) {
+        if (ch == L' ' || ch == L'-' || ch == 0xAD || ch == 0xA4 || ch == 0x3000) {
+            masked += ch;
+        } else {
+            masked.append(ch >= 0x10000 ? 2 : 1, L'*');
+        }
+    }
+    return {text, masked};
+}
+
+struct ModelLine {
+    std::vector<Piece> pieces;
+    afx::TextForm form = afx::TextForm::Utf16le;
+
+    std::wstring Text(bool masked) const {
+        std::wstring text;
+        for (const Piece& piece : pieces) text += masked ? piece.masked : piece.written;
+        return text;
+    }
+    std::string Bytes(bool masked) const {
+        return form == afx::TextForm::Utf16le ? win32::WideToUtf16le(Text(masked)) : win32::WideToAnsi(Text(masked));
+    }
+    // Written as its writer writes it: a wide line with the string write, single bytes raw.
+    void WriteInto(CJobLogFile& log) const {
+        if (form == afx::TextForm::Utf16le && Text(false) != L"\xFEFF") {
+            log.WriteString(Text(false).c_str());
+            return;
+        }
+        const std::string bytes = Bytes(false);
+        log.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    }
+};
+
 class JobLogMasking : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,7 +123,7 @@ protected:
 TEST_F(JobLogMasking, ASecretLearntLateIsMaskedInEveryLineWrittenBefore) {
     m_log.Write("\xFF\xFE", 2);
     m_log.WriteString(L"090000:Wartung für Herrn QUARRINGTON\r\n");
-    const std::string ansi = "090001:Rückruf an Quarr\xADington, 0711 17-0\r\n";
+    const std::string ansi = "090001:R\xFC" "ckruf an Quarr\xADington, 0711 17-0\r\n";
     m_log.Write(ansi.data(), static_cast<UINT>(ansi.size()));
     m_log.Write("x", 1);
     m_log.WriteString(L"090002:Pfad /werkstatt/Quarrington/Kestrin, 𝔔uarrington\r\n");
@@ -90,25 +138,34 @@ TEST_F(JobLogMasking, ASecretLearntLateIsMaskedInEveryLineWrittenBefore) {
     afx::AddJobSecret(L"Quarrington");
     afx::AddJobSecret(L"0711 17-0");
     afx::AddJobSecret(L"Erika");
-    std::string copy;
-    ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+    std::wstring text;
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
 
     const std::string after = TempDir::read(moved);
-    EXPECT_EQ(copy, after) << "the copy is the file as the masking left it";
     ASSERT_EQ(after.size(), before.size());
     for (const wchar_t* secret : {L"quarrington", L"uarrington", L"0711 17-0", L"eri¤ka"}) {
         EXPECT_FALSE(SpellsAnywhere(after, secret)) << win32::WideToUtf8(secret);
     }
     EXPECT_EQ(TempDir::read(Path()), "Quarrington stands here, in another file\n");
-    // Only letters and digits became "*": the lines keep their places and their other characters.
-    for (std::size_t at = 0; at < after.size(); ++at) {
-        if (after[at] != before[at]) {
-            EXPECT_TRUE(after[at] == '*' || after[at] == '\0') << at;
-        }
+    // Only the secrets' own characters became "*", each in the form its line was written in:
+    // every other byte is as it was.
+    const std::vector<ModelLine> lines = {
+        {{Clear(L"\xFEFF")}},
+        {{Clear(L"090000:Wartung für Herrn "), Secret(L"QUARRINGTON"), Clear(L"\r\n")}},
+        {{Clear(L"090001:Rückruf an "), Secret(L"Quarr\xADington"), Clear(L", "), Secret(L"0711 17-0"), Clear(L"\r\n")},
+         afx::TextForm::SingleBytes},
+        {{Clear(L"x")}, afx::TextForm::SingleBytes},
+        {{Clear(L"090002:Pfad /werkstatt/"), Secret(L"Quarrington"), Clear(L"/Kestrin, "), Secret(L"𝔔uarrington"), Clear(L"\r\n")}},
+        {{Clear(L"090003:"), Secret(L"Eri\u00A4ka"), Clear(L" sagt: "), Secret(L"0711 17-0"), Clear(L" und 4711\r\n")}},
+    };
+    std::string expected;
+    std::wstring expectedText;
+    for (const ModelLine& line : lines) {
+        expected += line.Bytes(true);
+        expectedText += line.Text(true);
     }
-    const std::wstring text = win32::Utf16leToWide(std::string_view(after).substr(0, 2 + win32::WideToUtf16le(L"090000:Wartung für Herrn QUARRINGTON\r\n").size()));
-    EXPECT_EQ(text, L"\xFEFF" L"090000:Wartung für Herrn ***********\r\n");
-    EXPECT_NE(Readings(after)[2].find(L"4711"), std::wstring::npos) << "what spells no secret stays";
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(text, expectedText) << "the copy reads each line in its form";
 
     // The job learns that its log is no longer at its path; the line still lands in its file.
     EXPECT_THROW(m_log.WriteString(L"090004:later\r\n"), CFileException);
@@ -121,17 +178,27 @@ TEST_F(JobLogMasking, ASecretLearntLateIsMaskedInEveryLineWrittenBefore) {
 TEST_F(JobLogMasking, TheFileIsMaskedAgainOnlyWhenTheSetHasGrown) {
     afx::AddJobSecret(L"Quarrington");
     m_log.WriteString(L"Mustermann\r\n");
-    std::string copy;
+    std::wstring copy;
     ASSERT_TRUE(m_log.MaskWholeLog(&copy));
-    EXPECT_EQ(win32::Utf16leToWide(copy), L"Mustermann\r\n");
+    EXPECT_EQ(copy, L"Mustermann\r\n");
     afx::AddJobSecret(L"Mustermann");
     ASSERT_TRUE(m_log.MaskWholeLog(&copy));
-    EXPECT_EQ(win32::Utf16leToWide(copy), L"**********\r\n");
-    // Written past the writer: the set has not grown, so the file is read as it stands.
+    EXPECT_EQ(copy, L"**********\r\n");
+    EXPECT_EQ(win32::Utf16leToWide(TempDir::read(Path())), L"**********\r\n");
+    // Written past the writer, in a form nobody told: the file keeps those bytes as they stand,
+    // also once the set grows, and the copy reads them as the log's UTF-16 and masks them.
     m_log.Flush();
-    std::ofstream(Path(), std::ios::app | std::ios::binary) << win32::WideToUtf16le(L"Mustermann");
+    std::ofstream(Path(), std::ios::app | std::ios::binary) << win32::WideToUtf16le(L"Mustermann Erika");
     ASSERT_TRUE(m_log.MaskWholeLog(&copy));
-    EXPECT_EQ(win32::Utf16leToWide(copy), L"**********\r\nMustermann");
+    EXPECT_EQ(copy, L"**********\r\n********** Erika");
+    afx::AddJobSecret(L"Erika");
+    ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+    EXPECT_EQ(copy, L"**********\r\n********** *****");
+    EXPECT_EQ(win32::Utf16leToWide(TempDir::read(Path())), L"**********\r\nMustermann Erika");
+    // A line the writer writes after them is its own again.
+    m_log.WriteString(L"\r\nErika\r\n");
+    m_log.Flush();
+    EXPECT_EQ(win32::Utf16leToWide(TempDir::read(Path())), L"**********\r\nMustermann Erika\r\n*****\r\n");
 }
 
 // The key calculation with its lines written as single bytes, as a caller may ask: its raw
@@ -162,11 +229,201 @@ TEST_F(JobLogMasking, TheKeyCalculationsRawWritesAreMaskedByTheWriter) {
     ASSERT_NE(keyRequest, std::string::npos) << written;
     EXPECT_EQ(written.find("MUSTERMANN", keyRequest), std::string::npos) << written;
     EXPECT_NE(written.find("**********-PC", keyRequest), std::string::npos) << written;
-    std::string bytes;
-    ASSERT_TRUE(m_log.MaskWholeLog(&bytes));
+    std::wstring text;
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    const std::string bytes = TempDir::read(Path());
     EXPECT_NE(bytes.find("U4711"), std::string::npos);
     EXPECT_FALSE(SpellsAnywhere(bytes, L"mustermann")) << bytes;
     EXPECT_EQ(bytes.size(), written.size());
+    // The lines are single bytes: the copy reads them so.
+    EXPECT_EQ(text, win32::AnsiToWide(bytes));
+}
+
+// A line the disk took in part ends on half a UTF-16 unit: the writer's next line begins one
+// byte off the units before it, and is masked at its own alignment, the part line as it stands.
+TEST_F(JobLogMasking, ALineTakenInPartShiftsNothingTheMaskingReads) {
+    m_log.Write("\xFF\xFE", 2);
+    const std::string cut = win32::WideToUtf16le(L"090000:Herr Quarrington\r\n");
+    SetStdioFileSizeLimitForTesting(L"job.log", 2 + 21);
+    EXPECT_THROW(m_log.WriteString(L"090000:Herr Quarrington\r\n"), CFileException);
+    SetStdioFileSizeLimitForTesting(L"", 0);
+    m_log.WriteString(L"090001:Quarrington\r\n");
+    m_log.Flush();
+    afx::AddJobSecret(L"Quarrington");
+    std::wstring text;
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), "\xFF\xFE" + cut.substr(0, 21) + win32::WideToUtf16le(L"090001:***********\r\n"));
+    EXPECT_EQ(text, L"\xFEFF" + win32::Utf16leToWide(cut.substr(0, 20)) + L"090001:***********\r\n");
+}
+
+// The masking of a secret learned late changes the secret's own characters and no other byte,
+// whatever scripts the log holds and wherever a line of single bytes or an odd byte stands
+// among the UTF-16 lines: a Han surname whose code unit has a zero low byte (堀, U+5800, which
+// "X" behind any ASCII character spells one byte off), a Han given name that two single bytes
+// spell as UTF-16 ("Ng" is 李), kana with the ideographic space, box drawing, Cyrillic, Greek,
+// Hangul, Arabic, letters beyond the basic plane; also with the job's stop raised, after which
+// a long text is masked whole, and with lines written after the secrets were learned.
+TEST_F(JobLogMasking, MaskingChangesASecretsOwnCharactersAndNoOtherByte) {
+    using afx::TextForm;
+    const std::vector<std::wstring> fillers = {
+        L"090001:CKestrinApp::DoParaDCFlash():キーを送信しました　よろしく\r\n",
+        L"090002:┌── Schlüssel bereit ──┐\r\n",
+        L"090003:│ aX bX 1X ?X │ FIN WDB62812345678901 X\r\n",
+        L"090004:Ng Wei, Nina Naomi, hg Zhg, NN\r\n",
+        L"090005:Иванов Пётр — Ελληνικά — 한국어 — العربية — 𝔄𝔅 😀\r\n",
+        L"090006:└────────────────────┘\r\n",
+        L"[Dorvex] 090007: 27 02 1A 2B 3C 4D → 67 02 ＸＹＺ\r\n",
+    };
+    const ModelLine user{{Clear(L"090000:Benutzer: "), Secret(L"堀"), Clear(L"　"), Secret(L"李"), Clear(L" ("),
+                          Secret(L"Quarrington"), Clear(L"), Schlüssel "), Secret(L"BFE1"), Clear(L"\r\n")}};
+    const ModelLine singleBytes{{Clear(L"090008:Rückruf an "), Secret(L"Quarrington"), Clear(L", Ng Wei, aX 1X, Schlüssel "),
+                                Secret(L"BFE1"), Clear(L" Ende\r\n")},
+                               TextForm::SingleBytes};
+    const ModelLine oddByte{{Clear(L"x")}, TextForm::SingleBytes};
+    for (const bool stopped : {false, true}) {
+        for (const bool odd : {false, true}) {
+            for (std::size_t place = 0; place <= fillers.size(); ++place) {
+                SCOPED_TRACE(testing::Message() << "stopped " << stopped << ", odd byte " << odd << ", single bytes at " << place);
+                afx::ForgetJobSecrets();
+                TempDir dir;
+                CDCFlashData engine;
+                engine.m_strLogFilePath = CString((dir / "job.log").wstring());
+                CJobLogFile log{engine};
+                ASSERT_TRUE(log.Open((dir / "job.log").wstring().c_str(),
+                                     CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+                std::vector<ModelLine> lines = {ModelLine{{Clear(L"\xFEFF")}}, user};
+                // A stopped job's log is long: read one byte off, all of it would be one text.
+                for (int round = 0; round < (stopped ? 300 : 1); ++round) {
+                    for (std::size_t at = 0; at <= fillers.size(); ++at) {
+                        if (at == place && round == 0) {
+                            if (odd) lines.push_back(oddByte);
+                            lines.push_back(singleBytes);
+                        }
+                        if (at < fillers.size()) lines.push_back(ModelLine{{Clear(fillers[at])}});
+                    }
+                }
+                lines.push_back(user);
+                // Written before the secrets are known, but for the last two lines.
+                for (std::size_t at = 0; at + 2 < lines.size(); ++at) lines[at].WriteInto(log);
+                afx::AddJobSecret(L"堀");
+                afx::AddJobSecret(L"李");
+                afx::AddJobSecret(L"Quarrington");
+                afx::AddJobSecret(L"BFE1");
+                for (std::size_t at = lines.size() - 2; at < lines.size(); ++at) lines[at].WriteInto(log);
+                if (stopped) win32::RaiseStop(15);
+                std::wstring text;
+                const bool masked = log.MaskWholeLog(&text);
+                win32::ClearStop();
+                ASSERT_TRUE(masked);
+                std::string expected;
+                std::wstring expectedText;
+                for (const ModelLine& line : lines) {
+                    expected += line.Bytes(true);
+                    expectedText += line.Text(true);
+                }
+                const std::string after = TempDir::read(dir / "job.log");
+                ASSERT_EQ(after.size(), expected.size());
+                std::size_t wrong = 0;
+                for (std::size_t at = 0; at < after.size(); ++at) wrong += after[at] != expected[at] ? 1 : 0;
+                EXPECT_EQ(wrong, 0u) << "bytes other than the secrets' own changed, or a secret stayed";
+                EXPECT_TRUE(after == expected);
+                EXPECT_TRUE(text == expectedText) << "the copy reads each line in its form";
+            }
+        }
+    }
+    afx::ForgetJobSecrets();
+}
+
+// A raw write says nothing of its form but by its bytes: text of the ANSI code page never holds a
+// zero byte, so bytes that hold one are UTF-16LE, whichever byte of a unit is zero (堀, U+5800,
+// has a zero low byte) and even when a last odd byte is no unit. Masked by the writer or late,
+// each is masked in that form, and the copy reads it so: no NUL enters its text.
+TEST_F(JobLogMasking, ARawWriteIsMaskedInTheFormItsBytesHold) {
+    struct Case {
+        std::string bytes;
+        std::string masked;
+        std::wstring text;
+    };
+    const std::string hori = win32::WideToUtf16le(L"堀");
+    const std::string oddUnits = win32::WideToUtf16le(L"Herr Quarrington") + "x";
+    const std::vector<Case> cases = {
+        {hori, std::string("*\0", 2), L"*"},
+        {win32::WideToUtf16le(L"堀 李"), win32::WideToUtf16le(L"* *"), L"* *"},
+        {oddUnits, win32::WideToUtf16le(L"Herr ***********") + "x", L"Herr ***********"},
+        {"\xFF\xFE", "\xFF\xFE", L"\xFEFF"},
+        {"Ng Quarrington", "Ng ***********", L"Ng ***********"},
+        {"Ng", "Ng", L"Ng"},
+    };
+    for (const bool late : {false, true}) {
+        for (const Case& row : cases) {
+            SCOPED_TRACE(testing::Message() << "late " << late << ", " << win32::WideToUtf8(row.text));
+            afx::ForgetJobSecrets();
+            TempDir dir;
+            CDCFlashData engine;
+            CJobLogFile log{engine};
+            ASSERT_TRUE(log.Open((dir / "job.log").wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+            const auto learn = [] {
+                for (const wchar_t* secret : {L"堀", L"李", L"Quarrington"}) afx::AddJobSecret(secret);
+            };
+            if (!late) learn();
+            log.Write(row.bytes.data(), static_cast<UINT>(row.bytes.size()));
+            if (late) learn();
+            std::wstring text;
+            ASSERT_TRUE(log.MaskWholeLog(&text));
+            EXPECT_EQ(TempDir::read(dir / "job.log"), row.masked);
+            EXPECT_EQ(text, row.text);
+        }
+    }
+}
+
+// A log cut by another program (a rotation that copies and truncates it), into which that
+// program then wrote lines of its own: the runs the writer wrote before the cut are gone, and a
+// secret learnt late changes none of the other program's bytes, before the writer's next line
+// and after it, while the writer's lines after the cut are masked.
+TEST_F(JobLogMasking, ALogCutByAnotherProgramKeepsThatProgramsBytes) {
+    m_log.Write("\xFF\xFE", 2);
+    m_log.WriteString(L"090000:Herr Quarrington, Ng Wei\r\n");
+    m_log.Flush();
+    fs::resize_file(Path(), 0);
+    const std::string other = "rotated:Ng Wei, Quarrington\n";
+    std::ofstream(Path(), std::ios::app | std::ios::binary) << other;
+    afx::AddJobSecret(L"李");
+    std::wstring text;
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), other);
+    EXPECT_EQ(text, L"rotated:Ng Wei, Quarrington\n");
+    EXPECT_THROW(m_log.WriteString(L"090001:李 Quarrington\r\n"), CFileException);
+    afx::AddJobSecret(L"Quarrington");
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), other + win32::WideToUtf16le(L"090001:* ***********\r\n"));
+    EXPECT_EQ(text, L"rotated:Ng Wei, ***********\n090001:* ***********\r\n");
+    // Cut once more: a second cut is told as the first was.
+    EXPECT_THROW(m_log.Flush(), CFileException);
+    fs::resize_file(Path(), 0);
+    const std::string again = "again:Ng Wei\n";
+    std::ofstream(Path(), std::ios::app | std::ios::binary) << again;
+    afx::AddJobSecret(L"Mustermann");
+    ASSERT_TRUE(m_log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), again);
+    EXPECT_EQ(text, L"again:Ng Wei\n");
+}
+
+// A log that stood before the job, of single bytes and of an odd length, and is appended to:
+// its bytes stay as they are in the file, the copy reads them in the form they hold, and no
+// NUL enters the copy's text.
+TEST_F(JobLogMasking, ALogAppendedToKeepsWhatStoodBefore) {
+    m_log.Close();
+    const std::string before = "alt: R\xFC" "ckruf an Quarrington\r\nNg Wei\r\nx";
+    std::ofstream(Path(), std::ios::binary | std::ios::trunc) << before;
+    CJobLogFile log{m_engine};
+    ASSERT_TRUE(log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeReadWrite | CStdioFile::typeBinary));
+    log.WriteString(L"090000:Herr Quarrington, Ng Wei\r\n");
+    afx::AddJobSecret(L"Quarrington");
+    afx::AddJobSecret(L"李");
+    std::wstring text;
+    ASSERT_TRUE(log.MaskWholeLog(&text));
+    EXPECT_EQ(TempDir::read(Path()), before + win32::WideToUtf16le(L"090000:Herr ***********, Ng Wei\r\n"));
+    EXPECT_EQ(text, L"alt: Rückruf an ***********\r\nNg Wei\r\nx090000:Herr ***********, Ng Wei\r\n");
 }
 
 }  // namespace

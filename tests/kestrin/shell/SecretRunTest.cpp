@@ -6,6 +6,7 @@
 // return values, the reports' names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -208,6 +209,47 @@ TEST_F(FolderNamedAfterTheUserRun, AProgramFolderBelowAFolderNamedAfterTheUser) 
     RunJob();
     ExpectNoUserSecretInTheLogOrItsCopy();
     EXPECT_NE(Log().find(L"/***********/ws/Kestrin"), std::wstring::npos) << "the paths stand in the log, masked";
+}
+
+// A user surnamed 堀 (U+5800: an "X" behind any ASCII character, as in the FIN, spells it one
+// byte off), whose data come late, and an answer before them in kana with the ideographic
+// space and box drawing: the masking of the log changes the user's own characters and nothing
+// else, in the log and in the report's copy.
+class HanUserRun : public LateSecretRun {
+protected:
+    void SetUp() override {
+        m_user = backend::UserRecord{"U5800", "堀", "美咲", "+81 3 1234 5678", "03 9876 5432", "misaki@werkstatt.example"};
+        LateSecretRun::SetUp();
+    }
+};
+
+TEST_F(HanUserRun, TheLogKeepsEveryCharacterButTheUsersOwn) {
+    m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                                 "<message>キーを送信しました　よろしく ┌── Schlüssel bereit ──┐ 堀 美咲 aX bX 1X</message>"
+                                 "</response></fennik>\n");
+    RunJob();
+    ExpectNoUserSecretInTheLogOrItsCopy();
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(L"<message>キーを送信しました　よろしく ┌── Schlüssel bereit ──┐ * ** aX bX 1X</message>"),
+              std::wstring::npos)
+        << "the answer's line stands in the log, masked";
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    const std::wstring copy = win32::AnsiToWide(ReportLogCopy(reports[1]));
+    const auto count = [](const std::wstring& text, const std::wstring& what) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + 1)) ++found;
+        return found;
+    };
+    const std::wstring fin = kDemoJob[0];
+    EXPECT_GT(count(log, fin), 0u);
+    EXPECT_EQ(count(copy, fin), count(log, fin)) << "the FIN stands in the copy wherever it stands in the log";
+    for (const auto& [place, text] : {std::pair{"the log", log}, std::pair{"the report's log copy", copy}}) {
+        EXPECT_EQ(text.find(L'\0'), std::wstring::npos) << place << ": no masking writes a zero byte";
+        EXPECT_EQ(std::count_if(text.begin(), text.end(), [](wchar_t ch) { return ch >= 0x2A00 && ch <= 0x2AFF; }), 0)
+            << place << ": no \"*\" is paired with a byte of a real character";
+    }
 }
 
 TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {

@@ -3,12 +3,14 @@
 
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SecretSpellings.h"
 #include "UnshownCharacters.h"
 #include "afx/JobSecrets.h"
 #include "afx/WrittenMasking.h"
+#include "afx/WrittenSpans.h"
 #include "win32/CodePage.h"
 #include "win32/Stop.h"
 
@@ -347,61 +349,50 @@ TEST_F(JobSecretsTest, TheUsersIdIsShownWhereverItStands) {
     EXPECT_EQ(afx::MaskJobSecrets(L"Quarrington"), L"Quarrington");
 }
 
-// A raw write hands over bytes: UTF-16LE lines and Windows-1252 lines are masked alike, and
-// neither reading breaks the other's form.
-TEST_F(JobSecretsTest, RawBytesAreMaskedInBothForms) {
+std::string Utf16le(std::wstring_view text) { return win32::WideToUtf16le(text); }
+
+// Bytes are masked in the form they were written in: a masked character becomes "*" as that
+// form writes it, and nothing else changes.
+TEST_F(JobSecretsTest, BytesAreMaskedInTheirForm) {
     afx::AddJobSecret(L"Straßer");
-    const std::wstring line = L"Name: STRAẞER, straßer\r\n";
-    std::string utf16;
-    for (const wchar_t ch : line) {
-        utf16 += static_cast<char>(ch & 0xFF);
-        utf16 += static_cast<char>((ch >> 8) & 0xFF);
-    }
-    afx::MaskJobSecretsInLogBytes(utf16);
-    std::wstring read;
-    for (std::size_t at = 0; at + 1 < utf16.size(); at += 2) {
-        read += static_cast<wchar_t>(static_cast<unsigned char>(utf16[at]) | (static_cast<unsigned char>(utf16[at + 1]) << 8));
-    }
-    EXPECT_EQ(read, L"Name: *******, *******\r\n");
+    std::string utf16 = Utf16le(L"Name: STRAẞER, straßer\r\n");
+    afx::MaskJobSecretsInBytes(utf16, afx::TextForm::Utf16le);
+    EXPECT_EQ(utf16, Utf16le(L"Name: *******, *******\r\n"));
 
     std::string ansi = win32::WideToAnsi(L"Name: STRASSER, stra\u00DFer;");
-    afx::MaskJobSecretsInLogBytes(ansi);
+    afx::MaskJobSecretsInBytes(ansi, afx::TextForm::SingleBytes);
     EXPECT_EQ(ansi, "Name: ********, *******;");
 }
 
-std::string Utf16le(std::wstring_view text) {
-    std::string bytes;
-    for (const wchar_t ch : text) {
-        bytes += static_cast<char>(ch & 0xFF);
-        bytes += static_cast<char>((ch >> 8) & 0xFF);
-    }
-    return bytes;
-}
-
-// Single bytes read as UTF-16, and UTF-16 read one byte off, pair bytes into ideographs and
-// Hangul ("Ng" is "李", "hg" "杨", "N" and the zero byte before it "一"): a name written in
-// them is no spelling there, and masking it would write zero bytes into the log's real text.
-TEST_F(JobSecretsTest, RawBytesReadAtTheWrongAlignmentKeepTheirForm) {
+// Each form is read only as itself: single bytes are never paired into an ideograph ("Ng" is
+// "李" as UTF-16, "hg" "杨"), so a name of that script never masks them, and a zero byte in
+// single bytes or an odd last byte of UTF-16 is no character and stays.
+TEST_F(JobSecretsTest, BytesAreReadOnlyInTheirOwnForm) {
     const struct {
         const char* name;
         std::wstring secret;
+        afx::TextForm form;
         std::string bytes, expected;
     } cases[] = {
-        {"SingleBytesPairedIntoAHanName", L"李", "Ngo Ng Ngx: Ng\r\n", "Ngo Ng Ngx: Ng\r\n"},
-        {"SingleBytesAnotherHanName", L"杨", "Zhg hg xhg\r\nhg", "Zhg hg xhg\r\nhg"},
-        {"Utf16OneByteOff", L"一", Utf16le(L"Nina Naomi NN\r\n"), Utf16le(L"Nina Naomi NN\r\n")},
-        {"Utf16OneByteOffAfterAnOddByte", L"一", "x" + Utf16le(L"Nina Naomi NN\r\n"), "x" + Utf16le(L"Nina Naomi NN\r\n")},
-        {"TheNameItselfStillMasked", L"李", Utf16le(L"Herr 李, Ng\r\n"), Utf16le(L"Herr *, Ng\r\n")},
+        {"SingleBytesNeverPairedIntoAHanName", L"李", afx::TextForm::SingleBytes, "Ngo Ng Ngx: Ng\r\n", "Ngo Ng Ngx: Ng\r\n"},
+        {"SingleBytesAnotherHanName", L"杨", afx::TextForm::SingleBytes, "Zhg hg xhg\r\nhg", "Zhg hg xhg\r\nhg"},
+        {"TheHanNameInUtf16", L"李", afx::TextForm::Utf16le, Utf16le(L"Herr 李, Ng\r\n"), Utf16le(L"Herr *, Ng\r\n")},
+        {"AZeroByteStays", L"Quarrington", afx::TextForm::SingleBytes, std::string("Quarr\0ington\r\n", 15),
+         std::string("*****\0******\r\n", 15)},
+        {"AnOddLastByteStays", L"Quarrington", afx::TextForm::Utf16le, Utf16le(L"Quarrington") + "Q",
+         Utf16le(L"***********") + "Q"},
+        {"AnAstralLetterIsMaskedInBothUnits", L"Quarrington", afx::TextForm::Utf16le, Utf16le(L"(𝔔uarrington)"),
+         Utf16le(L"(************)")},
     };
     for (const auto& c : cases) {
         afx::ForgetJobSecrets();
         afx::AddJobSecret(c.secret);
         std::string bytes = c.bytes;
-        afx::MaskJobSecretsInLogBytes(bytes);
+        afx::MaskJobSecretsInBytes(bytes, c.form);
         EXPECT_EQ(bytes, c.expected) << c.name;
     }
-    // A log of many lines masked whole once the job's stop is raised: every reading of it at
-    // the wrong alignment is one long "line", which a stopping job masks unread.
+    // A log of many lines masked once the job's stop is raised is still read line by line: a
+    // stopping job masks only a long text unread, and no line of a log is one.
     afx::ForgetJobSecrets();
     afx::AddJobSecret(L"Quarrington");
     std::string ansi, utf16;
@@ -414,11 +405,58 @@ TEST_F(JobSecretsTest, RawBytesReadAtTheWrongAlignmentKeepTheirForm) {
     const std::string name = Utf16le(L"Quarrington"), stars = Utf16le(std::wstring(11, L'*'));
     for (std::size_t at = 0; (at = expectedUtf16.find(name, at)) != std::string::npos;) expectedUtf16.replace(at, name.size(), stars);
     win32::RaiseStop(15);
-    afx::MaskJobSecretsInLogBytes(ansi);
-    afx::MaskJobSecretsInLogBytes(utf16);
+    afx::MaskJobSecretsInBytes(ansi, afx::TextForm::SingleBytes);
+    afx::MaskJobSecretsInBytes(utf16, afx::TextForm::Utf16le);
     win32::ClearStop();
     EXPECT_EQ(ansi, expectedAnsi);
     EXPECT_EQ(utf16, expectedUtf16);
+}
+
+// A raw write says nothing of its form: the bytes tell it.
+TEST_F(JobSecretsTest, ARawWritesFormIsToldByItsBytes) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        afx::TextForm form;
+    } cases[] = {
+        {"TheByteOrderMark", "\xFF\xFE", afx::TextForm::Utf16le},
+        {"AUtf16Line", Utf16le(L"090000:Zeile\r\n"), afx::TextForm::Utf16le},
+        {"AUtf16LineOfIdeographs", Utf16le(L"キーを送信しました\r\n"), afx::TextForm::Utf16le},
+        {"ASingleByteLine", "090001:R\xFC" "ckruf an Ng Wei\r\n", afx::TextForm::SingleBytes},
+        {"AnEvenSingleByteLine", "Ng\r\n", afx::TextForm::SingleBytes},
+        {"AnOddByte", "x", afx::TextForm::SingleBytes},
+        {"AnOddCountWithZeroBytes", "x" + Utf16le(L"Zeile\r\n"), afx::TextForm::SingleBytes},
+        {"AnOddCountOfUnitsAndAByte", Utf16le(L"Zeile 堀") + "x", afx::TextForm::Utf16le},
+        {"AHanNameWithAZeroLowByte", Utf16le(L"堀"), afx::TextForm::Utf16le},
+        {"HanNamesWithoutAZeroHighByte", Utf16le(L"堀田") + Utf16le(L"　"), afx::TextForm::Utf16le},
+        {"TwoBytesOfTheCodePage", "Ng", afx::TextForm::SingleBytes},
+        {"UnitsWithoutAnyZeroByteAreNoneToBeToldFrom", Utf16le(L"李"), afx::TextForm::SingleBytes},
+    };
+    for (const auto& c : cases) EXPECT_EQ(afx::RawBytesForm(c.bytes), c.form) << c.name;
+}
+
+// What a writer put where: a run grows with the writes of its form that follow it, and a write
+// that begins before its end (the file was cut) ends the runs there.
+TEST_F(JobSecretsTest, WrittenRunsFollowTheFile) {
+    using afx::TextForm;
+    afx::WrittenSpans spans;
+    spans.Add(0, 2, TextForm::Utf16le);
+    spans.Add(2, 40, TextForm::Utf16le);
+    spans.Add(42, 9, TextForm::SingleBytes);
+    spans.Add(51, 3, TextForm::Utf16le);     // taken in part: half a unit at its end
+    spans.Add(54, 4, TextForm::Utf16le);
+    const auto runs = [&spans] {
+        std::vector<std::tuple<unsigned long long, unsigned long long, TextForm>> list;
+        for (const afx::WrittenSpan& span : spans.Spans()) list.emplace_back(span.at, span.length, span.form);
+        return list;
+    };
+    using Run = std::tuple<unsigned long long, unsigned long long, TextForm>;
+    EXPECT_EQ(runs(), (std::vector<Run>{{0, 42, TextForm::Utf16le}, {42, 9, TextForm::SingleBytes}, {51, 3, TextForm::Utf16le},
+                                        {54, 4, TextForm::Utf16le}}));
+    spans.Add(20, 2, TextForm::Utf16le);
+    EXPECT_EQ(runs(), (std::vector<Run>{{0, 22, TextForm::Utf16le}}));
+    spans.Add(0, 0, TextForm::Utf16le);
+    EXPECT_TRUE(runs().empty());
 }
 
 // A message on stderr is one line, as the log shows outside text: every character that no line

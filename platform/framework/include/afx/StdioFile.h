@@ -10,6 +10,7 @@
 #include <mutex>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "afx/CString.h"
 #include "win32/LockFile.h"
@@ -94,6 +95,19 @@ public:
     unsigned long long SeekToEnd();
     unsigned long long GetLength() const;
 
+protected:
+    // How a write put its bytes: a wide text as UTF-16LE code units (binary mode) or as
+    // Windows-1252 bytes (text mode), or raw bytes as the caller handed them over.
+    enum class WriteKind { Utf16le, Ansi, Raw };
+    // From now on every write tells Wrote where its bytes went: the stream is flushed before
+    // each write, so the place is where an appending write lands, the file's end.
+    void TellWritePlaces();
+    // Told under the lock that every write takes, also of a write the file took in part: the
+    // place of its first byte, the bytes it was handed, how many of them the file took. A file
+    // opened anew, and one found cut by another program (shorter than what reached it), is told
+    // as a write of nothing at its start: what it holds now is none of this object's writes.
+    virtual void Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind);
+
 private:
     void CloseLocked();
     bool ReadHeldLocked(std::string* bytes) const;
@@ -101,6 +115,8 @@ private:
     // Before a write: notes a file shorter than what reached it so far. After a write that
     // reached the file: what it holds now.
     void NoteCutLocked() const;
+    // Tells Wrote of a cut that NoteCutLocked found since the last write.
+    void TellCutLocked();
     void NoteWrittenLocked(std::FILE* file);
     // A new stream that appends to the held file; nullptr with errno set when there is none.
     std::FILE* OpenHeldLocked() const;
@@ -109,15 +125,20 @@ private:
     void WriteLocked(const WriteBytes& write);
 
     // Writes the bytes into the file, or throws with the file's name and the cause.
-    void Put(std::FILE* file, const void* data, std::size_t count) const;
+    void Put(std::FILE* file, const void* data, std::size_t count, WriteKind kind);
+    // Where the next write into `file` lands, what stood in its buffer flushed first.
+    unsigned long long WritePlaceLocked(std::FILE* file) const;
 
     mutable std::mutex m_lock;
     std::FILE* m_file = nullptr;
     bool m_binary = false;
     bool m_reopenForWrites = false;
+    bool m_tellsPlaces = false;
     int m_held = -1;   // the opened file's descriptor, kept as long as the file is held
-    unsigned long long m_reached = 0;   // the length that the writes so far gave the file
+    // The length that the writes so far gave the file; lowered to what a cut left.
+    mutable unsigned long long m_reached = 0;
     mutable bool m_cut = false;         // found shorter than m_reached once
+    mutable bool m_cutUntold = false;   // found shorter since Wrote was last told
     CString m_path;
 };
 

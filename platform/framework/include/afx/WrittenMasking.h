@@ -5,8 +5,11 @@
 // "¶"; the masker reads a control through and a line end as a separator, so the writer reads
 // the line that way too: a secret that a shown control splits ("Eri¤ka") is still a spelling
 // of it, and so is a short secret that shown line ends surround.
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "afx/TextForm.h"
 
 namespace afx {
 
@@ -14,11 +17,11 @@ namespace afx {
 // unshown characters are shown already. The result is as long as the line, place for place.
 std::wstring MaskJobSecretsInLine(std::wstring_view line);
 
-// Bytes of the log in whatever form a writer handed them over (UTF-16LE lines, a byte-order
-// mark, lines of single Windows-1252 bytes, even an odd count of bytes that shifts the UTF-16
-// behind it): read line by line as UTF-16LE at both alignments and as Windows-1252, and masked
-// in each reading. A masked character becomes "*" in the form it was read in (each of its
-// UTF-16 code units, or its byte), so the bytes keep their number and their places.
-void MaskJobSecretsInLogBytes(std::string& bytes);
+// Bytes of text in the one form they were written in (afx/TextForm.h), masked line by line
+// in that reading. A masked character becomes "*" in its form (each of its UTF-16 code units,
+// or its byte), so the bytes keep their number and their places, only a secret's own characters
+// change, and no NUL is ever written into the text. A zero byte of single bytes is no
+// character and stays as it is; an odd last byte of UTF-16LE is no unit and stays too.
+void MaskJobSecretsInBytes(std::span<char> bytes, TextForm form);
 
 }  // namespace afx
