@@ -18,15 +18,16 @@ void CParaByte::LogRecordsEnded(CC25Com& com, const CString& pid) {
     com.WriteLog(m_sMessage, 1);
 }
 
-bool CParaByte::OpenForPass(CC25Com& com, int channel, const CString& key, const CString& ecuName,
-                            const CString& initJob, const CString& preService, bool initialisationFirst) {
-    const auto rawService = [&] { return com.DoRawService(channel, key, ecuName, preService); };
+bool CParaByte::OpenForPass(CC25Com& com, int channel, const CString& service, const CString& initJob,
+                            bool initialisationFirst) {
+    const auto rawService = [&] { return com.RunRawService(channel, service); };
     const auto initialisation = [&] {
         if (initJob.IsEmpty()) return true;
+        // A job without ":" names the service alone, as on the DC-flash road; with ":" the text
+        // behind it is the service's parameter.
         const int colon = initJob.Find(L':');
-        const CString service = colon < 0 ? CString() : initJob.Left(colon);
-        const CString parameter = colon < 0 ? initJob : initJob.Mid(colon + 1);
-        return com.DoServiceWithReport(channel, service, parameter) != 0;
+        if (colon < 0) return com.DoServiceWithReport(channel, initJob, std::nullopt) != 0;
+        return com.DoServiceWithReport(channel, initJob.Left(colon), initJob.Mid(colon + 1)) != 0;
     };
     if (initialisationFirst) return initialisation() && rawService();
     return rawService() && initialisation();
@@ -53,7 +54,7 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
     const CString separator = TavloRow(1004);
     // Every pass is laid out before the first one is sent: records that cannot go out whole
     // stop the download before the ECU has taken any of them.
-    const std::optional<DownloadPlan> plan = PlanDownload(com, ecuName, testValue);
+    const std::optional<DownloadPlan> plan = PlanDownload(com, ecuName, preService, testValue);
     if (!plan) return false;
 
     for (const PlannedPass& pass : plan->passes) {
@@ -66,7 +67,7 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
         {
             // A pass goes to the ECU whole, from its opening to its last message.
             CEcuUnit unit(com);
-            if (!OpenForPass(com, channel, pass.key, ecuName, initJob, preService, plan->initialisationFirst)) {
+            if (!OpenForPass(com, channel, pass.service, initJob, plan->initialisationFirst)) {
                 return false;
             }
             for (const PlannedMessage& message : pass.messages) {
