@@ -262,13 +262,23 @@ int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& valu
     return 0;
 }
 
-int ConfiguredValueTooLong(LPCWSTR heading, const CString& value) {
+int ConfiguredValueTooLong(LPCWSTR heading, const CString& value, DWORD limit) {
     CString text = FormatText(L"\r\nDer Wert ist länger als die %u Zeichen, die die Download-Bibliothek liest!\r\n",
-                              static_cast<unsigned>(kTavloPathSettingChars));
+                              static_cast<unsigned>(limit));
     text += heading + LogText(value);
     WriteLogStraight(text + L"\r\n\r\n");
     ErrorBox(text);
     return 0;
+}
+
+// A setting of the program ini that the legacy download library reads into a fixed buffer: a
+// longer value would reach it cut, as another level, driver or cable check than the start-up
+// read. Refused on the legacy road; the DC-flash road reads it whole.
+int CheckLegacySettingFits(CKestrinApp& app, LPCWSTR section, LPCWSTR key, LPCWSTR heading, DWORD limit) {
+    if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) return 1;
+    const CString value = ReadSetting(section, key, L"", app.m_sAppIniPath);
+    if (value.GetLength() <= static_cast<int>(limit)) return 1;
+    return ConfiguredValueTooLong(heading, value, limit);
 }
 
 // What the job takes of a path setting, as the libraries that read it search: the folder it
@@ -292,7 +302,7 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
     } else if (raw.GetLength() > static_cast<int>(kTavloPathSettingChars)) {
         // The download library reads fewer characters than the start-up: a longer value would
         // be accepted here and then opened cut by the job.
-        return ConfiguredValueTooLong(heading, value);
+        return ConfiguredValueTooLong(heading, value, kTavloPathSettingChars);
     }
     const CString path = SettingPath(app.m_sProgramFolder, value);
     CString first = path;
@@ -446,6 +456,13 @@ int CKestrinApp::Environment() {
     if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n", Takes::Folder)) return 0;
     if (!CheckConfiguredPath(*this, L"gbfFile", L"\r\n\r\ngbfFile:\r\n", Takes::EveryFile)) return 0;
     if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n", Takes::FirstFile)) return 0;
+    if (!CheckLegacySettingFits(*this, L"FILES", L"DebugLevel", L"\r\nDebugLevel:\r\n", kTavloDebugLevelChars)) return 0;
+    if (!CheckLegacySettingFits(*this, L"Dorvex", L"DORVEXDriver", L"\r\nDORVEXDriver:\r\n", kTavloDorvexSettingChars)) {
+        return 0;
+    }
+    if (!CheckLegacySettingFits(*this, L"Dorvex", L"CheckCable", L"\r\nCheckCable:\r\n", kTavloDorvexSettingChars)) {
+        return 0;
+    }
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);
