@@ -320,7 +320,9 @@ TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheSt
             EXPECT_EQ(FirstCode(), "");
             continue;
         }
-        EXPECT_TRUE(Holds(log, L"Der Wert ist länger als die 79 Zeichen, die die Download-Bibliothek liest!"))
+        const int limit = std::wstring(c.key) == L"DebugLevel" ? 7 : 79;
+        EXPECT_TRUE(Holds(log, L"Der Wert ist länger als die " + std::to_wstring(limit) +
+                                   L" Zeichen, die die Download-Bibliothek liest!"))
             << win32::WideToUtf8(log);
         EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
         EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
