@@ -3,6 +3,7 @@
 #include "tavlo/C25Com.h"
 #include "tavlo/DownloadPlan.h"
 #include "tavlo/EcuUnit.h"
+#include "tavlo/InitJob.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/TavloRows.h"
@@ -23,11 +24,8 @@ bool CParaByte::OpenForPass(CC25Com& com, int channel, const CString& service, c
     const auto rawService = [&] { return com.RunRawService(channel, service); };
     const auto initialisation = [&] {
         if (initJob.IsEmpty()) return true;
-        // A job without ":" names the service alone, as on the DC-flash road; with ":" the text
-        // behind it is the service's parameter.
-        const int colon = initJob.Find(L':');
-        if (colon < 0) return com.DoServiceWithReport(channel, initJob, std::nullopt) != 0;
-        return com.DoServiceWithReport(channel, initJob.Left(colon), initJob.Mid(colon + 1)) != 0;
+        const std::optional<InitService> init = SplitInitJob(initJob);
+        return init && com.DoServiceWithReport(channel, init->name, init->parameter) != 0;
     };
     if (initialisationFirst) return initialisation() && rawService();
     return rawService() && initialisation();
@@ -56,6 +54,10 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
     // stop the download before the ECU has taken any of them.
     const std::optional<DownloadPlan> plan = PlanDownload(com, ecuName, preService, testValue);
     if (!plan) return false;
+    if (!initJob.IsEmpty() && !SplitInitJob(initJob)) {
+        com.WriteLog(TavloRowText(955, {initJob}), 1);
+        return false;
+    }
 
     for (const PlannedPass& pass : plan->passes) {
         com.WriteLog(separator, 1);

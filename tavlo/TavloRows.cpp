@@ -40,6 +40,7 @@ constexpr CatalogueRow kRows[] = {
           L"Zeichen, die die Download-Bibliothek liest."},
     {954, L"Der Vorab-Dienst '%1%', den der Schlüssel %2% ohne Dienst im Abschnitt [%3%] der .mod-Datei ausführen "
           L"ließe, ist länger als die %4% Zeichen, die die Download-Bibliothek liest."},
+    {955, L"Der Initialisierungsjob '%1%' nennt keinen Dienst vor dem ':'."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

@@ -5,7 +5,9 @@
 #include "common/LogText.h"
 #include "kestrin/shell/Environment.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -271,14 +273,22 @@ int ConfiguredValueTooLong(LPCWSTR heading, const CString& value, DWORD limit) {
     return 0;
 }
 
-// A setting of the program ini that the legacy download library reads into a fixed buffer: a
-// longer value would reach it cut, as another level, driver or cable check than the start-up
-// read. Refused on the legacy road; the DC-flash road reads it whole.
-int CheckLegacySettingFits(CKestrinApp& app, LPCWSTR section, LPCWSTR key, LPCWSTR heading, DWORD limit) {
+// The level the download library logs at from a DebugLevel text: the text's leading number, as
+// the library reads it; every level from its highest on logs alike, as every level below 1 does.
+int LibraryLogLevel(const CString& text) {
+    return std::clamp(static_cast<int>(std::wcstol(text.GetString(), nullptr, 10)), 0, kTavloHighestLogLevel);
+}
+
+// The legacy download library reads [FILES] DebugLevel into a fixed buffer: a value that its
+// first characters would give another level than it has whole ("00000004" as "0000000") is
+// refused on the legacy road; one whose cut changes nothing ("4 ; verbose") is the job's. The
+// DC-flash road reads it whole.
+int CheckLegacyDebugLevel(CKestrinApp& app) {
     if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) return 1;
-    const CString value = ReadSetting(section, key, L"", app.m_sAppIniPath);
-    if (value.GetLength() <= static_cast<int>(limit)) return 1;
-    return ConfiguredValueTooLong(heading, value, limit);
+    const CString value = ReadSetting(L"FILES", L"DebugLevel", L"", app.m_sAppIniPath);
+    if (value.GetLength() <= static_cast<int>(kTavloDebugLevelChars)) return 1;
+    if (LibraryLogLevel(value.Left(static_cast<int>(kTavloDebugLevelChars))) == LibraryLogLevel(value)) return 1;
+    return ConfiguredValueTooLong(L"\r\nDebugLevel:\r\n", value, kTavloDebugLevelChars);
 }
 
 // What the job takes of a path setting, as the libraries that read it search: the folder it
@@ -456,13 +466,7 @@ int CKestrinApp::Environment() {
     if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n", Takes::Folder)) return 0;
     if (!CheckConfiguredPath(*this, L"gbfFile", L"\r\n\r\ngbfFile:\r\n", Takes::EveryFile)) return 0;
     if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n", Takes::FirstFile)) return 0;
-    if (!CheckLegacySettingFits(*this, L"FILES", L"DebugLevel", L"\r\nDebugLevel:\r\n", kTavloDebugLevelChars)) return 0;
-    if (!CheckLegacySettingFits(*this, L"Dorvex", L"DORVEXDriver", L"\r\nDORVEXDriver:\r\n", kTavloDorvexSettingChars)) {
-        return 0;
-    }
-    if (!CheckLegacySettingFits(*this, L"Dorvex", L"CheckCable", L"\r\nCheckCable:\r\n", kTavloDorvexSettingChars)) {
-        return 0;
-    }
+    if (!CheckLegacyDebugLevel(*this)) return 0;
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);

@@ -62,7 +62,8 @@
 //   would run longer than that refuses the download before anything is sent; an entry no pass
 //   looks up is never read, whatever it holds. Then the initialisation job, when there is one:
 //   the text before its first ":" names the service, the text behind it is its parameter; a
-//   job without ":" is the service's name, run with no parameter. SKRABS and PSM3V6 (so
+//   job without ":" is the service's name, run with no parameter; one that names no service
+//   before its ":" refuses the download before anything is sent. SKRABS and PSM3V6 (so
 //   written) run it before the raw service, but in the test download.
 #include <algorithm>
 #include <cctype>
@@ -194,7 +195,7 @@ inline std::string ModKey(const std::string& pid) {
 }
 
 // The services that open a pass of that PID, in their order; false when one is longer than
-// the library reads it.
+// the library reads it or the initialisation job names none.
 inline bool OpenPass(const std::string& pid, const std::string& variant, bool test, const Services& services,
                      std::vector<Run>& opening) {
     std::string raw;
@@ -207,6 +208,7 @@ inline bool OpenPass(const std::string& pid, const std::string& variant, bool te
     opening = {{raw, std::nullopt}};
     if (services.init.empty()) return true;
     const std::size_t colon = services.init.find(':');
+    if (colon == 0) return false;   // a job that names no service
     const Run init = colon == std::string::npos ? Run{services.init, std::nullopt}
                                                 : Run{services.init.substr(0, colon), services.init.substr(colon + 1)};
     if (!test && (variant == "SKRABS" || variant == "PSM3V6")) {

@@ -48,7 +48,8 @@ legacymodel::Services ServicesFor(const legacygen::Source& source, std::uint32_t
     }
     const std::size_t pre = pick(10);
     services.pre = pre < 7 ? "FN_Open" : pre < 9 ? kLongestPreService : kLongestPreService + "Q";
-    const char* const inits[] = {"", "", "", "FN_Init:abc", "FN_Init:", "FN_Init", "FN_Plain", "FN_Open"};
+    const char* const inits[] = {"", "", "", "FN_Init:abc", "FN_Init:", "FN_Init:a:b", "FN_Init", "FN_Plain",
+                                 "FN_Open", ":abc"};
     services.init = inits[pick(std::size(inits))];
     return services;
 }
@@ -492,6 +493,11 @@ TEST_F(TavloModelEdges, TheServicesOfThePassesAreTheOnesTheJobReads) {
          Outcome::Downloaded},
         {"an initialisation job with its text", xx, {{}, "FN_Open", "FN_Init:abc"}, std::nullopt, Outcome::Downloaded},
         {"an initialisation job with an empty text", xx, {{}, "FN_Open", "FN_Init:"}, std::nullopt, Outcome::Downloaded},
+        {"an initialisation job whose text holds \":\"", xx, {{}, "FN_Open", "FN_Init:a:b"}, std::nullopt,
+         Outcome::Downloaded},
+        {"an initialisation job that names no service", xx, {{}, "FN_Open", ":abc"}, std::nullopt,
+         Outcome::RefusedDownload},
+        {"the same, test download", xx, {{}, "FN_Open", ":"}, 0x21, Outcome::RefusedDownload},
         {"SKRABS runs the initialisation job without \":\" first", "SKRABS", {{{"50", "FN_Unlock"}}, "FN_Open", "FN_Plain"},
          std::nullopt, Outcome::Downloaded},
     };

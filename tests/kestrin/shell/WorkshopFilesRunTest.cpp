@@ -282,8 +282,9 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
 }
 
 // A path setting as long as the download library reads it is the legacy job's; one character
-// more, which the library would open cut, is refused by the start-up before the ECU. The
-// DC-flash road's library reads the whole value.
+// more, which the library would open cut, is refused by the start-up before the ECU, as is a
+// DebugLevel whose cut gives another level. A setting cut where nothing decides on it is the
+// job's. The DC-flash road's library reads the whole value.
 TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheStart) {
     // The same folder, spelled with as many "\\." as the length asks.
     const auto spelled = [](const std::wstring& head, const std::wstring& tail, std::size_t length) {
@@ -303,8 +304,11 @@ TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheSt
     const std::vector<Case> cases = {
         // the library would read "0000000", the level 0
         {"KestrinLegacy", L"DebugLevel", L"00000004", false},
-        {"KestrinLegacy", L"DORVEXDriver", L"Part_X" + std::wstring(73, L' ') + L"x", false, L"Dorvex"},
-        {"KestrinLegacy", L"CheckCable", std::wstring(80, L'0'), false, L"Dorvex"},
+        // read as "4 ; ver", the level 4 as whole: nothing it decides is cut
+        {"KestrinLegacy", L"DebugLevel", L"4 ; verbose", true},
+        // only the first character counts, and a cut name matches no driver as the whole one
+        {"KestrinLegacy", L"CheckCable", std::wstring(80, L'0'), true, L"Dorvex"},
+        {"KestrinLegacy", L"DORVEXDriver", L"PART_X ; " + std::wstring(80, L'x'), true, L"Dorvex"},
         {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 79), true},
         {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 80), false},
         {"KestrinLegacy", L"DriverPath", spelled(L"..\\Data", L"\\DriverLegacy\\*.drv", 81), false},
