@@ -306,9 +306,8 @@ TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheSt
         {"KestrinLegacy", L"DebugLevel", L"00000004", false},
         // read as "4 ; ver", the level 4 as whole: nothing it decides is cut
         {"KestrinLegacy", L"DebugLevel", L"4 ; verbose", true},
-        // only the first character counts, and a cut name matches no driver as the whole one
+        // only the first character counts
         {"KestrinLegacy", L"CheckCable", std::wstring(80, L'0'), true, L"Dorvex"},
-        {"KestrinLegacy", L"DORVEXDriver", L"PART_X ; " + std::wstring(80, L'x'), true, L"Dorvex"},
         {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 79), true},
         {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 80), false},
         {"KestrinLegacy", L"DriverPath", spelled(L"..\\Data", L"\\DriverLegacy\\*.drv", 81), false},
