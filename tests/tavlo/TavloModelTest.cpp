@@ -2,6 +2,7 @@
 // ECUs of every variant; the model of the download judges each: the ECU receives exactly the
 // messages the model lays out and keeps what it says, or the job is refused, at the step the
 // model names, with nothing sent.
+#include <algorithm>
 #include <map>
 #include <random>
 #include <optional>
@@ -79,11 +80,18 @@ protected:
     legacymodel::Outcome RunJob(const legacygen::Source& source, std::optional<std::uint8_t> test,
                                 const legacymodel::Services& services = {}) {
         Restart();
-        std::filesystem::remove_all(dir / "Data/Cbf");
         std::filesystem::remove_all(dir / "Para");
         std::string ecu = DownloadingEcuJson(source.variant);
         ecu.replace(ecu.find("0004461402"), 10, PartOf(source.variant));
-        WriteWorkshop(1, ecu, source.variant);
+        // The workshop of the variant is laid out once for the jobs that follow each other on
+        // it; each job begins with an ECU that keeps nothing.
+        if (ecu != m_workshopEcu) {
+            std::filesystem::remove_all(dir / "Data/Cbf");
+            WriteWorkshop(1, ecu, source.variant);
+            m_workshopEcu = ecu;
+        } else {
+            std::filesystem::remove(dir / "Data/Cbf" / (source.variant + ".state"));
+        }
         std::string mod = "[" + source.variant + "]\r\n";
         for (const auto& [key, service] : services.mod) mod += key + "=" + service + "\r\n";
         dir.write("Kestrin/Kestrin.mod", mod);
@@ -113,6 +121,7 @@ protected:
     }
 
     std::size_t m_requestsBeforeDownload = 0;
+    std::string m_workshopEcu;   // the ECU description the workshop holds
     std::vector<legacymodel::Run> m_opened;   // the services the download ran, but its post-services
 
     // The services run since the trace was cleared, with the text each was given, as the
@@ -181,19 +190,29 @@ protected:
     void RunPart(int part, int parts, int rounds) {
         std::map<legacymodel::Outcome, int> outcomes;
         int index = 0;
+        struct Job {
+            int index, round;
+            std::string kind, variant;
+        };
+        std::vector<Job> jobs;
         for (int round = 0; round < rounds; ++round) {
             for (const std::string& kind : legacygen::kKinds) {
                 for (const std::string& variant : legacygen::kVariants) {
                     if (index++ % parts != part) continue;
-                    legacygen::Generator generator(static_cast<std::uint32_t>(7919 * index + round), PartOf(variant));
-                    const legacygen::Source source = generator.Make(variant, kind, index);
-                    // every third job is a test download
-                    std::optional<std::uint8_t> test;
-                    if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
-                    ++outcomes[Judge(source, test, ServicesFor(source, static_cast<std::uint32_t>(index)))];
-                    if (HasFailure()) return;
+                    jobs.push_back({index, round, kind, variant});
                 }
             }
+        }
+        // The jobs of a variant one after the other, on the workshop laid out for it once.
+        std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.variant < b.variant; });
+        for (const Job& job : jobs) {
+            legacygen::Generator generator(static_cast<std::uint32_t>(7919 * job.index + job.round), PartOf(job.variant));
+            const legacygen::Source source = generator.Make(job.variant, job.kind, job.index);
+            // every third job is a test download
+            std::optional<std::uint8_t> test;
+            if (job.index % 3 == 0) test = static_cast<std::uint8_t>(37 * job.index);
+            ++outcomes[Judge(source, test, ServicesFor(source, static_cast<std::uint32_t>(job.index)))];
+            if (HasFailure()) return;
         }
         // HRVKWS21's parts of its group 0004471230 in more shapes than one job per round gives.
         for (int round = 0; round < 4 * rounds; ++round) {
