@@ -5,6 +5,7 @@
 // source lines and the parameter-byte records.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "afx/StdioFile.h"
 #include "afx/Types.h"
 #include "dorvex/Types.h"
+#include "tavlo/TavloFixedReads.h"
 
 class CC25Com {
 public:
@@ -67,11 +69,19 @@ public:
     int DoDiagService(int channel, const CString& name, void* const* inputs, void** results, WORD* negative);
     int SetServiceParams(DorvexHandle service, void* const* inputs);
     int GetServiceResults(DorvexHandle service, void** results);
-    int DoServiceWithReport(int channel, const CString& name, const CString& parameter);
+    // Without a parameter the service runs with no input value.
+    int DoServiceWithReport(int channel, const CString& name, const std::optional<CString>& parameter);
     bool DoDiagServiceLogged(int channel, const CString& name, const BYTE* inputs, int inputCount,
                              BYTE* results, int resultCount);
     bool DoDiagServiceWait(int channel, const CString& name);
     bool DoRawService(int channel, const CString& key, const CString& section, const CString& fallback);
+    // The service the raw service of the key runs: the entry of the key (two hexadecimal
+    // characters, looked up as its byte in "%X") in the section of the .mod file, or the
+    // fallback where the entry is empty. None, with the refusal logged, when the value is longer
+    // than the library reads it: it would run cut, as another service.
+    std::optional<CString> RawServiceName(const CString& key, const CString& section, const CString& fallback);
+    // Runs that raw service and logs it.
+    bool RunRawService(int channel, const CString& service);
     // Both catch whatever is raised inside them and log it as their fatal error.
     bool LogResponse(const BYTE* reply, int length);
     bool GetNRCCode(BYTE status);
@@ -138,7 +148,7 @@ private:
     // Appends every file that the pattern matches, as ANSI full paths; the count of the list.
     int AppendMatches(const CString& pattern, std::vector<std::string>& list);
     static std::vector<const char*> NullClosed(const std::vector<std::string>& list);
-    CString IniValue(const wchar_t* section, const wchar_t* key, DWORD size = 80) const;
+    CString IniValue(const wchar_t* section, const wchar_t* key, DWORD size = kTavloDorvexSettingChars + 1) const;
     CString IniPath(const CString& value) const;   // relative to the ini's folder
     bool InitWithRetry(DorvexHandle channel);
     // The four lines of a parameter distribution's status byte.

@@ -7,6 +7,9 @@
 #include "dorvex/Channels.h"
 #include "dorvex/Services.h"
 #include "tavlo/C25Com.h"
+#include "tavlo/TavloFixedReads.h"
+#include "tavlo/TavloRows.h"
+#include "win32/ProfileValue.h"
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/Profile.h"
@@ -189,17 +192,18 @@ int CC25Com::GetServiceResults(DorvexHandle service, void** results) {
     return 1;
 }
 
-int CC25Com::DoServiceWithReport(int channel, const CString& name, const CString& parameter) {
-    CString input = parameter;
-    void* inputs[] = {&input, nullptr};
+int CC25Com::DoServiceWithReport(int channel, const CString& name, const std::optional<CString>& parameter) {
+    CString input = parameter.value_or(CString());
+    void* withParameter[] = {&input, nullptr};
+    void* none[] = {nullptr};
     std::uintptr_t resultStore = 0;
     void* results[] = {&resultStore, nullptr};
-    if (DoDiagService(channel, name, inputs, results, nullptr) == 0) {
+    if (DoDiagService(channel, name, parameter ? withParameter : none, results, nullptr) == 0) {
         SendStatus(Thesaurus(54894) + L"\r\n" + Thesaurus(54916));
         WriteLog(Thesaurus(54907) + L" " + name, 1);
         return 0;
     }
-    WriteLog(LabelOf(54929) + name + L":" + parameter, 1);
+    WriteLog(LabelOf(54929) + name + (parameter ? L":" + *parameter : CString()), 1);
     return 1;
 }
 
@@ -302,11 +306,33 @@ bool CC25Com::DoDiagServiceWait(int channel, const CString& name) {
 }
 
 bool CC25Com::DoRawService(int channel, const CString& key, const CString& section, const CString& fallback) {
+    const std::optional<CString> service = RawServiceName(key, section, fallback);
+    if (!service) {
+        SendStatus(Thesaurus(54894) + L"\r\n" + Thesaurus(54916));
+        return false;
+    }
+    return RunRawService(channel, *service);
+}
+
+std::optional<CString> CC25Com::RawServiceName(const CString& key, const CString& section, const CString& fallback) {
     const CString iniKey = FormatText(L"%X", ParseHexByte(key));
-    std::vector<wchar_t> buffer(80, L'\0');
-    GetPrivateProfileString(section, iniKey, L"", buffer.data(), 80, m_sModPath);
-    CString service(buffer.data());
-    if (service.IsEmpty()) service = fallback.Left(127);
+    // Read whole, to tell a value that fits the library's buffer from one it would cut.
+    const CString entry(win32::GetPrivateProfileValue(section, iniKey, L"", m_sModPath));
+    if (entry.GetLength() > static_cast<int>(kTavloModServiceChars)) {
+        WriteLog(TavloRowText(953, {entry, iniKey, section, FormatText(L"%u", static_cast<unsigned>(kTavloModServiceChars))}), 1);
+        return std::nullopt;
+    }
+    if (!entry.IsEmpty()) return entry;
+    if (fallback.GetLength() > static_cast<int>(kTavloFallbackServiceChars)) {
+        WriteLog(TavloRowText(954, {fallback, iniKey, section,
+                                    FormatText(L"%u", static_cast<unsigned>(kTavloFallbackServiceChars))}),
+                 1);
+        return std::nullopt;
+    }
+    return fallback;
+}
+
+bool CC25Com::RunRawService(int channel, const CString& service) {
     BYTE inputs[7] = {};
     BYTE results[7] = {};
     if (!DoDiagServiceLogged(channel, service, inputs, 7, results, 7)) {

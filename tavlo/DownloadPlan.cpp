@@ -29,8 +29,8 @@ bool IsVariant(const CString& ecuName, const wchar_t* variant) {
 // group 0004471230, moved to the end one behind the other, are groups like any others.
 class Planner {
 public:
-    Planner(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue)
-        : m_com(com), m_ecuName(ecuName), m_testValue(testValue) {}
+    Planner(CC25Com& com, const CString& ecuName, const CString& preService, std::optional<BYTE> testValue)
+        : m_com(com), m_ecuName(ecuName), m_preService(preService), m_testValue(testValue) {}
 
     std::optional<DownloadPlan> Plan() {
         if (!Order()) return std::nullopt;
@@ -100,6 +100,11 @@ private:
         pass.mode = first.MODE;
         pass.key = first.PID;
         pass.first = r;
+        // The service is looked up now, whole: only the entries of the keys the passes use are
+        // read, and one that the library would run cut stops the download before it sends.
+        const std::optional<CString> service = m_com.RawServiceName(pass.key, m_ecuName, m_preService);
+        if (!service) return std::nullopt;
+        pass.service = *service;
         const BYTE mode = ByteOf(first.MODE);
         if (mode == kGroupMode) {
             if (!SendPidList(r, GroupEnd(r), pass)) return std::nullopt;
@@ -247,12 +252,14 @@ private:
 
     CC25Com& m_com;
     const CString& m_ecuName;
+    const CString& m_preService;
     std::optional<BYTE> m_testValue;
     std::vector<int> m_groupEnds;
 };
 
 }  // namespace
 
-std::optional<DownloadPlan> PlanDownload(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue) {
-    return Planner(com, ecuName, testValue).Plan();
+std::optional<DownloadPlan> PlanDownload(CC25Com& com, const CString& ecuName, const CString& preService,
+                                         std::optional<BYTE> testValue) {
+    return Planner(com, ecuName, preService, testValue).Plan();
 }

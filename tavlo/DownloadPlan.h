@@ -38,6 +38,7 @@ struct PlannedPass {
     CString pid;
     int mode = 0;
     CString key;                       // the key of its open service: its group's PID as written
+    CString service;                   // the service that opens it: the key's .mod entry, or the pre-service
     int first = 0;                     // its group's records, from first to one before end
     int end = 0;
     std::vector<PlannedMessage> messages;
@@ -52,6 +53,9 @@ struct DownloadPlan {
 
 // Plans the download of the communication object's byte records for the ECU variant; with a
 // test value, the test download. Puts the records in the variant's order and writes the
-// checksums into their records. None, with the reason logged, when the plan does not pass
-// PlanIsSound or cannot be laid out at all.
-std::optional<DownloadPlan> PlanDownload(CC25Com& com, const CString& ecuName, std::optional<BYTE> testValue);
+// checksums into their records; takes each pass's open service from the ECU's section of the
+// .mod file, the pre-service where it has none. None, with the reason logged, when the plan
+// does not pass PlanIsSound, a service it would run does not fit what the library reads, or it
+// cannot be laid out at all.
+std::optional<DownloadPlan> PlanDownload(CC25Com& com, const CString& ecuName, const CString& preService,
+                                         std::optional<BYTE> testValue);

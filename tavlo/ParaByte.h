@@ -35,9 +35,9 @@ private:
                    const CString& preService, const CString& postService, int firmware, int driverType,
                    int baudRate, std::optional<BYTE> testValue);
     void LogTable(CC25Com& com, bool withOrg);
-    // Opens the ECU for a pass: the raw service of the pass's key and the initialisation job.
-    bool OpenForPass(CC25Com& com, int channel, const CString& key, const CString& ecuName,
-                     const CString& initJob, const CString& preService, bool initialisationFirst);
+    // Opens the ECU for a pass: the pass's raw service and the initialisation job.
+    bool OpenForPass(CC25Com& com, int channel, const CString& service, const CString& initJob,
+                     bool initialisationFirst);
     // Logs the checksum line of a group or message.
     void LogChecksum(CC25Com& com, int checksum);
     // Logs that the records ended before a message was full.

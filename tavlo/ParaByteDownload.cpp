@@ -3,6 +3,7 @@
 #include "tavlo/C25Com.h"
 #include "tavlo/DownloadPlan.h"
 #include "tavlo/EcuUnit.h"
+#include "tavlo/InitJob.h"
 #include "tavlo/ParaByte.h"
 #include "tavlo/ParaByteRecords.h"
 #include "tavlo/TavloRows.h"
@@ -18,15 +19,13 @@ void CParaByte::LogRecordsEnded(CC25Com& com, const CString& pid) {
     com.WriteLog(m_sMessage, 1);
 }
 
-bool CParaByte::OpenForPass(CC25Com& com, int channel, const CString& key, const CString& ecuName,
-                            const CString& initJob, const CString& preService, bool initialisationFirst) {
-    const auto rawService = [&] { return com.DoRawService(channel, key, ecuName, preService); };
+bool CParaByte::OpenForPass(CC25Com& com, int channel, const CString& service, const CString& initJob,
+                            bool initialisationFirst) {
+    const auto rawService = [&] { return com.RunRawService(channel, service); };
     const auto initialisation = [&] {
         if (initJob.IsEmpty()) return true;
-        const int colon = initJob.Find(L':');
-        const CString service = colon < 0 ? CString() : initJob.Left(colon);
-        const CString parameter = colon < 0 ? initJob : initJob.Mid(colon + 1);
-        return com.DoServiceWithReport(channel, service, parameter) != 0;
+        const std::optional<InitService> init = SplitInitJob(initJob);
+        return init && com.DoServiceWithReport(channel, init->name, init->parameter) != 0;
     };
     if (initialisationFirst) return initialisation() && rawService();
     return rawService() && initialisation();
@@ -53,8 +52,12 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
     const CString separator = TavloRow(1004);
     // Every pass is laid out before the first one is sent: records that cannot go out whole
     // stop the download before the ECU has taken any of them.
-    const std::optional<DownloadPlan> plan = PlanDownload(com, ecuName, testValue);
+    const std::optional<DownloadPlan> plan = PlanDownload(com, ecuName, preService, testValue);
     if (!plan) return false;
+    if (!initJob.IsEmpty() && !SplitInitJob(initJob)) {
+        com.WriteLog(TavloRowText(955, {initJob}), 1);
+        return false;
+    }
 
     for (const PlannedPass& pass : plan->passes) {
         com.WriteLog(separator, 1);
@@ -66,7 +69,7 @@ bool CParaByte::RunPasses(CC25Com& com, int channel, const CString& ecuName, con
         {
             // A pass goes to the ECU whole, from its opening to its last message.
             CEcuUnit unit(com);
-            if (!OpenForPass(com, channel, pass.key, ecuName, initJob, preService, plan->initialisationFirst)) {
+            if (!OpenForPass(com, channel, pass.service, initJob, plan->initialisationFirst)) {
                 return false;
             }
             for (const PlannedMessage& message : pass.messages) {

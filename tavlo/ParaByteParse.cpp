@@ -14,6 +14,18 @@ namespace {
 
 constexpr int kByteBits = 8;
 
+// The columns of a record line: GRP 0-9, MODE 10-11, STAR 15-17, ENDE 18-20, TYPE 21, the value
+// from 22 on.
+constexpr int kRecordColumns = 22;
+
+// Whether the line goes on with the block of the part number whose last two characters are
+// the suffix: a record line of that part number. A line too short for a record's columns (the
+// part number of another ECU, whose last two characters may be ours too, an empty line) holds
+// none of a record's fields and ends the block.
+bool ContinuesBlock(const CString& line, const CString& suffix) {
+    return line.GetLength() >= kRecordColumns && line.Mid(8, 2) == suffix;
+}
+
 std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
     auto record = std::make_unique<ParaByteRecord>();
     record->GRP = line.Left(10);
@@ -200,7 +212,7 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
             return 0;
         }
         const ParaByteRecord* previous = nullptr;
-        for (; i < count && lines[i].Mid(8, 2) == suffix; ++i) {
+        for (; i < count && ContinuesBlock(lines[i], suffix); ++i) {
             std::unique_ptr<ParaByteRecord> record = RecordFromLine(lines[i]);
             // A group is the records of one GRP one after the other within a block; its PID is
             // the value text of its first record.

@@ -10,15 +10,13 @@
 #include "afx/Types.h"
 #include "common/JobState.h"
 #include "tavlo/TavloExport.h"
+#include "tavlo/TavloFixedReads.h"
 
 // The library's application object, as the caller holds it.
 using TavloHandle = std::intptr_t;
 // What CreateCom returns when it made no communication object; no handle.
 inline constexpr TavloHandle kTavloNoHandle = 2233;
 
-// The most characters of a path setting ([FILES] cbfPath, gbfFile, DriverPath) that the library
-// reads from the program ini; a longer value reaches it cut.
-inline constexpr DWORD kTavloPathSettingChars = 79;
 
 extern "C" {
 

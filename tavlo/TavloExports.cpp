@@ -16,9 +16,6 @@ CC25Com& Com(TavloHandle handle) {
     return *App(handle).m_pCom;
 }
 
-// Longest ECU variant name the channel takes.
-constexpr int kEcuNameChars = 31;
-
 // A download that failed is reported to the operator and in the log.
 bool ReportDownload(CC25Com& com, bool done) {
     if (done) return true;
@@ -60,8 +57,8 @@ TavloHandle CreateCom(const std::atomic<HWND>* statusWindow, const CString* ecuN
     app.m_sMessage = CString(TavloRow(1000)) + kTavloVersion;
     com->WriteLog(app.m_sMessage, 1);
 
-    wchar_t level[8] = {};
-    GetPrivateProfileString(L"FILES", L"DebugLevel", L"", level, 8, com->m_sIniPath);
+    wchar_t level[kTavloDebugLevelChars + 1] = {};
+    GetPrivateProfileString(L"FILES", L"DebugLevel", L"", level, kTavloDebugLevelChars + 1, com->m_sIniPath);
     com->m_nDebugLevel = static_cast<int>(std::wcstol(level, nullptr, 10));
     return reinterpret_cast<TavloHandle>(&app);
 }
@@ -80,7 +77,7 @@ int OpenChannel(TavloHandle handle, const int* pin, int firmware, int driverType
     CC25Com& com = Com(handle);
     com.m_nPin = *pin;
     if (!com.LoadRuntimeFiles()) return 0;
-    return com.StartConnection(com.m_sEcuName.Left(kEcuNameChars), *pin, firmware, driverType, baudRate);
+    return com.StartConnection(com.m_sEcuName.Left(static_cast<int>(kTavloEcuNameChars)), *pin, firmware, driverType, baudRate);
 }
 
 const CString* QZSachnummerlesen(TavloHandle handle, const int* channel, wchar_t* diagVersion, wchar_t* shortId,

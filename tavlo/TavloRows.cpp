@@ -36,6 +36,11 @@ constexpr CatalogueRow kRows[] = {
           L"Prüfsumme schreibt."},
     {952, L"Die gekürzte Nachricht der Gruppe %1% (PID %2%) fasst nur %3% Bytes: die Datensätze %4% (%5%) werden "
           L"nicht gesendet."},
+    {953, L"Der Dienst '%1%' unter dem Schlüssel %2% im Abschnitt [%3%] der .mod-Datei ist länger als die %4% "
+          L"Zeichen, die die Download-Bibliothek liest."},
+    {954, L"Der Vorab-Dienst '%1%', den der Schlüssel %2% ohne Dienst im Abschnitt [%3%] der .mod-Datei ausführen "
+          L"ließe, ist länger als die %4% Zeichen, die die Download-Bibliothek liest."},
+    {955, L"Der Initialisierungsjob '%1%' nennt keinen Dienst vor dem ':'."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

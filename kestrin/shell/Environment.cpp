@@ -5,8 +5,10 @@
 #include "common/LogText.h"
 #include "kestrin/shell/Environment.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -317,13 +319,31 @@ int ConfiguredFileMissing(CKestrinApp& app, LPCWSTR heading, const CString& valu
     return 0;
 }
 
-int ConfiguredValueTooLong(LPCWSTR heading, const CString& value) {
+int ConfiguredValueTooLong(LPCWSTR heading, const CString& value, DWORD limit) {
     CString text = FormatText(L"\r\nDer Wert ist länger als die %u Zeichen, die die Download-Bibliothek liest!\r\n",
-                              static_cast<unsigned>(kTavloPathSettingChars));
+                              static_cast<unsigned>(limit));
     text += heading + LogText(value);
     WriteLogStraight(text + L"\r\n\r\n");
     ErrorBox(text);
     return 0;
+}
+
+// The level the download library logs at from a DebugLevel text: the text's leading number, as
+// the library reads it; every level from its highest on logs alike, as every level below 1 does.
+int LibraryLogLevel(const CString& text) {
+    return std::clamp(static_cast<int>(std::wcstol(text.GetString(), nullptr, 10)), 0, kTavloHighestLogLevel);
+}
+
+// The legacy download library reads [FILES] DebugLevel into a fixed buffer: a value that its
+// first characters would give another level than it has whole ("00000004" as "0000000") is
+// refused on the legacy road; one whose cut changes nothing ("4 ; verbose") is the job's. The
+// DC-flash road reads it whole.
+int CheckLegacyDebugLevel(CKestrinApp& app) {
+    if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) return 1;
+    const CString value = ReadSetting(L"FILES", L"DebugLevel", L"", app.m_sAppIniPath);
+    if (value.GetLength() <= static_cast<int>(kTavloDebugLevelChars)) return 1;
+    if (LibraryLogLevel(value.Left(static_cast<int>(kTavloDebugLevelChars))) == LibraryLogLevel(value)) return 1;
+    return ConfiguredValueTooLong(L"\r\nDebugLevel:\r\n", value, kTavloDebugLevelChars);
 }
 
 // What the job takes of a path setting, as the libraries that read it search: the folder it
@@ -347,7 +367,7 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
     } else if (raw.GetLength() > static_cast<int>(kTavloPathSettingChars)) {
         // The download library reads fewer characters than the start-up: a longer value would
         // be accepted here and then opened cut by the job.
-        return ConfiguredValueTooLong(heading, value);
+        return ConfiguredValueTooLong(heading, value, kTavloPathSettingChars);
     }
     const CString path = SettingPath(app.m_sProgramFolder, value);
     CString first = path;
@@ -539,6 +559,7 @@ int CKestrinApp::Environment() {
     if (!CheckConfiguredPath(*this, L"cbfPath", L"\r\ncbfPath:\r\n", Takes::Folder)) return 0;
     if (!CheckConfiguredPath(*this, L"gbfFile", L"\r\n\r\ngbfFile:\r\n", Takes::EveryFile)) return 0;
     if (!CheckConfiguredPath(*this, L"DriverPath", L"\r\nDriverPath:\r\n", Takes::FirstFile)) return 0;
+    if (!CheckLegacyDebugLevel(*this)) return 0;
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);

@@ -110,7 +110,7 @@ int CKestrinApp::RunJob() {
 
     if (!ExtractCmdLine()) return -1;
     TakeEcuNameAsKnown(*this);
-    if (!CheckModServicesFitDownloadLibrary(*this)) return -1;
+    if (!CheckServicesFitDownloadLibrary(*this)) return -1;
     CreateComParameters();
 
     Is_SG_QZSach();

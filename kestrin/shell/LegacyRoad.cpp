@@ -11,6 +11,7 @@
 #include "kestrin/ecudata/IgnitionWaitLimit.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LegacyReset.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/StatusGlobals.h"
@@ -194,7 +195,7 @@ int LegacyRoad::Run() {
         return -1;
     }
 
-    if (app.m_sEcuName.Left(5).CompareNoCase(L"HRVDM") == 0) {
+    if (LegacyJobResetsEcu(app.m_sEcuName)) {
         Straight(L"--- InitInstance()-> DMUX Reset... ---\r\n");
         Status(Rows(1203, 1202, L"\n"), 0);
         CString service(L"FN_Reset_81h");

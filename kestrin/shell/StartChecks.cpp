@@ -7,11 +7,11 @@
 #include "kestrin/ecudata/KnownEcuNames.h"
 #include "kestrin/shell/CommandLineTokens.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "kestrin/shell/LegacyReset.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
 #include "tavlo/Tavlo.h"
-#include "win32/Profile.h"
 #include "win32/ProfileValue.h"
 
 namespace {
@@ -35,32 +35,29 @@ void TakeEcuNameAsKnown(CKestrinApp& app) {
     app.m_sEcuName = CString(*known);
 }
 
-int CheckModServicesFitDownloadLibrary(CKestrinApp& app) {
+int CheckServicesFitDownloadLibrary(CKestrinApp& app) {
     if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) return 1;
-    // The line's -m services are written into the same section before the download reads it.
-    for (const CommandLineModEntry& entry : app.m_LineValues.modEntries) {
-        if (entry.service.GetLength() <= static_cast<int>(kTavloPathSettingChars)) continue;
+    if (app.m_sPreService.GetLength() > static_cast<int>(kTavloFallbackServiceChars)) {
         return Refuse(app,
-                      FormatText(L"Der Dienst '%s' des Werts -m:%s ist länger als die %u Zeichen, "
-                                 L"die die Download-Bibliothek liest!",
-                                 LogText(entry.service).GetString(), LogText(entry.id).GetString(),
-                                 static_cast<unsigned>(kTavloPathSettingChars)),
+                      FormatText(L"Der Vorab-Dienst '%s' ist länger als die %u Zeichen, die die Download-Bibliothek "
+                                 L"liest!",
+                                 LogText(app.m_sPreService).GetString(),
+                                 static_cast<unsigned>(kTavloFallbackServiceChars)),
                       L"020000009");
     }
-    const auto keys = win32::GetPrivateProfileList([&](LPWSTR buffer, DWORD size) {
-        return GetPrivateProfileString(app.m_sEcuName, nullptr, L"", buffer, size, app.m_sModFilePath);
-    });
-    for (const std::wstring& key : keys) {
-        const std::wstring service =
-            win32::GetPrivateProfileValue(app.m_sEcuName, key.c_str(), L"", app.m_sModFilePath);
-        if (service.size() <= kTavloPathSettingChars) continue;
-        return Refuse(app,
-                      FormatText(L"Der Dienst '%s' im Abschnitt [%s] der Datei '%s' ist länger als die %u Zeichen, "
-                                 L"die die Download-Bibliothek liest!",
-                                 LogText(CString(key.c_str())).GetString(), LogText(app.m_sEcuName).GetString(),
-                                 LogText(app.m_sModFilePath).GetString(),
-                                 static_cast<unsigned>(kTavloPathSettingChars)),
-                      L"020000013");
+    if (!LegacyJobResetsEcu(app.m_sEcuName)) return 1;
+    // A -m entry of the line for the reset's key replaces the file's before the reset reads it;
+    // the line's services are held to their own, shorter field.
+    for (const CommandLineModEntry& entry : app.m_LineValues.modEntries) {
+        if (FormatText(L"%X", entry.number) == kLegacyResetModKey) return 1;
     }
-    return 1;
+    const std::wstring service =
+        win32::GetPrivateProfileValue(app.m_sEcuName, kLegacyResetModKey, L"", app.m_sModFilePath);
+    if (service.size() <= kTavloModServiceChars) return 1;
+    return Refuse(app,
+                  FormatText(L"Der Dienst '%s' im Abschnitt [%s] der Datei '%s' ist länger als die %u Zeichen, "
+                             L"die die Download-Bibliothek liest!",
+                             kLegacyResetModKey, LogText(app.m_sEcuName).GetString(),
+                             LogText(app.m_sModFilePath).GetString(), static_cast<unsigned>(kTavloModServiceChars)),
+                  L"020000013");
 }

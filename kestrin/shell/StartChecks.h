@@ -9,9 +9,13 @@ class CKestrinApp;
 // the runtime talks to; the log says so. Other names stay as given.
 void TakeEcuNameAsKnown(CKestrinApp& app);
 
-// On the legacy road the download library reads each service of the ECU's section of the
-// .mod file into a fixed buffer: a longer service would be sent cut, as another service.
-// 1 when every service fits (or the road is the DC-flash one); 0 after the message and the
-// failure exit: a -m service of the line (written into that section later) names its value
-// (020000009), one of the file names the file, the section and the key (020000013).
-int CheckModServicesFitDownloadLibrary(CKestrinApp& app);
+// On the legacy road the download library reads the services that open the ECU into fixed
+// buffers: a longer one would run cut, as another service. What the job will read is refused
+// here, before anything is touched, as far as the start knows it: the pre-service, which the
+// library runs where the .mod file has no service for a key (value 4, 020000009), and the .mod
+// service of the reset's key "27" for an ECU the job resets (020000013, naming the file, the
+// section and the key). The services of the download's groups are known once the data are
+// read: the library refuses them before its download sends anything. Entries no step looks
+// up are never read and never refused. 1 when everything fits (or the road is the DC-flash
+// one); 0 after the message and the failure exit.
+int CheckServicesFitDownloadLibrary(CKestrinApp& app);

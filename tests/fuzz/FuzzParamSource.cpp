@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lines > 0 && records.ParseLines(com, CString(kPartNumber)) > 0 && records.BuildByteList(com) > 0) {
         // Every variant's plan of what parsed, laid out and checked; nothing is sent.
         for (const wchar_t* variant : {L"HRVXX01", L"HRVDM01", L"HRVKWS21", L"HRVABSCI12", L"HRVABSEU12"}) {
-            PlanDownload(com, CString(variant), std::nullopt);
+            PlanDownload(com, CString(variant), CString(L"FN_Open"), std::nullopt);
         }
     }
 

@@ -7,7 +7,10 @@
 // - Records. A line's parameter text ends at its first blank. A block is a line equal to the
 //   part number, followed by record lines whose characters 8-9 are the part number's last two;
 //   its first record line has "447" at 3-5. Record line: GRP 0-9, MODE 10-11 (hexadecimal),
-//   STAR 15-17, ENDE 18-20 (decimal), TYPE 21, the value from 22.
+//   STAR 15-17, ENDE 18-20 (decimal), TYPE 21, the value from 22. A line that has not a
+//   record's columns up to its TYPE (a part number, of this ECU or another whose last two
+//   characters are the same, an empty line) holds no record and ends the block; one equal to
+//   the part number begins the next.
 // - Groups. A new group begins at every change of GRP and at every block start; its PID is the
 //   value text of its first record. A GRP that comes again is simply another group. A group's
 //   fields follow each other from bit 1 on, each at least one bit wide, of type B, D, E, H, I or
@@ -50,8 +53,21 @@
 //   group), the test value in place of every data byte (the records of PID "50" of "HRVDM01",
 //   exactly so written, keep theirs) and in bytes 2 to 6 of a 2E/3B message, whose byte 6 is 1 + four test values when its first record is C. The places
 //   of a data message behind its group's last record carry FF, as in the download.
+// - Opening a pass. The raw service of the pass's PID: the PID's first two characters (one
+//   character led by a blank) as hexadecimal digits, any other character 0, make a byte whose
+//   upper-case hexadecimal text without a leading zero is the key ("7" and "07" give "7", "4a"
+//   gives "4A", a decimal "96" gives "96"); the service is that key's entry of the ECU's
+//   section of the .mod file (keys without case), the pre-service where it has none. The
+//   library reads an entry into 79 characters and the pre-service into 127: a service it
+//   would run longer than that refuses the download before anything is sent; an entry no pass
+//   looks up is never read, whatever it holds. Then the initialisation job, when there is one:
+//   the text before its first ":" names the service, the text behind it is its parameter; a
+//   job without ":" is the service's name, run with no parameter; one that names no service
+//   before its ":" refuses the download before anything is sent. SKRABS and PSM3V6 (so
+//   written) run it before the raw service, but in the test download.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -68,8 +84,23 @@ enum class Outcome {
     RefusedDownload,   // the download's own rules refuse them (020000013)
 };
 
+// The services that open the ECU for a pass, as the job is given them.
+struct Services {
+    std::map<std::string, std::string> mod;   // the ECU's section of the .mod file: key to service
+    std::string pre = "FN_Open";              // the pre-service
+    std::string init;                         // the initialisation job
+};
+
+// A service run, with its one text parameter when it has one.
+struct Run {
+    std::string service;
+    std::optional<std::string> parameter;
+    bool operator==(const Run&) const = default;
+};
+
 struct Expected {
     Outcome outcome = Outcome::Downloaded;
+    std::vector<Run> opened;                  // the services that opened the passes, in their order
     std::vector<Bytes> messages;              // the parameter messages in the order sent
     std::map<std::uint8_t, Bytes> kept;       // what the ECU keeps, by identifier
     std::string why;                          // the rule that refused
@@ -154,12 +185,46 @@ inline bool Same(const std::string& a, const std::string& b) {
     return true;
 }
 
+// The key a PID looks up in the .mod file.
+inline std::string ModKey(const std::string& pid) {
+    std::string two = pid.size() >= 2 ? pid.substr(0, 2) : std::string(2 - pid.size(), ' ') + pid;
+    const auto value = [](char c) { return Digit(c) < 16 ? Digit(c) : 0; };
+    char key[4];
+    std::snprintf(key, sizeof key, "%X", 16 * value(two[0]) + value(two[1]));
+    return key;
+}
+
+// The services that open a pass of that PID, in their order; false when one is longer than
+// the library reads it or the initialisation job names none.
+inline bool OpenPass(const std::string& pid, const std::string& variant, bool test, const Services& services,
+                     std::vector<Run>& opening) {
+    std::string raw;
+    for (const auto& [key, service] : services.mod) {
+        if (Same(key, ModKey(pid))) raw = service;
+    }
+    if (raw.size() > 79) return false;
+    if (raw.empty()) raw = services.pre;
+    if (raw.size() > 127) return false;
+    opening = {{raw, std::nullopt}};
+    if (services.init.empty()) return true;
+    const std::size_t colon = services.init.find(':');
+    if (colon == 0) return false;   // a job that names no service
+    const Run init = colon == std::string::npos ? Run{services.init, std::nullopt}
+                                                : Run{services.init.substr(0, colon), services.init.substr(colon + 1)};
+    if (!test && (variant == "SKRABS" || variant == "PSM3V6")) {
+        opening.insert(opening.begin(), init);
+    } else {
+        opening.push_back(init);
+    }
+    return true;
+}
+
 }  // namespace detail
 
 // lines: the texts written into the vehicle's lines from column 22 on, in order (a line's
 // parameter text ends at its first blank); partNumber: what the ECU reports.
 inline Expected Model(const std::vector<std::string>& lines, const std::string& partNumber, const std::string& variant,
-                      std::optional<std::uint8_t> test = std::nullopt) {
+                      std::optional<std::uint8_t> test = std::nullopt, const Services& services = {}) {
     using namespace detail;
     Expected out;
     const auto refuse = [&](Outcome outcome, const std::string& why) {
@@ -167,6 +232,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         out.why = why;
         out.messages.clear();
         out.kept.clear();
+        out.opened.clear();
         return out;
     };
     std::vector<std::string> texts;
@@ -180,7 +246,8 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         if (texts[i++] != partNumber) continue;
         if (i >= texts.size()) return refuse(Outcome::RefusedData, "part number ends the lines");
         if (Sub(texts[i], 3, 3) != "447") return refuse(Outcome::RefusedData, "no 447");
-        for (bool first = true; i < texts.size() && Sub(texts[i], 8, 2) == suffix; ++i, first = false) {
+        for (bool first = true; i < texts.size() && texts[i].size() >= 22 && Sub(texts[i], 8, 2) == suffix;
+             ++i, first = false) {
             const std::string& t = texts[i];
             Field f{0, Sub(t, 0, 10), "", Leading(Sub(t, 10, 2), 16), Leading(Sub(t, 15, 3), 10),
                     Leading(Sub(t, 18, 3), 10), t.size() > 21 ? t[21] : '\0', Sub(t, 22)};
@@ -285,6 +352,11 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
     const std::size_t n = bytes.size();
     for (std::size_t pos = 0; pos < n;) {
         if (pos + 1 == n) return refuse(Outcome::RefusedDownload, "a last record alone");
+        std::vector<Run> opening;
+        if (!OpenPass(bytes[pos].pid, variant, test.has_value(), services, opening)) {
+            return refuse(Outcome::RefusedDownload, "a service longer than the library reads it");
+        }
+        out.opened.insert(out.opened.end(), opening.begin(), opening.end());
         std::size_t end = pos;
         while (end < n && bytes[end].group == bytes[pos].group) ++end;
         const Byte& r = bytes[pos];

@@ -9,8 +9,9 @@
 // places and modes anywhere, the forms of the ECU variants (HRVKWS21's group 0004471230 in
 // parts of every length between other groups, HRVABSEU12's groups of "20" and "4A" of up to six
 // records), decimal fields of every width from 1 to 32 with values at and past their digits,
-// download groups padded behind their count (within their last message and past it); and now
-// and then a character of a line changed.
+// download groups padded behind their count (within their last message and past it); blocks of
+// other ECUs whose part numbers end in the same two characters as ours, before, between and
+// behind our blocks, right next to them; and now and then a character of a line changed.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -30,7 +31,7 @@ inline const std::vector<std::string> kKinds = {
     "long message",    "lone record",       "PID spelling",    "bad digit",      "checksum width",
     "field inside a byte", "the variant's own group", "a character changed", "wide field",
     "odd widths",      "narrow fields",     "parts of 0004471230", "decimal digits",
-    "padded group",
+    "padded group",    "other ECUs' blocks",
 };
 
 struct Source {
@@ -58,6 +59,20 @@ public:
             if (b > 0) source.texts.push_back(Chance(0.5) ? std::string() : "0004461499");
             source.texts.push_back(m_part);
             for (const GroupSpec& group : blocks[b]) Render(group, source.texts);
+        }
+        if (kind == "other ECUs' blocks") {
+            // each right before one of our part numbers or at the end, so that it follows one of
+            // our blocks directly or one of ours follows it
+            for (int k = Int(1, 3); k > 0; --k) {
+                std::vector<std::string> other = {OtherPart()};
+                for (int g = Int(1, 3); g > 0; --g) Render(RandomGroup(variant), other);
+                std::vector<std::size_t> places = {source.texts.size()};
+                for (std::size_t i = 0; i < source.texts.size(); ++i) {
+                    if (source.texts[i] == m_part) places.push_back(i);
+                }
+                const std::size_t at = places[static_cast<std::size_t>(Int(0, static_cast<int>(places.size()) - 1))];
+                source.texts.insert(source.texts.begin() + static_cast<std::ptrdiff_t>(at), other.begin(), other.end());
+            }
         }
         if (kind == "a character changed") {
             for (int n = Int(1, 3); n > 0; --n) {
@@ -92,6 +107,15 @@ private:
         char text[16];
         std::snprintf(text, sizeof text, "000447%02d", 20 + m_grp++ % 80);   // never HRVKWS21's 0004471230
         return text + m_part.substr(m_part.size() - 2);
+    }
+
+    // The part number of another ECU of the vehicle: mostly ending in the same two characters as
+    // ours (its records then carry them as well), now and then in others.
+    std::string OtherPart() {
+        char text[16];
+        std::snprintf(text, sizeof text, "000%d%02d", Int(445, 449), Int(10, 99));
+        const std::string other = text + (Chance(0.85) ? m_part.substr(m_part.size() - 2) : std::string("77"));
+        return other == m_part ? "0004489902" : other;
     }
 
     static std::string Hex(std::uint64_t v, int digits = 0, bool lower = false) {

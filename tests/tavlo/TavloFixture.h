@@ -97,9 +97,15 @@ inline std::string OlderEcuJson(const std::string& name = "HRVDM01", const std::
            IdentifierEchoRules() + R"( ] } )" + extra + R"( } })";
 }
 
+// Open services whose names are as long as the library reads a .mod entry (79 characters) and
+// the pre-service (127).
+inline const std::string kLongestModService = "FN_" + std::string(76, 'M');
+inline const std::string kLongestPreService = "FN_" + std::string(124, 'P');
+
 // An older ECU on pin 14, high-speed CAN, that takes the parameter-byte download in the mode
 // its open services set and keeps what it took, by PID, in its state file beside its
-// description (Data/Cbf/<name>.state).
+// description (Data/Cbf/<name>.state). Its initialisation services: FN_Init takes a text,
+// FN_Plain nothing.
 inline std::string DownloadingEcuJson(const std::string& name = "HRVXX01") {
     return R"({ "ecu": { "name": ")" + name + R"(",
       "resources": [ {"pin": 14, "driverType": 4} ],
@@ -108,6 +114,9 @@ inline std::string DownloadingEcuJson(const std::string& name = "HRVXX01") {
       "idBlock": {"qzNumber": "0004461402"},
       "stateFile": ")" + name + R"(.state",
       "services": [ {"name": "FN_Unlock", "request": "10 85"}, {"name": "FN_Open", "request": "10 85"},
+                    {"name": ")" + kLongestModService + R"(", "request": "10 85"},
+                    {"name": ")" + kLongestPreService + R"(", "request": "10 85"},
+                    {"name": "FN_Init", "preparations": [ {"type": "string"} ]}, {"name": "FN_Plain"},
                     {"name": "FN_Post"} ],
       "kwp2000": { "sessions": [129, 133], "parameterDownload": {"mode": 133} } } })";
 }

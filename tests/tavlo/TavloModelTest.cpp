@@ -2,7 +2,9 @@
 // ECUs of every variant; the model of the download judges each: the ECU receives exactly the
 // messages the model lays out and keeps what it says, or the job is refused, at the step the
 // model names, with nothing sent.
+#include <algorithm>
 #include <map>
+#include <random>
 #include <optional>
 #include <set>
 
@@ -17,6 +19,40 @@ const std::string kFin = "XQW66660123456789";
 // that ends in 30.
 std::string PartOf(const std::string& variant) {
     return variant == "HRVKWS21" ? "0004461430" : "0004461402";
+}
+
+// The .mod section, pre-service and initialisation job of a generated job: entries under keys
+// that the source's value texts look up (mostly short services, now and then one as long as the
+// library reads or longer), long notes under keys no pass may look up ("Hinweis", and "0A",
+// which the library asks as "A") or one may ("99"), a pre-service mostly short, now and then as
+// long as the library reads it or longer, and initialisation jobs with and without ":".
+legacymodel::Services ServicesFor(const legacygen::Source& source, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    legacymodel::Services services;
+    std::vector<std::string> values;
+    for (const std::string& text : source.texts) {
+        if (text.size() > 22) values.push_back(text.substr(22));
+    }
+    const std::string note = "Bitte nur mit Freigabe der Fachabteilung verwenden, sonst bleibt das Geraet gesperrt, "
+                             "siehe Werkstatthandbuch Kapitel 12.";
+    services.mod["Hinweis"] = note;
+    if (pick(2) == 0) services.mod["0A"] = note;
+    if (pick(3) == 0) services.mod["99"] = note;
+    for (std::size_t k = values.empty() ? 0 : pick(4); k > 0; --k) {
+        const std::string key = legacymodel::detail::ModKey(values[pick(values.size())]);
+        const std::size_t kind = pick(10);
+        services.mod[key] = kind < 6    ? "FN_Unlock"
+                            : kind < 8  ? kLongestModService
+                            : kind == 8 ? kLongestModService + "X"
+                                        : "FN_" + std::string(150, 'Z');
+    }
+    const std::size_t pre = pick(10);
+    services.pre = pre < 7 ? "FN_Open" : pre < 9 ? kLongestPreService : kLongestPreService + "Q";
+    const char* const inits[] = {"", "", "", "FN_Init:abc", "FN_Init:", "FN_Init:a:b", "FN_Init", "FN_Plain",
+                                 "FN_Open", ":abc"};
+    services.init = inits[pick(std::size(inits))];
+    return services;
 }
 
 bool IsParameterMessage(const std::vector<std::uint8_t>& request) {
@@ -41,13 +77,25 @@ protected:
     // One legacy job as the shell drives it, from the source file of the FIN on; the outcome
     // as the job's return code would tell it.
     // With a test value, the job's download is the test download.
-    legacymodel::Outcome RunJob(const legacygen::Source& source, std::optional<std::uint8_t> test) {
+    legacymodel::Outcome RunJob(const legacygen::Source& source, std::optional<std::uint8_t> test,
+                                const legacymodel::Services& services = {}) {
         Restart();
-        std::filesystem::remove_all(dir / "Data/Cbf");
         std::filesystem::remove_all(dir / "Para");
         std::string ecu = DownloadingEcuJson(source.variant);
         ecu.replace(ecu.find("0004461402"), 10, PartOf(source.variant));
-        WriteWorkshop(1, ecu, source.variant);
+        // The workshop of the variant is laid out once for the jobs that follow each other on
+        // it; each job begins with an ECU that keeps nothing.
+        if (ecu != m_workshopEcu) {
+            std::filesystem::remove_all(dir / "Data/Cbf");
+            WriteWorkshop(1, ecu, source.variant);
+            m_workshopEcu = ecu;
+        } else {
+            std::filesystem::remove(dir / "Data/Cbf" / (source.variant + ".state"));
+        }
+        std::string mod = "[" + source.variant + "]\r\n";
+        for (const auto& [key, service] : services.mod) mod += key + "=" + service + "\r\n";
+        dir.write("Kestrin/Kestrin.mod", mod);
+        m_opened.clear();
         Open();
         std::vector<std::string> lines;
         for (const std::string& text : source.texts) lines.push_back(paramsource::DataLine(kFin, text));
@@ -59,9 +107,11 @@ protected:
         FindData(handle, &pattern, &fin);
         if (PrepareData(handle) == 0) return legacymodel::Outcome::RefusedData;
         m_requestsBeforeDownload = dorvex::sim::Received(source.variant).size();
-        CString init, pre(L"FN_Open"), post(L"FN_Post");
+        CString init(win32::AnsiToWide(services.init)), pre(win32::AnsiToWide(services.pre)), post(L"FN_Post");
+        dorvex::sim::ClearTrace();
         const bool done = test ? DownloadTest(handle, &m_channel, &init, &pre, &post, *test, 0, 4, 500000)
                                : Download(handle, &m_channel, &init, &pre, &post, 0, 4, 500000);
+        m_opened = OpenedServices();
         if (!done) return legacymodel::Outcome::RefusedDownload;
         if (source.variant.rfind("HRVDM", 0) == 0) {
             CString name(m_ecuName), reset(L"FN_Reset_81h");
@@ -71,17 +121,50 @@ protected:
     }
 
     std::size_t m_requestsBeforeDownload = 0;
+    std::string m_workshopEcu;   // the ECU description the workshop holds
+    std::vector<legacymodel::Run> m_opened;   // the services the download ran, but its post-services
+
+    // The services run since the trace was cleared, with the text each was given, as the
+    // runtime saw them; the post-service left out.
+    static std::vector<legacymodel::Run> OpenedServices() {
+        const auto quoted = [](const std::string& arguments, const std::string& name) {
+            const std::size_t at = arguments.find(name + "=\"");
+            if (at == std::string::npos) return std::string();
+            const std::size_t from = at + name.size() + 2;
+            return arguments.substr(from, arguments.rfind('"') - from);
+        };
+        std::vector<legacymodel::Run> runs;
+        for (const dorvex::sim::TraceEntry& entry : dorvex::sim::Trace()) {
+            if (entry.function == "DMCreateDiagServiceIO") runs.push_back({quoted(entry.arguments, "service"), std::nullopt});
+            if (entry.function == "DMDiagServiceIOSetStringPrepParam" && !runs.empty()) {
+                runs.back().parameter = quoted(entry.arguments, "text");
+            }
+        }
+        std::erase_if(runs, [](const legacymodel::Run& run) { return run.service == "FN_Post"; });
+        return runs;
+    }
+
+    static std::string Shown(const std::vector<legacymodel::Run>& runs) {
+        std::string text;
+        for (const legacymodel::Run& run : runs) text += run.service + (run.parameter ? "(" + *run.parameter + ")" : "") + " ";
+        return text;
+    }
 
     // Runs the source through a whole job and compares what the ECU received and keeps with
     // the model; the job's outcome.
-    legacymodel::Outcome Judge(const legacygen::Source& source, std::optional<std::uint8_t> test) {
+    legacymodel::Outcome Judge(const legacygen::Source& source, std::optional<std::uint8_t> test,
+                               const legacymodel::Services& services = {}) {
         const std::string& variant = source.variant;
-        const legacymodel::Expected expected = legacymodel::Model(source.texts, PartOf(variant), variant, test);
+        const legacymodel::Expected expected =
+            legacymodel::Model(source.texts, PartOf(variant), variant, test, services);
         std::string shown = variant + " / " + source.kind + (test ? " / test download" : "") + " (" + expected.why + "):\n";
         for (const std::string& text : source.texts) shown += "  " + text + "\n";
+        shown += "  .mod:";
+        for (const auto& [key, service] : services.mod) shown += " " + key + "=" + service.substr(0, 12) + "(" + std::to_string(service.size()) + ")";
+        shown += "; pre-service of " + std::to_string(services.pre.size()) + "; init job '" + services.init + "'\n";
         SCOPED_TRACE(shown);
 
-        const legacymodel::Outcome outcome = RunJob(source, test);
+        const legacymodel::Outcome outcome = RunJob(source, test, services);
         EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(expected.outcome)) << Dump();
         std::vector<std::string> received, laidOut;
         for (const auto& request : dorvex::sim::Received(variant)) {
@@ -89,6 +172,9 @@ protected:
         }
         for (const auto& message : expected.messages) laidOut.push_back(HexText(message));
         EXPECT_EQ(received, laidOut);
+        if (outcome == legacymodel::Outcome::Downloaded) {
+            EXPECT_EQ(Shown(m_opened), Shown(expected.opened));
+        }
         if (outcome == legacymodel::Outcome::RefusedDownload) {
             // a refused download sends nothing at all, not even the opening of its first pass
             EXPECT_EQ(dorvex::sim::Received(variant).size(), m_requestsBeforeDownload);
@@ -104,19 +190,29 @@ protected:
     void RunPart(int part, int parts, int rounds) {
         std::map<legacymodel::Outcome, int> outcomes;
         int index = 0;
+        struct Job {
+            int index, round;
+            std::string kind, variant;
+        };
+        std::vector<Job> jobs;
         for (int round = 0; round < rounds; ++round) {
             for (const std::string& kind : legacygen::kKinds) {
                 for (const std::string& variant : legacygen::kVariants) {
                     if (index++ % parts != part) continue;
-                    legacygen::Generator generator(static_cast<std::uint32_t>(7919 * index + round), PartOf(variant));
-                    const legacygen::Source source = generator.Make(variant, kind, index);
-                    // every third job is a test download
-                    std::optional<std::uint8_t> test;
-                    if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
-                    ++outcomes[Judge(source, test)];
-                    if (HasFailure()) return;
+                    jobs.push_back({index, round, kind, variant});
                 }
             }
+        }
+        // The jobs of a variant one after the other, on the workshop laid out for it once.
+        std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.variant < b.variant; });
+        for (const Job& job : jobs) {
+            legacygen::Generator generator(static_cast<std::uint32_t>(7919 * job.index + job.round), PartOf(job.variant));
+            const legacygen::Source source = generator.Make(job.variant, job.kind, job.index);
+            // every third job is a test download
+            std::optional<std::uint8_t> test;
+            if (job.index % 3 == 0) test = static_cast<std::uint8_t>(37 * job.index);
+            ++outcomes[Judge(source, test, ServicesFor(source, static_cast<std::uint32_t>(job.index)))];
+            if (HasFailure()) return;
         }
         // HRVKWS21's parts of its group 0004471230 in more shapes than one job per round gives.
         for (int round = 0; round < 4 * rounds; ++round) {
@@ -125,7 +221,8 @@ protected:
                 legacygen::Generator generator(static_cast<std::uint32_t>(104729 * index + round), PartOf("HRVKWS21"));
                 std::optional<std::uint8_t> test;
                 if (index % 3 == 0) test = static_cast<std::uint8_t>(37 * index);
-                ++outcomes[Judge(generator.Make("HRVKWS21", kind, index), test)];
+                const legacygen::Source source = generator.Make("HRVKWS21", kind, index);
+                ++outcomes[Judge(source, test, ServicesFor(source, static_cast<std::uint32_t>(index)))];
                 if (HasFailure()) return;
             }
         }
@@ -354,11 +451,79 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
          std::nullopt, Outcome::Downloaded},
         {"two blocks of the part number with no line between", xx,
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {PartOf(xx)}, Message(Grp(2, xx), 0x2E, "61", {"01"})}),
-         std::nullopt, Outcome::RefusedData},
+         std::nullopt, Outcome::Downloaded},
+        // another ECU's part number that ends as ours, and its records, which end so too
+        {"another ECU's block right behind ours, its part number ending as ours", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {"0004471402"},
+                Message("0004471502", 0x2E, "61", {"02"}), Download34("0004471602", "70", {"03"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"another ECU's block right before ours, its part number ending as ours", xx,
+         Texts({{"0004471402"}, Message("0004471502", 0x2E, "61", {"02"}), {PartOf(xx)},
+                Message(Grp(1, xx), 0x2E, "60", {"01"}), {"0004451402"}, Message("0004471702", 0x3B, "62", {"04"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"our part number behind another ECU's block, then our second block", "HRVDM01",
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {"0004471402"},
+                Message("0004471502", 0x2E, "50", {"02"}), {PartOf(xx)}, Download34(Grp(2, xx), "50", {"05", "06"})}),
+         0x44, Outcome::Downloaded},
+        {"another ECU's part number that is a line too short for a record, inside our block", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {"A00044714020000002"},
+                Message(Grp(2, xx), 0x2E, "61", {"01"})}),
+         std::nullopt, Outcome::Downloaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(static_cast<int>(Judge({c.variant, c.what, c.texts}, c.test)), static_cast<int>(c.outcome)) << Dump();
+    }
+}
+
+// The services that open the passes: the .mod entries of the keys the passes look up, the
+// pre-service where there is none, the initialisation job with or without ":"; entries no pass
+// looks up are never read, whatever their length.
+TEST_F(TavloModelEdges, TheServicesOfThePassesAreTheOnesTheJobReads) {
+    using legacymodel::Outcome;
+    const std::string xx = "HRVXX01";
+    const std::string note(90, 'n');
+    // groups of PID 50 (key 50), 0A (key A) and 61 (key 61)
+    const std::vector<std::string> texts = Texts({{PartOf(xx)}, Download34(Grp(1, xx), "50", {"01", "02"}),
+                                                  Message(Grp(2, xx), 0x2E, "0A", {"03"}),
+                                                  Message(Grp(3, xx), 0x3B, "61", {"04", "05"})});
+    struct Case {
+        std::string what, variant;
+        legacymodel::Services services;
+        std::optional<std::uint8_t> test;
+        Outcome outcome;
+    } cases[] = {
+        {"long entries under keys no pass looks up", xx,
+         {{{"99", note}, {"0A", note}, {"Hinweis", note}, {"50", "FN_Unlock"}, {"A", kLongestModService}}, "FN_Open", ""},
+         std::nullopt, Outcome::Downloaded},
+        {"an entry one longer than the library reads, under a key a pass looks up", xx,
+         {{{"61", kLongestModService + "X"}}, "FN_Open", ""}, std::nullopt, Outcome::RefusedDownload},
+        {"the same entry, test download", xx, {{{"A", kLongestModService + "X"}}, "FN_Open", ""}, 0x31,
+         Outcome::RefusedDownload},
+        {"a pre-service as long as the library reads it", xx, {{{"50", "FN_Unlock"}}, kLongestPreService, ""},
+         std::nullopt, Outcome::Downloaded},
+        {"a pre-service one longer, run by the groups without an entry", xx,
+         {{{"50", "FN_Unlock"}}, kLongestPreService + "Q", ""}, std::nullopt, Outcome::RefusedDownload},
+        {"a pre-service one longer that no group runs", xx,
+         {{{"50", "FN_Unlock"}, {"A", "FN_Unlock"}, {"61", "FN_Open"}}, kLongestPreService + "Q", ""}, std::nullopt,
+         Outcome::Downloaded},
+        {"an initialisation job without \":\"", xx, {{}, "FN_Open", "FN_Open"}, std::nullopt, Outcome::Downloaded},
+        {"an initialisation job without \":\" whose service takes a text", xx, {{}, "FN_Open", "FN_Init"}, 0x12,
+         Outcome::Downloaded},
+        {"an initialisation job with its text", xx, {{}, "FN_Open", "FN_Init:abc"}, std::nullopt, Outcome::Downloaded},
+        {"an initialisation job with an empty text", xx, {{}, "FN_Open", "FN_Init:"}, std::nullopt, Outcome::Downloaded},
+        {"an initialisation job whose text holds \":\"", xx, {{}, "FN_Open", "FN_Init:a:b"}, std::nullopt,
+         Outcome::Downloaded},
+        {"an initialisation job that names no service", xx, {{}, "FN_Open", ":abc"}, std::nullopt,
+         Outcome::RefusedDownload},
+        {"the same, test download", xx, {{}, "FN_Open", ":"}, 0x21, Outcome::RefusedDownload},
+        {"SKRABS runs the initialisation job without \":\" first", "SKRABS", {{{"50", "FN_Unlock"}}, "FN_Open", "FN_Plain"},
+         std::nullopt, Outcome::Downloaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(static_cast<int>(Judge({c.variant, c.what, texts}, c.test, c.services)), static_cast<int>(c.outcome))
+            << Dump();
     }
 }
 

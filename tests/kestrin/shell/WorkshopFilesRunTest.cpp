@@ -42,9 +42,9 @@ protected:
     fs::path Ws() const { return m_dir / "ws"; }
 
     // A value of the program ini's [FILES] as it stands in the file.
-    std::wstring ReadSetting(const wchar_t* key) const {
+    std::wstring ReadSetting(const wchar_t* key, const wchar_t* section = L"FILES") const {
         std::vector<wchar_t> value(1024, L'\0');
-        GetPrivateProfileString(L"FILES", key, L"", value.data(), static_cast<DWORD>(value.size()),
+        GetPrivateProfileString(section, key, L"", value.data(), static_cast<DWORD>(value.size()),
                                 Native(ProgramFolder() / "Kestrin.ini").c_str());
         return value.data();
     }
@@ -86,14 +86,15 @@ protected:
 
     // Runs the job of the program folder (DC-flash or legacy) with one [FILES] setting written
     // as `key` = value, then puts back what `canonicalKey` held; the job's log.
-    std::wstring RunWithSetting(const wchar_t* key, const wchar_t* canonicalKey, const std::wstring& value) {
-        const std::wstring before = ReadSetting(canonicalKey);
-        SetIni(L"FILES", key, value.c_str());
+    std::wstring RunWithSetting(const wchar_t* key, const wchar_t* canonicalKey, const std::wstring& value,
+                                const wchar_t* section = L"FILES") {
+        const std::wstring before = ReadSetting(canonicalKey, section);
+        SetIni(section, key, value.c_str());
         Clear();
         fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
         const bool legacy = m_programFolder == "KestrinLegacy";
         Run(legacy ? kDemoLegacyJob : kDemoJob);
-        SetIni(L"FILES", canonicalKey, before.c_str());
+        SetIni(section, canonicalKey, before.empty() ? nullptr : before.c_str());
         return Log();
     }
 
@@ -281,8 +282,9 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
 }
 
 // A path setting as long as the download library reads it is the legacy job's; one character
-// more, which the library would open cut, is refused by the start-up before the ECU. The
-// DC-flash road's library reads the whole value.
+// more, which the library would open cut, is refused by the start-up before the ECU, as is a
+// DebugLevel whose cut gives another level. A setting cut where nothing decides on it is the
+// job's. The DC-flash road's library reads the whole value.
 TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheStart) {
     // The same folder, spelled with as many "\\." as the length asks.
     const auto spelled = [](const std::wstring& head, const std::wstring& tail, std::size_t length) {
@@ -297,8 +299,15 @@ TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheSt
         const wchar_t* key;
         std::wstring value;
         bool taken;
+        const wchar_t* section = L"FILES";
     };
     const std::vector<Case> cases = {
+        // the library would read "0000000", the level 0
+        {"KestrinLegacy", L"DebugLevel", L"00000004", false},
+        // read as "4 ; ver", the level 4 as whole: nothing it decides is cut
+        {"KestrinLegacy", L"DebugLevel", L"4 ; verbose", true},
+        // only the first character counts
+        {"KestrinLegacy", L"CheckCable", std::wstring(80, L'0'), true, L"Dorvex"},
         {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 79), true},
         {"KestrinLegacy", L"cbfPath", spelled(L"..\\Data", L"\\Cbf", 80), false},
         {"KestrinLegacy", L"DriverPath", spelled(L"..\\Data", L"\\DriverLegacy\\*.drv", 81), false},
@@ -308,13 +317,15 @@ TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheSt
     for (const Case& c : cases) {
         SCOPED_TRACE(win32::WideToUtf8(c.value));
         m_programFolder = c.programFolder;
-        const std::wstring log = RunWithSetting(c.key, c.key, c.value);
+        const std::wstring log = RunWithSetting(c.key, c.key, c.value, c.section);
         if (c.taken) {
             EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
             EXPECT_EQ(FirstCode(), "");
             continue;
         }
-        EXPECT_TRUE(Holds(log, L"Der Wert ist länger als die 79 Zeichen, die die Download-Bibliothek liest!"))
+        const int limit = std::wstring(c.key) == L"DebugLevel" ? 7 : 79;
+        EXPECT_TRUE(Holds(log, L"Der Wert ist länger als die " + std::to_wstring(limit) +
+                                   L" Zeichen, die die Download-Bibliothek liest!"))
             << win32::WideToUtf8(log);
         EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
         EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
@@ -822,28 +833,63 @@ TEST_F(WorkshopFilesRun, EverySettingIsUsedWholeAtLengthsAroundTheOldBuffers) {
     }
 }
 
-// The download library reads each service of the .mod file into 80 characters: a longer service
-// of the job's ECU is refused before the ECU, naming where it stands; one that fits is the job's.
-TEST_F(WorkshopFilesRun, ALegacyModServiceLongerThanTheLibraryReadsIsRefusedAtTheStart) {
+// The services that open the ECU on the legacy road are read into fixed buffers (a .mod entry
+// into 79 characters, the pre-service into 127). The job refuses only what it will read: the
+// .mod entries of the keys its groups look up (before the download sends anything) and of the
+// reset's "27" and the pre-service (at the start); entries no step looks up stand as they
+// are. An initialisation job without ":" is the service's name.
+TEST_F(WorkshopFilesRun, TheLegacyJobRefusesOnlyTheServicesItWillRead) {
     m_programFolder = "KestrinLegacy";
     const fs::path mod = ProgramFolder() / "Kestrin.mod";
-    for (const std::size_t length : {79u, 80u, 300u}) {
-        SCOPED_TRACE(length);
-        const std::wstring service = L"FN_" + std::wstring(length - 3, L'x');
-        WritePrivateProfileString(L"HRVDM01", L"7F", service.c_str(), Native(mod).c_str());
-        Clear();
-        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
-        Run(kDemoLegacyJob);
-        const std::wstring log = Log();
-        const bool refused = Holds(log, L"Der Dienst '7F' im Abschnitt [HRVDM01] der Datei '" + Native(mod) +
-                                            L"' ist länger als die 79 Zeichen, die die Download-Bibliothek liest!");
-        EXPECT_EQ(refused, length > 79) << win32::WideToUtf8(log);
-        if (length > 79) {
-            EXPECT_EQ(FirstCode(), "020000013");
-            EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state")) << "the ECU was never reached";
+    const fs::path state = Ws() / "Data" / "Cbf" / "HRVDM01.state";
+    const auto longService = [](std::size_t length) { return L"FN_" + std::wstring(length - 3, L'x'); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::wstring, std::wstring>> entries;   // written into [HRVDM01]
+        std::wstring preService;
+        std::wstring initJob;   // an -i: value, or none
+        std::string code;       // "" for a job that went well
+        std::wstring logged;    // a line of the refusal
+    };
+    const std::vector<Case> cases = {
+        {"long entries no step looks up", {{L"99", longService(90)}, {L"0A", longService(90)}, {L"Hinweis", longService(300)}},
+         L"FN_Open", L"", "", L""},
+        {"a long entry of a group's key", {{L"60", longService(80)}}, L"FN_Open", L"", "020000013",
+         L"Der Dienst '" + longService(80) + L"' unter dem Schlüssel 60 im Abschnitt [HRVDM01] der .mod-Datei ist "
+                                             L"länger als die 79 Zeichen, die die Download-Bibliothek liest."},
+        {"a long entry of the reset's key", {{L"27", longService(300)}}, L"FN_Open", L"", "020000013",
+         L"Der Dienst '27' im Abschnitt [HRVDM01] der Datei '" + Native(mod) +
+             L"' ist länger als die 79 Zeichen, die die Download-Bibliothek liest!"},
+        {"a pre-service longer than the library reads", {}, longService(128), L"", "020000009",
+         L"Der Vorab-Dienst '" + longService(128) + L"' ist länger als die 127 Zeichen, die die Download-Bibliothek liest!"},
+        {"an initialisation job without \":\"", {}, L"FN_Open", L"-i:FN_Open", "", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [key, service] : c.entries) {
+            WritePrivateProfileString(L"HRVDM01", key.c_str(), service.c_str(), Native(mod).c_str());
         }
+        Clear();
+        fs::remove(state);
+        std::vector<std::wstring> job = kDemoLegacyJob;
+        job[3] = c.preService;
+        if (!c.initJob.empty()) job.push_back(c.initJob);
+        Run(job);
+        const std::wstring log = Log();
+        EXPECT_EQ(FirstCode(), c.code) << win32::WideToUtf8(log);
+        if (c.code.empty()) {
+            EXPECT_TRUE(fs::exists(state)) << "the ECU took its data";
+        } else {
+            EXPECT_TRUE(Holds(log, c.logged)) << win32::WideToUtf8(log);
+            EXPECT_FALSE(fs::exists(state)) << "the ECU took nothing";
+        }
+        // The demo's own entries again.
+        for (const auto& [key, service] : c.entries) {
+            WritePrivateProfileString(L"HRVDM01", key.c_str(), nullptr, Native(mod).c_str());
+        }
+        WritePrivateProfileString(L"HRVDM01", L"27", L"FN_Unlock", Native(mod).c_str());
+        WritePrivateProfileString(L"HRVDM01", L"60", L"FN_OpenBlock", Native(mod).c_str());
     }
-    WritePrivateProfileString(L"HRVDM01", nullptr, nullptr, Native(mod).c_str());
 }
 
 // The runtime, the data search and the .mod file take the ECU's name in any letters: the job's
