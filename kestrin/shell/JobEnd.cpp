@@ -6,6 +6,8 @@
 #include "kestrin/shell/StatusGlobals.h"
 #include "kestrin/shell/StopSignals.h"
 #include "common/StatusMessages.h"
+#include "win32/LastError.h"
+#include "win32/Stop.h"
 
 namespace {
 // What a job that ends without a code of its own reports: the job could not be done whole.
@@ -22,6 +24,11 @@ CString CKestrinApp::BrokenJobText() const {
     }
     if (m_JobState.HoldLost()) return m_sHoldLostText;
     if (m_JobState.StopAsked()) {
+        if (const int cause = win32::FailedWaitCause(); cause != 0) {
+            return FormatText(L"Eine Wartezeit des Auftrags konnte nicht abgewartet werden (%s); der Auftrag wird "
+                              L"abgebrochen.",
+                              win32::SystemErrorText(static_cast<DWORD>(cause)).c_str());
+        }
         const CString by = StopSignalName();
         if (by.IsEmpty()) return L"Der Auftrag wurde zum Beenden aufgefordert und wird abgebrochen.";
         return FormatText(L"Der Auftrag wurde zum Beenden aufgefordert (%s) und wird abgebrochen.", by.GetString());
@@ -41,6 +48,7 @@ void CKestrinApp::LogStopReason() {
 }
 
 void CKestrinApp::EndJob() {
+    if (win32::FailedWaitCause() != 0) m_JobState.AskStop();
     // A start that ended before its log still owes both reports, without a log copy: the
     // workshop system must learn that the job failed. The lines meant for the log are dropped.
     if (!m_bLogStarted) m_FlashData.m_strLogFilePath.Empty();

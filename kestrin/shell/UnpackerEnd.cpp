@@ -1,10 +1,31 @@
 #include "kestrin/shell/UnpackerEnd.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include "kestrin/shell/StopSignals.h"
+#include "win32/LastError.h"
 
 namespace {
+
+// The system's causes that an unpacker names when the machine failed it, not the archive: it
+// prints the system's own text after the file or folder it could not create or write (Info-ZIP:
+// "checkdir error:  cannot create <folder>" or "error:  cannot create <file>", then the cause;
+// "write error (disk full?)" for a write cut short).
+constexpr int kMachineCauses[] = {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, EMFILE, ENFILE, EIO, ENOMEM, EFBIG};
+
+// The cause the unpacker's words name, 0 when they name none of the machine's.
+int MachineCauseSaid(const std::string& said) {
+    for (const int cause : kMachineCauses) {
+        // The text as the unpacker prints it: the C library's, in every locale the same.
+        const char* text = strerrordesc_np(cause);
+        if (text != nullptr && said.find(text) != std::string::npos) return cause;
+    }
+    if (said.find("disk full") != std::string::npos) return ENOSPC;
+    return 0;
+}
 
 UnpackerEnd Refused() { return {UnpackerVerdict::ArchiveRefused, CString()}; }
 
@@ -14,10 +35,18 @@ UnpackerEnd Surroundings(LPCWSTR what, int status) {
 
 }  // namespace
 
-UnpackerEnd ReadUnpackerEnd(int status, int signal) {
+UnpackerEnd ReadUnpackerEnd(int status, int signal, const std::string& said) {
     if (signal > 0) {
         return {UnpackerVerdict::Surroundings,
                 FormatText(L"das Entpackprogramm wurde durch das Signal %s beendet", SignalName(signal).GetString())};
+    }
+    // A folder or file it could not create, a write the disk did not take: whatever status
+    // the unpacker chose for it (a folder it could not create ends as a format error), the
+    // machine failed it, and the archive may be sound.
+    if (const int cause = status != 0 ? MachineCauseSaid(said) : 0; cause != 0) {
+        return {UnpackerVerdict::Surroundings,
+                FormatText(L"das Entpackprogramm konnte nicht in den Ordner schreiben: %s (Status %d)",
+                           win32::SystemErrorText(static_cast<DWORD>(cause)).c_str(), status)};
     }
     switch (status) {
         case 0:

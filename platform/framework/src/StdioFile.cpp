@@ -15,6 +15,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/HeldFolderPaths.h"
 #include "win32/FileSystemCall.h"
 
 namespace {
@@ -172,7 +173,7 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     if (!path || !*path) return fail(ENOENT);
     const std::filesystem::path native = win32::ResolveNoCase(win32::NativePath(path));
     const OpenMode mode = openMode(flags);
-    const int fd = ::open(native.c_str(), mode.flags, 0666);
+    const int fd = win32::OpenJobFile(native, mode.flags, 0666);
     if (fd < 0) return fail(errno);
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {

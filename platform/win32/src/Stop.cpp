@@ -38,6 +38,9 @@ const StopEvent g_event;
 static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler counts the raises");
 std::atomic<unsigned> g_raises{0};
 
+// The cause of the first wait that could not wait since the last clear; 0: none.
+std::atomic<int> g_failedWait{0};
+
 // Every raise also writes a byte here, for a wait that began after an earlier raise and so
 // cannot use the event, which stays ready. Both ends never block.
 struct RaisePipe {
@@ -91,7 +94,16 @@ unsigned StopRaises() { return g_raises.load(); }
 
 int StopSignal() { return std::max(g_raisedBy.load(), 0); }
 
+void FailWait(int error) {
+    int none = 0;
+    g_failedWait.compare_exchange_strong(none, error != 0 ? error : EIO);
+    RaiseStop(0);
+}
+
+int FailedWaitCause() { return g_failedWait.load(); }
+
 void ClearStop() {
+    g_failedWait.store(0);
     g_raisedBy.store(0);
     g_raises.store(0);
     g_event.Drain();
@@ -157,7 +169,10 @@ int PollOrNextStop(pollfd* entries, nfds_t count, int timeoutMs, unsigned raises
 bool WaitForStop(std::chrono::milliseconds wait) {
     const int ms = static_cast<int>(std::clamp<long long>(wait.count(), 0, INT_MAX));
     const int result = PollOrStop(nullptr, 0, ms);
-    return result < 0 && StopRaised();
+    // A wait that could not wait (no memory for the poll) is no wait that passed: the job
+    // stops, and says why.
+    if (result < 0 && !StopRaised()) FailWait(errno);
+    return result < 0;
 }
 
 }  // namespace win32

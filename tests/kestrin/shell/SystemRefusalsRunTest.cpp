@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -265,6 +266,64 @@ TEST_F(OutboxLeftovers, LeftoversOfEndedJobsAreRemovedFromTheOutbox) {
         if (entry.path().filename().string().rfind("RueckDoku-", 0) == 0) ++reports;
     }
     EXPECT_EQ(reports, 2);
+}
+
+// The real unpacker, in a machine that refuses it its folders or its writes (the library
+// preloaded into the unpacker's own process): a folder it cannot create ends it with the
+// status of a format error, a write with its own; whatever the status, its words name the
+// machine's cause. The job tells that cause as the surroundings' failure, keeps the unpacker's
+// words in its log, and never calls the archive damaged.
+class UnpackerRefused : public DemoRoadRun {
+protected:
+    // The unpacker on PATH: the real one, with every call of the kind failing with the error.
+    void RefuseUnpacker(const char* kind, int error) {
+        const fs::path bin = m_dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        // The real one is found on the PATH as it was.
+        std::ofstream(bin / "unzip") << "#!/bin/sh\nPATH='" << m_pathBefore << "'\nexport PATH\nLD_PRELOAD='"
+                                     << KESTRIN_FAIL_NTH_LIBRARY << "' KESTRIN_FAIL_KIND=" << kind
+                                     << " KESTRIN_FAIL_AT=1 KESTRIN_FAIL_EVERY=1 KESTRIN_FAIL_ERRNO=" << error
+                                     << " exec unzip \"$@\"\n";
+        fs::permissions(bin / "unzip", fs::perms::owner_all);
+        m_path.Set((bin.string() + ":" + m_pathBefore).c_str());
+    }
+
+    std::string m_pathBefore = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ScopedEnv m_path{"PATH"};
+};
+
+TEST_F(UnpackerRefused, AFolderOrAWriteTheMachineRefusesIsToldWithItsCause) {
+    struct Case {
+        const char* kind;
+        int error;
+        const char* cause;   // the system's, as the log copy names it
+        const char* said;    // what the unpacker said, kept in the log
+    };
+    const Case cases[] = {
+        {"mkdir", ENOSPC, "No space left on device", "checkdir error"},
+        {"mkdir", EACCES, "Permission denied", "checkdir error"},
+        {"mkdir", EROFS, "Read-only file system", "checkdir error"},
+        {"mkdir", EDQUOT, "Disk quota exceeded", "checkdir error"},
+        {"write", ENOSPC, "No space left on device", "write error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.cause);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile());
+        RefuseUnpacker(c.kind, c.error);
+        EXPECT_EQ(Run(RoadOf().job), 0);
+        m_path.Set(m_pathBefore.c_str());
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        const std::string copy = ReportLogCopy(reports[1]);
+        EXPECT_NE(copy.find(std::string("nicht in den Ordner schreiben: ") + c.cause), std::string::npos) << copy;
+        EXPECT_NE(copy.find("Das Entpackprogramm meldete: "), std::string::npos) << copy;
+        EXPECT_NE(copy.find(c.said), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("besch\xE4""digt"), std::string::npos) << copy;
+        EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was not changed";
+    }
 }
 
 }  // namespace

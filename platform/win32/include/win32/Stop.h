@@ -22,8 +22,15 @@ int StopSignal();
 // A new job starts (or a test runs another): the stop is lowered.
 void ClearStop();
 
-// Waits until the stop is raised or the time has passed; whether the stop is raised.
+// Waits until the stop is raised or the time has passed; whether the stop is raised. A wait
+// that cannot wait (its poll fails for another reason) raises the stop through FailWait.
 bool WaitForStop(std::chrono::milliseconds wait);
+
+// A wait of the job could not wait (the system refused its poll): the cause is kept and the
+// stop raised, so that the job ends, told, in place of going on as if the time had passed.
+void FailWait(int error);
+// The cause of the first wait that could not wait since the stop was last cleared; 0: none.
+int FailedWaitCause();
 
 // poll() over the entries (at most seven) that also ends when the stop is raised: waits at most timeoutMs
 // (negative: without a limit), goes on after a signal with the time left. The count of ready
