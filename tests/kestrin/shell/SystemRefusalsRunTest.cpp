@@ -280,10 +280,11 @@ protected:
         const fs::path bin = m_dir / "bin";
         fs::remove_all(bin);
         fs::create_directories(bin);
-        // The real one is found on the PATH as it was.
+        // The real one is found on the PATH as it was; its words to the job's pipe are written.
         std::ofstream(bin / "unzip") << "#!/bin/sh\nPATH='" << m_pathBefore << "'\nexport PATH\nLD_PRELOAD='"
                                      << KESTRIN_FAIL_NTH_LIBRARY << "' KESTRIN_FAIL_KIND=" << kind
-                                     << " KESTRIN_FAIL_AT=1 KESTRIN_FAIL_EVERY=1 KESTRIN_FAIL_ERRNO=" << error
+                                     << " KESTRIN_FAIL_SPARE=pipe: KESTRIN_FAIL_AT=1 KESTRIN_FAIL_EVERY=1 KESTRIN_FAIL_ERRNO="
+                                     << error
                                      << " exec unzip \"$@\"\n";
         fs::permissions(bin / "unzip", fs::perms::owner_all);
         m_path.Set((bin.string() + ":" + m_pathBefore).c_str());

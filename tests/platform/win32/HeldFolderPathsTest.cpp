@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,11 +43,23 @@ public:
         EXPECT_FALSE(win32::KnowUnpackedFiles(win32::WidePath(m_folder)).has_value());
     }
 
-    // The file read by its path as the job spells it; the first file met that is none of the
-    // job's, looked at as the gate looks.
+    // The file read as every reader of the job reads it (opened once, checked on the opened
+    // descriptor); the first file met that is none of the job's, looked at as the gate looks.
     std::string ReadAndLook(const std::string& name) const {
-        std::ifstream(win32::NativePath(win32::WidePath(m_folder / name)));
+        win32::ReadJobFile(win32::ResolveNoCase(win32::NativePath(win32::WidePath(m_folder / name))));
         return win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
+    }
+
+    // Written over in place with the same size, its modification time put back (cp -p).
+    void WriteKeepingSizeAndTime(const std::string& name, char with) const {
+        struct stat before {};
+        ASSERT_EQ(::stat((m_folder / name).c_str(), &before), 0);
+        {
+            std::fstream file(m_folder / name, std::ios::binary | std::ios::in | std::ios::out);
+            file << std::string(static_cast<std::size_t>(before.st_size), with);
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (m_folder / name).c_str(), times, 0), 0);
     }
 
     TempDir m_dir;
@@ -67,9 +80,22 @@ TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
     const Case cases[] = {
         {"its own file", [](HeldFolderFiles&) {}, "morvik/A.cod", false},
         {"its own file, named in other letters", [](HeldFolderFiles&) {}, "MORVIK/a.COD", false},
-        {"its own file with its attributes set", [](HeldFolderFiles& t) {
-             fs::permissions(t.m_folder / "morvik/A.cod", fs::perms::owner_all);
+        {"its own file with its attributes set by the job", [](HeldFolderFiles& t) {
+             const fs::path file = win32::NativePath(win32::WidePath(t.m_folder / "morvik/A.cod"));
+             struct stat before {};
+             ASSERT_EQ(::stat(file.c_str(), &before), 0);
+             fs::permissions(file, fs::perms::owner_all);
+             win32::KnowOwnAttributes(file, before);
          }, "morvik/A.cod", false},
+        {"its own file with its attributes set by someone else", [](HeldFolderFiles& t) {
+             fs::permissions(t.m_folder / "morvik/A.cod", fs::perms::owner_all);
+         }, "morvik/A.cod", true},
+        {"a file written over in place, its size and times kept", [](HeldFolderFiles& t) {
+             t.WriteKeepingSizeAndTime("morvik/A.cod", 'X');
+         }, "morvik/A.cod", true},
+        {"another file written over in place, its size and times kept, not read", [](HeldFolderFiles& t) {
+             t.WriteKeepingSizeAndTime("B.ccf", 'X');
+         }, "morvik/A.cod", true},
         {"a file put in beside", [](HeldFolderFiles& t) { t.Write("morvik/B.cod", "other values"); }, "morvik/B.cod", true},
         {"a hard link put in", [&](HeldFolderFiles& t) { fs::create_hard_link(outside, t.m_folder / "morvik/B.cod"); },
          "morvik/B.cod", true},
@@ -113,6 +139,24 @@ TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
         const std::string met = ReadAndLook(c.read);
         EXPECT_EQ(!met.empty(), c.foreign) << met;
     }
+}
+
+// A file swapped in at the name of one of the job's files for the open, and swapped back before
+// the gate looks: what was read was the other file, and the gate refuses though the path names
+// the job's file again. The check is on the descriptor read, not on the path.
+TEST_F(HeldFolderFiles, AFileSwappedInForTheReadAndBackIsStillMet) {
+    Unpack([&] { Write("morvik/A.cod", "own values"); });
+    // The folder is moved, not the file: the job's file keeps every mark, so only the look at
+    // what was read can tell.
+    fs::rename(m_folder / "morvik", m_folder / "kept");
+    Write("morvik/A.cod", "put in values");
+    const std::optional<std::string> read =
+        win32::ReadJobFile(win32::NativePath(win32::WidePath(m_folder / "morvik/A.cod")));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, "put in values");
+    fs::remove_all(m_folder / "morvik");
+    fs::rename(m_folder / "kept", m_folder / "morvik");
+    EXPECT_EQ(win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder)), (m_folder / "morvik/A.cod").string());
 }
 
 // A second unpacking makes what it writes the job's; what was changed before it began and
