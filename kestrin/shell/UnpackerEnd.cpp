@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "kestrin/shell/StopSignals.h"
@@ -27,7 +28,23 @@ int MachineCauseSaid(const std::string& said) {
     return 0;
 }
 
-UnpackerEnd Refused() { return {UnpackerVerdict::ArchiveRefused, CString()}; }
+// A folder or file it could not create, a write the disk did not take: whatever status the
+// unpacker chose for it (a folder it could not create ends as a format error), the machine
+// failed it, and the archive may be sound. Asked only of the unpacker's own statuses: the
+// shell's (126: "Permission denied" for an unpacker it cannot run) say nothing of the folder.
+std::optional<UnpackerEnd> MachineFailed(int status, const std::string& said) {
+    const int cause = MachineCauseSaid(said);
+    if (cause == 0) return std::nullopt;
+    return UnpackerEnd{UnpackerVerdict::Surroundings,
+                       FormatText(L"das Entpackprogramm konnte nicht in den Ordner schreiben: %s (Status %d)",
+                                  win32::SystemErrorText(static_cast<DWORD>(cause)).c_str(), status)};
+}
+
+UnpackerEnd RefusedUnlessTheMachine(int status, const std::string& said) {
+    if (const std::optional<UnpackerEnd> machine = MachineFailed(status, said)) return *machine;
+    return {UnpackerVerdict::ArchiveRefused, CString()};
+}
+
 
 UnpackerEnd Surroundings(LPCWSTR what, int status) {
     return {UnpackerVerdict::Surroundings, FormatText(L"%s (Status %d)", what, status)};
@@ -39,14 +56,6 @@ UnpackerEnd ReadUnpackerEnd(int status, int signal, const std::string& said) {
     if (signal > 0) {
         return {UnpackerVerdict::Surroundings,
                 FormatText(L"das Entpackprogramm wurde durch das Signal %s beendet", SignalName(signal).GetString())};
-    }
-    // A folder or file it could not create, a write the disk did not take: whatever status
-    // the unpacker chose for it (a folder it could not create ends as a format error), the
-    // machine failed it, and the archive may be sound.
-    if (const int cause = status != 0 ? MachineCauseSaid(said) : 0; cause != 0) {
-        return {UnpackerVerdict::Surroundings,
-                FormatText(L"das Entpackprogramm konnte nicht in den Ordner schreiben: %s (Status %d)",
-                           win32::SystemErrorText(static_cast<DWORD>(cause)).c_str(), status)};
     }
     switch (status) {
         case 0:
@@ -68,7 +77,7 @@ UnpackerEnd ReadUnpackerEnd(int status, int signal, const std::string& said) {
         case 81:
         case 82:
         case 5:
-            return Refused();
+            return RefusedUnlessTheMachine(status, said);
         case 4:
         case 6:
         case 7:
@@ -76,6 +85,7 @@ UnpackerEnd ReadUnpackerEnd(int status, int signal, const std::string& said) {
         // The unpacker's status for a write that failed: a full disk, and also a file or
         // folder it could not create (no right to the folder).
         case 50:
+            if (const std::optional<UnpackerEnd> machine = MachineFailed(status, said)) return *machine;
             return Surroundings(L"der Datenträger ist voll, oder eine Datei konnte nicht angelegt werden", status);
         // The archive passes the same options every time: an unpacker that refuses them is
         // another program or version, or one that its environment (UNZIP) gives other options.

@@ -24,7 +24,8 @@ struct UnpackerEnd {
 };
 
 // The verdict on an archive that ran and ended with the exit status, or by the signal (not 0),
-// having said what it said (its output and error): a status other than 0 whose words name
+// having said what it said (its output and error): a status of the unpacker's own that would
+// speak of the archive or of a write (not the shell's 126 or 127) whose words name
 // one of the machine's causes (no space, no right, a read-only file system, no descriptor
 // left, an input/output error) is the surroundings' failure, with that cause, whatever the
 // status.

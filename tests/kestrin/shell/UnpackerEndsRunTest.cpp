@@ -145,7 +145,9 @@ TEST_F(UnpackerEnds, AFullDiskIsNoDamagedArchiveAndADamagedOneStaysSo) {
         }
         const std::string stderrText = RunTellingStderr();
         ::umount2(TempFolder().c_str(), MNT_DETACH);
-        ExpectSurroundings("der Datenträger ist voll, oder eine Datei konnte nicht angelegt werden (Status 50)", stderrText);
+        // The unpacker names the cause; the job tells it.
+        ExpectSurroundings("das Entpackprogramm konnte nicht in den Ordner schreiben: No space left on device (Status 50)",
+                           stderrText);
 
         Use(*road);
         EXPECT_EQ(Run(road->job), 0);
