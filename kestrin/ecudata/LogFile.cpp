@@ -17,6 +17,7 @@
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/LastError.h"
 #include "win32/VersionInfo.h"
 
 namespace {
@@ -133,9 +134,12 @@ int CCommonData::BackupLogFile(CString* note) {
 }
 
 int CCommonData::OpenLogFile(CStdioFile* logFile) {
+    CFileException error;
     if (!logFile->Open(m_strLogFilePath, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                             CStdioFile::shareDenyNone | CStdioFile::typeBinary)) {
+                                             CStdioFile::shareDenyNone | CStdioFile::typeBinary, &error)) {
         ShowLogFileError();
+        // The caller names the system's cause (no descriptor left, no space, no right).
+        win32::SetLastError(static_cast<DWORD>(error.m_cause));
         return 0;
     }
     // The header flushes the mark together with its own lines. A log that takes neither

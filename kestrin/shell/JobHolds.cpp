@@ -34,7 +34,7 @@ void WatchJobHolds(CKestrinApp& app) { app.m_JobState.CheckHoldsWith(&Check, &ap
 
 bool JobHoldsStand(CKestrinApp& app) {
     // A wait that could not wait raised the platform's stop: the job stops as if asked.
-    if (win32::FailedWaitCause() != 0) app.m_JobState.AskStop();
+    if (win32::SurroundingsFailureCause() != 0) app.m_JobState.AskStop();
     if (app.m_JobState.HoldLost()) return false;
     if (app.m_bProgramFolderHeld) {
         if (const std::optional<CString> refusal = ProgramFolderHoldRefusal(app)) {

@@ -347,8 +347,17 @@ std::string ForeignFileBelowHeldFolder(const std::wstring& folder) {
     return held->foreignMet;
 }
 
+// Keeps errno as it came.
+static void NoteReadFailure(int error, const std::filesystem::path& native) {
+    if (IsSurroundingsCause(error)) FailRead(error, native.native());
+    errno = error;
+}
+
 int OpenJobFile(const std::filesystem::path& native, int flags, mode_t mode) {
     const int fd = ::open(native.c_str(), flags | O_CLOEXEC, mode);
+    // A file the job reads and cannot open for the machine's cause (no descriptors left, no
+    // permission, an I/O error) is not missing: the job ends as the surroundings' failure.
+    if (fd < 0 && (flags & O_ACCMODE) == O_RDONLY) NoteReadFailure(errno, native);
     if (fd < 0 || (flags & O_ACCMODE) != O_RDONLY || native.native().compare(0, 14, "/proc/self/fd/") != 0) return fd;
     struct stat seen {};
     if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) return fd;
@@ -371,8 +380,14 @@ std::optional<std::string> ReadJobFile(const std::filesystem::path& native, int*
     const int fd = OpenJobFile(native, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return failed(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int cause = S_ISDIR(info.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
+    if (::fstat(fd, &info) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        NoteReadFailure(cause, native);
+        return failed(cause);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const int cause = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return failed(cause);
     }
@@ -387,7 +402,10 @@ std::optional<std::string> ReadJobFile(const std::filesystem::path& native, int*
         if (got < 0 && errno == EINTR) continue;
         const int cause = errno;
         ::close(fd);
-        if (got < 0) return failed(cause);
+        if (got < 0) {
+            NoteReadFailure(cause, native);
+            return failed(cause);
+        }
         if (error != nullptr) *error = 0;
         return bytes;
     }

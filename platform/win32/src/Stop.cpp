@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <mutex>
+#include <string>
 #include <cstdint>
 
 namespace win32 {
@@ -38,8 +40,11 @@ const StopEvent g_event;
 static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler counts the raises");
 std::atomic<unsigned> g_raises{0};
 
-// The cause of the first wait that could not wait since the last clear; 0: none.
+// The first failure of the surroundings since the last clear: its cause (0: none) and, for a
+// read, the file. The name is written once, by the one that set the cause.
 std::atomic<int> g_failedWait{0};
+std::mutex g_failedWhatLock;
+std::string g_failedWhat;
 
 // Every raise also writes a byte here, for a wait that began after an earlier raise and so
 // cannot use the event, which stays ready. Both ends never block.
@@ -94,15 +99,43 @@ unsigned StopRaises() { return g_raises.load(); }
 
 int StopSignal() { return std::max(g_raisedBy.load(), 0); }
 
-void FailWait(int error) {
+void FailWait(int error) { FailRead(error, {}); }
+
+bool IsSurroundingsCause(int error) {
+    switch (error) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EISDIR:
+    case ENXIO:
+    case ECANCELED: return false;
+    default: return true;
+    }
+}
+
+void FailRead(int error, const std::string& what) {
     int none = 0;
-    g_failedWait.compare_exchange_strong(none, error != 0 ? error : EIO);
+    if (g_failedWait.compare_exchange_strong(none, error != 0 ? error : EIO)) {
+        std::lock_guard lock(g_failedWhatLock);
+        g_failedWhat = what;
+    }
     RaiseStop(0);
 }
 
-int FailedWaitCause() { return g_failedWait.load(); }
+int SurroundingsFailureCause() { return g_failedWait.load(); }
+
+std::string SurroundingsFailureWhat() {
+    std::lock_guard lock(g_failedWhatLock);
+    return g_failedWhat;
+}
 
 void ClearStop() {
+    {
+        std::lock_guard lock(g_failedWhatLock);
+        g_failedWhat.clear();
+    }
     g_failedWait.store(0);
     g_raisedBy.store(0);
     g_raises.store(0);

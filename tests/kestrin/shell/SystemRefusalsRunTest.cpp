@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -328,3 +329,100 @@ TEST_F(UnpackerRefused, AFolderOrAWriteTheMachineRefusesIsToldWithItsCause) {
 }
 
 }  // namespace
+
+// A machine that will not open the job's files for it (no descriptors left, no permission, an
+// I/O error) at any moment of the job: the job ends soundly or as the surroundings' failure
+// with the system's cause; a file is never told as missing, a setting never read as its
+// default ("ERROR" made into a folder), and the operator is never offered to go on without it.
+class OpensRefused : public DemoRoadRun {
+protected:
+    void SetUp() override {
+        DemoRoadRun::SetUp();
+        Clean();
+    }
+
+    void Clean() {
+        for (const fs::path& left : {ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old", StateFile(), DialogFile()}) {
+            fs::remove_all(left);
+        }
+    }
+
+    // The road's job as a child under the start's limits, its dialog and stderr kept.
+    void RunJob(const ChildStart& start = {}) {
+        const pid_t child = StartChild(RoadOf().job, start);
+        ASSERT_GE(child, 0);
+        const int status = WaitChild(child);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+    }
+
+    // What the run left says one of the two ends, never a missing file; cause: the system's
+    // words for the refusal, which a failed end names.
+    void ExpectSoundOrSurroundings(const std::string& cause) {
+        const std::string dialog = fs::exists(DialogFile()) ? TempDir::read(DialogFile()) : std::string();
+        const std::string log = win32::WideToUtf8(Log());
+        for (const std::string& text : {dialog, log}) {
+            EXPECT_EQ(text.find("wurde nicht gefunden"), std::string::npos) << text;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir / "ws")) {
+            EXPECT_NE(entry.path().filename(), "ERROR") << entry.path();
+        }
+        const auto reports = Reports();
+        if (reports.empty()) return;   // the outbox itself was refused: told on stderr
+        const std::string code = ReportField(reports[0], "ReturnCode");
+        EXPECT_TRUE(code.empty() || code == "020000003") << code << "\n" << dialog;
+        if (code.empty()) return;
+        const std::string copy = reports.size() > 1 ? ReportLogCopy(reports[1]) : std::string();
+        EXPECT_TRUE(dialog.find(cause) != std::string::npos || copy.find(cause) != std::string::npos ||
+                    log.find(cause) != std::string::npos)
+            << dialog << "\n" << copy;
+    }
+};
+
+TEST_F(OpensRefused, FewDescriptorsEndTheJobAsTheSurroundingsFailure) {
+    for (const std::size_t limit : {8u, 10u, 11u, 12u, 13u, 14u, 16u, 20u, 24u}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        Clean();
+        ChildStart start;
+        start.descriptorLimit = limit;
+        RunJob(start);
+        ExpectSoundOrSurroundings("Too many open files");
+    }
+}
+
+TEST_F(OpensRefused, AnOpenRefusedAtAnyMomentIsNeverAMissingFile) {
+    // How many opens a whole job makes, counted once.
+    const fs::path counts = m_dir / "counts.txt";
+    ScopedEnv preload{"LD_PRELOAD"}, kind{"KESTRIN_FAIL_KIND"}, at{"KESTRIN_FAIL_AT"}, error{"KESTRIN_FAIL_ERRNO"},
+        spare{"KESTRIN_FAIL_SPARE"}, counting{"KESTRIN_FAIL_COUNTS"};
+    preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
+    kind.Set("open");
+    spare.Set(".state");
+    counting.Set(counts.c_str());
+    RunJob();
+    counting.Set(nullptr);
+    unsigned long opens = 0;
+    {
+        std::ifstream in(counts);
+        std::string name;
+        unsigned long calls = 0;
+        while (in >> name >> calls) {
+            if (name == "open") opens = calls;
+        }
+    }
+    ASSERT_GT(opens, 10u);
+    struct Cause {
+        int error;
+        const char* words;
+    };
+    for (const Cause cause : {Cause{EIO, "Input/output error"}, Cause{EACCES, "Permission denied"}}) {
+        error.Set(std::to_string(cause.error).c_str());
+        for (unsigned long n = 1; n <= opens; n += std::max(1ul, opens / 12)) {
+            SCOPED_TRACE(std::string(cause.words) + " at open " + std::to_string(n) + " of " + std::to_string(opens));
+            Clean();
+            at.Set(std::to_string(n).c_str());
+            RunJob();
+            ExpectSoundOrSurroundings(cause.words);
+        }
+    }
+}

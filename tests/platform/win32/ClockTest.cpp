@@ -161,7 +161,7 @@ TEST_F(WaitScaleEnv, APauseThatCannotWaitStopsTheJobWithItsCause) {
     win32::ClearStop();
     Sleep(1);
     EXPECT_FALSE(win32::StopRaised());
-    EXPECT_EQ(win32::FailedWaitCause(), 0);
+    EXPECT_EQ(win32::SurroundingsFailureCause(), 0);
 
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
@@ -171,10 +171,10 @@ TEST_F(WaitScaleEnv, APauseThatCannotWaitStopsTheJobWithItsCause) {
     Sleep(50);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
     EXPECT_TRUE(win32::StopRaised());
-    EXPECT_EQ(win32::FailedWaitCause(), EINVAL);
+    EXPECT_EQ(win32::SurroundingsFailureCause(), EINVAL);
 
     win32::ClearStop();
-    EXPECT_EQ(win32::FailedWaitCause(), 0);
+    EXPECT_EQ(win32::SurroundingsFailureCause(), 0);
 }
 
 TEST(Clock, FormatsLocalTimeWithEnglishNamesWhateverTheLocale) {

@@ -17,6 +17,8 @@
 #include "win32/HeldFolderPaths.h"
 #include "win32/LockFile.h"
 #include "win32/Process.h"
+#include "win32/ProfileValue.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -258,6 +260,64 @@ TEST_F(HeldFolderFiles, AProgramRunsInTheHeldFolderWhateverStandsAtItsPath) {
     EXPECT_TRUE(fs::exists(moved / "ran-here"));
     EXPECT_FALSE(fs::exists(m_folder / "other-ran"));
     EXPECT_FALSE(fs::exists(m_folder / "ran-here"));
+}
+
+}  // namespace
+
+namespace {
+
+// The one reader of the job's files and the ini reader over it: a file the machine will not
+// give (no descriptor left) is the surroundings' failure, kept with its cause and path and
+// raising the job's stop; a name that names no file is only missing, and stops nothing.
+TEST(JobFileReads, OnlyAMissingNameIsMissingEveryOtherRefusalStopsTheJob) {
+    TempDir dir;
+    const fs::path file = dir.path() / "Kestrin.ini";
+    std::ofstream(file) << "[HARVEL]\nTMPPATH=/tmp/x\n";
+    fs::create_directories(dir.path() / "folder");
+    struct Case {
+        const char* what;
+        fs::path path;
+        bool descriptorsLeft;
+        int cause;   // the surroundings' failure kept; 0: none
+    };
+    const Case cases[] = {
+        {"missing", dir.path() / "None.ini", true, 0},
+        {"below a file", file / "x.ini", true, 0},
+        {"a folder", dir.path() / "folder", true, 0},
+        {"no descriptor left", file, false, EMFILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool throughIni : {false, true}) {
+            win32::ClearStop();
+            rlimit original{};
+            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+            const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(lowestFree, 0);
+            ::close(lowestFree);
+            rlimit limited = original;
+            limited.rlim_cur = static_cast<rlim_t>(lowestFree);
+            if (!c.descriptorsLeft) {
+                ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+            }
+            std::wstring value;
+            bool read = false;
+            if (throughIni) {
+                value = win32::GetPrivateProfileValue(L"HARVEL", L"TMPPATH", L"ERROR", win32::WidePath(c.path).c_str());
+            } else {
+                read = win32::ReadJobFile(c.path).has_value();
+            }
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+            EXPECT_FALSE(read);
+            if (throughIni) {
+                EXPECT_EQ(value, L"ERROR");
+            }
+            EXPECT_EQ(win32::SurroundingsFailureCause(), c.cause);
+            EXPECT_EQ(win32::StopRaised(), c.cause != 0);
+            EXPECT_EQ(win32::SurroundingsFailureWhat(), c.cause != 0 ? c.path.string() : std::string());
+        }
+    }
+    win32::ClearStop();
 }
 
 }  // namespace
