@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kestrin/shell/StopSignals.h"
 #include "win32/LastError.h"
@@ -17,14 +18,60 @@ namespace {
 // "write error (disk full?)" for a write cut short).
 constexpr int kMachineCauses[] = {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, EMFILE, ENFILE, EIO, ENOMEM, EFBIG};
 
-// The cause the unpacker's words name, 0 when they name none of the machine's.
-int MachineCauseSaid(const std::string& said) {
+// The text with the blanks around it dropped.
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A line that lists an entry of the archive: its name is the archive's, and says nothing of
+// the machine, whatever words it holds.
+bool ListsAnEntry(std::string_view line) {
+    static constexpr std::string_view kListings[] = {"Archive:",  "inflating:", "extracting:", "creating:",
+                                                     "linking:",  "exploding:", "unshrinking:", "unreducing:",
+                                                     "expanding:", "testing:",  "skipping:",   "replace "};
+    for (const std::string_view listing : kListings) {
+        if (line.starts_with(listing)) return true;
+    }
+    return false;
+}
+
+// The machine's cause the text is, whole, or ends with (after ": "); 0: none.
+int MachineCauseOf(std::string_view text, bool whole) {
     for (const int cause : kMachineCauses) {
         // The text as the unpacker prints it: the C library's, in every locale the same.
-        const char* text = strerrordesc_np(cause);
-        if (text != nullptr && said.find(text) != std::string::npos) return cause;
+        const char* named = strerrordesc_np(cause);
+        if (named == nullptr) continue;
+        if (text == named || (!whole && text.ends_with(std::string(": ") + named))) return cause;
     }
-    if (said.find("disk full") != std::string::npos) return ENOSPC;
+    return 0;
+}
+
+// The cause the unpacker's words name, 0 when they name none of the machine's. Only its own
+// reports count, where it puts them: the cause on the line after "cannot create <name>" (or
+// at that line's end), or "write error (disk full?)" for a write cut short. The names of the
+// archive's entries stand on listing lines: a damaged archive whose names hold such words
+// stays damaged.
+int MachineCauseSaid(const std::string& said) {
+    std::string_view rest(said);
+    std::string_view previous;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = Trimmed(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (!ListsAnEntry(line)) {
+            const bool created = line.find("cannot create ") != std::string_view::npos;
+            if (created) {
+                if (const int cause = MachineCauseOf(line, false); cause != 0) return cause;
+            } else if (previous.find("cannot create ") != std::string_view::npos) {
+                if (const int cause = MachineCauseOf(line, true); cause != 0) return cause;
+            }
+        }
+        // Written after the entry's listing, which may stand on the same line.
+        if (line.find("write error (disk full?)") != std::string_view::npos) return ENOSPC;
+        previous = ListsAnEntry(line) ? std::string_view() : line;
+    }
     return 0;
 }
 

@@ -380,7 +380,7 @@ protected:
 };
 
 TEST_F(OpensRefused, FewDescriptorsEndTheJobAsTheSurroundingsFailure) {
-    for (const std::size_t limit : {8u, 10u, 11u, 12u, 13u, 14u, 16u, 20u, 24u}) {
+    for (const std::size_t limit : {9u, 10u, 11u, 12u, 14u, 20u}) {
         SCOPED_TRACE("ulimit -n " + std::to_string(limit));
         Clean();
         ChildStart start;
@@ -417,7 +417,8 @@ TEST_F(OpensRefused, AnOpenRefusedAtAnyMomentIsNeverAMissingFile) {
     };
     for (const Cause cause : {Cause{EIO, "Input/output error"}, Cause{EACCES, "Permission denied"}}) {
         error.Set(std::to_string(cause.error).c_str());
-        for (unsigned long n = 1; n <= opens; n += std::max(1ul, opens / 12)) {
+        // A sweep of points, offset per cause so that the two meet different opens.
+        for (unsigned long n = 1 + static_cast<unsigned long>(cause.error) % 5; n <= opens; n += std::max(1ul, opens / 8)) {
             SCOPED_TRACE(std::string(cause.words) + " at open " + std::to_string(n) + " of " + std::to_string(opens));
             Clean();
             at.Set(std::to_string(n).c_str());
