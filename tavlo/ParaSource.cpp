@@ -1,8 +1,9 @@
 #include "tavlo/ParaSource.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "afx/FileFind.h"
 #include "common/CrLfLines.h"
@@ -12,6 +13,7 @@
 #include "tavlo/TavloRows.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/HeldFolderPaths.h"
 
 namespace {
 
@@ -67,14 +69,14 @@ bool CParaSource::FindSourceFile(CC25Com& com) {
 int CParaSource::ReadSource(CC25Com& com) {
     m_taken.clear();
     const std::filesystem::path path = win32::NativePath(com.m_sSourcePath.str());
-    std::ifstream in;
-    if (!HasWildcard(com.m_sSourcePath) && std::filesystem::is_regular_file(path)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    // Read from the descriptor that was checked: the path may name another file a moment later.
+    std::optional<std::string> read;
+    if (!HasWildcard(com.m_sSourcePath)) read = win32::ReadJobFile(path);
+    if (!read) {
         com.WriteLog(com.Thesaurus(54902) + L" " + com.m_sSourceFileName, 1);
         return 0;
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    in.close();
+    const std::string bytes = std::move(*read);
     com.m_sSourceFileName.MakeUpper();
 
     if (!VerifyChecksum(com, bytes, com.m_sSourceFileName)) {

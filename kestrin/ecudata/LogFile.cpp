@@ -17,6 +17,7 @@
 #include "win32/Clock.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/LastError.h"
 #include "win32/VersionInfo.h"
 
 namespace {

@@ -45,11 +45,7 @@ constexpr int kShortestLine = kZgsColumn + kZgsLength;
 constexpr int kShortLineRow = 1970;
 constexpr int kNoLineOfTheFinRow = 1971;
 
-std::optional<std::string> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::optional<std::string> ReadAll(const fs::path& path) { return win32::ReadJobFile(path); }
 
 // A folder of its own inside the job's temporary folder (mode 0700, a name nobody can
 // foresee), removed with what it holds whichever way the reading ends.
@@ -158,7 +154,9 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
 
     const fs::path source = win32::NativePath(app.m_sParaListFile.str());
     method.Write(L"Lese die Parameterliste ...");
-    if (!std::ifstream(source, std::ios::binary)) {
+    // Read once, from the descriptor that was checked; the copy is made of these bytes.
+    const std::optional<std::string> original = ReadAll(source);
+    if (!original) {
         method.Write(ThesaurusText(54902) + L" " + app.m_sParaListFile);
         return 0;
     }
@@ -166,7 +164,13 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     const PrivateFolder folder(win32::NativePath(app.m_sTempPath.str()));
     const fs::path copy = folder.Path() / win32::NativePath(fileName.str());
     std::error_code copyError(static_cast<int>(folder.Error()), std::generic_category());
-    if (folder.Path().empty() || !fs::copy_file(source, copy, fs::copy_options::overwrite_existing, copyError)) {
+    if (!folder.Path().empty()) {
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        if (!out.write(original->data(), static_cast<std::streamsize>(original->size())) || !out.flush()) {
+            copyError.assign(errno != 0 ? errno : EIO, std::generic_category());
+        }
+    }
+    if (folder.Path().empty() || copyError) {
         ShellMessageBox(FormatText(L"CDCFlashData::ReadParaListFile(): Kopiervorgang mit Fehlern: \r\n>>>Quelle: "
                                    L"'%s'\r\n>>>Ziel: '%s'\r\n>>>GetLastError: '%s'",
                                    app.m_sParaListFile.GetString(), win32::WidePath(copy).c_str(),

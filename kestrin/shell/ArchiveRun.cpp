@@ -1,18 +1,22 @@
 #include "kestrin/shell/ArchiveRun.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "afx/MessageBox.h"
 #include "afx/JobSecrets.h"
+#include "afx/OneLine.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
 #include "kestrin/shell/ShellMessageBox.h"
 #include "kestrin/shell/Tools.h"
+#include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/FolderTree.h"
 #include "win32/HeldFolderPaths.h"
@@ -29,10 +33,18 @@ bool Failed(const std::error_code& ec) {
 }
 
 bool AddPermissions(const CString& path, fs::perms permissions) {
+    const fs::path native = win32::ResolveNoCase(win32::NativePath(path.str()));
+    struct stat before {};
+    // A file that has them already is left as it is: a change would move its change time.
+    if (::lstat(native.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
+        (static_cast<fs::perms>(before.st_mode) & permissions) == permissions) {
+        return true;
+    }
     std::error_code ec;
-    fs::permissions(win32::ResolveNoCase(win32::NativePath(path.str())), permissions,
-                    fs::perm_options::add | fs::perm_options::nofollow, ec);
-    return !Failed(ec);
+    fs::permissions(native, permissions, fs::perm_options::add | fs::perm_options::nofollow, ec);
+    if (Failed(ec)) return false;
+    win32::KnowOwnAttributes(native, before);
+    return true;
 }
 
 constexpr int kArchiveDamagedRow = 1265;
@@ -79,7 +91,17 @@ ArchiveRunEnd RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archiv
     arguments.Add(L"-Overwrite");
     ArchiveRunEnd run;
     int signal = 0;
-    run.result = CTools::ExecuteModuleWait(arguments, folder, &signal);
+    std::string said;
+    run.result = CTools::ExecuteModuleWait(arguments, folder, &signal, &said);
+    // What the unpacker said is kept, as one line: the workshop reads there which file it
+    // could not create, and why.
+    if (said.find_first_not_of(" \t\r\n") != std::string::npos) {
+        const std::size_t first = said.find_first_not_of(" \t\r\n");
+        const std::size_t last = said.find_last_not_of(" \t\r\n");
+        app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
+                                 FormatText(L"Das Entpackprogramm meldete: %s",
+                                            afx::OneLine(win32::Utf8ToWide(said.substr(first, last - first + 1))).c_str()));
+    }
     if (run.result == -1) {
         const DWORD cause = win32::GetLastError();
         app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
@@ -97,7 +119,7 @@ ArchiveRunEnd RunArchive(CKestrinApp& app, LPCWSTR method, const CString& archiv
         run.end = {UnpackerVerdict::Surroundings,
                    FormatText(L"das Ende des Entpackprogramms war nicht zu erfahren: %s", win32::SystemErrorText(cause).c_str())};
     } else if (run.result >= 0) {
-        run.end = ReadUnpackerEnd(run.result, signal);
+        run.end = ReadUnpackerEnd(run.result, signal, said);
     }
     if (run.result != 0 && run.result != CTools::kJobStopped && run.result != kArchiveNotStarted && run.result != -1) {
         app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method,
@@ -169,6 +191,14 @@ bool SurroundingsFailed(CKestrinApp& app, LPCWSTR method, const CString& text) {
 
 }  // namespace
 
+bool ArchiveCopyFailedAround(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& target) {
+    const DWORD cause = win32::GetLastError();
+    std::error_code ec;
+    if (!fs::exists(win32::ResolveNoCase(win32::NativePath(archive.str())), ec) && !ec) return false;
+    return !SurroundingsFailed(app, method,
+                               MessageText(L"@64546", archive, target) + L": " + win32::SystemErrorText(cause).c_str());
+}
+
 bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, const ArchiveRunEnd& run, const CString& archive,
                      const CString& folder) {
     // A stopped job's unpacker was ended halfway: nothing is wrong with the archive, and the
@@ -190,6 +220,12 @@ bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, const ArchiveRunEnd& run,
     }
     const LinksLook links = RemoveUnpackedLinks(app, method, folder);
     const int row = UnusableRow(run, links.found);
+    const auto stopped = [&app] {
+        if (!app.m_JobState.StopAsked()) return false;
+        app.DataFailureExit(L"020000003");
+        return true;
+    };
+    if (stopped()) return false;
     if (row == 0) {
         // What the archive left is the job's data from now on, and nothing else there is. A
         // folder the system let nobody look into (no descriptor, memory or read left) may hide
@@ -197,6 +233,8 @@ bool UnpackingUsable(CKestrinApp& app, LPCWSTR method, const ArchiveRunEnd& run,
         // archive.
         std::optional<win32::EntryLeft> unread = links.unread;
         if (!unread) unread = win32::KnowUnpackedFiles(folder.str());
+        // The looks end at the job's stop, which ends the job without a word on the archive.
+        if (stopped()) return false;
         if (unread) {
             return SurroundingsFailed(app, method, MessageText(LoadCatalogueRow(kArchiveNotUnpackedRow), archive,
                                                                UnreadText(*unread, true)));

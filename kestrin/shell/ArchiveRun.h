@@ -19,6 +19,13 @@ static_assert(kArchiveNotStarted != -1 && kArchiveNotStarted != CTools::kStopped
 // Copies the archive over the target. A link at the target is replaced, never written
 // through. False with the reason in win32::GetLastError.
 bool CopyArchive(const CString& source, const CString& target);
+// A copy by CopyArchive failed while the archive stands where it was found: the folder it was
+// to be written to (a full disk, no right, no descriptor left) or the archive's reading failed
+// it, not the vehicle's data. Told with the system's cause (win32::GetLastError) as a failure
+// of the surroundings: the message "@64546" and the cause in the log, on stderr and in a box,
+// "020000003"; true. False, with nothing done, where the archive is gone: the caller tells
+// the missing data.
+bool ArchiveCopyFailedAround(CKestrinApp& app, LPCWSTR method, const CString& archive, const CString& target);
 // Normal attributes: readable and writable for its owner. A link is not followed: it keeps
 // what it points to as it is, and the call fails. False with the reason in win32::GetLastError.
 bool SetNormalAttributes(const CString& path);

@@ -166,6 +166,7 @@ private:
         WriteFoundFileLog(m_app, kHdSourceMethod, archive);
         const CString target = JoinPath(m_app.m_sTempPath, kUnzipName);
         if (!CopyArchive(archive, target)) {
+            if (ArchiveCopyFailedAround(m_app, kHdSourceMethod, archive, target)) return false;
             const CString text = MessageText(L"@64546", LogText(archive), LogText(target));
             WriteLogStraight(text + L"\r\n");
             ShellMessageBox(text);

@@ -30,6 +30,7 @@
 #include "textlib/Glossik.h"
 #include "textlib/Wordal.h"
 #include "win32/FileName.h"
+#include "win32/Stop.h"
 #include "win32/FileSystemCall.h"
 #include "win32/LastError.h"
 #include "win32/LockFile.h"
@@ -37,6 +38,10 @@
 #include "win32/Module.h"
 
 namespace {
+
+// A read of the job's settings or files that the machine refused (win32/Stop.h).
+bool SurroundingsFailed() { return win32::SurroundingsFailureCause() != 0; }
+
 
 // The program path is taken whole: a cut path would name an ini that is not the program's.
 constexpr DWORD kProgramPathChars = 4096;
@@ -141,6 +146,7 @@ int SetUpLogFileLocation(CKestrinApp& app) {
     GetPath(app.m_sAppIniPath, &app.m_sLogFolder);
     TestingBox(app, L"CKestrinApp::Environment(): sLogFilePath nach GetPath()\n\r>>> sLogFilePath: %s\n\r",
                app.m_sLogFolder);
+    if (SurroundingsFailed()) return 0;
     if (!app.CreateDirectories(&app.m_sLogFolder, 0)) {
         CString text;
         text.Format(L"Fehler bei 'CreateDirectories(&logFilePath, false)'\r\n>>> sLogFilePath = '%s'",
@@ -269,6 +275,8 @@ int CheckModFile(CKestrinApp& app) {
     app.m_sModFilePath = ProgramFileSetting(app, L"ModFile");
     if (app.m_sModFilePath.IsEmpty()) app.m_sModFilePath = WithExtension(app.m_sExePath, L".mod");
     if (app.FindeDatei(&app.m_sModFilePath)) return 1;
+    // Not missing but refused by the machine: no box offers to go on without it.
+    if (SurroundingsFailed()) return 0;
 
     app.m_sMessage += L"\r\n\r\nModFile:\r\n" + LogText(app.m_sModFilePath);
     WriteLogStraight(app.m_sMessage + L"\r\n\r\n");
@@ -291,6 +299,9 @@ int SetUpTempFolder(CKestrinApp& app) {
     if (IsRelative(root)) root = FolderOf(app.m_sVeldIniPath) + L"/" + root;
     app.m_sTempRoot = root;
     app.m_sTempPath = root + L"/" + ReadPathSetting(L"FILES", L"TempPath", L"", app.m_sAppIniPath);
+    // "ERROR" is the default of a setting, never a folder: an ini the machine would not give
+    // ends the job before anything is made.
+    if (SurroundingsFailed()) return 0;
     if (!app.CreateDirectories(&app.m_sTempPath, 0)) return 0;
     TestingBox(app, L"CKestrinApp::Environment(): tempPath nach Verzeichnisanlage(....)\n\r>>> tempPath: %s\n\r",
                app.m_sTempPath);
@@ -516,6 +527,7 @@ int CKestrinApp::Environment() {
     m_Properties.Load(m_sAppIniPath);
 
     if (!FindeDatei(&m_sAppIniPath)) {
+        if (SurroundingsFailed()) return 0;
         m_sMessage += L"\r\n\r\n" + m_sAppIniPath;
         ErrorBox(m_sMessage);
         return 0;
@@ -524,6 +536,8 @@ int CKestrinApp::Environment() {
     FindVeldIniFile(m_sAppIniPath);
 
     m_hThesaurus = glossik::InitThesaur(m_sAppIniPath);
+    // A table the machine would not give is no missing one: no box says so.
+    if (m_hThesaurus == 0 && SurroundingsFailed()) return 0;
     if (m_hThesaurus == 0) {
         // Names the file that was looked for: the operator has to find that one.
         const CString text = L"Unable to locate Thesaurus-database for current language.\r\nLook for " +
@@ -548,8 +562,11 @@ int CKestrinApp::Environment() {
 
     m_nDebugLevel = ReadDebugLevel(m_sAppIniPath);
 
+    // Every setting so far was read whole, or the machine refused a read: then the job ends
+    // as the surroundings' failure before its log or folders are touched.
+    if (SurroundingsFailed()) return 0;
     if (!SetUpLogFileLocation(*this)) return 0;
-    if (!OpenJobLog(*this)) return 0;
+    if (SurroundingsFailed() || !OpenJobLog(*this)) return 0;
     if (m_nDebugLevel > 1) WriteLogStraight(FormatText(L"--- Debug-Level: %i\r\n", m_nDebugLevel));
     if (m_nDebugLevel == 4) WriteLogStraight(L"--- Environment() ---\r\n");
 
@@ -563,6 +580,7 @@ int CKestrinApp::Environment() {
 
     LogCommandLine(*this);
     m_bMhdCheck = ReadMhdCheck(*this);
+    if (SurroundingsFailed()) return 0;
     m_bEnvironmentRead = true;
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "common/LogText.h"
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
+#include "win32/Stop.h"
 
 int CKestrinApp::FindeDatei(CString* path) {
     CFileFind finder;
@@ -12,7 +13,8 @@ int CKestrinApp::FindeDatei(CString* path) {
         *path = finder.GetFilePath();
         return 1;
     }
-
+    // A search the machine refused found nothing missing: the job ends as that failure.
+    if (win32::SurroundingsFailureCause() != 0) return 0;
     ReportMissingFile(*path);
     return 0;
 }

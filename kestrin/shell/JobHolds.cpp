@@ -10,6 +10,7 @@
 #include "kestrin/shell/ProgramFolderLock.h"
 #include "kestrin/shell/TempFolderCheck.h"
 #include "win32/CodePage.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ bool Check(void* context) { return JobHoldsStand(*static_cast<CKestrinApp*>(cont
 void WatchJobHolds(CKestrinApp& app) { app.m_JobState.CheckHoldsWith(&Check, &app); }
 
 bool JobHoldsStand(CKestrinApp& app) {
+    // A wait that could not wait raised the platform's stop: the job stops as if asked.
+    if (win32::SurroundingsFailureCause() != 0) app.m_JobState.AskStop();
     if (app.m_JobState.HoldLost()) return false;
     if (app.m_bProgramFolderHeld) {
         if (const std::optional<CString> refusal = ProgramFolderHoldRefusal(app)) {

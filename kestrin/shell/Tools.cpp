@@ -8,6 +8,7 @@
 #include "win32/Clock.h"
 #include "win32/LastError.h"
 #include "win32/Process.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -17,11 +18,12 @@ constexpr std::chrono::minutes kProgramTimeLimit{10};
 
 }  // namespace
 
-int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& folder, int* endSignal) {
+int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& folder, int* endSignal, std::string* output) {
     if (endSignal != nullptr) *endSignal = 0;
     std::vector<std::wstring> argv;
     for (const CString& argument : arguments) argv.push_back(argument.str());
-    const win32::ProcessResult result = win32::RunHidden(argv, folder.str(), win32::PeerTimeout(kProgramTimeLimit));
+    const win32::ProcessResult result = win32::RunHidden(argv, folder.str(), win32::PeerTimeout(kProgramTimeLimit), output != nullptr);
+    if (output != nullptr) *output = result.output;
     if (!result.started) {
         win32::SetLastError(static_cast<DWORD>(result.error));
         return -1;
@@ -42,5 +44,10 @@ int CTools::ExecuteModuleWait(const CStringArray& arguments, const CString& fold
     if (endSignal != nullptr) *endSignal = result.signal;
     // What the program wrote is given time to settle before the caller looks for it.
     Sleep(5000);
+    // A stop in the pause, or a pause that could not wait, leaves nothing settled to look at.
+    if (win32::StopRaised()) {
+        win32::SetLastError(static_cast<DWORD>(ECANCELED));
+        return kJobStopped;
+    }
     return result.exitCode;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Runs outside programs for the job.
+#include <string>
+
 #include "afx/Collections.h"
 #include "afx/CString.h"
 
@@ -24,6 +26,8 @@ public:
     // without the pause. A program whose end cannot be waited for gives kEndUnknown. A stop of
     // the job ends the program (and its process group) at once: kJobStopped, without the pause.
     // A program ended by a signal gives 128 + its number, and the number in *endSignal where
-    // one is given (0 there for every other end).
-    static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder, int* endSignal = nullptr);
+    // one is given (0 there for every other end). Where output is given, it receives what the
+    // program wrote to its output and error (the first 16 KiB).
+    static int ExecuteModuleWait(const CStringArray& arguments, const CString& folder, int* endSignal = nullptr,
+                                 std::string* output = nullptr);
 };

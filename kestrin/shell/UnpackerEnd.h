@@ -5,8 +5,11 @@
 // a status that says the unpacker read the archive and refused what it holds makes the archive
 // damaged; a status that says the machine failed it (no memory, a full disk or a file that
 // could not be created, a program missing, a signal) is a failure of the job's surroundings,
-// and so is a status that says neither: the workshop is never told to replace data that may be
+// and so is a status that says neither, and every status whose words name a cause of the
+// machine (a folder that could not be created on a full disk ends as a format error): the workshop is never told to replace data that may be
 // sound. docs/failures.md lists every status.
+#include <string>
+
 #include "afx/CString.h"
 
 enum class UnpackerVerdict {
@@ -20,5 +23,10 @@ struct UnpackerEnd {
     CString cause;   // for Surroundings: what failed, with the status or signal
 };
 
-// The verdict on an archive that ran and ended with the exit status, or by the signal (not 0).
-UnpackerEnd ReadUnpackerEnd(int status, int signal);
+// The verdict on an archive that ran and ended with the exit status, or by the signal (not 0),
+// having said what it said (its output and error): a status of the unpacker's own that would
+// speak of the archive or of a write (not the shell's 126 or 127) whose words name
+// one of the machine's causes (no space, no right, a read-only file system, no descriptor
+// left, an input/output error) is the surroundings' failure, with that cause, whatever the
+// status.
+UnpackerEnd ReadUnpackerEnd(int status, int signal, const std::string& said);

@@ -27,7 +27,10 @@ int CKestrinApp::ExtractProFile() {
         m_sParaListFile = m_sDataFileName;
     } else {
         const CString unzip = JoinPath(m_sTempPath, kUnzipName);
-        if (!CopyArchive(m_sDataFileName, unzip)) return fail(MessageText(L"@64546", m_sDataFileName, kUnzipName), L"020000002");
+        if (!CopyArchive(m_sDataFileName, unzip)) {
+            if (ArchiveCopyFailedAround(*this, kUnpackMethod, m_sDataFileName, unzip)) return 0;
+            return fail(MessageText(L"@64546", m_sDataFileName, kUnzipName), L"020000002");
+        }
         if (!MakeRunnable(unzip)) return fail(MessageText(L"@22387", kUnzipName), L"020000003");
         if (FirstMatch(unzip).IsEmpty()) return fail(MessageText(L"@64367", kUnzipName), L"020000004");
         // What the archive unpacked shows in the searches below; the copy stays until the

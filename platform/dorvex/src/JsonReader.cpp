@@ -10,6 +10,7 @@
 #include "Ansi.h"
 #include "DescriptionReader.h"
 #include "seedkey/SeedKey.h"
+#include "win32/HeldFolderPaths.h"
 
 namespace dorvex {
 
@@ -41,7 +42,7 @@ void JsonReader::ParseFile(const std::filesystem::path& file, const std::string&
     into.value = nullptr;
     // Opened without waiting: a FIFO, socket or device at a description's or a state file's
     // name would hold the job inside the open or the read, where no stop request reaches it.
-    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = file.empty() ? -1 : win32::OpenJobFile(file, O_RDONLY | O_NONBLOCK);
     if (fd < 0) Fail(what + "cannot be read");
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

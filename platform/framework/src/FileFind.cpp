@@ -7,6 +7,7 @@
 #include "win32/FileName.h"
 #include "win32/FileSystemCall.h"
 #include "win32/HeldFolderPaths.h"
+#include "win32/Stop.h"
 
 struct CFileFind::Match {
     std::wstring name;
@@ -66,7 +67,11 @@ BOOL CFileFind::FindFile(LPCWSTR pattern) {
         consider(win32::WidePath(entry.filename()), entry);
     });
     // A folder that cannot be read has no entries; one that failed halfway keeps those read.
-    if (!listed && !opened) return FALSE;
+    // A folder the machine would not list (no descriptors, no permission) is no missing file.
+    if (!listed && !opened) {
+        if (win32::IsSurroundingsCause(ec.value())) win32::FailRead(ec.value(), folder.native());
+        return FALSE;
+    }
     consider(L".", folder);
     consider(L"..", folder.parent_path());
     if (state->matches.empty()) return FALSE;

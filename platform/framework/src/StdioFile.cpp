@@ -15,6 +15,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/HeldFolderPaths.h"
 #include "win32/FileSystemCall.h"
 
 namespace {
@@ -208,7 +209,7 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     const bool holdFirst = (flags & modeHeld) != 0;
     // Held first: nothing of a file put at the path meanwhile (a FIFO, another job's log
     // through a link) is waited on or cut before the hold says it is this job's.
-    const int fd = ::open(native.c_str(), holdFirst ? (mode.flags & ~O_TRUNC) | O_NONBLOCK : mode.flags, 0666);
+    const int fd = win32::OpenJobFile(native, holdFirst ? (mode.flags & ~O_TRUNC) | O_NONBLOCK : mode.flags, 0666);
     if (fd < 0) return fail(errno);
     if (holdFirst) {
         if (const int cause = HeldFirst(fd, (mode.flags & O_TRUNC) != 0); cause != 0) {

@@ -6,6 +6,7 @@
 
 #include "afx/OneLine.h"
 #include "win32/CodePage.h"
+#include "win32/HeldFolderPaths.h"
 
 namespace textlib {
 
@@ -31,11 +32,10 @@ void ReportSkipped(std::ostream& report, std::string_view origin, int lineNumber
 }  // namespace
 
 std::optional<ThesaurusTable> ThesaurusTable::Read(const std::filesystem::path& file, std::ostream& report) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return Parse(bytes, file.string(), report);
+    // Read where the job reads its files: a table the machine will not give is no missing one.
+    const std::optional<std::string> bytes = win32::ReadJobFile(file);
+    if (!bytes) return std::nullopt;
+    return Parse(*bytes, file.string(), report);
 }
 
 ThesaurusTable ThesaurusTable::Parse(std::string_view bytes, std::string_view origin, std::ostream& report) {

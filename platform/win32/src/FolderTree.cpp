@@ -1,6 +1,7 @@
 #include "win32/FolderTree.h"
 
 #include "win32/LockFile.h"
+#include "win32/Stop.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -86,6 +87,9 @@ struct Visitor {
     std::function<void(int parent, const char* name, const fs::path& path)> leave;
     // What could not be looked into.
     std::function<void(const fs::path& path, bool folder, int error)> failed;
+    // Where set and true, the walk ends at once, told as a folder left with ECANCELED: a
+    // look that the job's stop ends. The emptying at the job's end hears no stop.
+    std::function<bool()> stopped;
 };
 
 // Opens the folder `name` in `at` for reading without following a link, with its owner's
@@ -156,6 +160,10 @@ void Walk(const fs::path& top, const Visitor& visit) {
     bool listed = false;
     while (!levels.empty()) {
         Level& level = levels.back();
+        if (visit.stopped && visit.stopped()) {
+            visit.failed(level.path, true, ECANCELED);
+            return;
+        }
         if (!listed) {
             listed = true;
             std::vector<std::string> names;
@@ -265,6 +273,7 @@ LinksRemoved RemoveLinksBelow(const fs::path& folder) {
     visit.enter = [] {};
     visit.leave = [](int, const char*, const fs::path&) {};
     visit.failed = [&](const fs::path& path, bool isFolder, int error) { result.unread.push_back({path, isFolder, error}); };
+    visit.stopped = [] { return StopRaised(); };
     Walk(folder, visit);
     return result;
 }

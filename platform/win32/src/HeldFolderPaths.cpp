@@ -17,26 +17,32 @@
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
 #include "win32/LockFile.h"
+#include "win32/Stop.h"
 
 namespace win32 {
 namespace {
 
-// What tells a file apart from every other: where it lies on disk, and what a write changes.
-// The time a file's attributes changed is left out on purpose: the job sets the normal
-// attributes of what it unpacked, and a write changes the modification time anyway.
+// What tells a file apart from every other: where it lies on disk, and a mark that no write
+// can keep. The change time moves with every write, truncation, link, rename and change of
+// attributes, and nobody but the kernel sets it: a copy that keeps the size and puts the
+// modification time back (cp -p) still moves it. The job's own change of a file's attributes
+// is taken into the record where the job makes it (KnowOwnAttributes).
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     time_t seconds = 0;
     long nanoseconds = 0;
+    time_t changedSeconds = 0;
+    long changedNanoseconds = 0;
 
-    auto Tied() const { return std::tie(device, inode, size, seconds, nanoseconds); }
+    auto Tied() const { return std::tie(device, inode, size, seconds, nanoseconds, changedSeconds, changedNanoseconds); }
     bool operator==(const FileIdentity& other) const { return Tied() == other.Tied(); }
 };
 
 FileIdentity IdentityOf(const struct stat& seen) {
-    return {seen.st_dev, seen.st_ino, seen.st_size, seen.st_mtim.tv_sec, seen.st_mtim.tv_nsec};
+    return {seen.st_dev,        seen.st_ino,         seen.st_size,        seen.st_mtim.tv_sec,
+            seen.st_mtim.tv_nsec, seen.st_ctim.tv_sec, seen.st_ctim.tv_nsec};
 }
 
 // The plain files below a folder, by their path below it.
@@ -134,6 +140,12 @@ std::optional<EntryLeft> AddFilesBelow(int folder, dev_t device, const std::stri
         }
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
+        // A stopped job waits for no record of its files (a large archive takes seconds).
+        if (StopRaised()) {
+            errno = ECANCELED;
+            left = unread(".", true);
+            break;
+        }
         struct stat seen {};
         if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
@@ -185,27 +197,19 @@ HeldFolder* FolderSpelt(const std::wstring& folder) {
 
 bool Checked(const HeldFolder& folder) { return folder.known && !folder.unpacking && folder.foreignMet.empty(); }
 
-// Notes the file below the folder (rest) as foreign where it is a plain file that the job did
-// not unpack under that name: one of its own files linked or moved to another name is another
-// file of the data (a search for "*.cod" would take it for the part's). Asked outside the lock,
-// since a name in other letters is looked up by path.
-void NoteIfForeign(int fd, const std::string& through, const std::string& rest, const std::string& spelt) {
-    struct stat seen {};
-    std::string onDisk = rest;
-    if (::fstatat(fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return;
-        // The job names its files in any letter case; the open then finds the name on disk.
-        const std::string resolved = ResolveNoCase(std::filesystem::path(through + "/" + rest)).native();
-        if (::lstat(resolved.c_str(), &seen) != 0) return;
-        onDisk = RestBelow(resolved, through);
-    }
-    if (!S_ISREG(seen.st_mode)) return;
-    std::lock_guard lock(g_lock);
-    for (HeldFolder& folder : folders()) {
-        if (folder.spellings.front() != spelt || !Checked(folder)) continue;
-        const auto known = folder.files.find(onDisk);
-        if (known == folder.files.end() || !(known->second == IdentityOf(seen))) folder.foreignMet = spelt + "/" + rest;
-    }
+// The one comparison of a file with the record: whether the file seen (a plain file) is the one
+// the job unpacked or wrote under that name below the folder. One of its own files linked or
+// moved to another name is another file of the data (a search for "*.cod" would take it for
+// the part's), and the link or move changed its mark anyway.
+bool IsJobFile(const HeldFolder& folder, const std::string& rest, const struct stat& seen) {
+    const auto known = folder.files.find(rest);
+    return known != folder.files.end() && known->second == IdentityOf(seen);
+}
+
+// Notes the file as foreign where it is none of the job's; under the lock.
+void NoteIfForeign(HeldFolder& folder, const std::string& rest, const struct stat& seen) {
+    if (!Checked(folder) || IsJobFile(folder, rest, seen)) return;
+    folder.foreignMet = folder.spellings.front() + "/" + rest;
 }
 
 }  // namespace
@@ -247,9 +251,6 @@ std::filesystem::path ThroughHeldFolder(const std::filesystem::path& native) {
     if (path.empty() || path.front() != '/') return native;
     std::string through;
     std::string rest;
-    std::string spelt;
-    int fd = -1;
-    bool check = false;
     {
         std::lock_guard lock(g_lock);
         for (HeldFolder& folder : folders()) {
@@ -261,16 +262,12 @@ std::filesystem::path ThroughHeldFolder(const std::filesystem::path& native) {
                     if (!link.empty()) folder.linkMet = folder.spellings.front() + "/" + link;
                 }
                 through = folder.through;
-                spelt = folder.spellings.front();
-                fd = folder.fd;
-                check = Checked(folder);
                 break;
             }
             if (!through.empty()) break;
         }
     }
     if (through.empty()) return native;
-    if (check) NoteIfForeign(fd, through, rest, spelt);
     return std::filesystem::path(through + "/" + rest);
 }
 
@@ -338,15 +335,101 @@ std::string ForeignFileBelowHeldFolder(const std::wstring& folder) {
     HeldFolder* held = FolderSpelt(folder);
     if (held == nullptr) return {};
     if (!Checked(*held)) return held->foreignMet;
-    for (const auto& [rest, identity] : held->files) {
+    for (const auto& known : held->files) {
+        const std::string& rest = known.first;
         struct stat seen {};
         if (::fstatat(held->fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(seen.st_mode) || !(IdentityOf(seen) == identity)) {
+        if (!S_ISREG(seen.st_mode) || !IsJobFile(*held, rest, seen)) {
             held->foreignMet = held->spellings.front() + "/" + rest;
             break;
         }
     }
     return held->foreignMet;
+}
+
+// Keeps errno as it came.
+static void NoteReadFailure(int error, const std::filesystem::path& native) {
+    if (IsSurroundingsCause(error)) FailRead(error, native.native());
+    errno = error;
+}
+
+int OpenJobFile(const std::filesystem::path& native, int flags, mode_t mode) {
+    const int fd = ::open(native.c_str(), flags | O_CLOEXEC, mode);
+    // A file the job reads and cannot open for the machine's cause (no descriptors left, no
+    // permission, an I/O error) is not missing: the job ends as the surroundings' failure.
+    if (fd < 0 && (flags & O_ACCMODE) == O_RDONLY) NoteReadFailure(errno, native);
+    if (fd < 0 || (flags & O_ACCMODE) != O_RDONLY || native.native().compare(0, 14, "/proc/self/fd/") != 0) return fd;
+    struct stat seen {};
+    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) return fd;
+    std::lock_guard lock(g_lock);
+    for (HeldFolder& folder : folders()) {
+        const std::string rest = RestBelow(native.native(), folder.through);
+        if (rest.empty()) continue;
+        NoteIfForeign(folder, rest, seen);
+        break;
+    }
+    return fd;
+}
+
+std::optional<std::string> ReadJobFile(const std::filesystem::path& native, int* error) {
+    const auto failed = [error](int cause) {
+        if (error != nullptr) *error = cause;
+        return std::nullopt;
+    };
+    // Without waiting in the open: a FIFO at the file's name would hold the job there.
+    const int fd = OpenJobFile(native, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return failed(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        NoteReadFailure(cause, native);
+        return failed(cause);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const int cause = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return failed(cause);
+    }
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        const int cause = errno;
+        ::close(fd);
+        if (got < 0) {
+            NoteReadFailure(cause, native);
+            return failed(cause);
+        }
+        if (error != nullptr) *error = 0;
+        return bytes;
+    }
+}
+
+void KnowOwnAttributes(const std::filesystem::path& native, const struct stat& before) {
+    std::lock_guard lock(g_lock);
+    for (HeldFolder& folder : folders()) {
+        for (const std::string& spelling : {folder.through, folder.spellings.front()}) {
+            const std::string rest = RestBelow(native.native(), spelling);
+            if (rest.empty()) continue;
+            struct stat after {};
+            const auto known = folder.files.find(rest);
+            // Only a file that was the job's before the change stays so after it.
+            if (known == folder.files.end() || !(known->second == IdentityOf(before)) ||
+                ::fstatat(folder.fd, rest.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(after.st_mode) ||
+                !SameFile(before, after) || after.st_size != before.st_size ||
+                after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+                return;
+            }
+            known->second = IdentityOf(after);
+            return;
+        }
+    }
 }
 
 int OpenHeldFolder(const std::filesystem::path& native) {

@@ -30,11 +30,13 @@ struct ChildSetup {
     int folder = -1;                // -1: the caller's
     int devNull = -1;
     int errorPipe[2] = {-1, -1};
+    int outputPipe[2] = {-1, -1};   // the program's output and error, where the caller keeps them
+    bool keepOutput = false;
     pid_t parent = 0;
     int lastFd = 65535;   // the highest descriptor the caller may hold
 
     ~ChildSetup() {
-        for (int fd : {folder, devNull, errorPipe[0], errorPipe[1]}) {
+        for (int fd : {folder, devNull, errorPipe[0], errorPipe[1], outputPipe[0], outputPipe[1]}) {
             if (fd >= 0) ::close(fd);
         }
     }
@@ -44,9 +46,10 @@ struct ChildSetup {
         devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (devNull < 0) return errno;
         if (::pipe2(errorPipe, O_CLOEXEC) != 0) return errno;
+        if (keepOutput && ::pipe2(outputPipe, O_CLOEXEC) != 0) return errno;
         // Above the standard three, which the child fills from devNull: a caller started with
         // one of them closed would otherwise hand the child its own pipe as its output.
-        for (int* fd : {&devNull, &errorPipe[0], &errorPipe[1], &folder}) {
+        for (int* fd : {&devNull, &errorPipe[0], &errorPipe[1], &outputPipe[0], &outputPipe[1], &folder}) {
             if (*fd < 0) continue;
             if (const int error = AboveStandard(fd); error != 0) return error;
         }
@@ -98,7 +101,7 @@ struct ChildSetup {
         // The starter may have ended before the line above: then nobody waits for this one.
         if (::getppid() != parent) ::_exit(127);
         for (int fd = 0; fd <= 2; ++fd) {
-            if (::dup2(devNull, fd) < 0) Fail(errno);
+            if (::dup2(fd > 0 && outputPipe[1] >= 0 ? outputPipe[1] : devNull, fd) < 0) Fail(errno);
         }
         // Into the folder the caller holds, through its descriptor: another folder put at its
         // path is never the one the program runs in.
@@ -169,7 +172,26 @@ bool Ended(pid_t child) {
 // job's stop: a child still running then is killed with its process group (it leads a session
 // of its own) and reaped. The end is seen through a descriptor of the child where the system
 // gives one, else by looking in short slices.
-pid_t WaitForEnd(pid_t child, int* status, std::optional<std::chrono::milliseconds> limit, ProcessResult* result) {
+// The program's words, kept to a bound: what a full disk makes an unpacker repeat for every
+// file is read to its end, but not kept.
+constexpr std::size_t kKeptOutput = 16 * 1024;
+
+// Reads what the program wrote so far, without waiting; false once its output has ended.
+bool ReadOutput(int fd, std::string* output) {
+    char bytes[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, bytes, sizeof bytes);
+        if (got > 0) {
+            output->append(bytes, std::min(static_cast<std::size_t>(got), kKeptOutput - std::min(kKeptOutput, output->size())));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        return got < 0 && errno == EAGAIN;
+    }
+}
+
+pid_t WaitForEnd(pid_t child, int* status, std::optional<std::chrono::milliseconds> limit, int outputFd,
+                 ProcessResult* result) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
     const int childFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
@@ -189,18 +211,22 @@ pid_t WaitForEnd(pid_t child, int* status, std::optional<std::chrono::millisecon
             wait = wait < 0 ? static_cast<int>(pause.count()) : std::min(wait, static_cast<int>(pause.count()));
             pause = std::min(pause * 2, std::chrono::milliseconds(20));
         }
-        pollfd end{childFd, POLLIN, 0};
-        if (PollOrStop(&end, 1, wait) < 0 && errno == ECANCELED) {
+        pollfd entries[2] = {{childFd, POLLIN, 0}, {outputFd, POLLIN, 0}};
+        if (PollOrStop(entries, 2, wait) < 0 && errno == ECANCELED) {
             result->jobStopped = true;
             break;
         }
+        if (outputFd >= 0 && entries[1].revents != 0 && !ReadOutput(outputFd, &result->output)) outputFd = -1;
     }
     if (childFd >= 0) ::close(childFd);
     if (result->stopped || result->jobStopped) {
         ::kill(-child, SIGKILL);
         ::kill(child, SIGKILL);
     }
-    return Reap(child, status);
+    const pid_t reaped = Reap(child, status);
+    // Its whole group has ended: what stands in the pipe is all it wrote.
+    if (outputFd >= 0) ReadOutput(outputFd, &result->output);
+    return reaped;
 }
 
 // A child's end can be learned only while SIGCHLD is not ignored: a program started with it
@@ -218,7 +244,7 @@ void KeepChildrenWaitable() {
 }  // namespace
 
 ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder,
-                        std::optional<std::chrono::milliseconds> timeLimit) {
+                        std::optional<std::chrono::milliseconds> timeLimit, bool keepOutput) {
     ProcessResult result;
     if (arguments.empty() || arguments.front().empty()) {
         result.error = ENOENT;
@@ -235,6 +261,7 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
     std::string nativeFolder = WideToNativeName(folder);
     while (nativeFolder.size() > 1 && nativeFolder.back() == '/') nativeFolder.pop_back();
     ChildSetup setup;
+    setup.keepOutput = keepOutput;
     setup.argv = std::move(argv);
     setup.program = setup.argv.front();
     // A program below the folder is run from there, by its path below it, so it is the one
@@ -264,9 +291,14 @@ ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::w
         return result;
     }
     result.started = true;
+    if (setup.outputPipe[1] >= 0) {
+        ::close(setup.outputPipe[1]);
+        setup.outputPipe[1] = -1;
+        ::fcntl(setup.outputPipe[0], F_SETFL, O_NONBLOCK);
+    }
 
     int status = 0;
-    const pid_t waited = WaitForEnd(child, &status, timeLimit, &result);
+    const pid_t waited = WaitForEnd(child, &status, timeLimit, setup.outputPipe[0], &result);
     if (waited < 0) {
         result.error = errno;
         return result;

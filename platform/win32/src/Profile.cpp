@@ -17,6 +17,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "win32/HeldFolderPaths.h"
 #include "win32/FileSystemCall.h"
 #include "win32/LastError.h"
 
@@ -41,25 +42,7 @@ struct Text {
 };
 
 // The bytes of a regular file; nothing when it is missing or cannot be read.
-std::optional<std::string> readBytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.emplace();
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got > 0) { bytes->append(chunk, static_cast<std::size_t>(got)); continue; }
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) bytes.reset();
-            break;
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
+std::optional<std::string> readBytes(const std::filesystem::path& path) { return win32::ReadJobFile(path); }
 
 Text decode(std::string_view bytes) {
     Text text;

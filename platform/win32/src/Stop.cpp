@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <mutex>
+#include <string>
 #include <cstdint>
 
 namespace win32 {
@@ -37,6 +39,12 @@ const StopEvent g_event;
 
 static_assert(std::atomic<unsigned>::is_always_lock_free, "a signal handler counts the raises");
 std::atomic<unsigned> g_raises{0};
+
+// The first failure of the surroundings since the last clear: its cause (0: none) and, for a
+// read, the file. The name is written once, by the one that set the cause.
+std::atomic<int> g_failedWait{0};
+std::mutex g_failedWhatLock;
+std::string g_failedWhat;
 
 // Every raise also writes a byte here, for a wait that began after an earlier raise and so
 // cannot use the event, which stays ready. Both ends never block.
@@ -91,7 +99,44 @@ unsigned StopRaises() { return g_raises.load(); }
 
 int StopSignal() { return std::max(g_raisedBy.load(), 0); }
 
+void FailWait(int error) { FailRead(error, {}); }
+
+bool IsSurroundingsCause(int error) {
+    switch (error) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EISDIR:
+    case ENXIO:
+    case ECANCELED: return false;
+    default: return true;
+    }
+}
+
+void FailRead(int error, const std::string& what) {
+    int none = 0;
+    if (g_failedWait.compare_exchange_strong(none, error != 0 ? error : EIO)) {
+        std::lock_guard lock(g_failedWhatLock);
+        g_failedWhat = what;
+    }
+    RaiseStop(0);
+}
+
+int SurroundingsFailureCause() { return g_failedWait.load(); }
+
+std::string SurroundingsFailureWhat() {
+    std::lock_guard lock(g_failedWhatLock);
+    return g_failedWhat;
+}
+
 void ClearStop() {
+    {
+        std::lock_guard lock(g_failedWhatLock);
+        g_failedWhat.clear();
+    }
+    g_failedWait.store(0);
     g_raisedBy.store(0);
     g_raises.store(0);
     g_event.Drain();
@@ -157,7 +202,10 @@ int PollOrNextStop(pollfd* entries, nfds_t count, int timeoutMs, unsigned raises
 bool WaitForStop(std::chrono::milliseconds wait) {
     const int ms = static_cast<int>(std::clamp<long long>(wait.count(), 0, INT_MAX));
     const int result = PollOrStop(nullptr, 0, ms);
-    return result < 0 && StopRaised();
+    // A wait that could not wait (no memory for the poll) is no wait that passed: the job
+    // stops, and says why.
+    if (result < 0 && !StopRaised()) FailWait(errno);
+    return result < 0;
 }
 
 }  // namespace win32

@@ -63,6 +63,8 @@ protected:
     // background) and where its status output goes.
     struct ChildStart {
         std::size_t fileLimit = 0;   // 0: none
+        // The descriptors the job may hold at once, as under `ulimit -n`; 0: as the test's.
+        std::size_t descriptorLimit = 0;
         // As a test that looks at the writes: a write beyond the limit fails with EFBIG. A
         // shell's `ulimit -f` leaves the signal at its default, which ends the process.
         bool fileSizeSignalIgnored = true;
@@ -82,6 +84,7 @@ protected:
         const std::string folder = ProgramFolder().string();
         const std::string dialog = DialogFile().string();
         const rlimit limit{static_cast<rlim_t>(start.fileLimit), static_cast<rlim_t>(start.fileLimit)};
+        const rlimit descriptors{static_cast<rlim_t>(start.descriptorLimit), static_cast<rlim_t>(start.descriptorLimit)};
         const int flags = O_WRONLY | O_CREAT | (start.appendOutput ? O_APPEND : O_TRUNC);
         // Only async-signal-safe calls between the fork and the exec: the test runs threads.
         const pid_t child = fork();
@@ -91,6 +94,7 @@ protected:
             signal(SIGXFSZ, start.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
             for (const int each : start.ignored) signal(each, SIG_IGN);
             if (start.fileLimit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            if (start.descriptorLimit != 0 && setrlimit(RLIMIT_NOFILE, &descriptors) != 0) _exit(126);
             execv(argv[0], argv.data());
             _exit(127);
         }

@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <cerrno>
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -321,4 +323,161 @@ TEST_F(OutboxLeftovers, LeftoversOfEndedJobsAreRemovedFromTheOutbox) {
     }
 }
 
+// The real unpacker, in a machine that refuses it its folders or its writes (the library
+// preloaded into the unpacker's own process): a folder it cannot create ends it with the
+// status of a format error, a write with its own; whatever the status, its words name the
+// machine's cause. The job tells that cause as the surroundings' failure, keeps the unpacker's
+// words in its log, and never calls the archive damaged.
+class UnpackerRefused : public DemoRoadRun {
+protected:
+    // The unpacker on PATH: the real one, with every call of the kind failing with the error.
+    void RefuseUnpacker(const char* kind, int error) {
+        const fs::path bin = m_dir / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        // The real one is found on the PATH as it was; its words to the job's pipe are written.
+        std::ofstream(bin / "unzip") << "#!/bin/sh\nPATH='" << m_pathBefore << "'\nexport PATH\nLD_PRELOAD='"
+                                     << KESTRIN_FAIL_NTH_LIBRARY << "' KESTRIN_FAIL_KIND=" << kind
+                                     << " KESTRIN_FAIL_SPARE=pipe: KESTRIN_FAIL_AT=1 KESTRIN_FAIL_EVERY=1 KESTRIN_FAIL_ERRNO="
+                                     << error
+                                     << " exec unzip \"$@\"\n";
+        fs::permissions(bin / "unzip", fs::perms::owner_all);
+        m_path.Set((bin.string() + ":" + m_pathBefore).c_str());
+    }
+
+    std::string m_pathBefore = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ScopedEnv m_path{"PATH"};
+};
+
+TEST_F(UnpackerRefused, AFolderOrAWriteTheMachineRefusesIsToldWithItsCause) {
+    struct Case {
+        const char* kind;
+        int error;
+        const char* cause;   // the system's, as the log copy names it
+        const char* said;    // what the unpacker said, kept in the log
+    };
+    const Case cases[] = {
+        {"mkdir", ENOSPC, "No space left on device", "checkdir error"},
+        {"mkdir", EACCES, "Permission denied", "checkdir error"},
+        {"mkdir", EROFS, "Read-only file system", "checkdir error"},
+        {"mkdir", EDQUOT, "Disk quota exceeded", "checkdir error"},
+        {"write", ENOSPC, "No space left on device", "write error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.cause);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile());
+        RefuseUnpacker(c.kind, c.error);
+        EXPECT_EQ(Run(RoadOf().job), 0);
+        m_path.Set(m_pathBefore.c_str());
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        const std::string copy = ReportLogCopy(reports[1]);
+        EXPECT_NE(copy.find(std::string("nicht in den Ordner schreiben: ") + c.cause), std::string::npos) << copy;
+        EXPECT_NE(copy.find("Das Entpackprogramm meldete: "), std::string::npos) << copy;
+        EXPECT_NE(copy.find(c.said), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("besch\xE4""digt"), std::string::npos) << copy;
+        EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was not changed";
+    }
+}
+
 }  // namespace
+
+// A machine that will not open the job's files for it (no descriptors left, no permission, an
+// I/O error) at any moment of the job: the job ends soundly or as the surroundings' failure
+// with the system's cause; a file is never told as missing, a setting never read as its
+// default ("ERROR" made into a folder), and the operator is never offered to go on without it.
+class OpensRefused : public DemoRoadRun {
+protected:
+    void SetUp() override {
+        DemoRoadRun::SetUp();
+        Clean();
+    }
+
+    void Clean() {
+        for (const fs::path& left : {ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log",
+                                     ProgramFolder() / "Kestrin.old", StateFile(), DialogFile()}) {
+            fs::remove_all(left);
+        }
+    }
+
+    // The road's job as a child under the start's limits, its dialog and stderr kept.
+    void RunJob(const ChildStart& start = {}) {
+        const pid_t child = StartChild(RoadOf().job, start);
+        ASSERT_GE(child, 0);
+        const int status = WaitChild(child);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+    }
+
+    // What the run left says one of the two ends, never a missing file; cause: the system's
+    // words for the refusal, which a failed end names.
+    void ExpectSoundOrSurroundings(const std::string& cause) {
+        const std::string dialog = fs::exists(DialogFile()) ? TempDir::read(DialogFile()) : std::string();
+        const std::string log = win32::WideToUtf8(Log());
+        for (const std::string& text : {dialog, log}) {
+            EXPECT_EQ(text.find("wurde nicht gefunden"), std::string::npos) << text;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir / "ws")) {
+            EXPECT_NE(entry.path().filename(), "ERROR") << entry.path();
+        }
+        const auto reports = Reports();
+        if (reports.empty()) return;   // the outbox itself was refused: told on stderr
+        const std::string code = ReportField(reports[0], "ReturnCode");
+        EXPECT_TRUE(code.empty() || code == "020000003") << code << "\n" << dialog;
+        if (code.empty()) return;
+        const std::string copy = reports.size() > 1 ? ReportLogCopy(reports[1]) : std::string();
+        EXPECT_TRUE(dialog.find(cause) != std::string::npos || copy.find(cause) != std::string::npos ||
+                    log.find(cause) != std::string::npos)
+            << dialog << "\n" << copy;
+    }
+};
+
+TEST_F(OpensRefused, FewDescriptorsEndTheJobAsTheSurroundingsFailure) {
+    for (const std::size_t limit : {9u, 10u, 11u, 12u, 14u, 20u}) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        Clean();
+        ChildStart start;
+        start.descriptorLimit = limit;
+        RunJob(start);
+        ExpectSoundOrSurroundings("Too many open files");
+    }
+}
+
+TEST_F(OpensRefused, AnOpenRefusedAtAnyMomentIsNeverAMissingFile) {
+    // How many opens a whole job makes, counted once.
+    const fs::path counts = m_dir / "counts.txt";
+    ScopedEnv preload{"LD_PRELOAD"}, kind{"KESTRIN_FAIL_KIND"}, at{"KESTRIN_FAIL_AT"}, error{"KESTRIN_FAIL_ERRNO"},
+        spare{"KESTRIN_FAIL_SPARE"}, counting{"KESTRIN_FAIL_COUNTS"};
+    preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
+    kind.Set("open");
+    spare.Set(".state");
+    counting.Set(counts.c_str());
+    RunJob();
+    counting.Set(nullptr);
+    unsigned long opens = 0;
+    {
+        std::ifstream in(counts);
+        std::string name;
+        unsigned long calls = 0;
+        while (in >> name >> calls) {
+            if (name == "open") opens = calls;
+        }
+    }
+    ASSERT_GT(opens, 10u);
+    struct Cause {
+        int error;
+        const char* words;
+    };
+    for (const Cause cause : {Cause{EIO, "Input/output error"}, Cause{EACCES, "Permission denied"}}) {
+        error.Set(std::to_string(cause.error).c_str());
+        // A sweep of points, offset per cause so that the two meet different opens.
+        for (unsigned long n = 1 + static_cast<unsigned long>(cause.error) % 5; n <= opens; n += std::max(1ul, opens / 8)) {
+            SCOPED_TRACE(std::string(cause.words) + " at open " + std::to_string(n) + " of " + std::to_string(opens));
+            Clean();
+            at.Set(std::to_string(n).c_str());
+            RunJob();
+            ExpectSoundOrSurroundings(cause.words);
+        }
+    }
+}

@@ -145,7 +145,9 @@ TEST_F(UnpackerEnds, AFullDiskIsNoDamagedArchiveAndADamagedOneStaysSo) {
         }
         const std::string stderrText = RunTellingStderr();
         ::umount2(TempFolder().c_str(), MNT_DETACH);
-        ExpectSurroundings("der Datenträger ist voll, oder eine Datei konnte nicht angelegt werden (Status 50)", stderrText);
+        // The unpacker names the cause; the job tells it.
+        ExpectSurroundings("das Entpackprogramm konnte nicht in den Ordner schreiben: No space left on device (Status 50)",
+                           stderrText);
 
         Use(*road);
         EXPECT_EQ(Run(road->job), 0);
@@ -156,7 +158,15 @@ TEST_F(UnpackerEnds, AFullDiskIsNoDamagedArchiveAndADamagedOneStaysSo) {
 
         Use(*road);
         const std::string marker = "a stored file whose bytes a bad copy changed";
-        RepackArchive([&](const fs::path& content) { std::ofstream(content / "Beilage.txt") << marker; }, true);
+        // Its entries' names hold the machine's words, which the unpacker lists: they are the
+        // archive's, not the machine's.
+        RepackArchive(
+            [&](const fs::path& content) {
+                std::ofstream(content / "Beilage.txt") << marker;
+                std::ofstream(content / "No space left on device") << "x";
+                std::ofstream(content / "cannot create Permission denied") << "x";
+            },
+            true);
         ASSERT_TRUE(DamageStoredContent(Archive(), marker));
         EXPECT_EQ(Run(road->job), 0);
         const auto damaged = Reports();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include "ScopedWaitRecord.h"
 #include "ScopedWaitScale.h"
 #include "win32/Clock.h"
+#include "win32/Stop.h"
 
 using namespace std::chrono_literals;
 
@@ -146,6 +151,30 @@ TEST_F(WaitScaleEnv, EachThreadRecordsTheWaitsItAskedBeforeScaling) {
     ASSERT_EQ(kept.size(), win32::kRecordedWaitsKept);   // a waiting loop never grows it without end
     EXPECT_EQ(kept.front(), 3u);
     EXPECT_EQ(kept.back(), win32::kRecordedWaitsKept + 2);
+}
+
+// A pause whose poll the system refuses (more entries than the process may hold descriptors:
+// EINVAL, as ENOMEM would be) did not wait: it is no pause that passed, but the job's stop,
+// with the cause kept for its last word. A pause that waits leaves both alone.
+TEST_F(WaitScaleEnv, APauseThatCannotWaitStopsTheJobWithItsCause) {
+    Use("1");
+    win32::ClearStop();
+    Sleep(1);
+    EXPECT_FALSE(win32::StopRaised());
+    EXPECT_EQ(win32::SurroundingsFailureCause(), 0);
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    Sleep(50);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_TRUE(win32::StopRaised());
+    EXPECT_EQ(win32::SurroundingsFailureCause(), EINVAL);
+
+    win32::ClearStop();
+    EXPECT_EQ(win32::SurroundingsFailureCause(), 0);
 }
 
 TEST(Clock, FormatsLocalTimeWithEnglishNamesWhateverTheLocale) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "win32/HeldFolderPaths.h"
 #include "win32/LockFile.h"
 #include "win32/Process.h"
+#include "win32/ProfileValue.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -42,11 +45,23 @@ public:
         EXPECT_FALSE(win32::KnowUnpackedFiles(win32::WidePath(m_folder)).has_value());
     }
 
-    // The file read by its path as the job spells it; the first file met that is none of the
-    // job's, looked at as the gate looks.
+    // The file read as every reader of the job reads it (opened once, checked on the opened
+    // descriptor); the first file met that is none of the job's, looked at as the gate looks.
     std::string ReadAndLook(const std::string& name) const {
-        std::ifstream(win32::NativePath(win32::WidePath(m_folder / name)));
+        win32::ReadJobFile(win32::ResolveNoCase(win32::NativePath(win32::WidePath(m_folder / name))));
         return win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
+    }
+
+    // Written over in place with the same size, its modification time put back (cp -p).
+    void WriteKeepingSizeAndTime(const std::string& name, char with) const {
+        struct stat before {};
+        ASSERT_EQ(::stat((m_folder / name).c_str(), &before), 0);
+        {
+            std::fstream file(m_folder / name, std::ios::binary | std::ios::in | std::ios::out);
+            file << std::string(static_cast<std::size_t>(before.st_size), with);
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (m_folder / name).c_str(), times, 0), 0);
     }
 
     TempDir m_dir;
@@ -67,9 +82,22 @@ TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
     const Case cases[] = {
         {"its own file", [](HeldFolderFiles&) {}, "morvik/A.cod", false},
         {"its own file, named in other letters", [](HeldFolderFiles&) {}, "MORVIK/a.COD", false},
-        {"its own file with its attributes set", [](HeldFolderFiles& t) {
-             fs::permissions(t.m_folder / "morvik/A.cod", fs::perms::owner_all);
+        {"its own file with its attributes set by the job", [](HeldFolderFiles& t) {
+             const fs::path file = win32::NativePath(win32::WidePath(t.m_folder / "morvik/A.cod"));
+             struct stat before {};
+             ASSERT_EQ(::stat(file.c_str(), &before), 0);
+             fs::permissions(file, fs::perms::owner_all);
+             win32::KnowOwnAttributes(file, before);
          }, "morvik/A.cod", false},
+        {"its own file with its attributes set by someone else", [](HeldFolderFiles& t) {
+             fs::permissions(t.m_folder / "morvik/A.cod", fs::perms::owner_all);
+         }, "morvik/A.cod", true},
+        {"a file written over in place, its size and times kept", [](HeldFolderFiles& t) {
+             t.WriteKeepingSizeAndTime("morvik/A.cod", 'X');
+         }, "morvik/A.cod", true},
+        {"another file written over in place, its size and times kept, not read", [](HeldFolderFiles& t) {
+             t.WriteKeepingSizeAndTime("B.ccf", 'X');
+         }, "morvik/A.cod", true},
         {"a file put in beside", [](HeldFolderFiles& t) { t.Write("morvik/B.cod", "other values"); }, "morvik/B.cod", true},
         {"a hard link put in", [&](HeldFolderFiles& t) { fs::create_hard_link(outside, t.m_folder / "morvik/B.cod"); },
          "morvik/B.cod", true},
@@ -113,6 +141,24 @@ TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
         const std::string met = ReadAndLook(c.read);
         EXPECT_EQ(!met.empty(), c.foreign) << met;
     }
+}
+
+// A file swapped in at the name of one of the job's files for the open, and swapped back before
+// the gate looks: what was read was the other file, and the gate refuses though the path names
+// the job's file again. The check is on the descriptor read, not on the path.
+TEST_F(HeldFolderFiles, AFileSwappedInForTheReadAndBackIsStillMet) {
+    Unpack([&] { Write("morvik/A.cod", "own values"); });
+    // The folder is moved, not the file: the job's file keeps every mark, so only the look at
+    // what was read can tell.
+    fs::rename(m_folder / "morvik", m_folder / "kept");
+    Write("morvik/A.cod", "put in values");
+    const std::optional<std::string> read =
+        win32::ReadJobFile(win32::NativePath(win32::WidePath(m_folder / "morvik/A.cod")));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, "put in values");
+    fs::remove_all(m_folder / "morvik");
+    fs::rename(m_folder / "kept", m_folder / "morvik");
+    EXPECT_EQ(win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder)), (m_folder / "morvik/A.cod").string());
 }
 
 // A second unpacking makes what it writes the job's; what was changed before it began and
@@ -214,6 +260,64 @@ TEST_F(HeldFolderFiles, AProgramRunsInTheHeldFolderWhateverStandsAtItsPath) {
     EXPECT_TRUE(fs::exists(moved / "ran-here"));
     EXPECT_FALSE(fs::exists(m_folder / "other-ran"));
     EXPECT_FALSE(fs::exists(m_folder / "ran-here"));
+}
+
+}  // namespace
+
+namespace {
+
+// The one reader of the job's files and the ini reader over it: a file the machine will not
+// give (no descriptor left) is the surroundings' failure, kept with its cause and path and
+// raising the job's stop; a name that names no file is only missing, and stops nothing.
+TEST(JobFileReads, OnlyAMissingNameIsMissingEveryOtherRefusalStopsTheJob) {
+    TempDir dir;
+    const fs::path file = dir.path() / "Kestrin.ini";
+    std::ofstream(file) << "[HARVEL]\nTMPPATH=/tmp/x\n";
+    fs::create_directories(dir.path() / "folder");
+    struct Case {
+        const char* what;
+        fs::path path;
+        bool descriptorsLeft;
+        int cause;   // the surroundings' failure kept; 0: none
+    };
+    const Case cases[] = {
+        {"missing", dir.path() / "None.ini", true, 0},
+        {"below a file", file / "x.ini", true, 0},
+        {"a folder", dir.path() / "folder", true, 0},
+        {"no descriptor left", file, false, EMFILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool throughIni : {false, true}) {
+            win32::ClearStop();
+            rlimit original{};
+            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+            const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(lowestFree, 0);
+            ::close(lowestFree);
+            rlimit limited = original;
+            limited.rlim_cur = static_cast<rlim_t>(lowestFree);
+            if (!c.descriptorsLeft) {
+                ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+            }
+            std::wstring value;
+            bool read = false;
+            if (throughIni) {
+                value = win32::GetPrivateProfileValue(L"HARVEL", L"TMPPATH", L"ERROR", win32::WidePath(c.path).c_str());
+            } else {
+                read = win32::ReadJobFile(c.path).has_value();
+            }
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+            EXPECT_FALSE(read);
+            if (throughIni) {
+                EXPECT_EQ(value, L"ERROR");
+            }
+            EXPECT_EQ(win32::SurroundingsFailureCause(), c.cause);
+            EXPECT_EQ(win32::StopRaised(), c.cause != 0);
+            EXPECT_EQ(win32::SurroundingsFailureWhat(), c.cause != 0 ? c.path.string() : std::string());
+        }
+    }
+    win32::ClearStop();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // from it on), in the program's own process, as a full disk, a lost file, exhausted memory or
 // a file system that never does it would.
 //
-//   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve | noreplace
+//   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve | noreplace | mkdir
 //                       (a rename that must replace nothing, which some file systems do not
 //                       offer: EINVAL), or several joined by commas ("link,noreplace"), each
 //                       counted on its own
@@ -32,6 +32,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -54,8 +55,9 @@ void* __libc_realloc(void* block, size_t size);
 
 namespace {
 
-enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kNoReplace, kKinds };
-const char* const kNames[kKinds] = {"malloc", "open", "write", "rename", "fsync", "link", "execve", "noreplace"};
+enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kNoReplace, kMkdir, kKinds };
+const char* const kNames[kKinds] = {"malloc", "open",   "write",     "rename", "fsync",
+                                    "link",   "execve", "noreplace", "mkdir"};
 
 std::atomic<unsigned long> g_calls[kKinds];
 unsigned g_kinds = 0;  // a bit per kind that fails
@@ -206,6 +208,8 @@ using SyncCall = int (*)(int);
 using LinkCall = int (*)(const char*, const char*);
 using LinkAtCall = int (*)(int, const char*, int, const char*, int);
 using ExecveCall = int (*)(const char*, char* const[], char* const[]);
+using MkdirCall = int (*)(const char*, mode_t);
+using MkdirAtCall = int (*)(int, const char*, mode_t);
 // Looked up before main: the forked child that calls it may not look anything up.
 ExecveCall g_nextExecve = reinterpret_cast<ExecveCall>(dlsym(RTLD_NEXT, "execve"));
 
@@ -291,6 +295,16 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 
 int execve(const char* path, char* const argv[], char* const envp[]) {
     return Fails(kExecve, EACCES) ? -1 : g_nextExecve(path, argv, envp);
+}
+
+// A folder that cannot be made: on a full disk (ENOSPC), without the right (EACCES).
+int mkdir(const char* path, mode_t mode) {
+    static MkdirCall next = nullptr;
+    return !Spared(path) && Fails(kMkdir, ENOSPC) ? -1 : Next(next, "mkdir")(path, mode);
+}
+int mkdirat(int folder, const char* path, mode_t mode) {
+    static MkdirAtCall next = nullptr;
+    return !Spared(path) && Fails(kMkdir, ENOSPC) ? -1 : Next(next, "mkdirat")(folder, path, mode);
 }
 
 int fsync(int fd) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include "win32/FolderTree.h"
 
@@ -31,12 +33,13 @@ std::filesystem::path ThroughHeldFolder(const std::filesystem::path& native);
 std::string LinkMetBelowHeldFolder(const std::wstring& folder);
 
 // The files the job unpacked into a held folder are known by their identity (device, inode,
-// size and modification time, taken through the folder's descriptor, at any depth below it),
-// and only they are its data: a plain file met by a path through the folder that is not the one
-// unpacked under that name (a hard link or a file put in, a file of the job replaced or written
-// after the unpacking, or linked or moved to another name) is noted for
-// ForeignFileBelowHeldFolder. Nothing is checked before the first
-// unpacking, nor during one.
+// size, modification time and the change time, which every write moves and nobody can set
+// back, taken through the folder's descriptor, at any depth below it), and only they are its
+// data: a plain file that OpenJobFile opened below the folder and that is not the one unpacked
+// under that name (a hard link or a file put in, a file of the job replaced or written after
+// the unpacking, also in place with its size and times kept, or linked or moved to another
+// name) is noted for ForeignFileBelowHeldFolder, which also looks at every known file again.
+// Nothing is checked before the first unpacking, nor during one.
 //
 // An unpacking into the folder begins (before the job copies the archive there): what stands
 // there now is noted, and no path is checked until KnowUnpackedFiles.
@@ -54,6 +57,20 @@ void KnowOwnFile(const std::filesystem::path& native);
 // looking also at every file the job knows: one that now stands otherwise at its path (a
 // folder or link there, another file, the file changed). Empty while all stand.
 std::string ForeignFileBelowHeldFolder(const std::wstring& folder);
+
+// The one place that opens the job's files: opens the native path (as NativePath gives it)
+// with the flags (close-on-exec added) and, for a plain file opened for reading below a held
+// folder, compares the descriptor (not the path, which may name another file a moment later)
+// with the record, noting a foreign file for ForeignFileBelowHeldFolder. The caller reads
+// from this descriptor and never opens the path again. -1 with errno as open gives it.
+int OpenJobFile(const std::filesystem::path& native, int flags, mode_t mode = 0);
+// The whole content of the plain file, read from OpenJobFile's descriptor; nothing, with the
+// system's cause in *error (where given), when it cannot be opened or read or is no plain file.
+std::optional<std::string> ReadJobFile(const std::filesystem::path& native, int* error = nullptr);
+// The job changed the attributes of a file below a held folder (which moves its change
+// time); before is the file as the job saw it before the change. A file that was the job's
+// then stays so; any other stays foreign.
+void KnowOwnAttributes(const std::filesystem::path& native, const struct stat& before);
 
 // A descriptor (close-on-exec) of the folder: a copy of the held one where the native path
 // is a spelling of a folder given to ReachBelowThroughHeldFolder, else the folder opened by

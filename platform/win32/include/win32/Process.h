@@ -20,6 +20,7 @@ struct ProcessResult {
     int error = 0;          // errno of a failed start or wait; 0 otherwise
     bool stopped = false;   // the time limit ran out: the program and its process group were killed
     bool jobStopped = false;   // the job was stopped (win32/Stop.h): the same
+    std::string output;     // what it wrote to its output and error, where kept (the first 16 KiB)
 };
 
 // Runs arguments[0] (a path, not looked up on PATH) with the arguments in the folder
@@ -30,8 +31,9 @@ struct ProcessResult {
 // not executable, a folder that is not there) is reported at once. A caller that ignores
 // SIGCHLD gets it back at its default, or no child's end could be waited for. The program
 // ends with the thread that started it (it is killed when that thread or its process ends,
-// also by SIGKILL): what it does never comes after its starter's end.
+// also by SIGKILL): what it does never comes after its starter's end. With keepOutput, its
+// output and error go to a pipe in place of the null device, and what it wrote is kept.
 ProcessResult RunHidden(const std::vector<std::wstring>& arguments, const std::wstring& folder,
-                        std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
+                        std::optional<std::chrono::milliseconds> timeLimit = std::nullopt, bool keepOutput = false);
 
 }  // namespace win32

@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <string>
 
 namespace win32 {
 
@@ -22,8 +23,27 @@ int StopSignal();
 // A new job starts (or a test runs another): the stop is lowered.
 void ClearStop();
 
-// Waits until the stop is raised or the time has passed; whether the stop is raised.
+// Waits until the stop is raised or the time has passed; whether the stop is raised. A wait
+// that cannot wait (its poll fails for another reason) raises the stop through FailWait.
 bool WaitForStop(std::chrono::milliseconds wait);
+
+// A wait of the job could not wait (the system refused its poll): the cause is kept and the
+// stop raised, so that the job ends, told, in place of going on as if the time had passed.
+void FailWait(int error);
+// Whether an open or read that failed with this cause is the machine's failure (no
+// descriptors, no memory, no permission, an I/O error, ...) rather than a name that names
+// nothing (ENOENT, ENOTDIR, a name too long, a loop of links, a folder) or the job's stop.
+bool IsSurroundingsCause(int error);
+// A file or folder the job reads could not be opened or read for the machine's cause: the
+// cause and the native path are kept and the stop raised, so that the job ends as the
+// surroundings' failure, told with its cause, never going on as if the file were missing or
+// read a default in place of its value.
+void FailRead(int error, const std::string& what);
+// The cause of the first failure of the surroundings (a wait or a read) since the stop was
+// last cleared; 0: none.
+int SurroundingsFailureCause();
+// The native path of the file whose read failed (FailRead); empty for a wait.
+std::string SurroundingsFailureWhat();
 
 // poll() over the entries (at most seven) that also ends when the stop is raised: waits at most timeoutMs
 // (negative: without a limit), goes on after a signal with the time left. The count of ready
