@@ -43,6 +43,7 @@
 // length, its lines and its separators. It costs time linear in the text, however many and
 // however long the secrets are; a text of more than 64Ki characters masked once the job's stop
 // is raised is masked whole (every letter and digit), so a stopped job never waits on it.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,8 @@ namespace afx {
 // The secret joins the job's set; blanks around it do not count, and an empty one is none.
 void AddJobSecret(std::wstring_view secret);
 // A text the log shows as it stands wherever it stands, also where it spells a secret (the
-// user's id, which names the user to whoever reads the log). Spellings around it are masked.
+// user's id, which names the user to whoever reads the log); a spelling that reaches beyond it
+// is masked whole, inside it too (afx/ShownTexts.h).
 void AddJobShownText(std::wstring_view text);
 // A new job in the same process starts with an empty set and no shown text.
 void ForgetJobSecrets();
@@ -64,9 +66,6 @@ void AddJobFixedText(std::wstring_view text);
 // The text with every spelling of every secret of the set masked.
 std::wstring MaskJobSecrets(std::wstring_view text);
 // Bytes of a text in an unknown form (a raw write) are masked by afx/WrittenMasking.h.
-// A masked copy of `source` (the same length, place for place) gets the job's shown texts back
-// where they stand in the source: for a masker that reads markup.
-void KeepShownTexts(std::wstring_view source, std::wstring& masked);
 // Writes a message for the operator on stderr as one line, as the log writes outside text:
 // masked, every control, line end and direction control shown (afx/OneLine.h), then a line
 // feed; one flushed write. Whoever reads stderr line by line (the workshop system) reads the
@@ -118,8 +117,6 @@ public:
     const std::vector<std::size_t>& RunStarts() const { return m_runStarts; }
     // Every letter begins a run: any separators may stand between any two (a phone number).
     bool AnySeparators() const { return m_anySeparators; }
-    // A national number without its trunk zero: a spelling only behind a country code (a digit).
-    bool AfterCountryCode() const { return m_afterCountryCode; }
 
 private:
     void SetLetters(std::wstring letters, std::vector<std::size_t> runStarts);
@@ -129,7 +126,6 @@ private:
     std::wstring m_literal;              // folded, blanks and ignored characters left out
     Reach m_reach = Reach::Anywhere;
     bool m_anySeparators = false;
-    bool m_afterCountryCode = false;
 };
 // The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
@@ -137,7 +133,10 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 // The characters of a folded text (ignored characters left out, a character that is no letter
 // or digit a separator) that are letters of a spelling of a secret looked for beyond whole
 // values: `covered` (as long as the text) is set there. One pass over the text for all of them.
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
+// A spelling found from the `first` to the `last` place of the folded text (inclusive) for which
+// `shown` holds is left as it stands.
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered,
+                   const std::function<bool(std::size_t first, std::size_t last)>& shown = {});
 }  // namespace spelling
 
 // The job's set as it stands.
