@@ -15,8 +15,11 @@
 // characters no viewer draws and controls other than blanks and line ends read through
 // wherever they stand. Letters are also read as they are written in ASCII (ICU's Any-Latin and
 // Latin-ASCII transliterations, letter by letter: "Łęczycka" is "Leczycka", "Иванов" is
-// "Ivanov"), and a combining mark of no script of its own (an accent, an underline, a stroke
-// through) is read through like a format character; the German ä, ö and ü of a secret are also
+// "Ivanov"), and a name also as a word, as ICU writes the whole of it in ASCII and as Greek and
+// Russian names are usually written ("Papadopoulos", "Chatzidakis", "Wang Xiaoming"); every mark
+// a script writes over or between its letters (an accent, an underline, Hebrew points, the
+// Arabic tatweel, Thai and Devanagari vowel signs) is read through like a format character, and
+// masked with the letter it stands on; the German ä, ö and ü of a secret are also
 // read as "ae", "oe" and "ue", and its "ae", "oe" and "ue" as "a", "o" and "u" ("Joerg Mueller"
 // spells "Jörg Müller" and "Müller" spells "Mueller"). Letters of the scripts written without
 // spaces between words (Han, kana, Hangul, Thai, Lao, Khmer, Myanmar and their kin, by their
@@ -27,14 +30,16 @@
 // spelling of it. One run of a secret of several runs is no spelling of it ("555" stays).
 // A phone or fax number (a secret of five or more digits and no other characters than blanks
 // and "+-/()." ) is read by its digits alone, grouped in any way, and with a leading country
-// code or trunk zero as the same number ("0711 44 71 60" and "+49 711 4471-60" for "0711 4471-60", "+43 (0)662
-// 908-4417" and "0043 662 9084417" for "+43 662 908-4417").
+// code or trunk zero as the same number, and the national number alone too ("0711 44 71 60",
+// "711 447160" and "+49 711 4471-60" for "0711 4471-60", "+43 (0)662 908-4417", "0043 662 9084417"
+// and "662 908 4417" for "+43 662 908-4417").
 //   - A secret of five or more letters and digits, and one that holds a letter of a script
 //     written without word spaces ("王", "小明"), is masked wherever it stands, inside longer
 //     words and numbers too.
 //   - A secret of three or four letters and digits is masked wherever it stands, but inside a
-//     longer word only where that word is none of the fixed texts the program writes itself
-//     (AddJobFixedText): a first name "Ann" masks "Ann", "Anne" and "Hanna", not "Channel".
+//     longer word only where that word is none of the fixed texts the system writes itself
+//     (AddJobFixedText: the thesaurus, the message tables, the runtime's own words): a first
+//     name "Ann" masks "Ann", "Anne" and "Hanna", not "Channel".
 //   - A secret of only one or two letters or digits of other scripts is masked only where it is
 //     the whole of a quoted value or of an element's text (`"OK"`, `'0'`, `>0<`), never as a
 //     status: inside other words and numbers it says nothing, and masking it there would mask
@@ -58,7 +63,8 @@ void AddJobSecret(std::wstring_view secret);
 void AddJobShownText(std::wstring_view text);
 // A new job in the same process starts with an empty set and no shown text.
 void ForgetJobSecrets();
-// A text the program writes itself into the log (its own message texts): its words of four or
+// A text the system writes itself into the log (the thesaurus, the message tables of the program
+// and the libraries, the runtime's own words in its debug text): its words of four or
 // more letters are the words in which a secret of three or four letters is not looked for. Kept
 // for the life of the process; a new job keeps them.
 void AddJobFixedText(std::wstring_view text);
