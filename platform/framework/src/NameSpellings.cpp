@@ -128,7 +128,8 @@ struct Child {
         ::kill(pid, SIGKILL);
         Reap();
     }
-    // Whether it ended by itself with exit 0.
+    // Whether it ended by itself with exit 0. A process that ignores SIGCHLD has its children
+    // reaped by the system: then the whole answer alone tells that it went well.
     bool Reap() {
         int status = 0;
         pid_t waited = 0;
@@ -136,7 +137,8 @@ struct Child {
             waited = ::waitpid(pid, &status, 0);
         } while (waited < 0 && errno == EINTR);
         pid = -1;
-        return waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (waited < 0) return errno == ECHILD;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 };
 

@@ -1,6 +1,7 @@
 // The job's secrets as the one writer of the log, stderr and the terminal masks them.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -248,6 +249,19 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"ThaiMarks", {L"วิชัย"}, L"คุณวิชัย wichay", L"คุณ***** ******"},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// A process started with SIGCHLD ignored has the child that transliterates a name reaped by the
+// system: its whole answer still counts, and the name is read as a word.
+TEST_F(JobSecretsTest, ANameIsReadAsAWordWhereChildrenAreReapedBySystem) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+    afx::AddJobSecret(L"Καραμανλής");
+    const std::wstring masked = afx::MaskJobSecrets(L"Karamanlis, Karamanles");
+    sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(masked, L"**********, **********");
 }
 
 // A secret of three or four letters masks longer words, but not the words the program writes
