@@ -133,11 +133,13 @@ struct Child {
     bool Reap() {
         int status = 0;
         pid_t waited = 0;
+        int error = 0;
         do {
             waited = ::waitpid(pid, &status, 0);
-        } while (waited < 0 && errno == EINTR);
+            error = waited < 0 ? errno : 0;
+        } while (error == EINTR);
         pid = -1;
-        if (waited < 0) return errno == ECHILD;
+        if (waited < 0) return error == ECHILD;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 };
