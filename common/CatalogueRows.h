@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 
+#include "afx/JobSecrets.h"
+
 struct CatalogueRow {
     int row;
     const wchar_t* text;
@@ -24,4 +26,12 @@ inline const wchar_t* FindRowText(std::span<const CatalogueRow> rows, int row) {
     const auto it = std::lower_bound(rows.begin(), rows.end(), row,
                                      [](const CatalogueRow& entry, int value) { return entry.row < value; });
     return it != rows.end() && it->row == row ? it->text : nullptr;
+}
+
+// The table's texts are the deliverable's own words in the log: a short secret does not mask
+// them inside them (afx::AddJobFixedText), as the thesaurus's words. Taken when the deliverable
+// is loaded.
+inline bool AddFixedTexts(std::span<const CatalogueRow> rows) {
+    for (const CatalogueRow& row : rows) afx::AddJobFixedText(row.text);
+    return true;
 }

@@ -12,9 +12,12 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <unordered_set>
 
 #include "afx/JobSecrets.h"
+#include "afx/ShownTexts.h"
 #include "common/MessageFormat.h"
 #include "plinth/SecretMask.h"
 #include "plinth/PlinthCatalogueTable.h"
@@ -146,6 +149,48 @@ std::optional<std::wstring> Converted(std::string_view bytes, const char* encodi
     return text;
 }
 
+// The encodings a back-end may write a text in without saying so.
+constexpr const char* kUndeclaredEncodings[] = {
+    "UTF-8",        "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-9",   "ISO-8859-13", "ISO-8859-15",
+    "windows-1250", "windows-1251", "windows-1253", "windows-1254", "windows-1257", "KOI8-R",       "KOI8-U",
+};
+
+// The text in an encoding, nothing where a character is not in it.
+std::optional<std::string> Encoded(const std::wstring& text, const char* encoding) {
+    std::u16string units;
+    for (const wchar_t ch : text) {
+        if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
+        UChar pair[2];
+        int32_t length = 0;
+        U16_APPEND_UNSAFE(pair, length, static_cast<UChar32>(ch));
+        units.append(reinterpret_cast<const char16_t*>(pair), static_cast<std::size_t>(length));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding, &status), &ucnv_close);
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+    if (U_FAILURE(status)) return std::nullopt;
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    std::string bytes(units.size() * 4 + 4, '\0');
+    const int32_t length = ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
+                                           reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()), &status);
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+    if (U_FAILURE(status)) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(length));
+    return bytes;
+}
+
+// A secret joins the job's set as it was read and as every later answer may carry it: written in
+// an encoding the answer does not declare, its bytes are read as Windows-1252 ("Wąsowicz" in
+// ISO-8859-2 reads "W±sowicz").
+void AddSecretInEveryReading(const std::wstring& secret) {
+    afx::AddJobSecret(secret);
+    if (std::all_of(secret.begin(), secret.end(), [](wchar_t ch) { return ch < 0x80; })) return;
+    for (const char* encoding : kUndeclaredEncodings) {
+        const std::optional<std::string> bytes = Encoded(secret, encoding);
+        if (bytes) afx::AddJobSecret(win32::AnsiToWide(*bytes));
+    }
+}
+
 AnswerEncoding EncodingOf(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Mark)) return {"UTF-8", kUtf8Mark.size(), std::nullopt};
     for (const auto& [mark, name] : {std::pair{std::string_view("\xFF\xFE"), "UTF-16LE"}, std::pair{std::string_view("\xFE\xFF"), "UTF-16BE"}}) {
@@ -191,7 +236,7 @@ void AddSecretsOfOtherReadings(std::string_view raw, const std::wstring& read) {
         if (!seen.insert(reading).second) continue;
         std::vector<std::wstring> own;
         static_cast<void>(MaskSecretsInPlace(reading, {}, &own));
-        for (const std::wstring& secret : own) afx::AddJobSecret(secret);
+        for (const std::wstring& secret : own) AddSecretInEveryReading(secret);
     }
 }
 
@@ -250,11 +295,10 @@ public:
             if (m_reading.user.userId) afx::AddJobShownText(*m_reading.user.userId);
             std::vector<std::wstring> own;
             const std::wstring text = encoding.Decode(document);
-            m_reading.logCopy = MaskSecretsInPlace(text, afx::JobSecrets(), &own);
-            for (const std::wstring& secret : own) afx::AddJobSecret(secret);
+            m_reading.logCopy = MaskSecretsInPlace(text, afx::JobSecrets(), &own, afx::JobShownTexts());
+            for (const std::wstring& secret : own) AddSecretInEveryReading(secret);
             // Behind a UTF-16 byte-order mark the bytes have no other reading.
             if (encoding.offset == 0 || !encoding.converted) AddSecretsOfOtherReadings(bytes.substr(encoding.offset), text);
-            afx::KeepShownTexts(text, m_reading.logCopy);
         } else {
             m_reading.logCopy = NotParsed(bytes.size(), encoding.offset);
         }

@@ -47,6 +47,7 @@ constexpr CatalogueRow kRows[] = {
     {911, L"[Antwort von %1% Bytes, nicht protokolliert: kein XML ab Byte %2% (Zeile %3%, Spalte %4%): %5%]"},
 };
 static_assert(IsStrictlyAscending(kRows), "catalogue rows must be sorted and unique");
+[[maybe_unused]] const bool kFixedTexts = AddFixedTexts(kRows);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <set>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "afx/JobSecrets.h"
+#include "afx/ShownTexts.h"
 #include "plinth/UnlockKey.h"
 
 namespace {
@@ -83,11 +85,14 @@ public:
         Link();
     }
 
-    void Mark(const Stream& text, std::vector<int>& cover) const {
+    // A word found from `first` to `last` (inclusive) for which `shown` holds is left out.
+    void Mark(const Stream& text, std::vector<int>& cover, const std::function<bool(std::size_t first, std::size_t last)>& shown) const {
         std::uint32_t state = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             state = Next(state, text[at].lower);
             if (const std::uint32_t length = m_nodes[state].longest) {
+                // The shorter words that end here lie within the shown text too.
+                if (shown(at + 1 - length, at)) continue;
                 ++cover[at + 1 - length];
                 --cover[at + 1];
             }
@@ -205,7 +210,8 @@ Forms FormsOf(const std::unordered_set<std::wstring>& secrets) {
 
 class Scanner {
 public:
-    explicit Scanner(std::wstring_view document) : m_doc(document), m_hidden(document.size() + 1, 0) {}
+    Scanner(std::wstring_view document, const std::vector<std::wstring>& shown)
+        : m_doc(document), m_hidden(document.size() + 1, 0), m_shown(document, shown) {}
 
     std::wstring Masked(const std::vector<std::wstring>& known, std::vector<std::wstring>* own) {
         Scan();
@@ -234,7 +240,7 @@ public:
                                std::any_of(spellings.begin(), spellings.end(), [&](const afx::spelling::Spelling& spelling) {
                                    return spelling.IsShort() && spelling.IsWhole(value.text);
                                });
-            if (whole) Hide(value.begin, value.end);
+            if (whole) HideUnlessShown(value.begin, value.end);
         }
         std::wstring copy(m_doc);
         int depth = 0;
@@ -258,9 +264,21 @@ private:
         --m_hidden[end];
     }
 
+    // A stretch of a secret as a whole: where it lies within a shown text (the user's id), the
+    // id names the user and stays; a stretch that reaches beyond it is hidden whole.
+    void HideUnlessShown(std::size_t begin, std::size_t end) {
+        if (!m_shown.Hold(begin, end)) Hide(begin, end);
+    }
+
+    // Of a stretch of the stream from `first` to `last` (inclusive): whether it lies within a
+    // shown text.
+    bool Shown(const Stream& text, std::size_t first, std::size_t last) const {
+        return m_shown.Hold(text[first].begin, text[last].end);
+    }
+
     // The stream's words fall on the answer's places.
     void Mark(const Stream& text, const Words& words, std::vector<int>& cover) {
-        words.Mark(text, cover);
+        words.Mark(text, cover, [&](std::size_t first, std::size_t last) { return Shown(text, first, last); });
         int depth = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             depth += cover[at];
@@ -276,7 +294,8 @@ private:
         folded.reserve(text.size());
         for (const Said& ch : text) folded += ch.lower;
         std::vector<bool> covered(folded.size(), false);
-        afx::spelling::MarkSpellings(folded, spellings, covered);
+        afx::spelling::MarkSpellings(folded, spellings, covered,
+                                     [&](std::size_t first, std::size_t last) { return Shown(text, first, last); });
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (covered[at]) Hide(text[at].begin, text[at].end);
         }
@@ -443,7 +462,7 @@ private:
         Flush(m_local);
         if (--m_secretDepth == 0) {
             Flush(m_joined);
-            Hide(m_contentBegin, endTagAt);
+            HideUnlessShown(m_contentBegin, endTagAt);
         }
     }
 
@@ -515,7 +534,7 @@ private:
             if (secret && !namesSecret(attribute) && !DescribesTheElement(m_doc.substr(attribute.nameBegin, attribute.nameEnd - attribute.nameBegin))) {
                 // What a secret element carries besides its id, its type and its namespaces may be
                 // the secret too; it is not looked for elsewhere.
-                Hide(attribute.valueBegin, attribute.valueEnd);
+                HideUnlessShown(attribute.valueBegin, attribute.valueEnd);
             }
             Candidate(attribute.text, attribute.valueBegin, attribute.valueEnd);
             m_pieces.insert(m_pieces.end(), attribute.value.begin(), attribute.value.end());
@@ -541,6 +560,7 @@ private:
 
     std::wstring_view m_doc;
     std::vector<int> m_hidden;        // +1 where a hidden stretch begins, -1 where it ends
+    afx::ShownPlaces m_shown;         // where the job's shown texts stand
     Stream m_content;                 // all character data, markup between left out
     Stream m_pieces;                  // names, attribute values, comments, instructions, one behind the other
     struct OpenElement {
@@ -564,8 +584,8 @@ private:
 }  // namespace
 
 std::wstring MaskSecretsInPlace(std::wstring_view document, const std::vector<std::wstring>& known,
-                                std::vector<std::wstring>* own) {
-    return Scanner(document).Masked(known, own);
+                                std::vector<std::wstring>* own, const std::vector<std::wstring>& shown) {
+    return Scanner(document, shown).Masked(known, own);
 }
 
 std::wstring_view LocalName(std::wstring_view name) {

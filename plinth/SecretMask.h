@@ -20,9 +20,10 @@
 
 // The document must be well-formed (the parser said so); any other text is masked without a
 // fault but not necessarily whole. `known` are the job's secrets; the answer's own are added
-// to `own` when it is given.
+// to `own` when it is given. A secret's stretch that lies within one of the `shown` texts (the
+// user's id) stays as it stands; one that reaches beyond it is masked whole (afx/ShownTexts.h).
 std::wstring MaskSecretsInPlace(std::wstring_view document, const std::vector<std::wstring>& known = {},
-                                std::vector<std::wstring>* own = nullptr);
+                                std::vector<std::wstring>* own = nullptr, const std::vector<std::wstring>& shown = {});
 
 // A name without its namespace prefix: the protocol knows no namespaces, so a back-end that
 // writes its elements with one still means them.

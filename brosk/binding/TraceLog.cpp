@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "afx/JobSecrets.h"
 #include "common/LogText.h"
 #include "LogLine.h"
 #include "brosk/binding/BroskApp.h"
@@ -65,10 +66,32 @@ int CSgCom25::WriteDebugText(CString text) {
 
 namespace {
 
+bool IsNameChar(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_';
+}
+
+// The runtime's own words in its debug text: the names of its functions and of their arguments
+// (a name right before "(" or "="), outside the quoted texts it was handed. A short secret does
+// not mask them inside them, as the thesaurus's words ("Ann" in "channel=1").
+void TakeRuntimeWords(const char* text) {
+    std::string words;
+    bool quoted = false;
+    std::size_t nameBegin = 0;
+    for (std::size_t at = 0; text[at] != '\0'; ++at) {
+        const char ch = text[at];
+        if (ch == '"') quoted = !quoted;
+        if (quoted || IsNameChar(ch)) continue;
+        if ((ch == '(' || ch == '=') && nameBegin < at) words.append(text + nameBegin, at - nameBegin).append(1, ' ');
+        nameBegin = at + 1;
+    }
+    if (!words.empty()) afx::AddJobFixedText(win32::AnsiToWide(words));
+}
+
 void WriteRuntimeDebugText(const char* format, std::va_list args) {
     char buffer[kDebugTextChars];
     // A longer text is cut at the buffer's end.
     std::vsnprintf(buffer, sizeof buffer, format, args);
+    TakeRuntimeWords(buffer);
     const CString text(win32::AnsiToWide(buffer));
     BroskApp().m_Manager.WriteDebugText(FormatText(L"%s\n", LogText(text).GetString()));
 }

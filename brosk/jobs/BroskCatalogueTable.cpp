@@ -250,6 +250,7 @@ constexpr CatalogueRow kRows[] = {
     {900, L"Der Seed des Dienstes '%1%' hat den unerwarteten Typ %2%."},
 };
 static_assert(IsStrictlyAscending(kRows), "catalogue rows must be sorted and unique");
+[[maybe_unused]] const bool kFixedTexts = AddFixedTexts(kRows);
 
 }  // namespace
 

@@ -403,6 +403,7 @@ constexpr CatalogueRow kRows[] = {
     {34719, L"Die Domain '%1%' konnte nicht parametriert werden."},
 };
 static_assert(IsStrictlyAscending(kRows), "catalogue rows must be sorted and unique");
+[[maybe_unused]] const bool kFixedTexts = AddFixedTexts(kRows);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "PlinthFixture.h"
 #include "afx/JobSecrets.h"
+#include "plinth/AnswerReading.h"
 #include "seedkey/SeedKey.h"
 
 namespace {
@@ -115,6 +116,50 @@ TEST_F(AnswerEncoding, ASecretJoinsTheSetInEveryReadingOfItsAnswer) {
             }
         }
     }
+}
+
+// A name the job knows from the user's data, carried by a later answer in bytes of another
+// encoding than the one it declares: whichever encoding wrote it, the bytes read as
+// Windows-1252 are no spelling that the log shows.
+TEST_F(AnswerEncoding, AKnownNameInALaterAnswersMislabelledBytesIsMasked) {
+    struct Carried {
+        const char* encoding;
+        std::string name;   // the name in that encoding's bytes
+    };
+    const Carried carried[] = {
+        {"ISO-8859-2", "W\xB1sowicz"}, {"windows-1250", "W\xB9sowicz"}, {"UTF-8", "W\xC4\x85sowicz"},
+        {"windows-1251", "\xC8\xE2\xE0\xED\xEE\xE2"}, {"KOI8-R", "\xE9\xD7\xC1\xCE\xCF\xD7"},
+    };
+    for (const Carried& one : carried) {
+        SCOPED_TRACE(one.encoding);
+        afx::ForgetJobSecrets();
+        const std::string user = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><response><status>0</status>"
+                                 "<responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userName\">"
+                                 "Wąsowicz</data><data type=\"string\" id=\"firstName\">Иванов</data></responseData></response></fennik>";
+        ASSERT_TRUE(ReadAnswer(user).whole);
+        const AnswerReading later = ReadAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><response><status>0</status>"
+                                               "<message>Kunde " + one.name + "</message></response></fennik>");
+        ASSERT_TRUE(later.whole);
+        const std::wstring line = afx::MaskJobSecrets(later.logCopy);
+        const std::wstring read = win32::AnsiToWide(one.name);
+        EXPECT_EQ(line.find(read), std::wstring::npos) << win32::WideToUtf8(line);
+        EXPECT_NE(line.find(L"Kunde "), std::wstring::npos) << win32::WideToUtf8(line);
+    }
+}
+
+// The user's id stands in the answer's copy where it stands alone; where it is a part of a
+// secret (the key "BFE1" of the id "BF") the secret is masked whole.
+TEST_F(AnswerEncoding, TheUsersIdBringsBackNoPartOfASecretInTheCopy) {
+    ASSERT_TRUE(ReadAnswer("<fennik><response><status>0</status><responseData id=\"1\" type=\"userData\">"
+                           "<data type=\"string\" id=\"userId\">BF</data><data type=\"string\" id=\"phone\">0711 17-0</data>"
+                           "</responseData></response></fennik>").whole);
+    const AnswerReading key = ReadAnswer("<fennik><response><status>0</status><message>BF: BFE1, 0711 17-0</message>"
+                                         "<responseData id=\"1\" type=\"zkbData\"><data type=\"string\" id=\"key\">BFE1</data>"
+                                         "</responseData></response></fennik>");
+    ASSERT_TRUE(key.whole);
+    EXPECT_NE(key.logCopy.find(L"<message>BF: ****, **** **-*</message>"), std::wstring::npos) << win32::WideToUtf8(key.logCopy);
+    EXPECT_NE(key.logCopy.find(L"id=\"key\">****</data>"), std::wstring::npos) << win32::WideToUtf8(key.logCopy);
+    EXPECT_EQ(afx::MaskJobSecrets(key.logCopy), key.logCopy);
 }
 
 }  // namespace

@@ -192,7 +192,32 @@ inline locale_t Utf8Locale() {
     return locale;
 }
 
-inline bool IsAlnum(wchar_t ch) { return iswalnum_l(static_cast<wint_t>(ch), Utf8Locale()) != 0; }
+// A mark a script writes over, under or between its letters: accents and other combining marks,
+// Hebrew and Arabic points, the Arabic tatweel, the vowel signs of Devanagari and Thai. A reader
+// reads through it, and it goes with the letter it stands on.
+inline bool IsMark(wchar_t ch) {
+    const auto in = [ch](unsigned from, unsigned to) { return static_cast<unsigned>(ch) >= from && static_cast<unsigned>(ch) <= to; };
+    return in(0x0300, 0x036F) || in(0x0591, 0x05BD) || in(0x05BF, 0x05C7) || in(0x0610, 0x061A) || in(0x0640, 0x0640) ||
+           in(0x064B, 0x065F) || in(0x0670, 0x0670) || in(0x0900, 0x0903) || in(0x093A, 0x094F) || in(0x0951, 0x0957) ||
+           in(0x0E31, 0x0E31) || in(0x0E34, 0x0E3A) || in(0x0E47, 0x0E4E) || in(0x1DC0, 0x1DFF) || in(0x20D0, 0x20FF);
+}
+
+inline bool IsAlnum(wchar_t ch) { return !IsMark(ch) && iswalnum_l(static_cast<wint_t>(ch), Utf8Locale()) != 0; }
+
+// Names as people write them in Latin letters, read as words: Greek in its modern and its
+// scholarly romanization, Russian as it is usually written and letter by letter, Han in pinyin
+// with or without the blanks between the syllables, Devanagari and Thai as ICU writes them.
+struct WordSpelling {
+    std::wstring secret, written;
+};
+inline const std::vector<WordSpelling>& WordSpellings() {
+    static const std::vector<WordSpelling> spellings = {
+        {L"Παπαδόπουλος", L"Papadopoulos"}, {L"Χατζηδάκης", L"Chatzidakis"}, {L"Χατζηδάκης", L"Chatzedakes"},
+        {L"Жуков", L"Zhukov"},              {L"Жуков", L"Zukov"},            {L"王小明", L"Wang Xiaoming"},
+        {L"王小明", L"WangXiaoming"},        {L"तनुजा", L"Tanuja"},               {L"วิชัย", L"Wichay"},
+    };
+    return spellings;
+}
 
 // One character as a person reads it, whatever its case: ß and ẞ as "ss", a final sigma as a sigma.
 inline std::wstring FoldChar(wchar_t ch) {
@@ -233,7 +258,7 @@ inline bool IsPhone(std::wstring_view secret) {
 inline std::wstring Fold(std::wstring_view text) {
     std::wstring folded;
     for (const wchar_t ch : text) {
-        if (!Unseen(ch)) folded += FoldChar(ch);
+        if (!Unseen(ch) && !IsMark(ch)) folded += FoldChar(ch);
     }
     return folded;
 }
@@ -259,7 +284,7 @@ inline std::vector<std::wstring> RunsOf(std::wstring_view text) {
     for (const wchar_t ch : std::wstring(text) + L" ") {
         if (IsAlnum(ch)) {
             run += ch;
-        } else if (!Unseen(ch) && !run.empty()) {
+        } else if (!Unseen(ch) && !IsMark(ch) && !run.empty()) {
             runs.push_back(run);
             run.clear();
         }
@@ -293,7 +318,7 @@ inline std::vector<bool> RunPlaces(std::wstring_view text, const std::vector<std
     std::wstring read;
     std::vector<std::size_t> from;
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (Unseen(text[at])) continue;
+        if (Unseen(text[at]) || IsMark(text[at])) continue;
         const std::wstring folded = FoldChar(text[at]);
         read += folded;
         from.insert(from.end(), folded.size(), at);
@@ -318,7 +343,7 @@ inline std::vector<bool> RunPlaces(std::wstring_view text, const std::vector<std
 
 // The runs a secret is read by: its own; with its German umlauts spelt out; of a phone number,
 // every digit a run of its own, with the country code it gives, the trunk zero, both or neither
-// in front of the national number.
+// in front of the national number (which alone is the number too).
 inline std::vector<std::vector<std::wstring>> ReadingsOf(std::wstring_view secret) {
     std::vector<std::vector<std::wstring>> readings = {RunsOf(secret)};
     std::wstring speltOut;
@@ -328,6 +353,9 @@ inline std::vector<std::vector<std::wstring>> ReadingsOf(std::wstring_view secre
         speltOut += at == std::wstring_view::npos ? std::wstring(1, ch) : std::wstring{vowels[at], L'e'};
     }
     if (speltOut != secret) readings.push_back(RunsOf(speltOut));
+    for (const WordSpelling& word : WordSpellings()) {
+        if (word.secret == secret) readings.push_back(RunsOf(word.written));
+    }
     if (IsPhone(secret)) {
         const std::vector<std::wstring> groups = RunsOf(secret);
         std::wstring digits = Joined(groups, L"");
@@ -335,7 +363,9 @@ inline std::vector<std::vector<std::wstring>> ReadingsOf(std::wstring_view secre
         if (!secret.empty() && secret[0] == L'+' && groups.size() > 1) {
             const std::wstring national = Joined(groups, L"", 1);
             numbers = {groups[0] + national, groups[0] + L"0" + national, L"00" + groups[0] + national,
-                       L"00" + groups[0] + L"0" + national, L"0" + national};
+                       L"00" + groups[0] + L"0" + national, L"0" + national, national};
+        } else if (digits.size() >= 6 && digits[0] == L'0' && digits[1] != L'0') {
+            numbers.push_back(digits.substr(1));   // the national number without its trunk zero
         }
         for (const std::wstring& number : numbers) {
             std::vector<std::wstring> each;
@@ -366,7 +396,8 @@ inline std::wstring Masked(std::wstring text, const std::vector<std::wstring>& s
     for (const std::wstring& secret : secrets) {
         const std::vector<bool> places = SpellingPlaces(text, secret);
         for (std::size_t at = 0; at < text.size(); ++at) {
-            if (places[at] && IsAlnum(text[at])) text[at] = L'*';
+            // A mark goes with the masked letter it stands on.
+            if ((places[at] && IsAlnum(text[at])) || (at > 0 && text[at - 1] == L'*' && IsMark(text[at]))) text[at] = L'*';
         }
     }
     return text;
@@ -450,7 +481,8 @@ inline std::vector<UnicodeSpelling> UnicodeSpellings(const std::vector<std::wstr
 // an unspaced script amid text of its script.
 inline const std::vector<std::wstring>& WrittenSecrets() {
     static const std::vector<std::wstring> secrets = {L"Jörg Müller", L"Łęczycka", L"0711 4471-60", L"+43 662 908-4417",
-                                                      L"小明", L"王", L"김민", L"はな"};
+                                                      L"小明", L"王", L"김민", L"はな", L"Παπαδόπουλος", L"Χατζηδάκης",
+                                                      L"Жуков", L"王小明", L"तनुजा", L"วิชัย", L"לֵוִי", L"محـمد"};
     return secrets;
 }
 
@@ -483,6 +515,21 @@ inline std::vector<UnicodeSpelling> WrittenSpellings(const std::vector<std::wstr
         if (std::any_of(secret.begin(), secret.end(), Unspaced)) {
             spellings.push_back({name + "AmidItsScript", secret, L"我叫" + secret + L"。" + secret + L"的"});
         }
+        // As a word in Latin letters, and in its own script without the marks over or between
+        // its letters, or with them stretched.
+        for (const WordSpelling& word : WordSpellings()) {
+            if (word.secret != secret) continue;
+            spellings.push_back({name + "AsAWord" + win32::WideToUtf8(word.written), secret, L"Name: " + word.written + L"."});
+            spellings.push_back({name + "UpperAsAWord" + win32::WideToUtf8(word.written), secret, Upper(word.written)});
+        }
+        std::wstring unmarked;
+        for (const wchar_t ch : secret) {
+            if (!IsMark(ch)) unmarked += ch;
+        }
+        if (unmarked != secret) spellings.push_back({name + "WithoutItsMarks", secret, L"Name: " + unmarked + L"."});
+        if (secret.find(L'\u0644') == std::wstring::npos && unmarked.size() > 1 && unmarked[0] >= 0x0620 && unmarked[0] <= 0x064A) {
+            spellings.push_back({name + "Stretched", secret, unmarked.substr(0, 1) + L"\u0640\u0640" + unmarked.substr(1)});
+        }
     }
     return spellings;
 }
@@ -497,6 +544,8 @@ inline std::vector<UnicodeSpelling> UnicodeParts(const std::vector<std::wstring>
         const std::vector<std::wstring> runs = RunsOf(secret);
         for (std::size_t from = 0; from < runs.size(); ++from) {
             for (std::size_t count = 1; from + count <= runs.size() && count < runs.size(); ++count) {
+                // The national number behind the country code is the number itself.
+                if (IsPhone(secret) && secret[0] == L'+' && from == 1 && from + count == runs.size()) continue;
                 const std::string name = win32::WideToUtf8(secret) + "/Runs" + std::to_string(from) + "To" +
                                          std::to_string(from + count - 1);
                 parts.push_back({name, secret, Joined(runs, L" ", from, count)});

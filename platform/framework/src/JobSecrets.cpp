@@ -20,8 +20,10 @@
 
 #include "AsciiLetters.h"
 #include "LetterKinds.h"
+#include "NameSpellings.h"
 #include "SpellingAutomaton.h"
 #include "afx/OneLine.h"
+#include "afx/ShownTexts.h"
 #include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
 #include "win32/Stop.h"
@@ -37,12 +39,13 @@ bool IsMark(UChar32 c) {
     return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
 }
 
-// A combining mark of no script of its own (an accent, an underline, a stroke through) is read
-// through; the kana voicing marks are part of their syllable.
+// Every mark a script writes over, under or between its letters is read through: a combining
+// mark (an accent, an underline, Hebrew and Arabic vowel points, the vowel signs of Thai or
+// Devanagari) and a stretch between joined letters (the Arabic tatweel). The kana voicing marks
+// are part of their syllable, and the kana length mark is a sound of its own.
 bool IsReadThroughMark(UChar32 c) {
-    if (c < 0x300 || c == 0x3099 || c == 0x309A || !IsMark(c)) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    return uscript_getScript(c, &status) == USCRIPT_INHERITED && U_SUCCESS(status);
+    if (c < 0x300 || c == 0x3099 || c == 0x309A || c == 0x30FC || c == 0xFF70) return false;
+    return IsMark(c) || (u_charType(c) == U_MODIFIER_LETTER && u_hasBinaryProperty(c, UCHAR_EXTENDER));
 }
 
 // Appends the compatibility decomposition of one character: a letter written full-width, as a
@@ -134,7 +137,9 @@ private:
             // Composed: a kana keeps its voicing, a Hangul syllable stays one letter.
             std::wstring composed;
             AppendNormalized(Normalizer(unorm2_getNFKCInstance), c, composed);
-            for (const wchar_t one : composed) AppendCaseFolded(static_cast<UChar32>(one), out);
+            for (const wchar_t one : composed) {
+                if (!IsReadThroughMark(static_cast<UChar32>(one))) AppendCaseFolded(static_cast<UChar32>(one), out);
+            }
             return out;
         }
         // Decomposed, folded and decomposed again, so that every way of writing a letter reads
@@ -342,6 +347,8 @@ std::vector<std::wstring> PhoneDigits(std::wstring_view secret) {
         for (const std::wstring& prefix : {country, country + L"0", L"00" + country, L"00" + country + L"0", std::wstring(L"0")}) {
             forms.push_back(prefix + national);
         }
+        // The national number alone, as a later answer may write it without either.
+        if (national.size() >= 5) forms.push_back(national);
     }
     return forms;
 }
@@ -366,15 +373,13 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
             for (std::size_t at = 1; at < digits.size(); ++at) everyDigit.push_back(at);
             add(digits, everyDigit);
         }
-        // A national number with its trunk zero is the same number behind any country code.
+        // A national number with its trunk zero is the same number without it: alone, or behind
+        // any country code.
         const std::wstring& national = numbers.front();
         if (numbers.size() == 1 && national.size() >= 6 && national[0] == L'0' && national[1] != L'0') {
             std::vector<std::size_t> everyDigit;
             for (std::size_t at = 1; at + 1 < national.size(); ++at) everyDigit.push_back(at);
-            Spelling form = given;
-            form.SetLetters(national.substr(1), std::move(everyDigit));
-            form.m_afterCountryCode = true;
-            forms.push_back(std::move(form));
+            add(national.substr(1), std::move(everyDigit));
         }
         return forms;
     }
@@ -400,6 +405,13 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         }
         add(std::move(letters), std::move(runStarts));
     }
+    // The whole name as people write it in ASCII, read as a word: its own letters count for
+    // where it is looked for ("王" is "wang", a word of four letters).
+    for (const std::wstring& spelling : WholeNameSpellings(secret)) {
+        Spelling form(spelling);
+        if (form.empty() || !seen.emplace(form.m_letters, form.m_runStarts).second) continue;
+        forms.push_back(std::move(form));
+    }
     return forms;
 }
 
@@ -413,11 +425,14 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
     return spellings;
 }
 
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered) {
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered,
+                   const std::function<bool(std::size_t, std::size_t)>& shown) {
     const SpellingAutomaton automaton(spellings);
     const TextLetters text(folded);
     std::vector<int> cover(text.Letters().size() + 1, 0);
-    automaton.Mark(text, cover);
+    automaton.Mark(text, cover, !shown ? SpellingAutomaton::Shown() : [&](std::size_t first, std::size_t last) {
+        return shown(text.Place(first), text.Place(last));
+    });
     int depth = 0;
     for (std::size_t k = 0; k < text.Letters().size(); ++k) {
         depth += cover[k];
@@ -526,7 +541,7 @@ bool StopHeard(std::size_t at) { return at % kStopHeardEvery == kStopHeardEvery 
 
 // The spellings in a text: its folded characters, without the ignored ones, each with the
 // place of the text it comes from. False when the stop was heard before the end.
-bool MarkFound(std::wstring_view text, const Masks& masks, std::vector<bool>& hit) {
+bool MarkFound(std::wstring_view text, const Masks& masks, const ShownPlaces& shown, std::vector<bool>& hit) {
     std::wstring folded;
     std::vector<std::uint32_t> place;
     folded.reserve(text.size() + text.size() / 8);
@@ -539,7 +554,10 @@ bool MarkFound(std::wstring_view text, const Masks& masks, std::vector<bool>& hi
     }
     const TextLetters letters(folded);
     std::vector<int> cover(letters.Letters().size() + 1, 0);
-    for (const auto& group : masks.groups) group->Automaton().Mark(letters, cover);
+    const SpellingAutomaton::Shown inShown = [&](std::size_t first, std::size_t last) {
+        return shown.Hold(place[letters.Place(first)], place[letters.Place(last)] + 1);
+    };
+    for (const auto& group : masks.groups) group->Automaton().Mark(letters, cover, inShown);
     int depth = 0;
     for (std::size_t k = 0; k < letters.Letters().size(); ++k) {
         depth += cover[k];
@@ -573,9 +591,10 @@ std::wstring ShortWholeValue(std::wstring_view value) {
 }
 
 // Values that stand whole between quotes or between an element's tags.
-void MarkWholeValues(std::wstring_view text, const Masks& masks, std::vector<bool>& hit) {
+void MarkWholeValues(std::wstring_view text, const Masks& masks, const ShownPlaces& shown, std::vector<bool>& hit) {
     if (std::none_of(masks.groups.begin(), masks.groups.end(), [](const auto& group) { return group->Automaton().HasWholeValues(); })) return;
     const auto check = [&](std::size_t begin, std::size_t end) {
+        if (shown.Hold(begin, end)) return;
         const std::wstring_view value = text.substr(begin, end - begin);
         const std::wstring whole = ShortWholeValue(value);
         if (whole.empty()) return;
@@ -610,18 +629,26 @@ bool ShowsLetter(wchar_t ch) {
     return std::any_of(folded.begin(), folded.end(), [](wchar_t one) { return IsLetter(one); });
 }
 
+// Whether the character is one a letter carries, read through (a mark over or between letters).
+bool IsCarried(wchar_t ch) {
+    if (ch < 0x300 || IsIgnored(ch) || !IsLetter(ch)) return false;
+    std::wstring folded;
+    AppendFolded(ch, folded);
+    return folded.empty();
+}
+
 std::vector<bool> Hits(std::wstring_view text, const Masks& masks) {
     std::vector<bool> hit(text.size(), false);
-    if (!MarkFound(text, masks, hit)) {
+    const ShownPlaces shown(text, masks.shown);
+    if (!MarkFound(text, masks, shown, hit)) {
         // The job is stopping: a long text is not read to the end but masked whole.
         hit.assign(text.size(), true);
         return hit;
     }
-    MarkWholeValues(text, masks, hit);
-    for (const std::wstring& shown : masks.shown) {
-        for (std::size_t at = text.find(shown); at != std::wstring_view::npos; at = text.find(shown, at + 1)) {
-            std::fill(hit.begin() + static_cast<std::ptrdiff_t>(at), hit.begin() + static_cast<std::ptrdiff_t>(at + shown.size()), false);
-        }
+    MarkWholeValues(text, masks, shown, hit);
+    // The marks a masked letter carries (its vowel points, its accent written apart) go with it.
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        if (!hit[at] && hit[at - 1] && IsCarried(text[at])) hit[at] = true;
     }
     return hit;
 }
@@ -634,19 +661,25 @@ void AddJobSecret(std::wstring_view secret) {
     secret = secret.substr(first, secret.find_last_not_of(L" \t\r\n") - first + 1);
     JobSet& set = TheSet();
     std::lock_guard guard(set.lock);
-    if (!set.given.emplace(secret).second) return;
-    set.secrets.emplace_back(secret);
-    if (!set.read.insert(WholeValue(secret)).second) return;
-    std::vector<Spelling> spellings = Spelling::FormsOf(secret);
-    if (spellings.empty()) return;
-    auto masks = std::make_shared<Masks>(*set.masks);
-    while (!masks->groups.empty() && masks->groups.back()->size() <= spellings.size()) {
-        const std::vector<Spelling>& merged = masks->groups.back()->Spellings();
-        spellings.insert(spellings.end(), merged.begin(), merged.end());
-        masks->groups.pop_back();
+    std::wstring given(secret);
+    if (set.given.count(given) != 0) return;
+    // Its spellings are made before the set holds it: a secret whose spellings could not all be
+    // made (out of memory) is not taken as known, and learning it again makes them.
+    std::wstring whole = WholeValue(secret);
+    std::vector<Spelling> spellings = set.read.count(whole) != 0 ? std::vector<Spelling>() : Spelling::FormsOf(secret);
+    if (!spellings.empty()) {
+        auto masks = std::make_shared<Masks>(*set.masks);
+        while (!masks->groups.empty() && masks->groups.back()->size() <= spellings.size()) {
+            const std::vector<Spelling>& merged = masks->groups.back()->Spellings();
+            spellings.insert(spellings.end(), merged.begin(), merged.end());
+            masks->groups.pop_back();
+        }
+        masks->groups.push_back(std::make_shared<const Group>(std::move(spellings)));
+        set.masks = std::move(masks);
     }
-    masks->groups.push_back(std::make_shared<const Group>(std::move(spellings)));
-    set.masks = std::move(masks);
+    set.secrets.push_back(given);
+    set.given.insert(std::move(given));
+    set.read.insert(std::move(whole));
 }
 
 void AddJobShownText(std::wstring_view text) {
@@ -723,15 +756,7 @@ std::wstring MaskJobSecrets(std::wstring_view text) {
     return masked;
 }
 
-void KeepShownTexts(std::wstring_view source, std::wstring& masked) {
-    if (masked.size() != source.size()) return;
-    const std::shared_ptr<const Masks> masks = Snapshot();
-    for (const std::wstring& shown : masks->shown) {
-        for (std::size_t at = source.find(shown); at != std::wstring_view::npos; at = source.find(shown, at + 1)) {
-            masked.replace(at, shown.size(), shown);
-        }
-    }
-}
+std::vector<std::wstring> JobShownTexts() { return Snapshot()->shown; }
 
 void WriteLineToStderr(std::wstring_view text) {
     const std::string bytes = win32::WideToUtf8(OneLine(MaskJobSecretsInLine(text)) + L"\n");

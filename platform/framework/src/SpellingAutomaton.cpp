@@ -145,7 +145,7 @@ std::uint32_t SpellingAutomaton::Child(std::uint32_t node, wchar_t ch) const {
     return edge == m_edges.end() ? 0 : edge->second;
 }
 
-void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) const {
+void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover, const Shown& shown) const {
     if (m_nodes.size() == 1) return;
     const std::wstring& letters = text.Letters();
     std::uint32_t state = 0;
@@ -166,12 +166,13 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
             for (std::uint32_t index = m_nodes[node].first; index != kNone; index = m_nextAtNode[index]) {
                 const Spelling& spelling = m_spellings[index];
                 const std::size_t from = at + 1 - spelling.Letters().size();
-                if (spelling.AfterCountryCode() && (from == 0 || letters[from - 1] < L'0' || letters[from - 1] > L'9')) continue;
                 if (!text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
+                found = true;
+                // The shorter ones that end here lie within the shown text too.
+                if (shown && shown(from, at)) break;
                 ++cover[from];
                 --cover[at + 1];
-                found = true;
                 break;
             }
         }

@@ -1,7 +1,11 @@
 // Creating an ECU session from its property file, the file searches, the trace log's
 // debug levels and the small helpers of the session.
+#include <cstdarg>
 #include <string>
 #include <vector>
+
+#include "afx/JobSecrets.h"
+#include "win32/CodePage.h"
 
 #include "BroskFixture.h"
 
@@ -84,6 +88,26 @@ TEST_F(SessionTest, OnlyTheTextOneSwitchesTheRuntimeDebugOutputOn) {
     // The runtime's debug lines reach the log through the manager, each with a line feed.
     text = runtimeLines();
     EXPECT_NE(text.find(L"DorvexDestruct("), std::wstring::npos) << text;
+}
+
+void RuntimeDebug(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    DebugOutput(format, args);
+    va_end(args);
+}
+
+// A short first name leaves the words of the runtime's debug text (its functions' and their
+// arguments' names, not the texts it was handed) and of the library's messages as they are.
+TEST_F(SessionTest, AShortSecretLeavesTheRuntimesAndTheLibrarysOwnWords) {
+    afx::ForgetJobSecrets();
+    afx::AddJobSecret(L"Ann");
+    afx::AddJobSecret(L"Tim");
+    const char* const trace = "CMSetChannelTimeout(channel=3 timeout=200 note=\"Hanna, Timon\") = 1";
+    RuntimeDebug("%s", trace);
+    EXPECT_EQ(afx::MaskJobSecrets(win32::AnsiToWide(trace)), L"CMSetChannelTimeout(channel=3 timeout=200 note=\"H***a, ***on\") = 1");
+    EXPECT_EQ(afx::MaskJobSecrets(L"Channel 2: unbekannt, Hanna"), L"Channel 2: unbekannt, H***a");
+    afx::ForgetJobSecrets();
 }
 
 TEST_F(SessionTest, MissingPropertyFileGivesAnEmptySessionThatLogsNothing) {

@@ -23,16 +23,14 @@ struct ChildEnd {
     std::string output;
 };
 
-// Onward: every malloc from the one at `at` on fails, as when memory stays exhausted.
-ChildEnd RunChild(const TempDir& dir, unsigned long at, bool onward = false) {
+// The child with the preload and the settings given (KESTRIN_FAIL_...).
+ChildEnd RunChild(const TempDir& dir, const std::vector<std::string>& settings) {
     const std::string output = (dir / "output.txt").string();
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
     environment.push_back(std::string("LD_PRELOAD=") + KESTRIN_FAIL_NTH_LIBRARY);
-    environment.push_back("KESTRIN_FAIL_KIND=malloc");
-    environment.push_back("KESTRIN_FAIL_AT=" + std::to_string(at));
     environment.push_back("KESTRIN_FAIL_COUNTS=" + (dir / "counts.txt").string());
-    if (onward) environment.push_back("KESTRIN_FAIL_EVERY=1");
+    environment.insert(environment.end(), settings.begin(), settings.end());
     std::vector<char*> envp;
     for (std::string& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -49,6 +47,13 @@ ChildEnd RunChild(const TempDir& dir, unsigned long at, bool onward = false) {
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
     return {status, TempDir::read(dir / "output.txt")};
+}
+
+// Onward: every malloc from the one at `at` on fails, as when memory stays exhausted.
+ChildEnd RunChild(const TempDir& dir, unsigned long at, bool onward = false) {
+    std::vector<std::string> settings = {"KESTRIN_FAIL_KIND=malloc", "KESTRIN_FAIL_AT=" + std::to_string(at)};
+    if (onward) settings.push_back("KESTRIN_FAIL_EVERY=1");
+    return RunChild(dir, settings);
 }
 
 TEST(FoldUnderFailingMalloc, EveryFailedAllocationEndsMaskedOrAsOutOfMemory) {
@@ -74,6 +79,27 @@ TEST(FoldUnderFailingMalloc, EveryFailedAllocationEndsMaskedOrAsOutOfMemory) {
     }
     // The sweep reached the masker's own allocations.
     EXPECT_GT(outOfMemory, 0u);
+}
+
+// A name of letters beyond ASCII is transliterated by a process forked for it: where none can be
+// forked, or the forked one finds no memory (ICU crashes or fails in it), the name is not learnt
+// and the learning fails as out of memory, never as a crash or with a spelling left.
+TEST(FoldUnderFailingMalloc, ANameWhoseTransliteratingChildFailsIsOutOfMemory) {
+    const struct {
+        const char* name;
+        std::vector<std::string> settings;
+    } cases[] = {
+        {"TheFirstForkFails", {"KESTRIN_FAIL_KIND=fork", "KESTRIN_FAIL_AT=1"}},
+        {"TheSecondForkFails", {"KESTRIN_FAIL_KIND=fork", "KESTRIN_FAIL_AT=2"}},
+        {"NoForkSucceeds", {"KESTRIN_FAIL_KIND=fork", "KESTRIN_FAIL_AT=1", "KESTRIN_FAIL_EVERY=1"}},
+        {"TheChildFindsNoMemory", {"KESTRIN_FAIL_FORKED=1"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const ChildEnd end = RunChild(dir, c.settings);
+        ASSERT_TRUE(WIFEXITED(end.status)) << c.name << ": ended by signal " << WTERMSIG(end.status) << "\n" << end.output;
+        EXPECT_EQ(WEXITSTATUS(end.status), 4) << c.name << "\n" << end.output;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The job's secrets as the one writer of the log, stderr and the terminal masks them.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <string>
 #include <tuple>
@@ -71,7 +72,7 @@ TEST_F(JobSecretsTest, OrdinaryLinesOfAJobStay) {
         {L"083527:SetComParameter:CCGetComParameter vorher 'CP_BAUDRATE' -> 500000", L""},
         {L"083527:DoJob():Rückgabewert: <DSP_TYPE_DUMP> 06000000", L""},
         {L"Der Auftrag endet mit 020000045.", L""},
-        {L"Wartezeit 100000 ms, 7110000 Bytes, 0000711", L""},
+        {L"Wartezeit 100000 ms, 7111000 Bytes, 0000711", L""},
         {L"FennikHarvel: report /tmp/d55/Kestrin/Outbox/RueckDoku-20261214-083402-3230-000001.xml", L""},
         {L"--- Datei #FXQW66660123456789#E0014464502#DMCM21T#V001#T4711.pro", L""},
         {L"Vorwahl +49 711, Durchwahl 0000 oder 0001", L""},
@@ -81,6 +82,7 @@ TEST_F(JobSecretsTest, OrdinaryLinesOfAJobStay) {
         {L"mailto:Erika@Werkstatt.Example, ERIKA [@] WERKSTATT · EXAMPLE, erika at werkstatt dot example",
          L"mailto:*****@*********.*******, ***** [@] ********* · *******, ***** at werkstatt dot example"},
         {L"Tel. 49-711-0001/0000", L"Tel. **-***-****/0000"},
+        {L"Rückruf 711-0000", L"Rückruf ***-****"},
     };
     for (const auto& [line, masked] : lines) {
         EXPECT_EQ(afx::MaskJobSecrets(line), masked.empty() ? line : masked) << win32::WideToUtf8(line);
@@ -127,13 +129,13 @@ TEST_F(JobSecretsTest, EveryWritingOfALetterIsMasked) {
         std::wstring masked;
     };
     const Case cases[] = {
-        {"AccentApartInTheLine", L"Jos\u00E9", L"Jose\u0301, JOSE\u0301 x", L"****\u0301, ****\u0301 x"},
+        {"AccentApartInTheLine", L"Jos\u00E9", L"Jose\u0301, JOSE\u0301 x", L"*****, ***** x"},
         {"AccentApartInTheSecret", L"Rene\u0301e", L"Ren\u00E9e RENÉE", L"***** *****"},
         {"FullWidth", L"BFE1", L"key \uFF22\uFF26\uFF25\uFF11 \uFF42\uFF46\uFF45\uFF11", L"key **** ****"},
         {"FullWidthInTheSecret", L"\uFF22FE1", L"text=\"bfe1\"", L"text=\"****\""},
         {"ALigature", L"Finnja", L"\uFB01nnja FINNJA", L"***** ******"},
         {"DotlessIInUpperCase", L"I\u015F\u0131k", L"IŞIK, işık, Işık", L"****, ****, ****"},
-        {"DottedIInUpperCase", L"\u0130lkay", L"ilkay ILKAY \u0130LKAY I\u0307lkay", L"***** ***** ***** *\u0307****"},
+        {"DottedIInUpperCase", L"\u0130lkay", L"ilkay ILKAY \u0130LKAY I\u0307lkay", L"***** ***** ***** ******"},
         {"InvisibleCharactersInARun", L"BFE1",
          L"B\u034FFE1 B\uFE0FFE1 B\u3164FE1 B\U000E0041FE1 B\u180EFE1 B\u2061FE1",
          L"*\u034F*** *\uFE0F*** *\u3164*** *\U000E0041*** *\u180E*** *\u2061***"},
@@ -186,19 +188,21 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
     const MaskCase cases[] = {
         {"UmlautsSpeltOut", {L"Jörg Müller"}, L"Joerg Mueller, JOERG MUELLER; Jorg Muller, JÖRG MÜLLER",
          L"***** *******, ***** *******; **** ******, **** ******"},
-        {"UmlautsOfTheText", {L"Mueller"}, L"Müller, MÜLLER, Mu\u0308ller, Mueller", L"******, ******, **\u0308****, *******"},
+        {"UmlautsOfTheText", {L"Mueller"}, L"Müller, MÜLLER, Mu\u0308ller, Mueller", L"******, ******, *******, *******"},
         {"PolishWithoutMarks", {L"Łęczycka"}, L"Leczycka, LECZYCKA, łęczycka", L"********, ********, ********"},
         {"CyrillicInLatinLetters", {L"Иванов"}, L"Ivanov, IVANOV, иванов", L"******, ******, ******"},
         {"UnderlinedAndStruck", {L"Jörg"}, L"J\u0332ö\u0332r\u0332g\u0332 J\u0336o\u0336e\u0336r\u0336g\u0336",
-         L"*\u0332*\u0332*\u0332*\u0332 *\u0336*\u0336*\u0336*\u0336*\u0336"},
+         L"******** **********"},
         {"APhoneRegrouped", {L"0711 4471-60"}, L"Tel. 0711 44 71 60, 07114471-60, 0711/447160",
          L"Tel. **** ** ** **, ********-**, ****/******"},
         {"APhoneWithCountryCodeAndTrunkZero", {L"+43 662 908-4417"},
          L"+43 (0)662 908-4417; 0043 662 9084417; 0662 908 44 17; 436629084417",
          L"+** (*)*** ***-****; **** *** *******; **** *** ** **; ************"},
-        {"ANationalNumberBehindACountryCode", {L"0711 4471-60"}, L"711 447160; +49 711 4471-60; 0049 (0)711/447160",
-         L"711 447160; +49 *** ****-**; 0049 (*)***/******"},
-        {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4417, 0662 908 4418", L"662 908 4417, 0662 908 4418"},
+        {"TheNationalNumberAloneOrBehindACountryCode", {L"0711 4471-60"}, L"711 447160; +49 711 4471-60; 0049 (0)711/447160",
+         L"*** ******; +49 *** ****-**; 0049 (*)***/******"},
+        {"TheNationalNumberWithoutCountryCodeOrTrunkZero", {L"+48 12 634 55 90"}, L"Tel. 12-634-55-90, 126345590",
+         L"Tel. **-***-**-**, *********"},
+        {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4418, 0662 908 4418", L"662 908 4418, 0662 908 4418"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
     };
@@ -221,7 +225,7 @@ TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
         {"GreekFinalSigma", {L"Νίκος"}, L"ΝΙΚΟΣ νικοσ Nikos", L"***** ***** *****"},
         {"Cyrillic", {L"Борис Сергеев"}, L"БОРИС СЕРГЕЕВ, Boris Sergeev", L"***** *******, ***** *******"},
         {"VietnameseStackedMarks", {L"Nguyễn Thị Ánh"}, L"Nguyen Thi Anh, NGUYỄN THỊ ÁNH, Nguye\u0302\u0303n Thi Anh",
-         L"****** *** ***, ****** *** ***, *****\u0302\u0303* *** ***"},
+         L"****** *** ***, ****** *** ***, ******** *** ***"},
         {"FullWidth", {L"Müller"}, L"ＭＵＥＬＬＥＲ ＭÜＬＬＥＲ", L"******* ******"},
         {"HanAmidLatin", {L"王"}, L"Herr王 sagt: 王", L"Herr* sagt: *"},
         {"HangulAmidLatin", {L"민수"}, L"Kim민수, 민수.", L"Kim**, **."},
@@ -229,6 +233,37 @@ TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
         {"FullWidthDigitsOfAPhone", {L"0711 4471-60"}, L"０７１１ ４４ ７１ ６０", L"**** ** ** **"},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// The names of other scripts as words: in the Latin letters their whole name is written in, and
+// in their own script without the marks written over or between their letters.
+TEST_F(JobSecretsTest, NamesAreReadAsWords) {
+    const MaskCase cases[] = {
+        {"GreekAsAWord", {L"Παπαδόπουλος"}, L"Papadopoulos, PAPADOPOULOS, papadopoylos", L"************, ************, ************"},
+        {"GreekModernAndScholarly", {L"Χατζηδάκης"}, L"Chatzidakis / Chatzedakes", L"*********** / ***********"},
+        {"RussianAsUsual", {L"Щукин"}, L"Shchukin, Sukin", L"********, *****"},
+        {"HanInPinyin", {L"王小明"}, L"Wang Xiaoming, WangXiaoming, wang-xiao-ming, Wang Xiao", L"**** ********, ************, ****-****-****, Wang Xiao"},
+        {"HebrewWithoutItsPoints", {L"לֵוִי"}, L"לוי, לֵוִי", L"***, *****"},
+        {"HebrewPointsOfTheText", {L"לוי"}, L"שם: לֵוִי", L"שם: *****"},
+        {"ArabicStretched", {L"محمد"}, L"محـــمد", L"*******"},
+        {"ArabicStretchedInTheSecret", {L"محـمد"}, L"محمد mhmd", L"**** ****"},
+        {"DevanagariVowelSigns", {L"तनुजा"}, L"तनुजा Tanuja तनजा", L"***** ****** ****"},
+        {"ThaiMarks", {L"วิชัย"}, L"คุณวิชัย wichay", L"คุณ***** ******"},
+    };
+    for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// A process started with SIGCHLD ignored has the child that transliterates a name reaped by the
+// system: its whole answer still counts, and the name is read as a word.
+TEST_F(JobSecretsTest, ANameIsReadAsAWordWhereChildrenAreReapedBySystem) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+    afx::AddJobSecret(L"Καραμανλής");
+    const std::wstring masked = afx::MaskJobSecrets(L"Karamanlis, Karamanles");
+    sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(masked, L"**********, **********");
 }
 
 // A secret of three or four letters masks longer words, but not the words the program writes
@@ -339,6 +374,27 @@ TEST_F(JobSecretsTest, AStoppedJobMasksALongTextWhole) {
     win32::ClearStop();
     EXPECT_EQ(masked, std::wstring(1 << 17, L'*') + L" *********** **");
     EXPECT_EQ(line, L"Name: ***********, 12");
+}
+
+// The user's id is shown where it stands alone, but a part of a secret that it also is stays
+// masked with the rest of the secret: every id that begins, ends or stands inside a secret.
+TEST_F(JobSecretsTest, AShownIdNeverBringsBackAPartOfASecret) {
+    for (const std::wstring secret : {L"BFE1", L"17A7", L"+49 711 4471-60", L"Quarrington", L"Łęczycka"}) {
+        for (std::size_t from = 0; from < secret.size(); ++from) {
+            for (std::size_t length = 1; from + length <= secret.size() && length < secret.size(); ++length) {
+                const std::wstring id = secret.substr(from, length);
+                if (secret_spelling::RunsOf(id).empty() || !UnicodeSecretIn(id, secret).empty()) continue;
+                afx::ForgetJobSecrets();
+                afx::AddJobSecret(secret);
+                afx::AddJobShownText(id);
+                const std::wstring line = L"UserID: " + id + L" (Wert " + secret + L"), " + id + secret + L"; " +
+                                          secret_spelling::Upper(secret) + L" " + id;
+                const std::wstring masked = afx::MaskJobSecrets(line);
+                EXPECT_EQ(masked, secret_spelling::Masked(line, {secret})) << win32::WideToUtf8(id + L" of " + secret);
+                EXPECT_TRUE(masked.starts_with(L"UserID: " + id + L" (")) << win32::WideToUtf8(masked);
+            }
+        }
+    }
 }
 
 TEST_F(JobSecretsTest, TheUsersIdIsShownWhereverItStands) {

@@ -3,6 +3,7 @@
 // a file system that never does it would.
 //
 //   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve | noreplace | mkdir
+//                       | fork
 //                       (a rename that must replace nothing, which some file systems do not
 //                       offer: EINVAL), or several joined by commas ("link,noreplace"), each
 //                       counted on its own
@@ -11,13 +12,15 @@
 //   KESTRIN_FAIL_EVERY  set: every call of the kind from that one on fails, as on a file
 //                       system or a system that never does it (links on FAT, a noexec mount)
 //   KESTRIN_FAIL_ERRNO  the error number the failing calls give, in place of the kind's own
-//                       (link and execve: EPERM and EACCES); execve fails in the forked child
+//                       (link and execve: EPERM and EACCES, fork: EAGAIN); execve fails in the forked child
 //                       that would run the program
 //   KESTRIN_FAIL_SPARE  calls on a file whose path holds this text neither count nor fail (the
 //                       simulated ECU's own state file, which is no file of the program)
 //   KESTRIN_FAIL_TRACE  set: the failing call writes its stack to stderr, for the one who
 //                       looks for where it failed, and so does an exception that nothing
 //                       catches where it ends the process
+//   KESTRIN_FAIL_FORKED set: in a child the program forks and that runs on without exec,
+//                       every malloc fails, as in a child that finds no memory left
 //   KESTRIN_FAIL_COUNTS a file that receives, at the process's exit, one line "<kind> <calls>"
 //                       per kind (a counting run)
 //   KESTRIN_SIGNAL_AT_LOAD  a signal number that the process sends itself as this library is
@@ -55,9 +58,9 @@ void* __libc_realloc(void* block, size_t size);
 
 namespace {
 
-enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kNoReplace, kMkdir, kKinds };
-const char* const kNames[kKinds] = {"malloc", "open",   "write",     "rename", "fsync",
-                                    "link",   "execve", "noreplace", "mkdir"};
+enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kNoReplace, kMkdir, kFork, kKinds };
+const char* const kNames[kKinds] = {"malloc", "open",      "write", "rename", "fsync", "link",
+                                    "execve", "noreplace", "mkdir", "fork"};
 
 std::atomic<unsigned long> g_calls[kKinds];
 unsigned g_kinds = 0;  // a bit per kind that fails
@@ -68,6 +71,7 @@ char g_countsPath[4096];
 char g_spare[256];
 bool g_trace = false;
 bool g_every = false;
+bool g_failForked = false;
 int g_errno = 0;
 char g_pauseText[256];
 unsigned long g_pauseAt = 0;
@@ -94,6 +98,7 @@ __attribute__((constructor)) void Start() {
     if (spare && std::strlen(spare) < sizeof g_spare) std::strcpy(g_spare, spare);
     g_trace = std::getenv("KESTRIN_FAIL_TRACE") != nullptr;
     g_every = std::getenv("KESTRIN_FAIL_EVERY") != nullptr;
+    g_failForked = std::getenv("KESTRIN_FAIL_FORKED") != nullptr;
     const char* code = std::getenv("KESTRIN_FAIL_ERRNO");
     g_errno = code ? std::atoi(code) : 0;
     if (const char* pause = std::getenv("KESTRIN_PAUSE_OPEN"); pause != nullptr) {
@@ -150,6 +155,10 @@ __attribute__((destructor)) void Stop() {
 
 // Whether this call fails: counted only in the program's own process, once it has started.
 bool Fails(Kind kind, int code) {
+    if (g_ready && g_failForked && kind == kMalloc && Pid() != g_pid) {
+        errno = code;
+        return true;
+    }
     // The program's own execve runs in the child it forked for it.
     if (!g_ready || (Pid() != g_pid && kind != kExecve)) return false;
     const unsigned long call = g_calls[kind].fetch_add(1) + 1;
@@ -212,6 +221,8 @@ using MkdirCall = int (*)(const char*, mode_t);
 using MkdirAtCall = int (*)(int, const char*, mode_t);
 // Looked up before main: the forked child that calls it may not look anything up.
 ExecveCall g_nextExecve = reinterpret_cast<ExecveCall>(dlsym(RTLD_NEXT, "execve"));
+using ForkCall = pid_t (*)();
+ForkCall g_nextFork = reinterpret_cast<ForkCall>(dlsym(RTLD_NEXT, "fork"));
 
 }  // namespace
 
@@ -292,6 +303,8 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     static LinkAtCall next = nullptr;
     return !Spared(to) && Fails(kLink, EPERM) ? -1 : Next(next, "linkat")(fromFolder, from, toFolder, to, flags);
 }
+
+pid_t fork() { return Fails(kFork, EAGAIN) ? -1 : g_nextFork(); }
 
 int execve(const char* path, char* const argv[], char* const envp[]) {
     return Fails(kExecve, EACCES) ? -1 : g_nextExecve(path, argv, envp);

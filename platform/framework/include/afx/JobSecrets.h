@@ -15,8 +15,11 @@
 // characters no viewer draws and controls other than blanks and line ends read through
 // wherever they stand. Letters are also read as they are written in ASCII (ICU's Any-Latin and
 // Latin-ASCII transliterations, letter by letter: "Łęczycka" is "Leczycka", "Иванов" is
-// "Ivanov"), and a combining mark of no script of its own (an accent, an underline, a stroke
-// through) is read through like a format character; the German ä, ö and ü of a secret are also
+// "Ivanov"), and a name also as a word, as ICU writes the whole of it in ASCII and as Greek and
+// Russian names are usually written ("Papadopoulos", "Chatzidakis", "Wang Xiaoming"); every mark
+// a script writes over or between its letters (an accent, an underline, Hebrew points, the
+// Arabic tatweel, Thai and Devanagari vowel signs) is read through like a format character, and
+// masked with the letter it stands on; the German ä, ö and ü of a secret are also
 // read as "ae", "oe" and "ue", and its "ae", "oe" and "ue" as "a", "o" and "u" ("Joerg Mueller"
 // spells "Jörg Müller" and "Müller" spells "Mueller"). Letters of the scripts written without
 // spaces between words (Han, kana, Hangul, Thai, Lao, Khmer, Myanmar and their kin, by their
@@ -27,14 +30,16 @@
 // spelling of it. One run of a secret of several runs is no spelling of it ("555" stays).
 // A phone or fax number (a secret of five or more digits and no other characters than blanks
 // and "+-/()." ) is read by its digits alone, grouped in any way, and with a leading country
-// code or trunk zero as the same number ("0711 44 71 60" and "+49 711 4471-60" for "0711 4471-60", "+43 (0)662
-// 908-4417" and "0043 662 9084417" for "+43 662 908-4417").
+// code or trunk zero as the same number, and the national number alone too ("0711 44 71 60",
+// "711 447160" and "+49 711 4471-60" for "0711 4471-60", "+43 (0)662 908-4417", "0043 662 9084417"
+// and "662 908 4417" for "+43 662 908-4417").
 //   - A secret of five or more letters and digits, and one that holds a letter of a script
 //     written without word spaces ("王", "小明"), is masked wherever it stands, inside longer
 //     words and numbers too.
 //   - A secret of three or four letters and digits is masked wherever it stands, but inside a
-//     longer word only where that word is none of the fixed texts the program writes itself
-//     (AddJobFixedText): a first name "Ann" masks "Ann", "Anne" and "Hanna", not "Channel".
+//     longer word only where that word is none of the fixed texts the system writes itself
+//     (AddJobFixedText: the thesaurus, the message tables, the runtime's own words): a first
+//     name "Ann" masks "Ann", "Anne" and "Hanna", not "Channel".
 //   - A secret of only one or two letters or digits of other scripts is masked only where it is
 //     the whole of a quoted value or of an element's text (`"OK"`, `'0'`, `>0<`), never as a
 //     status: inside other words and numbers it says nothing, and masking it there would mask
@@ -43,6 +48,7 @@
 // length, its lines and its separators. It costs time linear in the text, however many and
 // however long the secrets are; a text of more than 64Ki characters masked once the job's stop
 // is raised is masked whole (every letter and digit), so a stopped job never waits on it.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,11 +58,13 @@ namespace afx {
 // The secret joins the job's set; blanks around it do not count, and an empty one is none.
 void AddJobSecret(std::wstring_view secret);
 // A text the log shows as it stands wherever it stands, also where it spells a secret (the
-// user's id, which names the user to whoever reads the log). Spellings around it are masked.
+// user's id, which names the user to whoever reads the log); a spelling that reaches beyond it
+// is masked whole, inside it too (afx/ShownTexts.h).
 void AddJobShownText(std::wstring_view text);
 // A new job in the same process starts with an empty set and no shown text.
 void ForgetJobSecrets();
-// A text the program writes itself into the log (its own message texts): its words of four or
+// A text the system writes itself into the log (the thesaurus, the message tables of the program
+// and the libraries, the runtime's own words in its debug text): its words of four or
 // more letters are the words in which a secret of three or four letters is not looked for. Kept
 // for the life of the process; a new job keeps them.
 void AddJobFixedText(std::wstring_view text);
@@ -64,9 +72,6 @@ void AddJobFixedText(std::wstring_view text);
 // The text with every spelling of every secret of the set masked.
 std::wstring MaskJobSecrets(std::wstring_view text);
 // Bytes of a text in an unknown form (a raw write) are masked by afx/WrittenMasking.h.
-// A masked copy of `source` (the same length, place for place) gets the job's shown texts back
-// where they stand in the source: for a masker that reads markup.
-void KeepShownTexts(std::wstring_view source, std::wstring& masked);
 // Writes a message for the operator on stderr as one line, as the log writes outside text:
 // masked, every control, line end and direction control shown (afx/OneLine.h), then a line
 // feed; one flushed write. Whoever reads stderr line by line (the workshop system) reads the
@@ -118,8 +123,6 @@ public:
     const std::vector<std::size_t>& RunStarts() const { return m_runStarts; }
     // Every letter begins a run: any separators may stand between any two (a phone number).
     bool AnySeparators() const { return m_anySeparators; }
-    // A national number without its trunk zero: a spelling only behind a country code (a digit).
-    bool AfterCountryCode() const { return m_afterCountryCode; }
 
 private:
     void SetLetters(std::wstring letters, std::vector<std::size_t> runStarts);
@@ -129,7 +132,6 @@ private:
     std::wstring m_literal;              // folded, blanks and ignored characters left out
     Reach m_reach = Reach::Anywhere;
     bool m_anySeparators = false;
-    bool m_afterCountryCode = false;
 };
 // The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
@@ -137,7 +139,10 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 // The characters of a folded text (ignored characters left out, a character that is no letter
 // or digit a separator) that are letters of a spelling of a secret looked for beyond whole
 // values: `covered` (as long as the text) is set there. One pass over the text for all of them.
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
+// A spelling found from the `first` to the `last` place of the folded text (inclusive) for which
+// `shown` holds is left as it stands.
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered,
+                   const std::function<bool(std::size_t first, std::size_t last)>& shown = {});
 }  // namespace spelling
 
 // The job's set as it stands.

@@ -1,0 +1,274 @@
+#include "NameSpellings.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "LetterKinds.h"
+
+namespace afx::spelling {
+namespace {
+
+constexpr std::array<const char*, 3> kTransliterations = {
+    "Any-Latin; Latin-ASCII",
+    "Greek-Latin/UNGEGN; Latin-ASCII",
+    "Russian-Latin/BGN; Latin-ASCII",
+};
+
+// The child's answer comes within this time whatever the machine's load (a Han name takes
+// about half a second); a child that takes longer hangs and is killed.
+constexpr auto kAnswerTime = std::chrono::seconds(30);
+// The longest spelling taken, in characters: far beyond any name's.
+constexpr std::uint32_t kLongestSpelling = 1U << 16;
+
+bool IsAsciiName(std::wstring_view name) {
+    return std::all_of(name.begin(), name.end(), [](wchar_t ch) { return ch < 0x80; });
+}
+
+// The answer: for each transliteration its length in characters and its characters, each as
+// 32 bits.
+void AppendWord(std::string& answer, std::uint32_t word) { answer.append(reinterpret_cast<const char*>(&word), sizeof word); }
+
+// In the forked child, which alone builds ICU's registry of transliterators and compiles the
+// rules of the name's scripts: writes the answer and ends without running any of the job's
+// handlers at exit. Exit 1: a transliterator could not be made or the answer not written.
+[[noreturn]] void AnswerInChild(int out, const icu::UnicodeString& source) {
+    int code = 1;
+    try {
+        std::string answer;
+        bool whole = true;
+        for (const char* id : kTransliterations) {
+            UErrorCode status = U_ZERO_ERROR;
+            const std::unique_ptr<icu::Transliterator> transliterator(
+                icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
+            icu::UnicodeString text(source);
+            if (U_FAILURE(status) || !transliterator || text.isBogus()) {
+                whole = false;
+                break;
+            }
+            transliterator->transliterate(text);
+            if (text.isBogus()) {
+                whole = false;
+                break;
+            }
+            std::string characters;
+            for (int32_t at = 0; at < text.length();) {
+                const UChar32 c = text.char32At(at);
+                AppendWord(characters, static_cast<std::uint32_t>(c));
+                at += U16_LENGTH(c);
+            }
+            AppendWord(answer, static_cast<std::uint32_t>(characters.size() / sizeof(std::uint32_t)));
+            answer += characters;
+        }
+        std::size_t written = 0;
+        while (whole && written < answer.size()) {
+            const ssize_t now = ::write(out, answer.data() + written, answer.size() - written);
+            if (now < 0 && errno == EINTR) continue;
+            if (now <= 0) break;
+            written += static_cast<std::size_t>(now);
+        }
+        if (whole && written == answer.size()) code = 0;
+    } catch (...) {
+        code = 1;
+    }
+    ::_exit(code);
+}
+
+// The child from its fork on: none of the job's signal handlers (a stop handler would write
+// the job's log), a session of its own (a Ctrl-C at the job's terminal is the job's, not its),
+// an end together with the thread that waits for it, and of the job's descriptors only the
+// pipe for its answer.
+[[noreturn]] void RunChild(int out, pid_t parent, const sigset_t& before, const icu::UnicodeString& source) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+    ::setsid();
+    if (out != 3 && (::dup2(out, 3) < 0)) ::_exit(1);
+    ::syscall(SYS_close_range, 4U, ~0U, 0U);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    AnswerInChild(3, source);
+}
+
+// A descriptor closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() { Close(); }
+    void Close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// The child until it is reaped: killed and reaped when its answer is not taken, so that none
+// outlives the learning of the name.
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        Reap();
+    }
+    // Whether it ended by itself with exit 0. A process that ignores SIGCHLD has its children
+    // reaped by the system: then the whole answer alone tells that it went well.
+    bool Reap() {
+        int status = 0;
+        pid_t waited = 0;
+        int error = 0;
+        do {
+            waited = ::waitpid(pid, &status, 0);
+            error = waited < 0 ? errno : 0;
+        } while (error == EINTR);
+        pid = -1;
+        if (waited < 0) return error == ECHILD;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+// The whole answer up to the end of the pipe, within the answer's time; false on a time-out,
+// a failed read or an answer longer than any.
+bool ReadAnswer(int in, std::string& answer) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + kAnswerTime;
+    const std::size_t longest = kTransliterations.size() * (1 + kLongestSpelling) * sizeof(std::uint32_t);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd ready{in, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(left));
+        if (polled < 0 && errno != EINTR) return false;
+        if (polled <= 0) continue;
+        char chunk[4096];
+        const ssize_t got = ::read(in, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (answer.size() + static_cast<std::size_t>(got) > longest) return false;
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+// The spellings of a whole answer; false where it is short, long or holds no character.
+bool ParseAnswer(const std::string& answer, std::vector<std::wstring>& spellings) {
+    std::size_t at = 0;
+    const auto word = [&](std::uint32_t& value) {
+        if (answer.size() - at < sizeof value) return false;
+        std::memcpy(&value, answer.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    };
+    for (std::size_t each = 0; each < kTransliterations.size(); ++each) {
+        std::uint32_t length = 0;
+        if (!word(length) || length > kLongestSpelling) return false;
+        std::wstring spelling;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            std::uint32_t c = 0;
+            if (!word(c) || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+            spelling += static_cast<wchar_t>(c);
+        }
+        spellings.push_back(std::move(spelling));
+    }
+    return at == answer.size();
+}
+
+// The transliterations of the name, made by a child: ICU builds its registry of
+// transliterators with some ten thousand allocations, and compiles a script's rules on their
+// first use with up to a hundred thousand more, crashing when one of them fails. Made in the
+// job's process, that is a crash its memory running out can cause; made when the library is
+// loaded, it is the cost of a registry (half a second) for every process that loads the
+// framework, which learns no such name at all. A child made by fork() pays it only where a name
+// of letters beyond ASCII is learned, and any failure of it is the job's out of memory.
+std::vector<std::wstring> TransliteratedByAChild(const icu::UnicodeString& source) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::bad_alloc();
+    Descriptor in{ends[0]};
+    Descriptor out{ends[1]};
+    // No handler of the job runs in the child before it has set its own to default.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t parent = ::getpid();
+    Child child{::fork()};
+    if (child.pid == 0) RunChild(out.fd, parent, before, source);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (child.pid < 0) throw std::bad_alloc();
+    out.Close();
+    std::string answer;
+    if (!ReadAnswer(in.fd, answer)) throw std::bad_alloc();
+    if (!child.Reap()) throw std::bad_alloc();
+    std::vector<std::wstring> spellings;
+    if (!ParseAnswer(answer, spellings)) throw std::bad_alloc();
+    return spellings;
+}
+
+// The names transliterated so far, so that a name learnt again (by a later job of the process,
+// or after the set was forgotten) costs no other child. Never destroyed: a secret may be learnt
+// while the process ends.
+struct Known {
+    std::mutex lock;
+    std::map<std::wstring, std::vector<std::wstring>, std::less<>> spellings;
+};
+constexpr std::size_t kNamesKept = 4096;
+
+Known& TheKnown() {
+    static Known* known = new Known();
+    return *known;
+}
+
+std::vector<std::wstring> Transliterated(std::wstring_view name) {
+    icu::UnicodeString source;
+    for (const wchar_t ch : name) {
+        if (IsCodePoint(ch)) source.append(static_cast<UChar32>(ch));
+    }
+    if (source.isBogus()) throw std::bad_alloc();
+    std::vector<std::wstring> spellings;
+    for (std::wstring& spelling : TransliteratedByAChild(source)) {
+        if (spelling != name && std::find(spellings.begin(), spellings.end(), spelling) == spellings.end()) {
+            spellings.push_back(std::move(spelling));
+        }
+    }
+    return spellings;
+}
+
+}  // namespace
+
+std::vector<std::wstring> WholeNameSpellings(std::wstring_view name) {
+    if (IsAsciiName(name)) return {};
+    Known& known = TheKnown();
+    {
+        std::lock_guard guard(known.lock);
+        if (const auto found = known.spellings.find(name); found != known.spellings.end()) return found->second;
+    }
+    std::vector<std::wstring> spellings = Transliterated(name);
+    std::lock_guard guard(known.lock);
+    if (known.spellings.size() < kNamesKept) {
+        try {
+            known.spellings.emplace(std::wstring(name), spellings);
+        } catch (const std::bad_alloc&) {
+            // Kept or not, the spellings are whole: the next learning of the name makes them again.
+        }
+    }
+    return spellings;
+}
+
+}  // namespace afx::spelling
