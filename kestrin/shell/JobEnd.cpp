@@ -10,6 +10,7 @@
 #include "win32/FileName.h"
 #include "win32/LastError.h"
 #include "win32/Stop.h"
+#include "afx/JobSecrets.h"
 
 namespace {
 // What a job that ends without a code of its own reports: the job could not be done whole.
@@ -49,9 +50,14 @@ bool CKestrinApp::StoppedOnly() const {
 }
 
 void CKestrinApp::LogStopReason() {
-    // A log that lost a line takes nothing more; a start before its log has none.
-    if (m_bStopLogged || !m_JobState.StopAsked() || m_JobState.LogLost() || !m_bLogStarted) return;
+    // A log that lost a line takes nothing more; a start before its log says why on stderr,
+    // where its starter reads it (a machine's refusal has no other place to be told then).
+    if (m_bStopLogged || !m_JobState.StopAsked() || m_JobState.LogLost()) return;
     m_bStopLogged = true;
+    if (!m_bLogStarted) {
+        if (win32::SurroundingsFailureCause() != 0) afx::WriteLineToStderr(BrokenJobText().str());
+        return;
+    }
     m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, L"InitInstance()", BrokenJobText());
 }
 

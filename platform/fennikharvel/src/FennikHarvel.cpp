@@ -262,20 +262,21 @@ std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox
     const std::string process = std::to_string(::getpid());
 
     std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    // The lock is held by a description that only reads: closing it once the report stands
+    // under its own name is no write to that name.
+    int marked = -1;
+    for (int attempt = 0; attempt < 100 && marked < 0; ++attempt) {
         temp = outbox / (".report-" + process + "-" + std::to_string(sequence.fetch_add(1)) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return std::nullopt;
-        if (fd >= 0 && !heldAtItsName(fd, temp)) {
-            ::close(fd);
-            fd = -1;
+        marked = ::open(temp.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (marked < 0 && errno != EEXIST) return std::nullopt;
+        if (marked >= 0 && !heldAtItsName(marked, temp)) {
+            ::close(marked);
+            marked = -1;
         }
     }
-    if (fd < 0) return std::nullopt;
-    // The lock stays with this second descriptor until the hidden file is gone, also once the
+    if (marked < 0) return std::nullopt;
+    // The lock stays with that description until the hidden file is gone, also once the
     // report's own stream is closed: no cleaning takes it for a leftover while it is placed.
-    const int marked = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // The hidden file goes however this ends, also when an allocation fails on the way: the
     // outbox keeps nothing but whole reports. (Unlinked twice on the way through: harmless.)
     const struct RemovedAtEnd {
@@ -283,10 +284,20 @@ std::optional<std::filesystem::path> publish(const std::filesystem::path& outbox
         int marked;
         ~RemovedAtEnd() {
             ::unlink(temp.c_str());
-            if (marked >= 0) ::close(marked);
+            ::close(marked);
         }
     } removedAtEnd{temp, marked};
-    std::FILE* file = marked >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    // The bytes go in through a description of their own, the very file the lock holds.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat locked {};
+    struct stat written {};
+    if (fd < 0) return std::nullopt;
+    if (::fstat(marked, &locked) != 0 || ::fstat(fd, &written) != 0 || locked.st_dev != written.st_dev ||
+        locked.st_ino != written.st_ino) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         ::close(fd);
         return std::nullopt;

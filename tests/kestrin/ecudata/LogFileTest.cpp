@@ -260,6 +260,13 @@ TEST_F(LogFileTest, AWriteTheDiskRefusesIsToldOnceOnStderrAndTheJobGoesOn) {
             std::filesystem::create_symlink("/dev/full", file);
         }
         ::testing::internal::CaptureStderr();
+        if (!c.takes) {
+            // A device is no file a job can hold as its log: refused at the opening, before a
+            // byte goes to it.
+            EXPECT_EQ(engine.OpenLogFile(&m_file), 0);
+            ::testing::internal::GetCapturedStderr();
+            continue;
+        }
         ASSERT_EQ(engine.OpenLogFile(&m_file), 1);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.WriteLog(&m_file, 1, L"C", L"M()", L"eine Zeile"), 1);
         EXPECT_EQ(engine.CloseAndCopyLogFile(&m_file), 1);

@@ -320,7 +320,7 @@ TEST_F(DataLocationTest, EachFailureEndsTheJobWithItsReturnCode) {
              Archive(hd / (fin + ".flw"), {{kCodingFile, {}}});
              fs::remove_all(m_dir / "temp");
          },
-         "020000010", L"Kopie von " + Wide(hd / (fin + ".flw")).str() + L" nach " + Wide(m_dir / "temp" / "Unzip.exe").str() +
+         "020000003", L"Kopie von " + Wide(hd / (fin + ".flw")).str() + L" nach " + Wide(m_dir / "temp" / "Unzip.exe").str() +
              L" misslungen"},
     };
 

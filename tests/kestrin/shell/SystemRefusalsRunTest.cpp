@@ -429,7 +429,7 @@ protected:
         const std::string copy = reports.size() > 1 ? ReportLogCopy(reports[1]) : std::string();
         EXPECT_TRUE(dialog.find(cause) != std::string::npos || copy.find(cause) != std::string::npos ||
                     log.find(cause) != std::string::npos)
-            << dialog << "\n" << copy;
+            << dialog << "\n" << copy << "\n" << log;
     }
 };
 
