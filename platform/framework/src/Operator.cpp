@@ -104,15 +104,9 @@ public:
     // The terminal that answers, opened for the question.
     void UseTerminal(const afx::OperatorTerminal& terminal) { m_terminal = &terminal; }
     // The operator's Enter ended the line on the terminal (its echo is no output of ours).
-    // Where stderr is elsewhere (a file, a pipe) it saw no Enter: its line is ended here, so
-    // that the answer's trace begins a line of its own there too.
     void LineEndedByTheTerminal() {
-        if (m_terminal && m_terminal->SeparateFromStderr()) {
-            screen().WriteQuestion(L"\n");
-            m_terminal->LineEnded();
-        } else {
-            screen().LineEndedByTheTerminal();
-        }
+        screen().LineEndedByTheTerminal();
+        if (m_terminal) m_terminal->LineEnded();
     }
 
 private:
@@ -238,20 +232,12 @@ private:
     // (Ctrl-D) is the operator's cancel.
     static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, const TakenAnswers& taken,
                                                     QuestionOnScreen& onScreen, unsigned asked) {
-        bool resumed = false;
         for (;;) {
-            // Keys pressed while something else stood on the screen do not answer this question;
-            // what was typed at the prompt before a stop from the terminal does.
-            if (!resumed) afx::OperatorTerminal::DiscardTypedAhead();
-            resumed = false;
+            // Keys pressed while something else stood on the screen do not answer this question.
+            afx::OperatorTerminal::DiscardTypedAhead();
             onScreen.Print(prompt(kind));
             std::string line;
             switch (afx::OperatorTerminal::ReadLine(line, asked)) {
-            case afx::OperatorTerminal::Input::Resumed:
-                // The prompt is asked again on a line of its own, below whatever the shell wrote.
-                onScreen.Print(L"\n");
-                resumed = true;
-                continue;
             case afx::OperatorTerminal::Input::Stopped:
                 onScreen.Print(L"\n[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
                 return std::nullopt;

@@ -6,10 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cerrno>
-#include <mutex>
 
 #include "TerminalFit.h"
 #include "TerminalKind.h"
@@ -20,30 +17,6 @@
 namespace afx {
 
 namespace {
-
-// Times the job was continued after a stop (SIGCONT), counted by the handler.
-std::atomic<unsigned> g_continued{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free);
-
-void countContinue(int) { g_continued.fetch_add(1, std::memory_order_relaxed); }
-
-// Counts SIGCONT from the first question on, where nobody else handles it. SA_RESTART: no other
-// call of the process sees it.
-void countContinues() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (::sigaction(SIGCONT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
-        struct sigaction counting {};
-        counting.sa_handler = countContinue;
-        counting.sa_flags = SA_RESTART;
-        ::sigemptyset(&counting.sa_mask);
-        ::sigaction(SIGCONT, &counting, nullptr);
-    });
-}
-
-// How often the wait looks whether the job was continued meanwhile.
-constexpr int kContinueCheckMs = 200;
 
 bool sameTerminal(int first, int second) {
     struct stat a {};
@@ -100,20 +73,13 @@ void OperatorTerminal::DiscardTypedAhead() {
 
 OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line, unsigned raisesSeen) {
     line.clear();
-    countContinues();
-    const unsigned continued = g_continued.load(std::memory_order_relaxed);
     // A byte at a time, so that nothing after the line is taken from the terminal: the next
     // question starts from what is typed for it.
     for (;;) {
         // The job's stop (a later one, for a question asked after it) ends the wait.
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = win32::PollOrNextStop(&input, 1, kContinueCheckMs, raisesSeen);
+        const int ready = win32::PollOrNextStop(&input, 1, -1, raisesSeen);
         if (ready < 0 && errno == ECANCELED) return Input::Stopped;
-        // Stopped at the prompt and continued: the shell's lines stand below it now. What the
-        // line discipline holds of a line typed before stays for the next read.
-        if (g_continued.load(std::memory_order_relaxed) != continued && line.empty()) {
-            return InForeground() ? Input::Resumed : Input::Background;
-        }
         if (ready == 0) continue;
         if (ready < 0) return Input::Gone;
         // A job sent to the background reads no more: the terminal would stop it.

@@ -40,8 +40,6 @@ public:
         Gone,         // the terminal cannot be read any more
         Stopped,      // the job was stopped
         Background,   // the job is no longer in the terminal's foreground
-        Resumed,      // the job was stopped from the terminal (Ctrl-Z) and is running again:
-                      // the shell wrote its own lines over the question's, nothing was read
     };
     // One line, without its line end. The wait blocks on the terminal and is given up when the
     // job's stop is raised after raisesSeen (win32::StopRaises()).

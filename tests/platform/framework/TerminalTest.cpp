@@ -283,9 +283,6 @@ int KeyEntryAfterTheStatus(bool typeAhead, bool stderrToFile, INT_PTR expectedKe
         if (record.find("[Schlüssel] Eingabe?") == std::string::npos || record.find("[Status] OK?") == std::string::npos) {
             return 5;
         }
-        // The operator's Enter ended the line on the terminal only: in the record the trace
-        // begins a line of its own too.
-        if (record.find(std::string(kKeyPrompt) + "\n[Bediener: key=**** (Terminal)]") == std::string::npos) return 6;
     }
     return 0;
 }
@@ -332,23 +329,6 @@ TEST(Terminal, WithStderrInAFileTheQuestionsAndTheKeyDialogReachTheTerminal) {
     terminal.Type("\r");
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
     EXPECT_EQ(terminal.Drawn().find("Bitte warten"), std::string::npos) << "the status' own drawing left stderr";
-}
-
-// Stopped at the prompt from the terminal and continued (Ctrl-Z, fg): the shell has written
-// below the question, so the prompt is asked again, and the answer then typed is taken.
-TEST(Terminal, AJobContinuedAtAQuestionShowsItsPromptAgain) {
-    PseudoTerminal terminal([] { return AskOperator(L"Frage?", OperatorQuestion::Key) == std::optional<std::wstring>(L"key=1A2B") ? 0 : 1; });
-    SKIP_WITHOUT_TERMINAL(terminal);
-    ASSERT_TRUE(terminal.WaitFor(std::string("Frage?\r\n") + kKeyPrompt)) << terminal.Drawn();
-    // The scene leads its own session, where the terminal's Ctrl-Z is not delivered: the
-    // stop comes as the shell's job control sends it.
-    ASSERT_EQ(kill(terminal.Pid(), SIGSTOP), 0);
-    std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(kill(terminal.Pid(), SIGCONT), 0);
-    ASSERT_TRUE(terminal.WaitFor(std::string("\r\n") + kKeyPrompt)) << terminal.Drawn();
-    terminal.Type("1A2B\r");
-    EXPECT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
-    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
 }
 
 struct UnknownCase {
