@@ -36,6 +36,15 @@ constexpr std::array<const char*, 3> kTransliterations = {
 // The child's answer comes within this time whatever the machine's load (a Han name takes
 // about half a second); a child that takes longer hangs and is killed.
 constexpr auto kAnswerTime = std::chrono::seconds(30);
+
+// A sanitizer's runtime keeps locks of its own that a fork() beside the job's other threads may
+// leave held in the child, which then never answers. Its builds make no allocation fail on
+// purpose, so they transliterate in the job's process.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTransliteratedInProcess = true;
+#else
+constexpr bool kTransliteratedInProcess = false;
+#endif
 // The longest spelling taken, in characters: far beyond any name's.
 constexpr std::uint32_t kLongestSpelling = 1U << 16;
 
@@ -47,13 +56,8 @@ bool IsAsciiName(std::wstring_view name) {
 // 32 bits.
 void AppendWord(std::string& answer, std::uint32_t word) { answer.append(reinterpret_cast<const char*>(&word), sizeof word); }
 
-// In the forked child, which alone builds ICU's registry of transliterators and compiles the
-// rules of the name's scripts: writes the answer and ends without running any of the job's
-// handlers at exit. Exit 1: a transliterator could not be made or the answer not written.
-[[noreturn]] void AnswerInChild(int out, const icu::UnicodeString& source) {
-    int code = 1;
-    try {
-        std::string answer;
+// The answer for the name: false when a transliterator could not be made.
+bool MakeAnswer(const icu::UnicodeString& source, std::string& answer) {
         bool whole = true;
         for (const char* id : kTransliterations) {
             UErrorCode status = U_ZERO_ERROR;
@@ -78,6 +82,17 @@ void AppendWord(std::string& answer, std::uint32_t word) { answer.append(reinter
             AppendWord(answer, static_cast<std::uint32_t>(characters.size() / sizeof(std::uint32_t)));
             answer += characters;
         }
+        return whole;
+}
+
+// In the forked child, which alone builds ICU's registry of transliterators and compiles the
+// rules of the name's scripts: writes the answer and ends without running any of the job's
+// handlers at exit. Exit 1: a transliterator could not be made or the answer not written.
+[[noreturn]] void AnswerInChild(int out, const icu::UnicodeString& source) {
+    int code = 1;
+    try {
+        std::string answer;
+        const bool whole = MakeAnswer(source, answer);
         std::size_t written = 0;
         while (whole && written < answer.size()) {
             const ssize_t now = ::write(out, answer.data() + written, answer.size() - written);
@@ -198,6 +213,12 @@ bool ParseAnswer(const std::string& answer, std::vector<std::wstring>& spellings
 // framework, which learns no such name at all. A child made by fork() pays it only where a name
 // of letters beyond ASCII is learned, and any failure of it is the job's out of memory.
 std::vector<std::wstring> TransliteratedByAChild(const icu::UnicodeString& source) {
+    if (kTransliteratedInProcess) {
+        std::string inProcess;
+        std::vector<std::wstring> made;
+        if (!MakeAnswer(source, inProcess) || !ParseAnswer(inProcess, made)) throw std::bad_alloc();
+        return made;
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::bad_alloc();
     Descriptor in{ends[0]};
