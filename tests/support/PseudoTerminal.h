@@ -130,6 +130,10 @@ public:
 
     const std::string& Drawn() const { return m_drawn; }
 
+    // The terminal's foreground process group, as its line discipline sends Ctrl-Z's SIGTSTP
+    // to it; -1 when there is none.
+    pid_t ForegroundGroup() const { return m_master >= 0 ? tcgetpgrp(m_master) : -1; }
+
 private:
     // False at the end of the output.
     bool ReadSome(std::chrono::milliseconds limit) {
@@ -153,44 +157,53 @@ private:
     std::size_t m_seen = 0;
 };
 
+// Writes the process id into the file, whole under a name of its own, then renamed; nothing
+// where no file is named. Only async-signal-safe calls: the scenes are forked from a test that
+// may run threads.
+inline void WritePidFile(pid_t pid, const std::string& pidFile) {
+    if (pidFile.empty()) return;
+    constexpr int kDigits = 16;
+    char digits[kDigits];
+    int at = kDigits;
+    for (pid_t rest = pid; at > 0 && (rest > 0 || at == kDigits); rest /= 10) {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+    }
+    char temporary[4096];
+    const std::size_t length = strnlen(pidFile.c_str(), sizeof temporary - 2);
+    memcpy(temporary, pidFile.c_str(), length);
+    temporary[length] = '~';
+    temporary[length + 1] = '\0';
+    const int out = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+        [[maybe_unused]] const ssize_t written = write(out, digits + at, static_cast<std::size_t>(kDigits - at));
+        close(out);
+        rename(temporary, pidFile.c_str());
+    }
+}
+
+// The terminal stops a writer in its background (TOSTOP).
+inline void StopBackgroundWriters() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+        modes.c_lflag |= TOSTOP;
+        tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
+}
+
 // A scene that runs the job in the background of its terminal (`Kestrin ... &`), a terminal that
 // stops a background writer (TOSTOP): the job's exit code, 20 when the terminal stopped it, 21
 // when it did not end normally. Where a file is named, the job's process id is written there
 // once it runs. Only async-signal-safe calls: the scene is forked from a test that may run threads.
 inline std::function<int()> InTheBackground(std::function<int()> job, std::string pidFile = {}) {
     return [job = std::move(job), pidFile = std::move(pidFile)] {
-        termios modes{};
-        if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-            modes.c_lflag |= TOSTOP;
-            tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-        }
+        StopBackgroundWriters();
         const pid_t child = fork();
         if (child == 0) {
             // A process group of its own, not the terminal's foreground one.
             setpgid(0, 0);
             _exit(job());
         }
-        if (!pidFile.empty()) {
-            // Digits by hand, written whole under a name of their own, then renamed.
-            constexpr int kDigits = 16;
-            char digits[kDigits];
-            int at = kDigits;
-            for (pid_t rest = child; at > 0 && (rest > 0 || at == kDigits); rest /= 10) {
-                digits[--at] = static_cast<char>('0' + rest % 10);
-            }
-            char temporary[4096];
-            const std::size_t length = strnlen(pidFile.c_str(), sizeof temporary - 2);
-            memcpy(temporary, pidFile.c_str(), length);
-            temporary[length] = '~';
-            temporary[length + 1] = '\0';
-            const int out = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                [[maybe_unused]] const ssize_t written =
-                    write(out, digits + at, static_cast<std::size_t>(kDigits - at));
-                close(out);
-                rename(temporary, pidFile.c_str());
-            }
-        }
+        WritePidFile(child, pidFile);
         int status = 0;
         while (waitpid(child, &status, WUNTRACED) < 0) {
         }
@@ -199,6 +212,68 @@ inline std::function<int()> InTheBackground(std::function<int()> job, std::strin
             return 20;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 21;
+    };
+}
+
+// What the scene's shell writes when the job stops; then it reads its command at the terminal.
+constexpr const char* kJobStoppedLine = "[1]+  Stopped";
+
+// A scene that is a shell with job control running the job in the terminal's foreground: the
+// job has a process group of its own (Ctrl-Z or SIGTSTP stops it, as at a shell), and the
+// terminal stops a writer in its background (TOSTOP). When the job stops, the shell takes the
+// terminal back, writes kJobStoppedLine and reads a command line: "fg" gives the job the
+// terminal and continues it, "bg" continues it in the background, anything else leaves it
+// stopped. The job's exit code; 20 when the terminal stopped it for reading or writing from
+// the background, 21 when it did not end normally, 22 when the terminal went while it stood. Where a file is named, the job's process
+// id (its process group's) is written there once it runs. Only async-signal-safe calls.
+inline std::function<int()> UnderJobControl(std::function<int()> job, std::string pidFile = {}) {
+    return [job = std::move(job), pidFile = std::move(pidFile)] {
+        StopBackgroundWriters();
+        // The shell hands the terminal on from wherever it stands.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        struct sigaction before {};
+        sigaction(SIGTTOU, &ignore, &before);
+        const pid_t child = fork();
+        if (child == 0) {
+            setpgid(0, 0);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            sigaction(SIGTTOU, &before, nullptr);
+            _exit(job());
+        }
+        // Both sides, as a shell does: the job runs in the foreground whichever comes first.
+        setpgid(child, child);
+        tcsetpgrp(STDIN_FILENO, child);
+        WritePidFile(child, pidFile);
+        for (;;) {
+            int status = 0;
+            while (waitpid(child, &status, WUNTRACED) < 0) {
+            }
+            if (!WIFSTOPPED(status)) return WIFEXITED(status) ? WEXITSTATUS(status) : 21;
+            if (WSTOPSIG(status) == SIGTTOU || WSTOPSIG(status) == SIGTTIN) {
+                kill(-child, SIGKILL);
+                return 20;
+            }
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            for (const char* said : {"\n", kJobStoppedLine, "\n"}) {
+                [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, said, strlen(said));
+            }
+            char command[16] = {};
+            std::size_t length = 0;
+            char ch = 0;
+            ssize_t got = 0;
+            while ((got = read(STDIN_FILENO, &ch, 1)) == 1 && ch != '\n') {
+                if (length + 1 < sizeof command) command[length++] = ch;
+            }
+            if (got != 1) {
+                // The terminal is gone: nobody will continue the job.
+                kill(-child, SIGKILL);
+                return 22;
+            }
+            if (strcmp(command, "fg") == 0) tcsetpgrp(STDIN_FILENO, child);
+            if (strcmp(command, "fg") == 0 || strcmp(command, "bg") == 0) kill(-child, SIGCONT);
+        }
     };
 }
 

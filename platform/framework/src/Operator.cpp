@@ -103,10 +103,24 @@ public:
     }
     // The terminal that answers, opened for the question.
     void UseTerminal(const afx::OperatorTerminal& terminal) { m_terminal = &terminal; }
+    // Shown again where the operator reads it; a stderr elsewhere keeps the question once.
+    void ShowAgain(const std::wstring& text) {
+        if (m_terminal && m_terminal->SeparateFromStderr()) {
+            m_terminal->Write(text);
+        } else {
+            screen().WriteQuestion(text);
+        }
+    }
     // The operator's Enter ended the line on the terminal (its echo is no output of ours).
+    // A stderr elsewhere (a file, a pipe) saw no Enter: its line is ended here, so that the
+    // answer's trace begins a line of its own there too.
     void LineEndedByTheTerminal() {
-        screen().LineEndedByTheTerminal();
-        if (m_terminal) m_terminal->LineEnded();
+        if (m_terminal && m_terminal->SeparateFromStderr()) {
+            screen().WriteQuestion(L"\n");
+            m_terminal->LineEnded();
+        } else {
+            screen().LineEndedByTheTerminal();
+        }
     }
 
 private:
@@ -232,12 +246,23 @@ private:
     // (Ctrl-D) is the operator's cancel.
     static std::optional<std::wstring> FromTerminal(OperatorQuestion kind, const TakenAnswers& taken,
                                                     QuestionOnScreen& onScreen, unsigned asked) {
+        bool resumed = false;
         for (;;) {
-            // Keys pressed while something else stood on the screen do not answer this question.
-            afx::OperatorTerminal::DiscardTypedAhead();
-            onScreen.Print(prompt(kind));
+            // Keys pressed while something else stood on the screen do not answer this question;
+            // what was typed at its prompt before a stop does.
+            if (!resumed) afx::OperatorTerminal::DiscardTypedAhead();
+            // A continue before the prompt is drawn needs no drawing again: it stands below.
+            afx::OperatorTerminal::ForgetContinues();
+            if (resumed) {
+                // Stopped at the prompt and continued: the shell wrote below it meanwhile.
+                onScreen.ShowAgain(std::wstring(L"\n") + prompt(kind));
+            } else {
+                onScreen.Print(prompt(kind));
+            }
+            resumed = false;
             std::string line;
             switch (afx::OperatorTerminal::ReadLine(line, asked)) {
+            case afx::OperatorTerminal::Input::Resumed: resumed = true; continue;
             case afx::OperatorTerminal::Input::Stopped:
                 onScreen.Print(L"\n[Bediener: der Auftrag wird beendet; niemand antwortet]\n");
                 return std::nullopt;

@@ -7,16 +7,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 
 #include "TerminalFit.h"
 #include "TerminalKind.h"
 #include "afx/WrittenMasking.h"
 #include "win32/CodePage.h"
 #include "win32/Stop.h"
+#include "win32/WakePipe.h"
 
 namespace afx {
 
 namespace {
+
+// Every continue of the process after a stop (SIGCONT) writes a byte here; a question's wait at
+// the terminal polls it beside the terminal, so that a continue is seen however it falls against
+// the wait's start.
+const win32::WakePipe g_continues;
+
+void noteContinue(int) { g_continues.Signal(); }
 
 bool sameTerminal(int first, int second) {
     struct stat a {};
@@ -39,7 +49,32 @@ bool OperatorTerminal::MayUse(int fd) {
     return foreground == ::getpgrp();
 }
 
+void OperatorTerminal::WatchContinues() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (g_continues.ReadEnd() < 0) return;
+        // A handler the embedding program set stays its own.
+        struct sigaction current {};
+        if (::sigaction(SIGCONT, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL) {
+            return;
+        }
+        struct sigaction noting {};
+        noting.sa_handler = noteContinue;
+        // Reads and writes that the signal meets go on; every wait goes on after a signal too.
+        noting.sa_flags = SA_RESTART;
+        ::sigemptyset(&noting.sa_mask);
+        ::sigaction(SIGCONT, &noting, nullptr);
+    });
+}
+
+void OperatorTerminal::ForgetContinues() {
+    g_continues.Drain();
+}
+
 OperatorTerminal::OperatorTerminal() {
+    // Before anything of the question is drawn: a stop at it is then always seen.
+    WatchContinues();
     if (!Present() || sameTerminal(STDIN_FILENO, STDERR_FILENO)) return;
     // Opened by name, since stdin may be open for reading only; never as the process's
     // controlling terminal.
@@ -76,14 +111,23 @@ OperatorTerminal::Input OperatorTerminal::ReadLine(std::string& line, unsigned r
     // A byte at a time, so that nothing after the line is taken from the terminal: the next
     // question starts from what is typed for it.
     for (;;) {
-        // The job's stop (a later one, for a question asked after it) ends the wait.
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = win32::PollOrNextStop(&input, 1, -1, raisesSeen);
+        // The job's stop (a later one, for a question asked after it) ends the wait, and so does
+        // a continue after a stop before a byte of the line is taken.
+        pollfd entries[2] = {{STDIN_FILENO, POLLIN, 0}, {g_continues.ReadEnd(), POLLIN, 0}};
+        const nfds_t count = line.empty() && g_continues.ReadEnd() >= 0 ? 2 : 1;
+        const int ready = win32::PollOrNextStop(entries, count, -1, raisesSeen);
         if (ready < 0 && errno == ECANCELED) return Input::Stopped;
         if (ready == 0) continue;
         if (ready < 0) return Input::Gone;
         // A job sent to the background reads no more: the terminal would stop it.
         if (!InForeground()) return Input::Background;
+        if (count == 2 && entries[1].revents != 0) {
+            ForgetContinues();
+            // A line typed while the job stood still (or the terminal's end) is read as it
+            // is: a prompt drawn now would stand between its echo and its answer's trace.
+            if (entries[0].revents == 0) return Input::Resumed;
+        }
+        if (entries[0].revents == 0) continue;
         char ch = 0;
         const ssize_t got = ::read(STDIN_FILENO, &ch, 1);
         if (got < 0 && errno == EINTR) continue;

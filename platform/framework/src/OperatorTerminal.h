@@ -33,6 +33,12 @@ public:
 
     // Throws away what was typed and not yet read.
     static void DiscardTypedAhead();
+    // From now on a continue of the process after a stop (SIGCONT) ends a wait of ReadLine;
+    // nothing where the program handles SIGCONT itself.
+    static void WatchContinues();
+    // Forgets the continues so far: a prompt drawn after them stands below whatever was
+    // written while the job stood still.
+    static void ForgetContinues();
 
     enum class Input {
         Line,         // a line (or text ended by Ctrl-D)
@@ -40,6 +46,8 @@ public:
         Gone,         // the terminal cannot be read any more
         Stopped,      // the job was stopped
         Background,   // the job is no longer in the terminal's foreground
+        Resumed,      // the job was stopped (Ctrl-Z) and continued in the foreground since the
+                      // last ForgetContinues: others wrote meanwhile, nothing of a line was read
     };
     // One line, without its line end. The wait blocks on the terminal and is given up when the
     // job's stop is raised after raisesSeen (win32::StopRaises()).

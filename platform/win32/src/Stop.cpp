@@ -12,6 +12,8 @@
 #include <string>
 #include <cstdint>
 
+#include "win32/WakePipe.h"
+
 namespace win32 {
 namespace {
 
@@ -47,29 +49,8 @@ std::mutex g_failedWhatLock;
 std::string g_failedWhat;
 
 // Every raise also writes a byte here, for a wait that began after an earlier raise and so
-// cannot use the event, which stays ready. Both ends never block.
-struct RaisePipe {
-    int read = -1;
-    int write = -1;
-    RaisePipe() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-            read = ends[0];
-            write = ends[1];
-        }
-    }
-    void Signal() const {
-        const char byte = 0;
-        // A full pipe wakes the wait already.
-        if (write >= 0) [[maybe_unused]] const ssize_t written = ::write(write, &byte, 1);
-    }
-    void Drain() const {
-        char bytes[64];
-        while (read >= 0 && ::read(read, bytes, sizeof bytes) > 0) {
-        }
-    }
-};
-const RaisePipe g_raisePipe;
+// cannot use the event, which stays ready.
+const WakePipe g_raisePipe;
 
 // Without the descriptor (none was left when the library was loaded), a wait looks at the
 // flag in short slices instead.
@@ -171,7 +152,7 @@ int Poll(pollfd* entries, nfds_t count, int timeoutMs, int stopFd, Stopped stopp
         if (stopFd < 0) wait = wait < 0 ? kSliceMs : std::min(wait, kSliceMs);
         const int ready = ::poll(all, count + 1, wait);
         if (ready < 0 && errno != EINTR) return -1;
-        if (stopFd == g_raisePipe.read && ready > 0 && all[count].revents != 0) g_raisePipe.Drain();
+        if (stopFd == g_raisePipe.ReadEnd() && ready > 0 && all[count].revents != 0) g_raisePipe.Drain();
         if (stopped()) {
             errno = ECANCELED;
             return -1;
@@ -196,7 +177,7 @@ int PollOrStop(pollfd* entries, nfds_t count, int timeoutMs) {
 }
 
 int PollOrNextStop(pollfd* entries, nfds_t count, int timeoutMs, unsigned raisesSeen) {
-    return Poll(entries, count, timeoutMs, g_raisePipe.read, [raisesSeen] { return StopRaises() != raisesSeen; });
+    return Poll(entries, count, timeoutMs, g_raisePipe.ReadEnd(), [raisesSeen] { return StopRaises() != raisesSeen; });
 }
 
 bool WaitForStop(std::chrono::milliseconds wait) {

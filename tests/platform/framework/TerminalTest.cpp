@@ -246,19 +246,41 @@ TEST(Terminal, AKeyOfAnotherFormIsRefusedAndAskedAgain) {
 // Waits until something was typed, without reading it.
 bool TypedAhead() {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    return poll(&fd, 1, 10000) == 1;
+    int ready = 0;
+    // A continue after a stop interrupts the wait once a question watched for it.
+    while ((ready = poll(&fd, 1, 10000)) < 0 && errno == EINTR) {
+    }
+    return ready == 1;
+}
+
+// Sends stderr into a fresh file of its own; false where none can be made.
+bool StderrIntoAFile() {
+    char name[] = "/tmp/kestrin-stderr-XXXXXX";
+    const int file = mkstemp(name);
+    if (file < 0 || dup2(file, STDERR_FILENO) < 0) return false;
+    unlink(name);
+    close(file);
+    return true;
+}
+
+// What was written into stderr's file so far.
+std::string StderrRecord() {
+    std::string record(16384, '\0');
+    const ssize_t got = pread(STDERR_FILENO, record.data(), record.size(), 0);
+    record.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return record;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
 }
 
 // The job's key entry after keys were typed while the status stood, then the final OK. With
 // stderr into a file when asked: the questions reach the terminal all the same.
 int KeyEntryAfterTheStatus(bool typeAhead, bool stderrToFile, INT_PTR expectedKeyResult) {
-    if (stderrToFile) {
-        char name[] = "/tmp/kestrin-stderr-XXXXXX";
-        const int file = mkstemp(name);
-        if (file < 0 || dup2(file, STDERR_FILENO) < 0) return 10;
-        unlink(name);
-        close(file);
-    }
+    if (stderrToFile && !StderrIntoAFile()) return 10;
     DialogThread<TurningDialog> status;
     status.Run([](TurningDialog& dialog) {
         dialog.Say(L"Das Steuergerät wird identifiziert.");
@@ -276,12 +298,16 @@ int KeyEntryAfterTheStatus(bool typeAhead, bool stderrToFile, INT_PTR expectedKe
     if (statusResult != std::optional<INT_PTR>(IDOK)) return 3;
     if (stderrToFile) {
         // The record of the questions stays in the file.
-        std::string record(4096, '\0');
-        const ssize_t got = pread(STDERR_FILENO, record.data(), record.size(), 0);
-        if (got <= 0) return 4;
-        record.resize(static_cast<std::size_t>(got));
+        const std::string record = StderrRecord();
+        if (record.empty()) return 4;
         if (record.find("[Schlüssel] Eingabe?") == std::string::npos || record.find("[Status] OK?") == std::string::npos) {
             return 5;
+        }
+        // The operator's Enter ended the prompt's line on the terminal only: in the record each
+        // answer's trace begins a line of its own too.
+        if (record.find(std::string(kKeyPrompt) + "\n[Bediener: key=**** (Terminal)]\n") == std::string::npos ||
+            record.find(std::string(kConfirmPrompt) + "\n[Bediener: ok (Terminal)]\n") == std::string::npos) {
+            return 6;
         }
     }
     return 0;
@@ -329,6 +355,178 @@ TEST(Terminal, WithStderrInAFileTheQuestionsAndTheKeyDialogReachTheTerminal) {
     terminal.Type("\r");
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
     EXPECT_EQ(terminal.Drawn().find("Bitte warten"), std::string::npos) << "the status' own drawing left stderr";
+}
+
+// The key question, with stderr into a file when asked: 0 when the key 1A2B answered it, 2 when
+// nobody did. The file keeps the question's record: its prompt once, its line ended before the
+// answer's trace (else 6).
+int KeyQuestion(bool stderrToFile) {
+    if (stderrToFile && !StderrIntoAFile()) return 10;
+    const auto answer = AskOperator(L"Frage?", OperatorQuestion::Key);
+    if (stderrToFile && answer) {
+        const std::string record = StderrRecord();
+        if (Occurrences(record, kKeyPrompt) != 1 ||
+            record.find(std::string(kKeyPrompt) + "\n[Bediener: key=**** (Terminal)]\n") == std::string::npos) {
+            return 6;
+        }
+    }
+    if (!answer) return 2;
+    return *answer == L"key=1A2B" ? 0 : 1;
+}
+
+// Waits until the process stands stopped (its state in /proc is "T").
+bool StoppedWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    const std::string file = "/proc/" + std::to_string(pid) + "/stat";
+    while (std::chrono::steady_clock::now() < end) {
+        std::string stat(512, '\0');
+        const int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return false;
+        const ssize_t got = read(in, stat.data(), stat.size());
+        close(in);
+        // "pid (name) state ...": the name may hold anything but ends at the last ')'.
+        const auto name = stat.rfind(')', got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T') return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+// Where the job runs.
+enum class Seat { Shell, Alone };
+
+struct ContinueCase {
+    const char* name;
+    Seat seat;   // under a shell with job control, or its terminal's own session leader
+    bool stderrToFile;
+    // Stops and continues the job at its question, up to the last continue.
+    std::function<void(PseudoTerminal&, pid_t job)> stopAndContinue;
+    std::size_t promptsAgain;   // the prompt, each time on a line of its own
+    const char* typed;          // at the other end afterwards
+    int expected;               // the scene's code
+};
+
+// Ctrl-Z (or the shell's SIGTSTP) and the shell's "fg".
+void StopFromTheTerminalAndBringBack(PseudoTerminal& terminal, pid_t job, bool sendTheSignal) {
+    if (sendTheSignal) {
+        ASSERT_EQ(kill(-job, SIGTSTP), 0);
+    } else {
+        terminal.Type("\x1a");
+    }
+    ASSERT_TRUE(terminal.WaitFor(kJobStoppedLine)) << terminal.Drawn();
+    terminal.Type("fg\r");
+}
+
+void StopAlone(PseudoTerminal& terminal, pid_t job) {
+    ASSERT_EQ(kill(job, SIGSTOP), 0);
+    ASSERT_TRUE(StoppedWithin(job, kHangGuard)) << terminal.Drawn();
+}
+
+// A job stopped at its question and continued in the foreground shows its prompt again on a line
+// of its own, once for each continue, and takes the answer typed then; a line typed while it
+// stood answers it at once. Continued in the background, it has no operator and the question
+// ends unanswered, never touching the terminal. Whenever the stop falls against the question's
+// start, nothing is lost and nothing drawn twice; the answer's trace always begins its own line.
+TEST(Terminal, AJobStoppedAtAQuestionAndContinuedShowsItsPromptAgain) {
+    const ContinueCase cases[] = {
+        {"CtrlZThenFg", Seat::Shell, false,
+         [](PseudoTerminal& terminal, pid_t job) { StopFromTheTerminalAndBringBack(terminal, job, false); }, 1,
+         "1A2B\r", 0},
+        {"CtrlZThenFgWithStderrInAFile", Seat::Shell, true,
+         [](PseudoTerminal& terminal, pid_t job) { StopFromTheTerminalAndBringBack(terminal, job, false); }, 1,
+         "1A2B\r", 0},
+        {"SigtstpToTheGroupTwice", Seat::Shell, false,
+         [](PseudoTerminal& terminal, pid_t job) {
+             StopFromTheTerminalAndBringBack(terminal, job, true);
+             ASSERT_TRUE(terminal.WaitFor(std::string("\r\n") + kKeyPrompt)) << terminal.Drawn();
+             StopFromTheTerminalAndBringBack(terminal, job, true);
+         },
+         2, "1A2B\r", 0},
+        {"SigstopAndSigcontTwice", Seat::Alone, false,
+         [](PseudoTerminal& terminal, pid_t job) {
+             StopAlone(terminal, job);
+             ASSERT_EQ(kill(job, SIGCONT), 0);
+             ASSERT_TRUE(terminal.WaitFor(std::string("\r\n") + kKeyPrompt)) << terminal.Drawn();
+             StopAlone(terminal, job);
+             ASSERT_EQ(kill(job, SIGCONT), 0);
+         },
+         2, "1A2B\r", 0},
+        {"ALineTypedWhileStopped", Seat::Alone, false,
+         [](PseudoTerminal& terminal, pid_t job) {
+             StopAlone(terminal, job);
+             terminal.Type("1A2B\r");
+             ASSERT_TRUE(terminal.WaitFor("1A2B\r\n")) << "the terminal's echo\n" << terminal.Drawn();
+             ASSERT_EQ(kill(job, SIGCONT), 0);
+         },
+         0, "", 0},
+        {"CtrlZThenBg", Seat::Shell, false,
+         [](PseudoTerminal& terminal, pid_t) {
+             terminal.Type("\x1a");
+             ASSERT_TRUE(terminal.WaitFor(kJobStoppedLine)) << terminal.Drawn();
+             terminal.Type("bg\r");
+         },
+         0, "", 2},
+        {"ContinuedFromElsewhereWhileTheShellHoldsTheTerminal", Seat::Shell, false,
+         [](PseudoTerminal& terminal, pid_t job) {
+             terminal.Type("\x1a");
+             ASSERT_TRUE(terminal.WaitFor(kJobStoppedLine)) << terminal.Drawn();
+             ASSERT_EQ(kill(-job, SIGCONT), 0);
+         },
+         0, "\r", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto scene = [&c] { return KeyQuestion(c.stderrToFile); };
+        PseudoTerminal terminal(c.seat == Seat::Shell ? UnderJobControl(scene) : std::function<int()>(scene));
+        SKIP_WITHOUT_TERMINAL(terminal);
+        ASSERT_TRUE(terminal.WaitFor(std::string("Frage?\r\n") + kKeyPrompt)) << terminal.Drawn();
+        const pid_t job = c.seat == Seat::Shell ? terminal.ForegroundGroup() : terminal.Pid();
+        ASSERT_GT(job, 0);
+        // At once, as the operator might: the question may not even be waiting yet.
+        c.stopAndContinue(terminal, job);
+        // The answer is typed at the prompt drawn again.
+        if (c.promptsAgain > 0) {
+            ASSERT_TRUE(terminal.WaitFor(std::string("\r\n") + kKeyPrompt)) << terminal.Drawn();
+        }
+        terminal.Type(c.typed);
+        if (c.expected == 0) {
+            ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
+        }
+        EXPECT_EQ(terminal.Finish(), c.expected) << "20: the terminal stopped the job\n" << terminal.Drawn();
+        const std::string& drawn = terminal.Drawn();
+        EXPECT_EQ(Occurrences(drawn, kKeyPrompt), 1 + c.promptsAgain) << drawn;
+        EXPECT_EQ(Occurrences(drawn, std::string("\r\n") + kKeyPrompt), 1 + c.promptsAgain) << drawn;
+        if (c.expected == 0) {
+            EXPECT_EQ(Count(ScreenLines(drawn), "[Bediener: key=**** (Terminal)]"), 1u) << drawn;
+        }
+    }
+}
+
+// A continue after a stop between two questions draws nothing again: the second prompt comes
+// after it, once.
+int TwoQuestionsWithAWaitBetween() {
+    if (!AskOperator(L"Erste?", OperatorQuestion::Confirm)) return 1;
+    std::printf("bereit\n");
+    std::fflush(stdout);
+    if (!TypedAhead()) return 11;
+    return AskOperator(L"Zweite?", OperatorQuestion::Key) == std::optional<std::wstring>(L"key=1A2B") ? 0 : 2;
+}
+
+TEST(Terminal, AContinueBeforeTheQuestionDrawsItsPromptOnce) {
+    PseudoTerminal terminal(TwoQuestionsWithAWaitBetween);
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+    terminal.Type("\r");
+    ASSERT_TRUE(terminal.WaitFor("bereit\r\n")) << terminal.Drawn();
+    StopAlone(terminal, terminal.Pid());
+    ASSERT_EQ(kill(terminal.Pid(), SIGCONT), 0);
+    terminal.Type("\r");   // lets the scene go on; thrown away by the question
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    EXPECT_EQ(terminal.DrawnWithin(200ms), "") << "the prompt was drawn again";
+    terminal.Type("1A2B\r");
+    ASSERT_TRUE(terminal.WaitFor("[Bediener: key=**** (Terminal)]")) << terminal.Drawn();
+    EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    EXPECT_EQ(Occurrences(terminal.Drawn(), kKeyPrompt), 1u) << terminal.Drawn();
 }
 
 struct UnknownCase {
