@@ -99,10 +99,56 @@ TEST_F(OperatorRun, WithStderrInAFileTheQuestionsReachTheTerminal) {
     ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
     terminal.Type("\r");
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+    // The operator's Enter ended each prompt's line on the terminal only: the record ends it
+    // itself, so that every answer's trace begins a line of its own there too.
     const std::string record = TempDir::read(m_stderrFile);
-    EXPECT_NE(record.find("[Bediener: cancel (Terminal)]"), std::string::npos) << record;
-    EXPECT_NE(record.find("[Bediener: ok (Terminal)]"), std::string::npos) << record;
+    EXPECT_NE(record.find(std::string(kKeyPrompt) + "\n[Bediener: cancel (Terminal)]\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(std::string(kConfirmPrompt) + "\n[Bediener: ok (Terminal)]\n"), std::string::npos) << record;
 }
+
+// The job at the key question under a shell with job control: stopped there (Ctrl-Z) and
+// brought back (fg), it shows the prompt again on a line of its own and takes what is typed
+// then; Ctrl-C there still stops the job. Sent to the background (bg) it has no operator: the
+// question ends unanswered without the terminal stopping it, and the final OK counts as given.
+struct StopAtTheKey {
+    const char* name;
+    const char* shellCommand;
+    const char* typed;          // at the prompt drawn again
+    const char* keyTrace;       // in the log's stderr record
+    bool stopped;               // the job ends as stopped
+};
+
+class StopAtTheKeyRun : public OperatorRun, public ::testing::WithParamInterface<StopAtTheKey> {};
+
+TEST_P(StopAtTheKeyRun, TheJobGoesOnAsItsShellSays) {
+    const StopAtTheKey& c = GetParam();
+    PseudoTerminal terminal(UnderJobControl(Job(true)));
+    SKIP_WITHOUT_TERMINAL(terminal);
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt)) << terminal.Drawn();
+    terminal.Type("\x1a");
+    ASSERT_TRUE(terminal.WaitFor(kJobStoppedLine)) << terminal.Drawn();
+    terminal.Type(std::string(c.shellCommand) + "\r");
+    if (*c.typed) {
+        ASSERT_TRUE(terminal.WaitFor(std::string("\r\n") + kKeyPrompt)) << terminal.Drawn();
+        terminal.Type(c.typed);
+        ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt)) << terminal.Drawn();
+        terminal.Type("\r");
+    }
+    EXPECT_EQ(terminal.Finish(), 0) << "20: the terminal stopped the job\n" << terminal.Drawn();
+    const std::string record = TempDir::read(m_stderrFile);
+    EXPECT_NE(record.find(c.keyTrace), std::string::npos) << record;
+    // The record keeps the question once: the prompt was drawn again on the terminal alone.
+    EXPECT_EQ(record.find(kKeyPrompt), record.rfind(kKeyPrompt)) << record;
+    EXPECT_EQ(Reports().size(), 2u) << record;
+    EXPECT_EQ(Log().find(L"020000003") != std::wstring::npos, c.stopped) << record;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheKeyQuestion, StopAtTheKeyRun,
+    ::testing::Values(StopAtTheKey{"FgThenCancel", "fg", "cancel\r", "[Bediener: cancel (Terminal)]", false},
+                      StopAtTheKey{"FgThenCtrlC", "fg", "\x03", "[Bediener: der Auftrag wird beendet; niemand antwortet]", true},
+                      StopAtTheKey{"Bg", "bg", "", "[Bediener: niemand antwortet]", false}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // The operator who stops the job (Ctrl-C) or closes the terminal at a question is not asked
 // for that answer any more: the question ends unanswered, and the job ends through its one
