@@ -16,14 +16,15 @@ constexpr int kByteBits = 8;
 
 // The columns of a record line: GRP 0-9, MODE 10-11, STAR 15-17, ENDE 18-20, TYPE 21, the value
 // from 22 on.
+constexpr int kGrpColumns = 10;
 constexpr int kRecordColumns = 22;
 
 // Whether the line goes on with the block of the part number whose last two characters are
-// the suffix: a record line of that part number. A line too short for a record's columns (the
-// part number of another ECU, whose last two characters may be ours too, an empty line) holds
-// none of a record's fields and ends the block.
+// the suffix: a line of that part number's records. A line no longer than a GRP (the part number
+// of another ECU, whose last two characters may be ours too, an empty line) holds none of a
+// record's other fields and ends the block. A longer one is a record, whole or cut short.
 bool ContinuesBlock(const CString& line, const CString& suffix) {
-    return line.GetLength() >= kRecordColumns && line.Mid(8, 2) == suffix;
+    return line.GetLength() > kGrpColumns && line.Mid(8, 2) == suffix;
 }
 
 std::unique_ptr<ParaByteRecord> RecordFromLine(const CString& line) {
@@ -213,6 +214,15 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
         }
         const ParaByteRecord* previous = nullptr;
         for (; i < count && ContinuesBlock(lines[i], suffix); ++i) {
+            // A record cut short (its type cut off at a blank, say) would end the block in silence
+            // and the records behind it with it: the data are refused, naming the line.
+            if (lines[i].GetLength() < kRecordColumns) {
+                com.WriteLog(TavloRowText(956, {Shown(lines[i]), Number(RecordCount(com)), lines[i].Left(kGrpColumns),
+                                                Number(lines[i].GetLength())}),
+                             1);
+                com.m_SourceLines.RemoveAll();
+                return 0;
+            }
             std::unique_ptr<ParaByteRecord> record = RecordFromLine(lines[i]);
             // A group is the records of one GRP one after the other within a block; its PID is
             // the value text of its first record.

@@ -41,6 +41,8 @@ constexpr CatalogueRow kRows[] = {
     {954, L"Der Vorab-Dienst '%1%', den der Schlüssel %2% ohne Dienst im Abschnitt [%3%] der .mod-Datei ausführen "
           L"ließe, ist länger als die %4% Zeichen, die die Download-Bibliothek liest."},
     {955, L"Der Initialisierungsjob '%1%' nennt keinen Dienst vor dem ':'."},
+    {956, L"Die Zeile '%1%' ist der Datensatz %2% (GRP %3%), aber mit %4% Zeichen zu kurz: ein Datensatz hat "
+          L"mindestens 22 (GRP, Modus, STAR, ENDE und Typ)."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

@@ -7,10 +7,11 @@
 // - Records. A line's parameter text ends at its first blank. A block is a line equal to the
 //   part number, followed by record lines whose characters 8-9 are the part number's last two;
 //   its first record line has "447" at 3-5. Record line: GRP 0-9, MODE 10-11 (hexadecimal),
-//   STAR 15-17, ENDE 18-20 (decimal), TYPE 21, the value from 22. A line that has not a
-//   record's columns up to its TYPE (a part number, of this ECU or another whose last two
-//   characters are the same, an empty line) holds no record and ends the block; one equal to
-//   the part number begins the next.
+//   STAR 15-17, ENDE 18-20 (decimal), TYPE 21, the value from 22. A line no longer than a GRP
+//   (a part number, of this ECU or another whose last two characters are the same, an empty
+//   line) holds no record and ends the block; one equal to the part number begins the next. A
+//   longer line with the part number's last two characters at 8-9 is a record: without all of
+//   a record's columns up to its TYPE it refuses the data.
 // - Groups. A new group begins at every change of GRP and at every block start; its PID is the
 //   value text of its first record. A GRP that comes again is simply another group. A group's
 //   fields follow each other from bit 1 on, each at least one bit wide, of type B, D, E, H, I or
@@ -246,9 +247,10 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         if (texts[i++] != partNumber) continue;
         if (i >= texts.size()) return refuse(Outcome::RefusedData, "part number ends the lines");
         if (Sub(texts[i], 3, 3) != "447") return refuse(Outcome::RefusedData, "no 447");
-        for (bool first = true; i < texts.size() && texts[i].size() >= 22 && Sub(texts[i], 8, 2) == suffix;
+        for (bool first = true; i < texts.size() && texts[i].size() > 10 && Sub(texts[i], 8, 2) == suffix;
              ++i, first = false) {
             const std::string& t = texts[i];
+            if (t.size() < 22) return refuse(Outcome::RefusedData, "a record cut short");
             Field f{0, Sub(t, 0, 10), "", Leading(Sub(t, 10, 2), 16), Leading(Sub(t, 15, 3), 10),
                     Leading(Sub(t, 18, 3), 10), t.size() > 21 ? t[21] : '\0', Sub(t, 22)};
             if (first || f.grp != fields.back().grp) {

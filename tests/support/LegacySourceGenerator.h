@@ -80,6 +80,12 @@ public:
                 if (line.empty()) continue;
                 line[static_cast<std::size_t>(Int(0, static_cast<int>(line.size()) - 1))] = "0123456789ABCDEFabcdefGXhB-+C"[Int(0, 28)];
             }
+            // Now and then a blank, which ends a line's text: often a record's line is then cut
+            // between its GRP and its value.
+            if (Chance(0.5)) {
+                std::string& line = source.texts[static_cast<std::size_t>(Int(0, static_cast<int>(source.texts.size()) - 1))];
+                if (line.size() > 9) line[static_cast<std::size_t>(Int(9, static_cast<int>(std::min<std::size_t>(line.size(), 23)) - 1))] = ' ';
+            }
         }
         return source;
     }

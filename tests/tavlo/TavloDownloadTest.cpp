@@ -436,6 +436,17 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
          Block({Group50(6, {{'D', 16, "65535"}, {'I', 32, "FFFFFFFF"}})}), {{"50", "FF FF FF FF FF FF"}}, L""},
         {"a line without parameter text ends the block", Block({Group50(3, kThreeBytes), {""}, Message60()}),
          {{"50", "11 22 33"}}, L""},
+        // a line that holds more than a GRP ending as ours is one of our records: cut short (its
+        // type cut off at a blank, say), it refuses the data rather than end the block in silence
+        {"a record line cut before its type", Block({Group50(3, kThreeBytes), {Message60()[0].substr(0, 21)}, Message60()}),
+         none,
+         L"Die Zeile '00044720022E000001008' ist der Datensatz 9 (GRP 0004472002), aber mit 21 Zeichen zu kurz: ein "
+         L"Datensatz hat mindestens 22 (GRP, Modus, STAR, ENDE und Typ)."},
+        {"a record line cut behind its GRP", Block({Group50(3, kThreeBytes), {"00044710023"}, Message60()}), none,
+         L"Die Zeile '00044710023' ist der Datensatz 9 (GRP 0004471002), aber mit 11 Zeichen zu kurz: ein "
+         L"Datensatz hat mindestens 22 (GRP, Modus, STAR, ENDE und Typ)."},
+        {"a line of a GRP's length ending as ours ends the block",
+         Block({Group50(3, kThreeBytes), {"0004472002"}, Message60()}), {{"50", "11 22 33"}}, L""},
         {"a group shorter than its count", Block({Group50(4, kThreeBytes)}), none,
          L"Die Gruppe 0004471002 (PID 50) hat 3 Datenbytes, angegeben sind 4: der Download wird mit dem Fehler "
          L"020000013 abgebrochen."},
