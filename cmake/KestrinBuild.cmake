@@ -68,8 +68,8 @@ endif()
 # compiled as the test programs are (position-independent executable code, the same
 # optimization and sanitizers), since a precompiled header serves only a compilation of the
 # same settings. nlohmann-json stays out: loaded from the precompiled header it cost every unit
-# about 3.5 s of CPU, nearly all of an empty unit's cost, while fewer than a third of the
-# units read JSON; those include it themselves.
+# about 2 s of CPU, while only a quarter of the test programs read JSON; those include it
+# themselves.
 function(kestrin_test_headers)
   file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp" CONTENT "")
   add_library(kestrin_test_headers OBJECT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp")
