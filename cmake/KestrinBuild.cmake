@@ -63,22 +63,22 @@ if(KESTRIN_SANITIZE)
   add_compile_options($<$<CONFIG:Debug>:-O1>)
 endif()
 
-# The headers every test program parses (GoogleTest, gmock and the standard library's),
-# precompiled once for the whole suite: each test program takes them from this target. It is
-# compiled as the test programs are (position-independent executable code, the same
-# optimization and sanitizers), since a precompiled header serves only a compilation of the
-# same settings. nlohmann-json stays out: loaded from the precompiled header it cost every unit
-# about 2 s of CPU, while only a quarter of the test programs read JSON; those include it
-# themselves.
+# The headers every test program parses (GoogleTest, gmock, nlohmann-json and the standard
+# library's), precompiled once for the whole suite: each test program takes them from this
+# target. It is compiled as the test programs are (position-independent executable code, the
+# same optimization and sanitizers), since a precompiled header serves only a compilation of
+# the same settings. nlohmann-json stays in although only a quarter of the test programs read
+# JSON: it makes each unit about 2 s dearer to load, but a unit that reads JSON without it
+# takes about 7 s more.
 function(kestrin_test_headers)
   file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp" CONTENT "")
   add_library(kestrin_test_headers OBJECT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp")
-  target_link_libraries(kestrin_test_headers PRIVATE GTest::gtest GTest::gmock)
+  target_link_libraries(kestrin_test_headers PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
   set_target_properties(kestrin_test_headers PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(kestrin_test_headers PRIVATE -fPIE)
   kestrin_test_compile_options(kestrin_test_headers)
   target_precompile_headers(kestrin_test_headers PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h>
+    <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
     <algorithm> <chrono> <filesystem> <functional> <future> <map> <memory> <optional> <set>
     <string> <string_view> <thread> <vector>)
 endfunction()
