@@ -9,12 +9,13 @@ function(kestrin_target_defaults target)
   endif()
 endfunction()
 
-# The units of a library are compiled together, eight at a time (a unity build): the headers
-# they share (the framework's, the standard library's, the records') are parsed and their
-# templates generated once per batch rather than once per unit. Helpers private to a unit
-# therefore have names of their own within their library.
+# The units of a library are compiled together, all of them as one (a unity build): the
+# headers they share (the framework's, the standard library's, the records', nlohmann-json's)
+# are parsed and their templates generated once per library rather than once per unit or
+# batch. Helpers private to a unit therefore have names of their own within their library, and
+# a helper that several units need is one shared function.
 function(kestrin_unity_batches target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 endfunction()
 
 # A deliverable shared library: only what carries the library's export macro is visible.
@@ -66,7 +67,9 @@ endif()
 # library's), precompiled once for the whole suite: each test program takes them from this
 # target. It is compiled as the test programs are (position-independent executable code, the
 # same optimization and sanitizers), since a precompiled header serves only a compilation of
-# the same settings.
+# the same settings. nlohmann-json stays in although only a quarter of the test programs read
+# JSON: it makes each unit about 2 s dearer to load, but a unit that reads JSON without it
+# takes about 7 s more.
 function(kestrin_test_headers)
   file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp" CONTENT "")
   add_library(kestrin_test_headers OBJECT "${CMAKE_CURRENT_BINARY_DIR}/kestrin_test_headers.cpp")
@@ -100,11 +103,12 @@ function(kestrin_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   kestrin_test_compile_options(${name})
   target_precompile_headers(${name} REUSE_FROM kestrin_test_headers)
-  # The units of a test program are compiled together, a few at a time, so that GoogleTest and
-  # the fixtures they share are generated once per batch rather than once per unit; a program
-  # whose units clash when joined says NO_UNITY.
+  # The units of a test program are compiled together, all of them as one, so that GoogleTest
+  # and the fixtures they share are generated once per program: every unit carries a floor of
+  # several seconds (the precompiled header's load, GoogleTest's own code) whatever it holds. A
+  # program whose units clash when joined says NO_UNITY.
   if(NOT T_NO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     # Joined, every unit but the first reads to g++ as a header, so a fixture in a unit's
     # anonymous namespace would be taken for a header's type of internal linkage.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)

@@ -13,7 +13,7 @@ struct TypeName {
     const char* name;
     FragmentType type;
 };
-constexpr TypeName kTypes[] = {{"choice", FragmentType::Choice},
+constexpr TypeName kFragmentTypes[] = {{"choice", FragmentType::Choice},
                                {"ulong", FragmentType::ULong},
                                {"float", FragmentType::Float},
                                {"dump", FragmentType::Dump},
@@ -111,8 +111,8 @@ private:
         fragment.domain = static_cast<std::size_t>(found - domains.begin());
 
         const std::string type = r.Text(r.Required(value, "type", where), where + ".type");
-        const auto known = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeName& t) { return type == t.name; });
-        if (known == std::end(kTypes)) r.Fail(where + ".type must be choice, ulong, float, dump or string");
+        const auto known = std::find_if(std::begin(kFragmentTypes), std::end(kFragmentTypes), [&](const TypeName& t) { return type == t.name; });
+        if (known == std::end(kFragmentTypes)) r.Fail(where + ".type must be choice, ulong, float, dump or string");
         fragment.type = known->type;
 
         r.Optional(value, "byte", where, [&](const json& v, const std::string& w) { fragment.bytePosition = r.UInt16(v, w); });

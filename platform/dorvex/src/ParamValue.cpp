@@ -17,7 +17,7 @@ struct NamedType {
     ParamKind kind;
 };
 
-constexpr std::array<NamedType, 13> kTypes = {{
+constexpr std::array<NamedType, 13> kParamTypes = {{
     {"ubyte", 0, ParamKind::UByte},   {"uword", 1, ParamKind::UWord},     {"ulong", 2, ParamKind::ULong},
     {"sbyte", 3, ParamKind::SByte},   {"sword", 4, ParamKind::SWord},     {"slong", 5, ParamKind::SLong},
     {"float", 6, ParamKind::Float},   {"ubytep", 7, ParamKind::String},   {"floatp", 13, ParamKind::Float},
@@ -69,14 +69,14 @@ Bytes Slice(const Bytes& answer, std::size_t offset, std::optional<std::size_t> 
 }  // namespace
 
 ParamKind KindOfType(std::int32_t type) {
-    for (const NamedType& named : kTypes) {
+    for (const NamedType& named : kParamTypes) {
         if (named.type == type) return named.kind;
     }
     return ParamKind::None;
 }
 
 std::optional<std::int32_t> TypeOfName(std::string_view name) {
-    for (const NamedType& named : kTypes) {
+    for (const NamedType& named : kParamTypes) {
         if (named.name == name) return named.type;
     }
     return std::nullopt;

@@ -18,6 +18,7 @@
 #include "win32/FileName.h"
 #include "win32/LockFile.h"
 #include "win32/Stop.h"
+#include "SameFile.h"
 
 namespace win32 {
 namespace {
@@ -90,8 +91,6 @@ std::string RestBelow(const std::string& path, const std::string& folder) {
     }
     return rest;
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The first part of the rest (a folder on the way or the file itself) that is a symbolic link
 // below the folder, as "<rest up to it>"; empty when none is. The job's own data never hold one

@@ -11,6 +11,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
+#include "SameFile.h"
 
 namespace win32 {
 namespace {
@@ -71,10 +72,6 @@ LockFileResult Again(const std::string& native, int fd, int (*look)(const char*,
 std::vector<int>& heldFiles() {
     static std::vector<int> files;
     return files;
-}
-
-bool SameFile(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 // Why the opened file is no plain file, as open says it for a folder and a socket: EISDIR

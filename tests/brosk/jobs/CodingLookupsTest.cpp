@@ -9,8 +9,6 @@ using dorvex::sim::FaultKind;
 
 namespace {
 
-std::wstring Value(const XMLTag& tag) { return tag.m_bWritten ? std::wstring(tag.m_pValue) : L"<unwritten>"; }
-
 void ExpectNoHandleOpen() {
     EXPECT_EQ(dorvex::sim::OpenCodingHandleCount(), 0u);
     EXPECT_EQ(dorvex::sim::OpenServiceIoCount(), 0u);

@@ -69,6 +69,9 @@ inline bool InOrder(const std::vector<std::wstring>& messages, const std::vector
     return true;
 }
 
+// A tag's value as the coding run left it, or "<unwritten>" where it wrote none.
+inline std::wstring Value(const XMLTag& tag) { return tag.m_bWritten ? std::wstring(tag.m_pValue) : L"<unwritten>"; }
+
 class VarcodingTest : public BroskTest {
 protected:
     void SetUp() override { Prepare(kCodingEcuJson, kCodingFileJson); }

@@ -6,8 +6,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::wstring Value(const XMLTag& tag) { return tag.m_bWritten ? std::wstring(tag.m_pValue) : L"<unwritten>"; }
-
 const XMLFragment* FragmentNamed(const XMLVarcodeDomain* domain, const wchar_t* name) {
     for (void* entry : domain->m_Fragments) {
         if (static_cast<XMLFragment*>(entry)->m_sName == name) return static_cast<XMLFragment*>(entry);

@@ -14,7 +14,7 @@ namespace {
 
 using Parameters = std::vector<std::pair<std::wstring, int>>;
 
-const std::wstring kFrame(88, L'~');
+const std::wstring kComParameterFrame(88, L'~');
 
 class ComParameterFixture : public EngineFixture {
 protected:
@@ -101,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"Unlisted", L"XYZ01T", {}, {}, 2, {}},
         SetCase{"CommandLineLast", L"TCM04B", {{L"CP_CS_SUG", 30}, {L"CP_P2_TIMEOUT", 50}},
                 With(kBase, {{L"CP_CS_SUG", 30}, {L"CP_P2_TIMEOUT", 50}}), 0,
-                {kFrame, L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_CS_SUG', Wert = '30'",
-                 L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_P2_TIMEOUT', Wert = '50'", kFrame}},
+                {kComParameterFrame, L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_CS_SUG', Wert = '30'",
+                 L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_P2_TIMEOUT', Wert = '50'", kComParameterFrame}},
         SetCase{"CommandLineOnly", L"XYZ01T", {{L"CP_BAUDRATE", 250000}}, {{L"CP_BAUDRATE", 250000}}, 2,
-                {kFrame, L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_BAUDRATE', Wert = '250000'", kFrame}}),
+                {kComParameterFrame, L"COM-Parameter (CmdLine) wird übernommen: Name = 'CP_BAUDRATE', Wert = '250000'", kComParameterFrame}}),
     [](const ::testing::TestParamInfo<SetCase>& param) { return std::string(param.param.name); });
 
 // Every ECU variant that gets the engine's parameters, with its set; the init type becomes 0.

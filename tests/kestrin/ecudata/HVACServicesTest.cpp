@@ -15,7 +15,7 @@ namespace {
 
 constexpr BYTE kUnwritten = 0xEE;
 
-struct ServiceCase {
+struct HvacServiceCase {
     const char* name;
     const char* ecu;
     std::function<void(EcuDescription&)> adapt;                 // the ECU as the case needs it
@@ -38,7 +38,7 @@ std::vector<std::wstring> MaskLines(BYTE mask) {
     return lines;
 }
 
-class HVACServicesTest : public EngineFixture, public ::testing::WithParamInterface<ServiceCase> {
+class HVACServicesTest : public EngineFixture, public ::testing::WithParamInterface<HvacServiceCase> {
 protected:
     // The ECU in its extended session, which its routines need, the newer generation's
     // routines unlocked; the log and the received requests start after it.
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_P(HVACServicesTest, RequestsResultsAndLogLines) {
-    const ServiceCase& c = GetParam();
+    const HvacServiceCase& c = GetParam();
     EcuDescription ecu(c.ecu);
     if (c.adapt) c.adapt(ecu);
     StartInSession(ecu);
@@ -69,48 +69,48 @@ TEST_P(HVACServicesTest, RequestsResultsAndLogLines) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HVACServicesTest,
     ::testing::Values(
-        ServiceCase{"MaskOfAddressesZeroAndTwo", "HVAC301B",
+        HvacServiceCase{"MaskOfAddressesZeroAndTwo", "HVAC301B",
                     [](EcuDescription& ecu) {
                         SubStations(ecu) = nlohmann::json::parse(R"([{"address": 0}, {"address": 2}])");
                     },
                     [](CDCFlashData& engine, BYTE* mask) { return engine.HVACGetNumberOfSubStation(mask, 1); }, 1, 0x05,
                     {"22 03 01"}, MaskLines(0x05)},
-        ServiceCase{"NewerMaskOfAddressesZeroAndThree", "HVAC501B", nullptr,
+        HvacServiceCase{"NewerMaskOfAddressesZeroAndThree", "HVAC501B", nullptr,
                     [](CDCFlashData& engine, BYTE* mask) { return engine.HVACNGGetNumberOfSubStation(mask, 1); }, 1, 0x09,
                     {"22 09 00"}, MaskLines(0x09)},
-        ServiceCase{"NewerMaskAnswerOfFiveBytesLeavesTheMask", "HVAC501B",
+        HvacServiceCase{"NewerMaskAnswerOfFiveBytesLeavesTheMask", "HVAC501B",
                     [](EcuDescription& ecu) { ecu.Answer("22 09 00", "62 09 00 09 00"); },
                     [](CDCFlashData& engine, BYTE* mask) { return engine.HVACNGGetNumberOfSubStation(mask, 1); }, 0,
                     kUnwritten, {"22 09 00"},
                     {L"Antwort des Steuergerätes: COMPLETE_MSG: 62 09 00 09 00 ",
                      L"Länge der Antwort enthält 5 Byte, muß aber 4 Byte haben."}},
-        ServiceCase{"RefusedMaskIsLogged", "HVAC301B", [](EcuDescription& ecu) { ecu.Refuse("22 03 01", 0x22); },
+        HvacServiceCase{"RefusedMaskIsLogged", "HVAC301B", [](EcuDescription& ecu) { ecu.Refuse("22 03 01", 0x22); },
                     [](CDCFlashData& engine, BYTE* mask) { return engine.HVACGetNumberOfSubStation(mask, 1); }, 0,
                     kUnwritten, {"22 03 01"}, {L"Antwort des Steuergerätes: REFUSE_MSG: 7F 22 22 "}},
-        ServiceCase{"ChecksumTwoOfSubStationThree", "HVAC301B",
+        HvacServiceCase{"ChecksumTwoOfSubStationThree", "HVAC301B",
                     [](EcuDescription& ecu) { SubStations(ecu).push_back({{"address", 3}, {"parameters", "AB 0B"}}); },
                     [](CDCFlashData& engine, BYTE*) { return engine.HVACCalculateChecksumOfSubStation(3, 2, 1); }, 1,
                     kUnwritten, {"31 01 03 00 02 03"}, {L"Berechnete Checksumme: 0xAB0C [0xAB 0x0C]."}},
-        ServiceCase{"ChecksumOfAnAbsentSubStation", "HVAC301B", nullptr,
+        HvacServiceCase{"ChecksumOfAnAbsentSubStation", "HVAC301B", nullptr,
                     [](CDCFlashData& engine, BYTE*) { return engine.HVACCalculateChecksumOfSubStation(6, 1, 1); }, 0,
                     kUnwritten, {"31 01 03 00 01 06"}, {L"Antwort des Steuergerätes: REFUSE_MSG: 7F 31 31 "}},
-        ServiceCase{"NewerChecksumOfSubStationThree", "HVAC501B", nullptr,
+        HvacServiceCase{"NewerChecksumOfSubStationThree", "HVAC501B", nullptr,
                     [](CDCFlashData& engine, BYTE*) { return engine.HVACNGCalculateChecksumOfSubStation(3, 1); }, 1,
                     kUnwritten, {"31 01 03 00 03"}, {}},
-        ServiceCase{"NewerChecksumAnswerOfFiveBytes", "HVAC501B",
+        HvacServiceCase{"NewerChecksumAnswerOfFiveBytes", "HVAC501B",
                     [](EcuDescription& ecu) { ecu.Answer("31 01 03 00 03", "71 01 03 00 00"); },
                     [](CDCFlashData& engine, BYTE*) { return engine.HVACNGCalculateChecksumOfSubStation(3, 1); }, 0,
                     kUnwritten, {"31 01 03 00 03"},
                     {L"Antwort des Steuergerätes: COMPLETE_MSG: 71 01 03 00 00 ",
                      L"Länge der Antwort enthält 5 Byte, muß aber 4 Byte haben."}},
-        ServiceCase{"DownloadIntoSubStationFive", "HVAC301B", nullptr,
+        HvacServiceCase{"DownloadIntoSubStationFive", "HVAC301B", nullptr,
                     [](CDCFlashData& engine, BYTE*) { return engine.HVACDownloadParameterInSubStation(0x20, 1); }, 1,
                     kUnwritten, {"31 01 03 01 20"}, {}},
-        ServiceCase{"DownloadWithAWrongEchoFailsSilently", "HVAC301B",
+        HvacServiceCase{"DownloadWithAWrongEchoFailsSilently", "HVAC301B",
                     [](EcuDescription& ecu) { SubStations(ecu)[1]["failDownload"] = true; },
                     [](CDCFlashData& engine, BYTE*) { return engine.HVACDownloadParameterInSubStation(0x20, 1); }, 0,
                     kUnwritten, {"31 01 03 01 20"}, {}}),
-    [](const ::testing::TestParamInfo<ServiceCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<HvacServiceCase>& param) { return std::string(param.param.name); });
 
 struct UnlockCase {
     const char* name;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::wstring kFrame(126, L'~');
+const std::wstring kJobFrame(126, L'~');
 
 enum class Call { Job, Init, Seed, Unlock, End };
 
@@ -67,7 +67,7 @@ protected:
     std::vector<std::wstring> OwnMessages() const {
         std::vector<std::wstring> own;
         for (const auto& message : Messages()) {
-            if (message == kFrame || message.starts_with(L"Die Funktion") || message.starts_with(L"Prep") ||
+            if (message == kJobFrame || message.starts_with(L"Die Funktion") || message.starts_with(L"Prep") ||
                 message.starts_with(L"Der Diagnose") || message.starts_with(L"Der Response") ||
                 message.starts_with(L"Entriegeln von ") || message.starts_with(L"[Text 92646]") ||
                 message.starts_with(L"Fatal")) {
@@ -131,22 +131,22 @@ TEST_P(JobFamilyTest, RunsTheJobOnceAndLogsItsLines) {
 INSTANTIATE_TEST_SUITE_P(
     Jobs, JobFamilyTest,
     ::testing::Values(
-        JobCase{"Job", Call::Job, L"DJ_Start", 1, L"untouched", {kFrame, Running(L"DJ_Start"), kFrame}, {"10 03"}, 3, 0},
+        JobCase{"Job", Call::Job, L"DJ_Start", 1, L"untouched", {kJobFrame, Running(L"DJ_Start"), kJobFrame}, {"10 03"}, 3, 0},
         JobCase{"UnknownJob", Call::Job, L"DJ_Missing", 0, L"untouched",
-                {kFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kFrame}, {}, 1, 0},
+                {kJobFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kJobFrame}, {}, 1, 0},
         JobCase{"InitJobWithInputsFails", Call::Init, L"DJ_Init_With_Input", 0, L"untouched",
-                {kFrame, Running(L"DJ_Init_With_Input"), Failed(L"DJ_Init_With_Input"), kFrame}, {}, 1, 0},
+                {kJobFrame, Running(L"DJ_Init_With_Input"), Failed(L"DJ_Init_With_Input"), kJobFrame}, {}, 1, 0},
         JobCase{"SeedUbytepWithoutBlanks", Call::Seed, L"DJ_Seed_Ubytep", 1, L"12345",
-                {kFrame, Running(L"DJ_Seed_Ubytep"), kFrame}, {"22 02 01"}, 1, 0},
+                {kJobFrame, Running(L"DJ_Seed_Ubytep"), kJobFrame}, {"22 02 01"}, 1, 0},
         JobCase{"SeedDumpInHex", Call::Seed, L"DJ_Seed_Dump", 1, L"0AFF",
-                {kFrame, Running(L"DJ_Seed_Dump"), kFrame}, {"22 02 02"}, 1, 0},
+                {kJobFrame, Running(L"DJ_Seed_Dump"), kJobFrame}, {"22 02 02"}, 1, 0},
         JobCase{"SeedDumpEmpty", Call::Seed, L"DJ_Seed_Empty", 1, L"",
-                {kFrame, Running(L"DJ_Seed_Empty"), kFrame}, {"22 02 03"}, 1, 0},
+                {kJobFrame, Running(L"DJ_Seed_Empty"), kJobFrame}, {"22 02 03"}, 1, 0},
         JobCase{"SeedOfAnotherTypeFails", Call::Seed, L"DJ_Seed_String", 0, L"untouched",
-                {kFrame, Running(L"DJ_Seed_String"), kFrame, L"Der Response-Daten-Type ist nicht bedatet."},
+                {kJobFrame, Running(L"DJ_Seed_String"), kJobFrame, L"Der Response-Daten-Type ist nicht bedatet."},
                 {"22 02 04"}, 1, 0},
         JobCase{"SeedJobFails", Call::Seed, L"DJ_Missing", 0, L"untouched",
-                {kFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kFrame}, {}, 1, 0},
+                {kJobFrame, Running(L"DJ_Missing"), Failed(L"DJ_Missing"), kJobFrame}, {}, 1, 0},
         // The description's security job asks for a seed and sends the key of the seed rule.
         JobCase{"Unlock", Call::Unlock, L"DJ_SecurityAccess_Routine_1", 1, L"untouched", {L"Entriegeln von MCM21T.."},
                 {"27 01", "27 02 <key>"}, 1, 1},
@@ -176,9 +176,9 @@ TEST_F(NamedJobsTest, TheKeyJobUnlocksTheEcuAndTheLogNeverShowsTheKey) {
     dorvex::sim::ClearReceived("MCM21T");
 
     EXPECT_EQ(Engine().DoWriteKey(Session(), &record), 1);
-    EXPECT_EQ(OwnMessages(), (std::vector<std::wstring>{kFrame, Running(L"DJ_SecurityAccess_SendKey"),
+    EXPECT_EQ(OwnMessages(), (std::vector<std::wstring>{kJobFrame, Running(L"DJ_SecurityAccess_SendKey"),
                                                         L"Preperation-Type: DSP_TYPE_UBYTEP",
-                                                        L"Preperation-Wert: ****", kFrame}));
+                                                        L"Preperation-Wert: ****", kJobFrame}));
     EXPECT_EQ(Requests(), std::vector<std::string>{"27 02 " + key->substr(0, 2) + " " + key->substr(2, 2)});
     EXPECT_EQ(LogText().find(record.m_strKey.GetString()), std::wstring::npos);
     // Unlocked: a second seed request is answered with a zero seed.
@@ -195,10 +195,10 @@ TEST_F(NamedJobsTest, AWrongKeyFailsBetweenFrames) {
     record.m_strKey = L"0000";
     ClearLog();
     EXPECT_EQ(Engine().DoWriteKey(Session(), &record), 0);
-    EXPECT_EQ(OwnMessages(), (std::vector<std::wstring>{kFrame, Running(L"DJ_SecurityAccess_SendKey"),
+    EXPECT_EQ(OwnMessages(), (std::vector<std::wstring>{kJobFrame, Running(L"DJ_SecurityAccess_SendKey"),
                                                         L"Preperation-Type: DSP_TYPE_UBYTEP",
                                                         L"Preperation-Wert: ****",
-                                                        Failed(L"DJ_SecurityAccess_SendKey"), kFrame}));
+                                                        Failed(L"DJ_SecurityAccess_SendKey"), kJobFrame}));
     EXPECT_EQ(LogText().find(L"0000"), std::wstring::npos);
 }
 
