@@ -291,7 +291,8 @@ public:
         if (m_reading.whole) {
             // The answer's secrets join the job's, which the copy masks too: a secret an earlier
             // answer gave never stands in the clear in a later one.
-            // The user's id is what the log shows of the user, wherever it stands.
+            // The user's id is what the log shows of the user, wherever it stands: what the copy
+            // masks of it is a secret's own characters alone, not a run of one it merely holds.
             if (m_reading.user.userId) afx::AddJobShownText(*m_reading.user.userId);
             std::vector<std::wstring> own;
             const std::wstring text = encoding.Decode(document);

@@ -1,8 +1,8 @@
 // The demo's DC-flash job with the runtime's debug and channel trace switched on, its key from
 // the loopback back-end or from the operator, and the user's data beyond the code page repeated
 // in the key's answer: no spelling of a secret stands in the log, in the reports and their log
-// copy, or in what the program writes to stdout and stderr. The user's id stays in the clear,
-// and so does every line that holds only a part of a secret: the baud rate, the runtime's
+// copy, or in what the program writes to stdout and stderr. The user's id stays in the clear
+// but for the characters of a secret it holds, and so does every line that holds only a part of a secret: the baud rate, the runtime's
 // return values, the reports' names.
 #include <gtest/gtest.h>
 
@@ -78,10 +78,8 @@ protected:
             {"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))},
             {"stdout and stderr", win32::Utf8ToWide(TempDir::read(DialogFile()))},
         };
-        for (auto [place, text] : places) {
-            // The user's id is what the log shows of the user, even where it spells the name.
-            const std::wstring userId = win32::Utf8ToWide(m_user.userId);
-            for (std::size_t at; (at = text.find(userId)) != std::wstring::npos;) text.erase(at, userId.size());
+        for (const auto& [place, text] : places) {
+            // The user's id is shown only in its characters that belong to no secret.
             for (const std::wstring& secret : secrets) {
                 const std::wstring found = UnicodeSecretIn(text, secret);
                 const std::size_t at = found.empty() ? 0 : secret_spelling::Fold(text).find(found);
@@ -139,7 +137,7 @@ TEST_F(SecretRun, TheBackEndsKeyAndTheUsersDataStandNowhere) {
             "</data></responseData></response></fennik>\n");
     RunJob();
     ExpectNoSecretAnywhere(key);
-    EXPECT_NE(Log().find(L"UserID: qu.quarrington (Name: ****"), std::wstring::npos) << "the user's id is shown";
+    EXPECT_NE(Log().find(L"UserID: qu.*********** (Name: ****"), std::wstring::npos) << "the user's id is shown but the name in it";
 }
 
 // The operator types the key: the script's first answer lacks "key=" and is refused, its
@@ -168,10 +166,7 @@ protected:
         ASSERT_EQ(reports.size(), 2u);
         const std::vector<std::pair<const char*, std::wstring>> places = {
             {"the log", Log()}, {"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}};
-        for (auto [place, text] : places) {
-            // The user's id is what the log shows of the user, even where it spells the name.
-            const std::wstring userId = win32::Utf8ToWide(m_user.userId);
-            for (std::size_t at; (at = text.find(userId)) != std::wstring::npos;) text.erase(at, userId.size());
+        for (const auto& [place, text] : places) {
             for (const std::string* field : {&m_user.userName, &m_user.firstName, &m_user.phone, &m_user.fax, &m_user.email}) {
                 const std::wstring secret = win32::Utf8ToWide(*field);
                 const std::wstring found = UnicodeSecretIn(text, secret);

@@ -48,7 +48,6 @@
 // length, its lines and its separators. It costs time linear in the text, however many and
 // however long the secrets are; a text of more than 64Ki characters masked once the job's stop
 // is raised is masked whole (every letter and digit), so a stopped job never waits on it.
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +56,6 @@ namespace afx {
 
 // The secret joins the job's set; blanks around it do not count, and an empty one is none.
 void AddJobSecret(std::wstring_view secret);
-// A text the log shows as it stands wherever it stands, also where it spells a secret (the
-// user's id, which names the user to whoever reads the log); a spelling that reaches beyond it
-// is masked whole, inside it too (afx/ShownTexts.h).
-void AddJobShownText(std::wstring_view text);
 // A new job in the same process starts with an empty set and no shown text.
 void ForgetJobSecrets();
 // A text the system writes itself into the log (the thesaurus, the message tables of the program
@@ -139,10 +134,7 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 // The characters of a folded text (ignored characters left out, a character that is no letter
 // or digit a separator) that are letters of a spelling of a secret looked for beyond whole
 // values: `covered` (as long as the text) is set there. One pass over the text for all of them.
-// A spelling found from the `first` to the `last` place of the folded text (inclusive) for which
-// `shown` holds is left as it stands.
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered,
-                   const std::function<bool(std::size_t first, std::size_t last)>& shown = {});
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
 }  // namespace spelling
 
 // The job's set as it stands.
