@@ -250,6 +250,18 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"ArabicStretchedInTheSecret", {L"محـمد"}, L"محمد mhmd", L"**** ****"},
         {"DevanagariVowelSigns", {L"तनुजा"}, L"तनुजा Tanuja तनजा", L"***** ****** ****"},
         {"ThaiMarks", {L"วิชัย"}, L"คุณวิชัย wichay", L"คุณ***** ******"},
+        // The romanizations of each script's own people, made for a name of that script alone.
+        {"GreekDigraphsAtTheStart", {L"Ντίνος Μπακογιάννης"}, L"Dinos Bakoyiannis, Ntinos Mpakogiannes", L"***** ***********, ****** ************"},
+        {"GreekFinalSigmaAndAccents", {L"ΓΙΏΡΓΟΣ Κωνσταντίνου"}, L"Giorgos Konstantinou", L"******* ************"},
+        {"Ukrainian", {L"Микола Григорій Ганна"}, L"Mykola Hryhoriy Hanna", L"****** ******** *****"},
+        {"Belarusian", {L"Аляксандр Лукашэнка"}, L"Alyaksandr Lukashenka", L"********** **********"},
+        {"Serbian", {L"Ђорђевић Љубица Његош"}, L"Djordjevic Ljubica Njegos; Dordevic Ljubica Njegos; Dordevic", L"********** ******* ******; ******** ******* ******; Dordevic"},
+        {"Macedonian", {L"Ѓорѓиев"}, L"Gjorgjiev, Gorgiev", L"*********, *******"},
+        {"AHanSurnameAsASurname", {L"单田芳"}, L"Shan Tianfang, dan tian fang", L"**** ********, *** **** ****"},
+        {"HangulBySyllables", {L"박지훈"}, L"Pak Chi-hun, bagjihun, Bag Ji-hun", L"*** ***-***, ********, *** **-***"},
+        {"KanaAsItIsSaid", {L"さとう ゆうき"}, L"Sato Yuuki, satou yuuki, Sato", L"**** *****, ***** *****, Sato"},
+        {"HindiAsItIsWritten", {L"राजेश शर्मा"}, L"Rajesh Sharma, Chandra", L"****** ******, Chandra"},
+        {"HebrewPointsAndMaqaf", {L"בֶּן־גּוּרְיוֹן"}, L"בן-גוריון בןגוריון", L"**-****** ********"},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
 }
