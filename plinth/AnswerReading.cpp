@@ -30,6 +30,15 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::array<std::wstring_view, 3> kReleaseFields = {L"ascReleaseVersion", L"xmlSchemaVersion", L"xmlSchemaName"};
 constexpr int kNotXmlRow = 911;
 
+// The names of the protocol that the reader knows are the library's own words in the answers'
+// lines: a short secret does not mask them inside them, as the thesaurus's words ("Ada" in
+// "releaseMetaData"). Taken when the library is loaded.
+[[maybe_unused]] const bool kProtocolWords = [] {
+    afx::AddJobFixedText(L"response responseData status data userData releaseMetaData zkbData maintenanceData");
+    for (const std::wstring_view field : kReleaseFields) afx::AddJobFixedText(field);
+    return true;
+}();
+
 bool IsXmlSpace(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n'; }
 
 std::wstring_view Trimmed(std::wstring_view text) {

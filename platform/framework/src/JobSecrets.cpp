@@ -691,11 +691,16 @@ void AddJobFixedText(std::wstring_view text) {
             words.emplace_back();
         }
     }
+    std::erase_if(words, [](const std::wstring& word) { return word.size() < 4; });
     FixedWords& fixed = TheFixedWords();
-    std::unique_lock guard(fixed.lock);
-    for (std::wstring& word : words) {
-        if (word.size() >= 4) fixed.words.insert(std::move(word));
+    {
+        // The program writes its own words again and again (a method's name on each of its
+        // lines): known ones cost no exclusive lock.
+        std::shared_lock known(fixed.lock);
+        if (std::all_of(words.begin(), words.end(), [&](const std::wstring& word) { return fixed.words.count(word) != 0; })) return;
     }
+    std::unique_lock guard(fixed.lock);
+    for (std::wstring& word : words) fixed.words.insert(std::move(word));
 }
 
 void ForgetJobSecrets() {

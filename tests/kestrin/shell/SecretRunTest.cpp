@@ -255,4 +255,46 @@ TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
     EXPECT_NE(Log().find(L"UserID: U4711 (Name: ****"), std::wstring::npos) << "the user's id is shown";
 }
 
+// Short first names, given as secret elements of the answer two answers before the user's data,
+// and the user's own short names: the words the program, Brosk and Plinth write themselves (a
+// method's name before each line, the requests' markup, the protocol's names in the answers, the
+// runtime's trace) stay readable around them, in the log and in the report's copy.
+class ShortNamesRun : public LateSecretRun {
+protected:
+    void SetUp() override {
+        m_user = backend::UserRecord{"U4711", "Ron", "Tim", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"};
+        LateSecretRun::SetUp();
+    }
+};
+
+TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
+    const std::vector<std::string> names = {"Lin", "Ada", "Ali", "Eva", "Ina"};
+    std::string elements;
+    for (const std::string& name : names) elements += "<data type=\"string\" id=\"firstName\">" + name + "</data>";
+    m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                                 "<responseData id=\"1\" type=\"maintenanceData\">" + elements + "</responseData></response></fennik>\n");
+    RunJob();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    const std::wstring log = Log();
+    for (const auto& [place, text] : {std::pair{"the log", log}, std::pair{"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}}) {
+        for (const std::wstring word : {L"<timestamp>", L"<onlineFlag>", L"type=\"releaseMetaData\"", L"ReadParaListFile():", L"Environment():",
+                                        L"IsEffectiveDateValid:", L"DMCreateDiagServiceIO(channel="}) {
+            EXPECT_NE(text.find(word), std::wstring::npos) << place << ": " << win32::WideToUtf8(word);
+        }
+        // A star stands beside a letter nowhere: every name that was masked stood as a word.
+        for (std::size_t at = text.find(L'*'); at != std::wstring::npos; at = text.find(L'*', at + 1)) {
+            const bool letterBefore = at > 0 && iswalpha(static_cast<wint_t>(text[at - 1]));
+            const std::size_t end = text.find_first_not_of(L'*', at);
+            const bool letterBehind = end != std::wstring::npos && iswalpha(static_cast<wint_t>(text[end]));
+            EXPECT_FALSE(letterBefore || letterBehind) << place << ": " << win32::WideToUtf8(text.substr(at < 60 ? 0 : at - 60, 120));
+            at = end == std::wstring::npos ? text.size() - 1 : end;
+        }
+    }
+    for (const std::string& name : names) {
+        EXPECT_NE(log.find(L"<data type=\"string\" id=\"firstName\">***</data>"), std::wstring::npos) << name;
+    }
+}
+
 }  // namespace
