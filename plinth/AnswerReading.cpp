@@ -160,8 +160,10 @@ std::optional<std::wstring> Converted(std::string_view bytes, const char* encodi
 
 // The encodings a back-end may write a text in without saying so.
 constexpr const char* kUndeclaredEncodings[] = {
-    "UTF-8",        "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-9",   "ISO-8859-13", "ISO-8859-15",
-    "windows-1250", "windows-1251", "windows-1253", "windows-1254", "windows-1257", "KOI8-R",       "KOI8-U",
+    "UTF-8",        "ISO-8859-2",   "ISO-8859-4",   "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",
+    "ISO-8859-9",   "ISO-8859-13",  "ISO-8859-15",  "ISO-8859-16",  "windows-1250", "windows-1251", "windows-1253",
+    "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258", "windows-874",  "KOI8-R",
+    "KOI8-U",       "GBK",          "Big5",         "EUC-KR",
 };
 
 // The text in an encoding, nothing where a character is not in it.
