@@ -201,6 +201,64 @@ TEST_F(JobLogMasking, TheFileIsMaskedAgainOnlyWhenTheSetHasGrown) {
     EXPECT_EQ(win32::Utf16leToWide(TempDir::read(Path())), L"**********\r\nMustermann Erika\r\n*****\r\n");
 }
 
+// A line written in two writes with the set learned before both (the program writes "--- " and
+// then its text, a text and then its line end): at every split point of every secret, in wide
+// lines and in single bytes, the whole masking reads the line whole, though the set has not grown
+// since, and masks the secret's characters and nothing else.
+TEST_F(JobLogMasking, ASecretSplitAcrossTwoWritesIsMaskedWhole) {
+    const std::vector<std::wstring> secrets = {L"Quarrington", L"BFE1", L"+49 7031 555-0193", L"Łęczycka"};
+    for (const afx::TextForm form : {afx::TextForm::Utf16le, afx::TextForm::SingleBytes}) {
+        for (const std::wstring& secret : secrets) {
+            // Single bytes hold the code page's characters alone.
+            if (form == afx::TextForm::SingleBytes && win32::AnsiToWide(win32::WideToAnsi(secret)) != secret) continue;
+            const std::wstring line = L"--- Name: " + secret + L", Anruf 12\r\n";
+            std::wstring masked = line;
+            const std::size_t at = line.find(secret);
+            for (std::size_t k = at; k < at + secret.size(); ++k) {
+                if (std::iswalnum(static_cast<wint_t>(line[k])) || line[k] > 0x7F) masked[k] = L'*';
+            }
+            for (std::size_t split = 1; split < line.size(); ++split) {
+                SCOPED_TRACE(win32::WideToUtf8(line.substr(0, split) + L"|" + line.substr(split)));
+                m_log.Close();
+                fs::remove(Path());
+                ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+                afx::ForgetJobSecrets();
+                afx::AddJobSecret(secret);
+                // A whole masking with this set ran before: the set has not grown since.
+                ASSERT_TRUE(m_log.MaskWholeLog());
+                for (const std::wstring& piece : {line.substr(0, split), line.substr(split)}) {
+                    if (form == afx::TextForm::Utf16le) {
+                        m_log.WriteString(piece.c_str());
+                    } else {
+                        const std::string bytes = win32::WideToAnsi(piece);
+                        m_log.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+                    }
+                }
+                std::wstring copy;
+                ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+                m_log.Flush();
+                const std::string bytes = TempDir::read(Path());
+                EXPECT_EQ(bytes, form == afx::TextForm::Utf16le ? win32::WideToUtf16le(copy) : win32::WideToAnsi(copy));
+                // Every character outside the secret as written; inside it, masked or (the
+                // country code a write masked its national number behind) left, but no
+                // spelling of it stands: masking the copy again changes nothing.
+                ASSERT_EQ(copy.size(), line.size());
+                for (std::size_t k = 0; k < line.size(); ++k) {
+                    if (k < at || k >= at + secret.size()) {
+                        EXPECT_EQ(copy[k], line[k]) << k;
+                    } else {
+                        EXPECT_TRUE(copy[k] == line[k] || copy[k] == masked[k]) << k;
+                    }
+                }
+                EXPECT_EQ(afx::MaskJobSecrets(copy), copy);
+                if (!secret.starts_with(L'+')) {
+                    EXPECT_EQ(copy, masked);
+                }
+            }
+        }
+    }
+}
+
 // The key calculation with its lines written as single bytes, as a caller may ask: its raw
 // writes carry the workshop computer's name, which spells the user's name that the back-end
 // sent with the user's data; the writer masks it in the bytes, as it masks every line.
