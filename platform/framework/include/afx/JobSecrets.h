@@ -15,8 +15,9 @@
 // characters no viewer draws and controls other than blanks and line ends read through
 // wherever they stand. Letters are also read as they are written in ASCII (ICU's Any-Latin and
 // Latin-ASCII transliterations, letter by letter: "Łęczycka" is "Leczycka", "Иванов" is
-// "Ivanov"), and a name also as a word, as ICU writes the whole of it in ASCII and as Greek and
-// Russian names are usually written ("Papadopoulos", "Chatzidakis", "Wang Xiaoming"); every mark
+// "Ivanov"), and a name also as a word, as ICU writes the whole of it in ASCII and as the people
+// of its script usually write it ("Papadopoulos", "Chatzidakis", "Mykola", "Djordjevic", "Wang
+// Xiaoming", "Sharma"); every mark
 // a script writes over or between its letters (an accent, an underline, Hebrew points, the
 // Arabic tatweel, Thai and Devanagari vowel signs) is read through like a format character, and
 // masked with the letter it stands on; the German ä, ö and ü of a secret are also
