@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand
+constexpr std::size_t kShortSecret = 4;   // runs up to this length are left inside the program's own words
 constexpr std::size_t kChunk = 64;     // the longest piece of a run looked for at once
 constexpr std::size_t kWholeCandidate = 16;   // longer values cannot be a secret of one or two letters
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
@@ -281,9 +282,23 @@ private:
         return m_shown.Hold(text[first].begin, text[last].end);
     }
 
+    // Of a run of a secret from `first` to `last` (inclusive): whether it lies inside a longer
+    // word the program writes itself, as the protocol's names ("Eda" of a first name in
+    // "responseData"), which the job's maskers leave to a short secret too.
+    static bool InFixedWord(const Stream& text, std::size_t first, std::size_t last) {
+        if (last + 1 - first > kShortSecret) return false;
+        std::size_t begin = first, end = last + 1;
+        while (begin > 0 && IsLetter(text[begin - 1].lower)) --begin;
+        while (end < text.size() && IsLetter(text[end].lower)) ++end;
+        if (begin == first && end == last + 1) return false;
+        std::wstring word;
+        for (std::size_t at = begin; at < end; ++at) word += text[at].lower;
+        return afx::spelling::IsFixedWord(word);
+    }
+
     // The stream's words fall on the answer's places.
     void Mark(const Stream& text, const Words& words, std::vector<int>& cover) {
-        words.Mark(text, cover, [&](std::size_t first, std::size_t last) { return Shown(text, first, last); });
+        words.Mark(text, cover, [&](std::size_t first, std::size_t last) { return Shown(text, first, last) || InFixedWord(text, first, last); });
         int depth = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             depth += cover[at];

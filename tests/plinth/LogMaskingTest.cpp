@@ -159,6 +159,22 @@ TEST(MaskSecretsForLog, TheUsersIdKeepsNoCharacterOfASecret) {
     afx::ForgetJobSecrets();
 }
 
+// Short first names of the job's answers, in an answer's copy: the protocol's own names around
+// them ("Eda" in "responseData", "Rea" in "releaseMetaData") stay as the library writes them.
+TEST(MaskSecretsForLog, AShortNameLeavesTheProtocolsWords) {
+    for (const std::string name : {"Eda", "Rea", "Ada", "Ann", "Eva", "Tim", "Dat"}) {
+        afx::ForgetJobSecrets();
+        const std::string answer = "<f><response><status>0</status><responseData id=\"1\" type=\"maintenanceData\">"
+                                   "<data type=\"string\" id=\"firstName\">" + name + "</data></responseData></response></f>";
+        const std::wstring copy = L"<f><response><status>0</status><responseData id=\"1\" type=\"maintenanceData\">"
+                                  L"<data type=\"string\" id=\"firstName\">***</data></responseData></response></f>";
+        EXPECT_EQ(MaskSecretsForLog(answer), copy) << name;
+        afx::AddJobSecret(win32::Utf8ToWide(name));
+        EXPECT_EQ(MaskSecretsForLog(answer), copy) << name << " known";
+    }
+    afx::ForgetJobSecrets();
+}
+
 TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
     const Masking cases[] = {
         {"TheCutReachesPastTheKey",

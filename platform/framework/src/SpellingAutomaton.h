@@ -17,9 +17,6 @@
 
 namespace afx::spelling {
 
-// Whether the folded word is one the program writes itself (AddJobFixedText).
-bool IsFixedWord(std::wstring_view folded);
-
 // The letters of a folded text, as the automaton reads them: the separators between them
 // counted, their words known.
 class TextLetters {

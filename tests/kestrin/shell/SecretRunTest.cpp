@@ -268,7 +268,7 @@ protected:
 };
 
 TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
-    const std::vector<std::string> names = {"Lin", "Ada", "Ali", "Eva", "Ina"};
+    const std::vector<std::string> names = {"Lin", "Ada", "Ali", "Eva", "Ina", "Li", "Ute", "Ole", "Kai", "Max", "Tom", "Ida", "Sam", "Ben", "Mia", "Leo", "Eli", "Ron", "Tim", "Jo", "Al", "Ed", "Ian", "Ray", "Dan", "Dia", "Eda", "Ece"};
     std::string elements;
     for (const std::string& name : names) elements += "<data type=\"string\" id=\"firstName\">" + name + "</data>";
     m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,

@@ -136,6 +136,9 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 // or digit a separator) that are letters of a spelling of a secret looked for beyond whole
 // values: `covered` (as long as the text) is set there. One pass over the text for all of them.
 void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
+
+// Whether the folded word is one the program writes itself (AddJobFixedText).
+bool IsFixedWord(std::wstring_view folded);
 }  // namespace spelling
 
 // The job's set as it stands.
