@@ -265,6 +265,12 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"KanaAsItIsSaid", {L"さとう ゆうき"}, L"Sato Yuuki, satou yuuki, Sato", L"**** *****, ***** *****, Sato"},
         {"HindiAsItIsWritten", {L"राजेश शर्मा"}, L"Rajesh Sharma, Chandra", L"****** ******, Chandra"},
         {"HebrewPointsAndMaqaf", {L"בֶּן־גּוּרְיוֹן"}, L"בן-גוריון בןגוריון", L"**-****** ********"},
+        // A name of marks alone, or of a stretching stroke alone, has no letter to look for: the
+        // text keeps its letters and marks.
+        {"MarksAlone", {L"\u0301\u0308"}, L"Text a\u0301 e\u0308 plain", L"Text a\u0301 e\u0308 plain"},
+        {"PointsAlone", {L"\u05B5\u05B4"}, L"Text plain \u05DC\u05B5", L"Text plain \u05DC\u05B5"},
+        {"TatweelAlone", {L"\u0640\u0640\u0640"}, L"Text plain \u0640\u0640\u0640", L"Text plain \u0640\u0640\u0640"},
+        {"AVeryLongName", {std::wstring(400, L'\u03B1')}, L"aaaa " + std::wstring(400, L'a'), L"aaaa " + std::wstring(400, L'*')},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
 }
