@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "afx/JobSecrets.h"
 #include "common/LogText.h"
 #include "win32/Clock.h"
 #include "win32/ThreadOwned.h"
@@ -35,6 +36,9 @@ bool LogLineShown(int debugLevel, int level) {
 bool FormatLogLine(int debugLevel, int level, const CString& className, const CString& method, const CString& text,
                    std::wstring* line) {
     if (!LogLineShown(debugLevel, level)) return false;
+    // The class and method are the program's own words: a short secret does not mask them
+    // inside them ("Ali" in "ReadParaListFile"), as the thesaurus's words.
+    if (debugLevel >= 3) afx::AddJobFixedText(className.str() + L" " + method.str());
     const std::wstring& time = LineTime();
     line->clear();
     line->reserve(time.size() + className.str().size() + method.str().size() + text.str().size() + 8);

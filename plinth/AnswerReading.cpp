@@ -30,6 +30,15 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::array<std::wstring_view, 3> kReleaseFields = {L"ascReleaseVersion", L"xmlSchemaVersion", L"xmlSchemaName"};
 constexpr int kNotXmlRow = 911;
 
+// The names of the protocol that the reader knows are the library's own words in the answers'
+// lines: a short secret does not mask them inside them, as the thesaurus's words ("Ada" in
+// "releaseMetaData"). Taken when the library is loaded.
+[[maybe_unused]] const bool kProtocolWords = [] {
+    afx::AddJobFixedText(L"response responseData status data userData releaseMetaData zkbData maintenanceData");
+    for (const std::wstring_view field : kReleaseFields) afx::AddJobFixedText(field);
+    return true;
+}();
+
 bool IsXmlSpace(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n'; }
 
 std::wstring_view Trimmed(std::wstring_view text) {
@@ -151,8 +160,10 @@ std::optional<std::wstring> Converted(std::string_view bytes, const char* encodi
 
 // The encodings a back-end may write a text in without saying so.
 constexpr const char* kUndeclaredEncodings[] = {
-    "UTF-8",        "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-9",   "ISO-8859-13", "ISO-8859-15",
-    "windows-1250", "windows-1251", "windows-1253", "windows-1254", "windows-1257", "KOI8-R",       "KOI8-U",
+    "UTF-8",        "ISO-8859-2",   "ISO-8859-4",   "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",
+    "ISO-8859-9",   "ISO-8859-13",  "ISO-8859-15",  "ISO-8859-16",  "windows-1250", "windows-1251", "windows-1253",
+    "windows-1254", "windows-1255", "windows-1256", "windows-1257", "windows-1258", "windows-874",  "KOI8-R",
+    "KOI8-U",       "GBK",          "Big5",         "EUC-KR",
 };
 
 // The text in an encoding, nothing where a character is not in it.
@@ -291,7 +302,8 @@ public:
         if (m_reading.whole) {
             // The answer's secrets join the job's, which the copy masks too: a secret an earlier
             // answer gave never stands in the clear in a later one.
-            // The user's id is what the log shows of the user, wherever it stands.
+            // The user's id is what the log shows of the user, wherever it stands: what the copy
+            // masks of it is a secret's own characters alone, not a run of one it merely holds.
             if (m_reading.user.userId) afx::AddJobShownText(*m_reading.user.userId);
             std::vector<std::wstring> own;
             const std::wstring text = encoding.Decode(document);

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "afx/JobSecrets.h"
 #include "common/LogText.h"
 #include "plinth/LogMasking.h"
 #include "plinth/PlinthCatalogueTable.h"
@@ -158,6 +159,8 @@ int CPlinthApp::WriteLog(int level, const CString& method, const CString& rawTex
     const CString text = LogText(rawText);
     const CString time(win32::FormatLocalTime(L"%H%M%S", win32::Now()));
     CString line;
+    // The method's name is the library's own word, as the program's before its lines.
+    if (m_nLogLevel == 3 || m_nLogLevel == 4) afx::AddJobFixedText(method.str());
     switch (m_nLogLevel) {
     case 1:
     case 2:

@@ -2,6 +2,7 @@
 // the bytes of the send buffer.
 #include <cstring>
 
+#include "afx/JobSecrets.h"
 #include "textlib/XmlText.h"
 #include "plinth/PlinthApp.h"
 #include "win32/Clock.h"
@@ -16,12 +17,20 @@ constexpr const wchar_t* kXsiNamespace = L"\"http://www.w3.org/2001/XMLSchema-in
 // A value placed into a document stays text: markup in it cannot change the document.
 CString Xml(const CString& value) { return CString(XmlEscaped(value.str())); }
 
+// A text of the program's own in the request: the log shows it, and a short secret does not
+// mask it inside its words (afx::AddJobFixedText), as the thesaurus's words ("Tim" in
+// "timestamp").
+const wchar_t* Own(const wchar_t* text) {
+    afx::AddJobFixedText(text);
+    return text;
+}
+
 CString Line(const wchar_t* format, const CString& value) {
-    return FormatText(format, Xml(value).GetString());
+    return FormatText(Own(format), Xml(value).GetString());
 }
 
 CString RequestRoot(const ReleaseMetaData& release) {
-    return FormatText(L"<fennik xmlns:xsi=%s xsi:noNamespaceSchemaLocation=\"%s\" xsi:type=\"fennikRequestType\"> ",
+    return FormatText(Own(L"<fennik xmlns:xsi=%s xsi:noNamespaceSchemaLocation=\"%s\" xsi:type=\"fennikRequestType\"> "),
                       kXsiNamespace, Xml(release.xmlSchemaName).GetString());
 }
 
@@ -44,7 +53,7 @@ void CPlinthApp::AppendRequestHeader(const ReleaseMetaData& release, const CStri
     const DblRequestFields& r = m_Request;
     m_Request.lines.insert(m_Request.lines.end(), {
         // The declaration takes no references: a value that is no version is not written there.
-        FormatText(L"<?xml version=\"%s\" encoding=\"UTF-8\"?> ", XmlDeclarationVersion(release.xmlSchemaVersion.str()).c_str()),
+        FormatText(Own(L"<?xml version=\"%s\" encoding=\"UTF-8\"?> "), XmlDeclarationVersion(release.xmlSchemaVersion.str()).c_str()),
         RequestRoot(release),
         Line(L"<header version=\"%s\" testMode=\"false\"> ", release.ascReleaseVersion),
         Line(L"<businesscase>%s</businesscase> ", businessCase),
@@ -57,11 +66,11 @@ void CPlinthApp::AppendRequestHeader(const ReleaseMetaData& release, const CStri
 
 int CPlinthApp::CreateXMLDataStream(const ReleaseMetaData& release) {
     const DblRequestFields& r = m_Request;
-    AppendRequestHeader(release, L"KeyCalculation");
+    AppendRequestHeader(release, Own(L"KeyCalculation"));
     m_Request.lines.insert(m_Request.lines.end(), {
-        L"<authentication></authentication>",
-        L"</header> ",
-        L"<request>",
+        Own(L"<authentication></authentication>"),
+        Own(L"</header> "),
+        Own(L"<request>"),
         Line(L"<requestData id=\"1\" type=\"zkbData\" version=\"%s\">", release.ascReleaseVersion),
         Line(L"<data type=\"string\" id=\"fin\">%s</data>", r.fin),
         Line(L"<data type=\"string\" id=\"accessmode\">%s</data>", r.accessmode),
@@ -70,73 +79,73 @@ int CPlinthApp::CreateXMLDataStream(const ReleaseMetaData& release) {
         Line(L"<data type=\"string\" id=\"seed\">%s</data>", r.seed),
         Line(L"<data type=\"string\" id=\"sparte\">%s</data>", r.sparte),
         Line(L"<data type=\"string\" id=\"baureihe\">%s</data>", r.baureihe),
-        L"</requestData> ",
-        L"<protocol>",
-        L"<data type=\"string\" id=\"zkbData\">1</data>",
-        L"</protocol>",
-        L"</request> ",
-        L"<statistics> ",
+        Own(L"</requestData> "),
+        Own(L"<protocol>"),
+        Own(L"<data type=\"string\" id=\"zkbData\">1</data>"),
+        Own(L"</protocol>"),
+        Own(L"</request> "),
+        Own(L"<statistics> "),
         Line(L"<statisticsData id=\"1\" refId=\"1\" type=\"statistics\" version=\"%s\"> ", release.ascReleaseVersion),
-        L"</statisticsData>",
-        L"</statistics>",
-        L"</fennik>",
+        Own(L"</statisticsData>"),
+        Own(L"</statistics>"),
+        Own(L"</fennik>"),
     });
     return FillSendBuffer(m_DblPlinth.memoSendPrefix);
 }
 
 int CPlinthApp::CreateXMLDataStream_UID(const ReleaseMetaData& release) {
-    AppendRequestHeader(release, L"getUserData");
+    AppendRequestHeader(release, Own(L"getUserData"));
     m_Request.lines.insert(m_Request.lines.end(), {
-        L"<authentication/> ",
-        L"</header> ",
-        L"<request> ",
-        L"<protocol/> ",
-        L"</request> ",
-        L"</fennik> ",
+        Own(L"<authentication/> "),
+        Own(L"</header> "),
+        Own(L"<request> "),
+        Own(L"<protocol/> "),
+        Own(L"</request> "),
+        Own(L"</fennik> "),
     });
     return FillSendBuffer(m_Dbl.memoSendPrefix);
 }
 
 int CPlinthApp::CreateXMLDataStream_MaintenanceData(const ReleaseMetaData& release) {
     m_Request.lines.insert(m_Request.lines.end(), {
-        FormatText(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <fennik xmlns:xsi=%s "
-                   L"xsi:noNamespaceSchemaLocation=\"fennik_v10.xsd\" xsi:type=\"fennikRequestType\"> ",
+        FormatText(Own(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <fennik xmlns:xsi=%s "
+                   L"xsi:noNamespaceSchemaLocation=\"fennik_v10.xsd\" xsi:type=\"fennikRequestType\"> "),
                    kXsiNamespace),
         Line(L"<header testMode=\"false\" version=\"%s\"> ", release.ascReleaseVersion),
-        L"<businesscase>getMaintenanceData</businesscase> ",
+        Own(L"<businesscase>getMaintenanceData</businesscase> "),
         Line(L"<sourceSystem>%s</sourceSystem> ", m_Request.sourceSystem),
         Line(L"<timestamp>%s</timestamp> ", m_Request.timestamp),
-        L"<sourceApplication>VELD</sourceApplication> ",
-        L"<onlineFlag>true</onlineFlag>",
-        L"<authentication/>",
-        L"</header> ",
-        L"<request>",
+        Own(L"<sourceApplication>VELD</sourceApplication> "),
+        Own(L"<onlineFlag>true</onlineFlag>"),
+        Own(L"<authentication/>"),
+        Own(L"</header> "),
+        Own(L"<request>"),
         Line(L"<requestData id=\"1\" type=\"maintenanceData\" version=\"%s\"/>", release.ascReleaseVersion),
-        L"<protocol>",
-        L"<data id=\"maintenanceData\" type=\"integer\" >1</data>",
-        L"</protocol>",
-        L"</request> ",
-        L"<statistics> ",
+        Own(L"<protocol>"),
+        Own(L"<data id=\"maintenanceData\" type=\"integer\" >1</data>"),
+        Own(L"</protocol>"),
+        Own(L"</request> "),
+        Own(L"<statistics> "),
         Line(L"<statisticsData id=\"1\" refId=\"1\" type=\"statistics\" version=\"%s\"/>", release.ascReleaseVersion),
-        L"</statistics>",
-        L"</fennik>",
+        Own(L"</statistics>"),
+        Own(L"</fennik>"),
     });
     return FillSendBuffer(m_Dbl.memoSendPrefix);
 }
 
 int CPlinthApp::CreateXMLDataStream_DBLVersion() {
     m_Request.lines.insert(m_Request.lines.end(), {
-        FormatText(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <fennikMetaDbl xmlns:xsi=%s "
+        FormatText(Own(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <fennikMetaDbl xmlns:xsi=%s "
                    L"xsi:noNamespaceSchemaLocation=\"fennik_meta_dbl_v10.xsd\" "
-                   L"xsi:type=\"fennikMetaDblRequestType\"> ",
+                   L"xsi:type=\"fennikMetaDblRequestType\"> "),
                    kXsiNamespace),
-        L"<header> ",
-        L"<command>getReleaseInfo</command> ",
+        Own(L"<header> "),
+        Own(L"<command>getReleaseInfo</command> "),
         Line(L"<sourceSystem>%s</sourceSystem> ", m_Request.sourceSystem),
         Line(L"<timestamp>%s</timestamp> ", m_Request.timestamp),
-        L"<sourceApplication>VELD</sourceApplication> ",
-        L"</header> ",
-        L"</fennikMetaDbl> ",
+        Own(L"<sourceApplication>VELD</sourceApplication> "),
+        Own(L"</header> "),
+        Own(L"</fennikMetaDbl> "),
     });
     return FillSendBuffer(m_Dbl.memoSendPrefix);
 }

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand
+constexpr std::size_t kShortSecret = 4;   // runs up to this length are left inside the program's own words
 constexpr std::size_t kChunk = 64;     // the longest piece of a run looked for at once
 constexpr std::size_t kWholeCandidate = 16;   // longer values cannot be a secret of one or two letters
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
@@ -230,9 +231,12 @@ public:
             Mark(LettersOf(m_content), joined, cover);
             Mark(LettersOf(m_pieces), joined, cover);
         }
-        // The job's secrets from earlier: as the job's log writer reads them, also where markup
-        // or references split them.
-        const std::vector<afx::spelling::Spelling> spellings = afx::spelling::SpellingsOf(known);
+        // Every spelling of the job's secrets from earlier and of the answer's own, as the job's
+        // log writer reads them, also where markup or references split them: a secret's
+        // characters are masked whatever shown text they stand in.
+        std::vector<std::wstring> secrets(known);
+        secrets.insert(secrets.end(), m_secrets.begin(), m_secrets.end());
+        const std::vector<afx::spelling::Spelling> spellings = afx::spelling::SpellingsOf(secrets);
         MarkSpellings(m_content, spellings);
         MarkSpellings(m_pieces, spellings);
         for (const Value& value : m_values) {
@@ -240,7 +244,7 @@ public:
                                std::any_of(spellings.begin(), spellings.end(), [&](const afx::spelling::Spelling& spelling) {
                                    return spelling.IsShort() && spelling.IsWhole(value.text);
                                });
-            if (whole) HideUnlessShown(value.begin, value.end);
+            if (whole) Hide(value.begin, value.end);
         }
         std::wstring copy(m_doc);
         int depth = 0;
@@ -264,21 +268,37 @@ private:
         --m_hidden[end];
     }
 
-    // A stretch of a secret as a whole: where it lies within a shown text (the user's id), the
-    // id names the user and stays; a stretch that reaches beyond it is hidden whole.
+    // A stretch masked on a guess, being no spelling of a secret (another attribute value of a
+    // secret element): where it lies within a shown text (the user's id), the id names the user
+    // and stays; a stretch that reaches beyond it is hidden whole.
     void HideUnlessShown(std::size_t begin, std::size_t end) {
         if (!m_shown.Hold(begin, end)) Hide(begin, end);
     }
 
     // Of a stretch of the stream from `first` to `last` (inclusive): whether it lies within a
-    // shown text.
+    // shown text. Only a run of a secret, and its letters across any separators, ask it: a
+    // spelling of a secret is masked there too, by MarkSpellings.
     bool Shown(const Stream& text, std::size_t first, std::size_t last) const {
         return m_shown.Hold(text[first].begin, text[last].end);
     }
 
+    // Of a run of a secret from `first` to `last` (inclusive): whether it lies inside a longer
+    // word the program writes itself, as the protocol's names ("Eda" of a first name in
+    // "responseData"), which the job's maskers leave to a short secret too.
+    static bool InFixedWord(const Stream& text, std::size_t first, std::size_t last) {
+        if (last + 1 - first > kShortSecret) return false;
+        std::size_t begin = first, end = last + 1;
+        while (begin > 0 && IsLetter(text[begin - 1].lower)) --begin;
+        while (end < text.size() && IsLetter(text[end].lower)) ++end;
+        if (begin == first && end == last + 1) return false;
+        std::wstring word;
+        for (std::size_t at = begin; at < end; ++at) word += text[at].lower;
+        return afx::spelling::IsFixedWord(word);
+    }
+
     // The stream's words fall on the answer's places.
     void Mark(const Stream& text, const Words& words, std::vector<int>& cover) {
-        words.Mark(text, cover, [&](std::size_t first, std::size_t last) { return Shown(text, first, last); });
+        words.Mark(text, cover, [&](std::size_t first, std::size_t last) { return Shown(text, first, last) || InFixedWord(text, first, last); });
         int depth = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             depth += cover[at];
@@ -294,8 +314,7 @@ private:
         folded.reserve(text.size());
         for (const Said& ch : text) folded += ch.lower;
         std::vector<bool> covered(folded.size(), false);
-        afx::spelling::MarkSpellings(folded, spellings, covered,
-                                     [&](std::size_t first, std::size_t last) { return Shown(text, first, last); });
+        afx::spelling::MarkSpellings(folded, spellings, covered);
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (covered[at]) Hide(text[at].begin, text[at].end);
         }
@@ -462,7 +481,7 @@ private:
         Flush(m_local);
         if (--m_secretDepth == 0) {
             Flush(m_joined);
-            HideUnlessShown(m_contentBegin, endTagAt);
+            Hide(m_contentBegin, endTagAt);
         }
     }
 

@@ -20,8 +20,10 @@
 
 // The document must be well-formed (the parser said so); any other text is masked without a
 // fault but not necessarily whole. `known` are the job's secrets; the answer's own are added
-// to `own` when it is given. A secret's stretch that lies within one of the `shown` texts (the
-// user's id) stays as it stands; one that reaches beyond it is masked whole (afx/ShownTexts.h).
+// to `own` when it is given. Every spelling of a secret, known or the answer's own, is masked
+// wherever it stands, within the `shown` texts (the user's id) too; what is masked beyond the
+// spellings (a run of a secret, another attribute value of a secret element) stays where it
+// lies within a shown text, and is masked whole where it reaches beyond it (afx/ShownTexts.h).
 std::wstring MaskSecretsInPlace(std::wstring_view document, const std::vector<std::wstring>& known = {},
                                 std::vector<std::wstring>* own = nullptr, const std::vector<std::wstring>& shown = {});
 

@@ -1,5 +1,6 @@
 #include "kestrin/ecudata/JobLogFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -44,6 +45,10 @@ void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size
                                : kind == WriteKind::Ansi  ? afx::TextForm::SingleBytes
                                                           : afx::RawBytesForm(bytes);
     m_written.Add(at, taken, form);
+    if (taken == 0) return;
+    const std::string_view put = bytes.substr(0, std::min(taken, bytes.size()));
+    if (m_lineOpen) m_lineJoined = true;
+    m_lineOpen = !(form == afx::TextForm::Utf16le ? put.ends_with(std::string_view("\n\0", 2)) : put.ends_with('\n'));
 }
 
 void CJobLogFile::Flush() {
@@ -55,14 +60,18 @@ bool CJobLogFile::MaskWholeLog(std::wstring* text) {
     const bool grown = !secrets.empty() && secrets != m_maskedWith;
     bool read = false;
     // Under the lock every write takes: the runs and the bytes are read at one moment.
+    bool joined = false;
     const bool written = RewriteHeld([&](std::string& held) {
         read = true;
-        if (grown) m_written.Mask(held);
+        joined = m_lineJoined.exchange(false) && !secrets.empty();
+        if (grown || joined) m_written.Mask(held);
         if (text != nullptr) *text = m_written.Text(held);
     });
     if (written) {
         if (grown) m_maskedWith = std::move(secrets);
     } else if (read) {
+        // Masked again at the next whole masking.
+        if (joined) m_lineJoined = true;
         // Read but not written back: the copy is masked, the file keeps what the disk refused.
         const int cause = errno;
         m_engine.NoteLogWriteFailure(CFileException(cause, GetFilePath()));

@@ -6,6 +6,7 @@
 // log has lost a line. Every write and flush also checks that the file is still the one at
 // the log's path and no shorter than what was written into it: a log removed, replaced or cut
 // has lost its lines as well.
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,4 +49,10 @@ private:
     // The set the last whole masking worked with: every line written since was masked with it
     // or a later one, so while the set stays as it was, the file needs no second masking.
     std::optional<std::vector<std::wstring>> m_maskedWith;
+    // A write that joins a line an earlier write left open may complete a spelling that neither
+    // held alone (the program writes "--- " and a text, a text and then its line end): masked
+    // write by write, it stands in the file until a whole masking reads the line whole, which
+    // then runs even with a set that has not grown. Kept under the lock every write takes.
+    bool m_lineOpen = false;
+    std::atomic<bool> m_lineJoined{false};
 };

@@ -173,7 +173,11 @@ int CCommonData::WriteLogHeader(CStdioFile* logFile) {
 
     CString dateLine;
     FormatMessageText(&dateLine, L"@5689");
-    header += dateLine + CString(win32::FormatLocalTime(L" %A, %B %d, %Y", win32::Now())) + L"\r\n";
+    const std::wstring date = win32::FormatLocalTime(L" %A, %B %d, %Y", win32::Now());
+    // The day's and the month's names are the program's own words: a short first name does not
+    // mask them inside them ("Ece" in "December").
+    afx::AddJobFixedText(date);
+    header += dateLine + CString(date) + L"\r\n";
 
     header += L" \r\n";
     return WriteLogText(logFile, header);

@@ -125,17 +125,22 @@ TEST_F(AnswerEncoding, AKnownNameInALaterAnswersMislabelledBytesIsMasked) {
     struct Carried {
         const char* encoding;
         std::string name;   // the name in that encoding's bytes
+        std::string known = "Wąsowicz";
     };
     const Carried carried[] = {
         {"ISO-8859-2", "W\xB1sowicz"}, {"windows-1250", "W\xB9sowicz"}, {"UTF-8", "W\xC4\x85sowicz"},
         {"windows-1251", "\xC8\xE2\xE0\xED\xEE\xE2"}, {"KOI8-R", "\xE9\xD7\xC1\xCE\xCF\xD7"},
+        {"windows-1255", "\xEC\xE5\xE9", "לוי"}, {"ISO-8859-8", "\xEC\xE5\xE9", "לוי"},
+        {"windows-1256", "\xE3\xCD\xE3\xCF", "محمد"}, {"windows-874", "\xCA\xC1\xAA\xD2\xC2", "สมชาย"},
+        {"ISO-8859-16", "Mih\xE3il\xE3", "Mihăilă"}, {"GBK", "\xCD\xF5\xD0\xA1\xC3\xF7", "王小明"},
+        {"EUC-KR", "\xB1\xE8\xB9\xCE\xC1\xD8", "김민준"}, {"Big5", "\xA4\xFD\xA4\x70\xA9\xFA", "王小明"},
     };
     for (const Carried& one : carried) {
         SCOPED_TRACE(one.encoding);
         afx::ForgetJobSecrets();
         const std::string user = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><response><status>0</status>"
-                                 "<responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userName\">"
-                                 "Wąsowicz</data><data type=\"string\" id=\"firstName\">Иванов</data></responseData></response></fennik>";
+                                 "<responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userName\">" + one.known +
+                                 "</data><data type=\"string\" id=\"firstName\">Иванов</data></responseData></response></fennik>";
         ASSERT_TRUE(ReadAnswer(user).whole);
         const AnswerReading later = ReadAnswer("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><response><status>0</status>"
                                                "<message>Kunde " + one.name + "</message></response></fennik>");

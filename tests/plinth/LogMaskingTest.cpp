@@ -113,6 +113,68 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
     }
 }
 
+// The user's id in the user-data answer's copy: its characters that belong to a secret (known
+// from an earlier answer, or the answer's own, also where references spell them) are masked;
+// what the copy masks beyond the spellings (a run of the phone, another attribute of a secret
+// element) stays where it is the id.
+TEST(MaskSecretsForLog, TheUsersIdKeepsNoCharacterOfASecret) {
+    const auto user = [](const std::string& id, const std::string& fields) {
+        return "<f><response><status>0</status><responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userId\">" + id +
+               "</data>" + fields + "</responseData></response></f>";
+    };
+    const auto field = [](const std::string& id, const std::string& value, const std::string& more = "") {
+        return "<data type=\"string\" id=\"" + id + "\"" + more + ">" + value + "</data>";
+    };
+    const auto copy = [](const std::wstring& id, const std::wstring& fields) {
+        return L"<f><response><status>0</status><responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"userId\">" + id +
+               L"</data>" + fields + L"</responseData></response></f>";
+    };
+    const auto masked = [](const std::string& id, const std::string& value, const std::string& more = "") {
+        return W("<data type=\"string\" id=\"" + id + "\"" + more + ">") + Stars(value) + L"</data>";
+    };
+    struct Case {
+        const char* name;
+        std::string known;   // learnt from an earlier answer
+        std::string answer;
+        std::wstring copy;
+    };
+    const Case cases[] = {
+        {"ARunOfThePhoneStays", "", user("U4711", field("phone", "0711 4711")), copy(L"U4711", masked("phone", "0711 4711"))},
+        {"TheNameInTheId", "", user("qu.quarrington", field("userName", "Quarrington")),
+         copy(L"qu.***********", masked("userName", "Quarrington"))},
+        {"TheIdIsTheFirstName", "", user("anna", field("firstName", "Anna")), copy(L"****", masked("firstName", "Anna"))},
+        {"TheNameByReferences", "", user("qu.&#113;uar&#x72;ington", field("userName", "Quarrington")),
+         copy(L"qu." + Stars("&#113;uar&#x72;ington"), masked("userName", "Quarrington"))},
+        {"TheKeyOfAnEarlierAnswer", "4711", user("U4711", field("fax", "0711 555")), copy(L"U****", masked("fax", "0711 555"))},
+        {"TheWholePhoneInTheId", "", user("T07114711", field("phone", "0711 4711")), copy(L"T********", masked("phone", "0711 4711"))},
+        {"TheIdAsAnotherAttribute", "", user("U4711", field("phone", "0711 4711", " user=\"U4711\"")),
+         copy(L"U4711", masked("phone", "0711 4711", " user=\"U4711\""))},
+        {"AShortSecretThatIsTheId", "", user("OK", field("firstName", "OK")), copy(L"**", masked("firstName", "OK"))},
+    };
+    for (const Case& c : cases) {
+        afx::ForgetJobSecrets();
+        if (!c.known.empty()) afx::AddJobSecret(win32::Utf8ToWide(c.known));
+        EXPECT_EQ(MaskSecretsForLog(c.answer), c.copy) << c.name;
+    }
+    afx::ForgetJobSecrets();
+}
+
+// Short first names of the job's answers, in an answer's copy: the protocol's own names around
+// them ("Eda" in "responseData", "Rea" in "releaseMetaData") stay as the library writes them.
+TEST(MaskSecretsForLog, AShortNameLeavesTheProtocolsWords) {
+    for (const std::string name : {"Eda", "Rea", "Ada", "Ann", "Eva", "Tim", "Dat"}) {
+        afx::ForgetJobSecrets();
+        const std::string answer = "<f><response><status>0</status><responseData id=\"1\" type=\"maintenanceData\">"
+                                   "<data type=\"string\" id=\"firstName\">" + name + "</data></responseData></response></f>";
+        const std::wstring copy = L"<f><response><status>0</status><responseData id=\"1\" type=\"maintenanceData\">"
+                                  L"<data type=\"string\" id=\"firstName\">***</data></responseData></response></f>";
+        EXPECT_EQ(MaskSecretsForLog(answer), copy) << name;
+        afx::AddJobSecret(win32::Utf8ToWide(name));
+        EXPECT_EQ(MaskSecretsForLog(answer), copy) << name << " known";
+    }
+    afx::ForgetJobSecrets();
+}
+
 TEST(AnswerLogCopy, MasksTheSecretsBeforeAnyPayloadIsCut) {
     const Masking cases[] = {
         {"TheCutReachesPastTheKey",

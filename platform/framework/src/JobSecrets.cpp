@@ -425,14 +425,11 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
     return spellings;
 }
 
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered,
-                   const std::function<bool(std::size_t, std::size_t)>& shown) {
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered) {
     const SpellingAutomaton automaton(spellings);
     const TextLetters text(folded);
     std::vector<int> cover(text.Letters().size() + 1, 0);
-    automaton.Mark(text, cover, !shown ? SpellingAutomaton::Shown() : [&](std::size_t first, std::size_t last) {
-        return shown(text.Place(first), text.Place(last));
-    });
+    automaton.Mark(text, cover);
     int depth = 0;
     for (std::size_t k = 0; k < text.Letters().size(); ++k) {
         depth += cover[k];
@@ -507,7 +504,6 @@ struct TextRead {
 
 struct Masks {
     std::vector<std::shared_ptr<const Group>> groups;
-    std::vector<std::wstring> shown;
     TextRead read;
     bool empty() const { return groups.empty(); }
     std::size_t Spellings() const {
@@ -521,6 +517,7 @@ struct JobSet {
     std::mutex lock;
     std::vector<std::wstring> secrets;
     std::unordered_set<std::wstring> given, read;   // the secrets as given, and as read whole
+    std::vector<std::wstring> shown;
     std::shared_ptr<const Masks> masks = std::make_shared<const Masks>();
 };
 
@@ -541,7 +538,7 @@ bool StopHeard(std::size_t at) { return at % kStopHeardEvery == kStopHeardEvery 
 
 // The spellings in a text: its folded characters, without the ignored ones, each with the
 // place of the text it comes from. False when the stop was heard before the end.
-bool MarkFound(std::wstring_view text, const Masks& masks, const ShownPlaces& shown, std::vector<bool>& hit) {
+bool MarkFound(std::wstring_view text, const Masks& masks, std::vector<bool>& hit) {
     std::wstring folded;
     std::vector<std::uint32_t> place;
     folded.reserve(text.size() + text.size() / 8);
@@ -554,10 +551,7 @@ bool MarkFound(std::wstring_view text, const Masks& masks, const ShownPlaces& sh
     }
     const TextLetters letters(folded);
     std::vector<int> cover(letters.Letters().size() + 1, 0);
-    const SpellingAutomaton::Shown inShown = [&](std::size_t first, std::size_t last) {
-        return shown.Hold(place[letters.Place(first)], place[letters.Place(last)] + 1);
-    };
-    for (const auto& group : masks.groups) group->Automaton().Mark(letters, cover, inShown);
+    for (const auto& group : masks.groups) group->Automaton().Mark(letters, cover);
     int depth = 0;
     for (std::size_t k = 0; k < letters.Letters().size(); ++k) {
         depth += cover[k];
@@ -591,10 +585,9 @@ std::wstring ShortWholeValue(std::wstring_view value) {
 }
 
 // Values that stand whole between quotes or between an element's tags.
-void MarkWholeValues(std::wstring_view text, const Masks& masks, const ShownPlaces& shown, std::vector<bool>& hit) {
+void MarkWholeValues(std::wstring_view text, const Masks& masks, std::vector<bool>& hit) {
     if (std::none_of(masks.groups.begin(), masks.groups.end(), [](const auto& group) { return group->Automaton().HasWholeValues(); })) return;
     const auto check = [&](std::size_t begin, std::size_t end) {
-        if (shown.Hold(begin, end)) return;
         const std::wstring_view value = text.substr(begin, end - begin);
         const std::wstring whole = ShortWholeValue(value);
         if (whole.empty()) return;
@@ -639,13 +632,12 @@ bool IsCarried(wchar_t ch) {
 
 std::vector<bool> Hits(std::wstring_view text, const Masks& masks) {
     std::vector<bool> hit(text.size(), false);
-    const ShownPlaces shown(text, masks.shown);
-    if (!MarkFound(text, masks, shown, hit)) {
+    if (!MarkFound(text, masks, hit)) {
         // The job is stopping: a long text is not read to the end but masked whole.
         hit.assign(text.size(), true);
         return hit;
     }
-    MarkWholeValues(text, masks, shown, hit);
+    MarkWholeValues(text, masks, hit);
     // The marks a masked letter carries (its vowel points, its accent written apart) go with it.
     for (std::size_t at = 1; at < text.size(); ++at) {
         if (!hit[at] && hit[at - 1] && IsCarried(text[at])) hit[at] = true;
@@ -686,10 +678,7 @@ void AddJobShownText(std::wstring_view text) {
     if (text.empty()) return;
     JobSet& set = TheSet();
     std::lock_guard guard(set.lock);
-    Masks masks = *set.masks;
-    if (std::find(masks.shown.begin(), masks.shown.end(), text) != masks.shown.end()) return;
-    masks.shown.emplace_back(text);
-    set.masks = std::make_shared<const Masks>(std::move(masks));
+    if (std::find(set.shown.begin(), set.shown.end(), text) == set.shown.end()) set.shown.emplace_back(text);
 }
 
 void AddJobFixedText(std::wstring_view text) {
@@ -702,11 +691,16 @@ void AddJobFixedText(std::wstring_view text) {
             words.emplace_back();
         }
     }
+    std::erase_if(words, [](const std::wstring& word) { return word.size() < 4; });
     FixedWords& fixed = TheFixedWords();
-    std::unique_lock guard(fixed.lock);
-    for (std::wstring& word : words) {
-        if (word.size() >= 4) fixed.words.insert(std::move(word));
+    {
+        // The program writes its own words again and again (a method's name on each of its
+        // lines): known ones cost no exclusive lock.
+        std::shared_lock known(fixed.lock);
+        if (std::all_of(words.begin(), words.end(), [&](const std::wstring& word) { return fixed.words.count(word) != 0; })) return;
     }
+    std::unique_lock guard(fixed.lock);
+    for (std::wstring& word : words) fixed.words.insert(std::move(word));
 }
 
 void ForgetJobSecrets() {
@@ -715,6 +709,7 @@ void ForgetJobSecrets() {
     set.secrets.clear();
     set.given.clear();
     set.read.clear();
+    set.shown.clear();
     set.masks = std::make_shared<const Masks>();
 }
 
@@ -756,7 +751,11 @@ std::wstring MaskJobSecrets(std::wstring_view text) {
     return masked;
 }
 
-std::vector<std::wstring> JobShownTexts() { return Snapshot()->shown; }
+std::vector<std::wstring> JobShownTexts() {
+    JobSet& set = TheSet();
+    std::lock_guard guard(set.lock);
+    return set.shown;
+}
 
 void WriteLineToStderr(std::wstring_view text) {
     const std::string bytes = win32::WideToUtf8(OneLine(MaskJobSecretsInLine(text)) + L"\n");

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unicode/translit.h>
+#include <unicode/uscript.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unistd.h>
@@ -27,11 +28,69 @@
 namespace afx::spelling {
 namespace {
 
-constexpr std::array<const char*, 3> kTransliterations = {
-    "Any-Latin; Latin-ASCII",
-    "Greek-Latin/UNGEGN; Latin-ASCII",
-    "Russian-Latin/BGN; Latin-ASCII",
+// The ways a name is written in ASCII: ICU's of the whole name for every script, and for a
+// name of a script the romanizations its people usually write, each made only for a name that
+// holds a letter of that script, so that a name costs the rules of its own scripts alone.
+// Hangul is romanized syllable by syllable ("gim min jun"), so that it is found with or without
+// blanks between them, as pinyin is; "dj" and "gj" are the ASCII of the Serbian "đ" and the
+// Macedonian "ǵ" ("Djordjevic", "Gjorgjiev"). Devanagari as Hindi is written: "sh" for the sibilants,
+// "ch" for "c", and no inherent vowel at a word's end ("Sharma", "Rajesh").
+struct Way {
+    UScriptCode script;    // USCRIPT_COMMON: every name
+    const char* id;        // a transliterator's id, or its name where `rules` are given
+    const char16_t* rules;
+    bool syllables = false;
 };
+const Way kWays[] = {
+    {USCRIPT_COMMON, "Any-Latin; Latin-ASCII", nullptr},
+    {USCRIPT_GREEK, "Greek-Latin/UNGEGN; Latin-ASCII", nullptr},
+    {USCRIPT_GREEK, "Greek-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_CYRILLIC, "Russian-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_CYRILLIC, "Ukrainian-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_CYRILLIC, "Belarusian-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_CYRILLIC, "Serbian-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_CYRILLIC, "Serbian-Latin-Dj", u"::Serbian-Latin/BGN; \u0111 > dj; \u0110 > Dj; ::Latin-ASCII;"},
+    {USCRIPT_CYRILLIC, "Macedonian-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_CYRILLIC, "Macedonian-Latin-Gj", u"::Macedonian-Latin/BGN; ::NFD; g \u0301 > gj; G \u0301 > Gj; k \u0301 > kj; K \u0301 > Kj; ::Latin-ASCII;"},
+    {USCRIPT_CYRILLIC, "Bulgarian-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_CYRILLIC, "Kazakh-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_HAN, "Han-Latin/Names; Latin-ASCII", nullptr},
+    {USCRIPT_HIRAGANA, "Hiragana-Katakana; Katakana-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_KATAKANA, "Katakana-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_HANGUL, "NFD; Korean-Latin/BGN; Latin-ASCII", nullptr, true},
+    {USCRIPT_HANGUL, "Any-Latin; Latin-ASCII", nullptr, true},
+    {USCRIPT_HEBREW, "Hebrew-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_ARABIC, "Arabic-Latin/BGN; Latin-ASCII", nullptr},
+    {USCRIPT_DEVANAGARI, "Devanagari-Hindi",
+     u"::Devanagari-Latin; \u015B > sh; \u1E63 > sh; ch > chh; c > ch; a } [^[:L:][:M:]] > ; a } $ > ; ::Latin-ASCII;"},
+};
+constexpr std::size_t kMostWays = sizeof kWays / sizeof kWays[0];
+
+bool Holds(const icu::UnicodeString& text, UScriptCode script) {
+    if (script == USCRIPT_COMMON) return true;
+    for (int32_t at = 0; at < text.length();) {
+        const UChar32 c = text.char32At(at);
+        at += U16_LENGTH(c);
+        UErrorCode status = U_ZERO_ERROR;
+        if (uscript_getScript(c, &status) == script && U_SUCCESS(status)) return true;
+    }
+    return false;
+}
+
+// The name with a blank between two Hangul syllables.
+icu::UnicodeString SyllablesApart(const icu::UnicodeString& text) {
+    icu::UnicodeString apart;
+    bool syllable = false;
+    for (int32_t at = 0; at < text.length();) {
+        const UChar32 c = text.char32At(at);
+        at += U16_LENGTH(c);
+        const bool now = c >= 0xAC00 && c <= 0xD7A3;
+        if (now && syllable) apart.append(static_cast<UChar>(u' '));
+        apart.append(c);
+        syllable = now;
+    }
+    return apart;
+}
 
 // The child's answer comes within this time whatever the machine's load (a Han name takes
 // about half a second); a child that takes longer hangs and is killed.
@@ -52,37 +111,38 @@ bool IsAsciiName(std::wstring_view name) {
     return std::all_of(name.begin(), name.end(), [](wchar_t ch) { return ch < 0x80; });
 }
 
-// The answer: for each transliteration its length in characters and its characters, each as
-// 32 bits.
+// The answer: how many spellings, and for each its length in characters and its characters,
+// each as 32 bits.
 void AppendWord(std::string& answer, std::uint32_t word) { answer.append(reinterpret_cast<const char*>(&word), sizeof word); }
 
 // The answer for the name: false when a transliterator could not be made.
 bool MakeAnswer(const icu::UnicodeString& source, std::string& answer) {
-        bool whole = true;
-        for (const char* id : kTransliterations) {
-            UErrorCode status = U_ZERO_ERROR;
-            const std::unique_ptr<icu::Transliterator> transliterator(
-                icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
-            icu::UnicodeString text(source);
-            if (U_FAILURE(status) || !transliterator || text.isBogus()) {
-                whole = false;
-                break;
-            }
-            transliterator->transliterate(text);
-            if (text.isBogus()) {
-                whole = false;
-                break;
-            }
-            std::string characters;
-            for (int32_t at = 0; at < text.length();) {
-                const UChar32 c = text.char32At(at);
-                AppendWord(characters, static_cast<std::uint32_t>(c));
-                at += U16_LENGTH(c);
-            }
-            AppendWord(answer, static_cast<std::uint32_t>(characters.size() / sizeof(std::uint32_t)));
-            answer += characters;
+    std::string spellings;
+    std::uint32_t count = 0;
+    for (const Way& way : kWays) {
+        if (!Holds(source, way.script)) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError where{};
+        const std::unique_ptr<icu::Transliterator> transliterator(
+            way.rules ? icu::Transliterator::createFromRules(way.id, icu::UnicodeString(way.rules), UTRANS_FORWARD, where, status)
+                      : icu::Transliterator::createInstance(way.id, UTRANS_FORWARD, status));
+        icu::UnicodeString text(way.syllables ? SyllablesApart(source) : source);
+        if (U_FAILURE(status) || !transliterator || text.isBogus()) return false;
+        transliterator->transliterate(text);
+        if (text.isBogus()) return false;
+        std::string characters;
+        for (int32_t at = 0; at < text.length();) {
+            const UChar32 c = text.char32At(at);
+            AppendWord(characters, static_cast<std::uint32_t>(c));
+            at += U16_LENGTH(c);
         }
-        return whole;
+        AppendWord(spellings, static_cast<std::uint32_t>(characters.size() / sizeof(std::uint32_t)));
+        spellings += characters;
+        ++count;
+    }
+    AppendWord(answer, count);
+    answer += spellings;
+    return true;
 }
 
 // In the forked child, which alone builds ICU's registry of transliterators and compiles the
@@ -164,7 +224,7 @@ struct Child {
 bool ReadAnswer(int in, std::string& answer) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + kAnswerTime;
-    const std::size_t longest = kTransliterations.size() * (1 + kLongestSpelling) * sizeof(std::uint32_t);
+    const std::size_t longest = (1 + kMostWays * (1 + kLongestSpelling)) * sizeof(std::uint32_t);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
@@ -191,7 +251,9 @@ bool ParseAnswer(const std::string& answer, std::vector<std::wstring>& spellings
         at += sizeof value;
         return true;
     };
-    for (std::size_t each = 0; each < kTransliterations.size(); ++each) {
+    std::uint32_t count = 0;
+    if (!word(count) || count > kMostWays) return false;
+    for (std::uint32_t each = 0; each < count; ++each) {
         std::uint32_t length = 0;
         if (!word(length) || length > kLongestSpelling) return false;
         std::wstring spelling;

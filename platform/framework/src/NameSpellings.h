@@ -1,8 +1,11 @@
 #pragma once
 // A name as people write it in ASCII, read as a word rather than letter by letter: ICU's
 // "Any-Latin; Latin-ASCII" of the whole name (its contextual rules: Greek "ου" as "ou", Han in
-// pinyin, one syllable apart from the next), and the romanizations usual for Greek (UNGEGN:
-// "Chatzidakis") and Russian (BGN: "Zhukov"). The transliterations are made by a child forked for
+// pinyin, one syllable apart from the next), and for a name of a script the romanizations its
+// people usually write: Greek (UNGEGN "Chatzidakis", BGN "Dinos"), the Cyrillic of Russian,
+// Ukrainian, Belarusian, Serbian, Macedonian, Bulgarian and Kazakh (BGN: "Zhukov", "Mykola",
+// "Djordjevic", "Gjorgjiev"), Han surnames ("Shan"), kana ("Sato"), Hangul syllable by syllable,
+// Hebrew, Arabic and Hindi ("Sharma"). The transliterations are made by a child forked for
 // the name: ICU builds its registry and compiles a script's rules on their first use with up to a
 // hundred thousand allocations and crashes when one of them fails, which a job must survive
 // while it learns a secret; and a registry made when the library is loaded would cost every

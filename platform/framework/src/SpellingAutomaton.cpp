@@ -145,7 +145,7 @@ std::uint32_t SpellingAutomaton::Child(std::uint32_t node, wchar_t ch) const {
     return edge == m_edges.end() ? 0 : edge->second;
 }
 
-void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover, const Shown& shown) const {
+void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) const {
     if (m_nodes.size() == 1) return;
     const std::wstring& letters = text.Letters();
     std::uint32_t state = 0;
@@ -169,8 +169,6 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover, c
                 if (!text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
                 found = true;
-                // The shorter ones that end here lie within the shown text too.
-                if (shown && shown(from, at)) break;
                 ++cover[from];
                 --cover[at + 1];
                 break;

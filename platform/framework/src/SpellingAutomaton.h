@@ -8,7 +8,6 @@
 // runs repeated with some of its separators left out) has its further stretches masked unlooked,
 // more than a spelling rather than a wait.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,9 +16,6 @@
 #include "afx/JobSecrets.h"
 
 namespace afx::spelling {
-
-// Whether the folded word is one the program writes itself (AddJobFixedText).
-bool IsFixedWord(std::wstring_view folded);
 
 // The letters of a folded text, as the automaton reads them: the separators between them
 // counted, their words known.
@@ -55,12 +51,9 @@ public:
     explicit SpellingAutomaton(std::vector<Spelling> spellings);
 
     const std::vector<Spelling>& Spellings() const { return m_spellings; }
-    // Whether a spelling found from the first to the last letter (inclusive) lies within a text
-    // the log shows as it stands (the user's id): it is left as it stands.
-    using Shown = std::function<bool(std::size_t first, std::size_t last)>;
     // Adds +1/-1 at the first letter of every spelling found and behind its last: `cover` has one
     // place more than the text has letters.
-    void Mark(const TextLetters& text, std::vector<int>& cover, const Shown& shown = {}) const;
+    void Mark(const TextLetters& text, std::vector<int>& cover) const;
     bool HasWholeValues() const { return !m_wholeByLetters.empty(); }
     // Whether the value (an element's text or a quoted value, folded without its blanks and
     // ignored characters as `whole`) is one of the set's secrets of one or two letters.

@@ -3,6 +3,7 @@
 // the file at its path, and without moving a byte of it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,64 @@ TEST_F(JobLogMasking, TheFileIsMaskedAgainOnlyWhenTheSetHasGrown) {
     m_log.WriteString(L"\r\nErika\r\n");
     m_log.Flush();
     EXPECT_EQ(win32::Utf16leToWide(TempDir::read(Path())), L"**********\r\nMustermann Erika\r\n*****\r\n");
+}
+
+// A line written in two writes with the set learned before both (the program writes "--- " and
+// then its text, a text and then its line end): at every split point of every secret, in wide
+// lines and in single bytes, the whole masking reads the line whole, though the set has not grown
+// since, and masks the secret's characters and nothing else.
+TEST_F(JobLogMasking, ASecretSplitAcrossTwoWritesIsMaskedWhole) {
+    const std::vector<std::wstring> secrets = {L"Quarrington", L"BFE1", L"+49 7031 555-0193", L"Łęczycka"};
+    for (const afx::TextForm form : {afx::TextForm::Utf16le, afx::TextForm::SingleBytes}) {
+        for (const std::wstring& secret : secrets) {
+            // Single bytes hold the code page's characters alone.
+            if (form == afx::TextForm::SingleBytes && win32::AnsiToWide(win32::WideToAnsi(secret)) != secret) continue;
+            const std::wstring line = L"--- Name: " + secret + L", Anruf 12\r\n";
+            std::wstring masked = line;
+            const std::size_t at = line.find(secret);
+            for (std::size_t k = at; k < at + secret.size(); ++k) {
+                if (std::iswalnum(static_cast<wint_t>(line[k])) || line[k] > 0x7F) masked[k] = L'*';
+            }
+            for (std::size_t split = 1; split < line.size(); ++split) {
+                SCOPED_TRACE(win32::WideToUtf8(line.substr(0, split) + L"|" + line.substr(split)));
+                m_log.Close();
+                fs::remove(Path());
+                ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+                afx::ForgetJobSecrets();
+                afx::AddJobSecret(secret);
+                // A whole masking with this set ran before: the set has not grown since.
+                ASSERT_TRUE(m_log.MaskWholeLog());
+                for (const std::wstring& piece : {line.substr(0, split), line.substr(split)}) {
+                    if (form == afx::TextForm::Utf16le) {
+                        m_log.WriteString(piece.c_str());
+                    } else {
+                        const std::string bytes = win32::WideToAnsi(piece);
+                        m_log.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+                    }
+                }
+                std::wstring copy;
+                ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+                m_log.Flush();
+                const std::string bytes = TempDir::read(Path());
+                EXPECT_EQ(bytes, form == afx::TextForm::Utf16le ? win32::WideToUtf16le(copy) : win32::WideToAnsi(copy));
+                // Every character outside the secret as written; inside it, masked or (the
+                // country code a write masked its national number behind) left, but no
+                // spelling of it stands: masking the copy again changes nothing.
+                ASSERT_EQ(copy.size(), line.size());
+                for (std::size_t k = 0; k < line.size(); ++k) {
+                    if (k < at || k >= at + secret.size()) {
+                        EXPECT_EQ(copy[k], line[k]) << k;
+                    } else {
+                        EXPECT_TRUE(copy[k] == line[k] || copy[k] == masked[k]) << k;
+                    }
+                }
+                EXPECT_EQ(afx::MaskJobSecrets(copy), copy);
+                if (!secret.starts_with(L'+')) {
+                    EXPECT_EQ(copy, masked);
+                }
+            }
+        }
+    }
 }
 
 // The key calculation with its lines written as single bytes, as a caller may ask: its raw
@@ -424,6 +483,83 @@ TEST_F(JobLogMasking, ALogAppendedToKeepsWhatStoodBefore) {
     ASSERT_TRUE(log.MaskWholeLog(&text));
     EXPECT_EQ(TempDir::read(Path()), before + win32::WideToUtf16le(L"090000:Herr ***********, Ng Wei\r\n"));
     EXPECT_EQ(text, L"alt: Rückruf an ***********\r\nNg Wei\r\nx090000:Herr ***********, Ng Wei\r\n");
+}
+
+
+// A line written in three or more writes, or in writes of both forms (a wide text and a raw
+// single-byte write joined on one line), with the set learned before all of them: the whole
+// masking reads the line as written, all its pieces together, and masks the secret's
+// characters and no other byte.
+TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesOrFormsIsMaskedWhole) {
+    struct Write {
+        std::wstring text;
+        afx::TextForm form;
+    };
+    constexpr auto W = afx::TextForm::Utf16le;
+    constexpr auto S = afx::TextForm::SingleBytes;
+    struct Case {
+        const char* name;
+        std::wstring secret;
+        std::vector<Write> writes;
+        std::wstring masked;   // the file's text after the whole masking
+    };
+    const std::vector<Case> cases = {
+        {"three wide writes", L"Quarrington", {{L"--- Name: Qua", W}, {L"rring", W}, {L"ton, Anruf\r\n", W}}, L"--- Name: ***********, Anruf\r\n"},
+        {"a letter a write", L"BFE1", {{L"Key B", S}, {L"F", S}, {L"E", S}, {L"1", S}, {L"\r\n", S}}, L"Key ****\r\n"},
+        {"at the line's end", L"BFE1", {{L"Key BF", W}, {L"E1", W}, {L"\r\n", W}}, L"Key ****\r\n"},
+        {"the line end alone", L"BFE1", {{L"Key BFE", W}, {L"1", W}, {L"\r", W}, {L"\n", W}, {L"next BF\r\n", W}}, L"Key ****\r\nnext BF\r\n"},
+        {"wide then single bytes", L"Quarrington", {{L"--- Name: Quarr", W}, {L"ington\r\n", S}}, L"--- Name: ***********\r\n"},
+        {"single bytes then wide", L"Quarrington", {{L"--- Name: Quarr", S}, {L"ington\r\n", W}}, L"--- Name: ***********\r\n"},
+        {"wide, single, wide", L"Łęczycka", {{L"Frau Łę", W}, {L"czy", S}, {L"cka da\r\n", W}}, L"Frau ******** da\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.Close();
+        fs::remove(Path());
+        ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(c.secret);
+        ASSERT_TRUE(m_log.MaskWholeLog());
+        std::string expected;
+        std::size_t done = 0;
+        for (const Write& write : c.writes) {
+            const std::wstring masked = c.masked.substr(done, write.text.size());
+            done += write.text.size();
+            if (write.form == W) {
+                m_log.WriteString(write.text.c_str());
+                expected += win32::WideToUtf16le(masked);
+            } else {
+                const std::string bytes = win32::WideToAnsi(write.text);
+                m_log.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+                expected += win32::WideToAnsi(masked);
+            }
+        }
+        std::wstring copy;
+        ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+        m_log.Flush();
+        EXPECT_EQ(copy, c.masked);
+        EXPECT_EQ(TempDir::read(Path()), expected);
+    }
+}
+
+// Tens of thousands of lines each written in pieces: every one joins a line, and the whole
+// masking still reads the file once, not once for every joined line.
+TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
+    afx::AddJobSecret(L"Quarrington");
+    afx::AddJobSecret(L"BFE1");
+    ASSERT_TRUE(m_log.MaskWholeLog());
+    for (int line = 0; line < 20000; ++line) {
+        m_log.WriteString(L"12:00:00 CEcu Send --- ");
+        m_log.WriteString(L"Name: Quarr");
+        m_log.WriteString(L"ington\r\n");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::wstring copy;
+    ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(copy.find(L"Quarrington"), std::wstring::npos);
+    EXPECT_EQ(copy.size(), std::size_t{20000} * 42);
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 }  // namespace

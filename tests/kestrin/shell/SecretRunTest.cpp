@@ -1,8 +1,8 @@
 // The demo's DC-flash job with the runtime's debug and channel trace switched on, its key from
 // the loopback back-end or from the operator, and the user's data beyond the code page repeated
 // in the key's answer: no spelling of a secret stands in the log, in the reports and their log
-// copy, or in what the program writes to stdout and stderr. The user's id stays in the clear,
-// and so does every line that holds only a part of a secret: the baud rate, the runtime's
+// copy, or in what the program writes to stdout and stderr. The user's id stays in the clear
+// but for the characters of a secret it holds, and so does every line that holds only a part of a secret: the baud rate, the runtime's
 // return values, the reports' names.
 #include <gtest/gtest.h>
 
@@ -78,10 +78,8 @@ protected:
             {"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))},
             {"stdout and stderr", win32::Utf8ToWide(TempDir::read(DialogFile()))},
         };
-        for (auto [place, text] : places) {
-            // The user's id is what the log shows of the user, even where it spells the name.
-            const std::wstring userId = win32::Utf8ToWide(m_user.userId);
-            for (std::size_t at; (at = text.find(userId)) != std::wstring::npos;) text.erase(at, userId.size());
+        for (const auto& [place, text] : places) {
+            // The user's id is shown only in its characters that belong to no secret.
             for (const std::wstring& secret : secrets) {
                 const std::wstring found = UnicodeSecretIn(text, secret);
                 const std::size_t at = found.empty() ? 0 : secret_spelling::Fold(text).find(found);
@@ -139,7 +137,7 @@ TEST_F(SecretRun, TheBackEndsKeyAndTheUsersDataStandNowhere) {
             "</data></responseData></response></fennik>\n");
     RunJob();
     ExpectNoSecretAnywhere(key);
-    EXPECT_NE(Log().find(L"UserID: qu.quarrington (Name: ****"), std::wstring::npos) << "the user's id is shown";
+    EXPECT_NE(Log().find(L"UserID: qu.*********** (Name: ****"), std::wstring::npos) << "the user's id is shown but the name in it";
 }
 
 // The operator types the key: the script's first answer lacks "key=" and is refused, its
@@ -168,10 +166,7 @@ protected:
         ASSERT_EQ(reports.size(), 2u);
         const std::vector<std::pair<const char*, std::wstring>> places = {
             {"the log", Log()}, {"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}};
-        for (auto [place, text] : places) {
-            // The user's id is what the log shows of the user, even where it spells the name.
-            const std::wstring userId = win32::Utf8ToWide(m_user.userId);
-            for (std::size_t at; (at = text.find(userId)) != std::wstring::npos;) text.erase(at, userId.size());
+        for (const auto& [place, text] : places) {
             for (const std::string* field : {&m_user.userName, &m_user.firstName, &m_user.phone, &m_user.fax, &m_user.email}) {
                 const std::wstring secret = win32::Utf8ToWide(*field);
                 const std::wstring found = UnicodeSecretIn(text, secret);
@@ -258,6 +253,48 @@ TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
     RunJob();
     ExpectNoSecretAnywhere(key);
     EXPECT_NE(Log().find(L"UserID: U4711 (Name: ****"), std::wstring::npos) << "the user's id is shown";
+}
+
+// Short first names, given as secret elements of the answer two answers before the user's data,
+// and the user's own short names: the words the program, Brosk and Plinth write themselves (a
+// method's name before each line, the requests' markup, the protocol's names in the answers, the
+// runtime's trace) stay readable around them, in the log and in the report's copy.
+class ShortNamesRun : public LateSecretRun {
+protected:
+    void SetUp() override {
+        m_user = backend::UserRecord{"U4711", "Ron", "Tim", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"};
+        LateSecretRun::SetUp();
+    }
+};
+
+TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
+    const std::vector<std::string> names = {"Lin", "Ada", "Ali", "Eva", "Ina", "Li", "Ute", "Ole", "Kai", "Max", "Tom", "Ida", "Sam", "Ben", "Mia", "Leo", "Eli", "Ron", "Tim", "Jo", "Al", "Ed", "Ian", "Ray", "Dan", "Dia", "Eda", "Ece"};
+    std::string elements;
+    for (const std::string& name : names) elements += "<data type=\"string\" id=\"firstName\">" + name + "</data>";
+    m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                                 "<responseData id=\"1\" type=\"maintenanceData\">" + elements + "</responseData></response></fennik>\n");
+    RunJob();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    const std::wstring log = Log();
+    for (const auto& [place, text] : {std::pair{"the log", log}, std::pair{"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}}) {
+        for (const std::wstring word : {L"<timestamp>", L"<onlineFlag>", L"type=\"releaseMetaData\"", L"ReadParaListFile():", L"Environment():",
+                                        L"IsEffectiveDateValid:", L"DMCreateDiagServiceIO(channel="}) {
+            EXPECT_NE(text.find(word), std::wstring::npos) << place << ": " << win32::WideToUtf8(word);
+        }
+        // A star stands beside a letter nowhere: every name that was masked stood as a word.
+        for (std::size_t at = text.find(L'*'); at != std::wstring::npos; at = text.find(L'*', at + 1)) {
+            const bool letterBefore = at > 0 && iswalpha(static_cast<wint_t>(text[at - 1]));
+            const std::size_t end = text.find_first_not_of(L'*', at);
+            const bool letterBehind = end != std::wstring::npos && iswalpha(static_cast<wint_t>(text[end]));
+            EXPECT_FALSE(letterBefore || letterBehind) << place << ": " << win32::WideToUtf8(text.substr(at < 60 ? 0 : at - 60, 120));
+            at = end == std::wstring::npos ? text.size() - 1 : end;
+        }
+    }
+    for (const std::string& name : names) {
+        EXPECT_NE(log.find(L"<data type=\"string\" id=\"firstName\">***</data>"), std::wstring::npos) << name;
+    }
 }
 
 }  // namespace

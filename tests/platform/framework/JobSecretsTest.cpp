@@ -10,6 +10,7 @@
 #include "SecretSpellings.h"
 #include "UnshownCharacters.h"
 #include "afx/JobSecrets.h"
+#include "afx/ShownTexts.h"
 #include "afx/WrittenMasking.h"
 #include "afx/WrittenSpans.h"
 #include "win32/CodePage.h"
@@ -202,6 +203,9 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
          L"*** ******; +49 *** ****-**; 0049 (*)***/******"},
         {"TheNationalNumberWithoutCountryCodeOrTrunkZero", {L"+48 12 634 55 90"}, L"Tel. 12-634-55-90, 126345590",
          L"Tel. **-***-**-**, *********"},
+        {"TheNationalNumberInOtherNotations", {L"+48 12 634 55 90"}, L"12.634.55.90 (12) 634 55 90 012 634 55 90 +48(0)12-634-55-90",
+         L"**.***.**.** (**) *** ** ** *** *** ** ** +**(*)**-***-**-**"},
+        {"ANorthAmericanNumber", {L"+1 (555) 123-4567"}, L"555.123.4567, 1-555-123-4567", L"***.***.****, *-***-***-****"},
         {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4418, 0662 908 4418", L"662 908 4418, 0662 908 4418"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
@@ -249,6 +253,24 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"ArabicStretchedInTheSecret", {L"محـمد"}, L"محمد mhmd", L"**** ****"},
         {"DevanagariVowelSigns", {L"तनुजा"}, L"तनुजा Tanuja तनजा", L"***** ****** ****"},
         {"ThaiMarks", {L"วิชัย"}, L"คุณวิชัย wichay", L"คุณ***** ******"},
+        // The romanizations of each script's own people, made for a name of that script alone.
+        {"GreekDigraphsAtTheStart", {L"Ντίνος Μπακογιάννης"}, L"Dinos Bakoyiannis, Ntinos Mpakogiannes", L"***** ***********, ****** ************"},
+        {"GreekFinalSigmaAndAccents", {L"ΓΙΏΡΓΟΣ Κωνσταντίνου"}, L"Giorgos Konstantinou", L"******* ************"},
+        {"Ukrainian", {L"Микола Григорій Ганна"}, L"Mykola Hryhoriy Hanna", L"****** ******** *****"},
+        {"Belarusian", {L"Аляксандр Лукашэнка"}, L"Alyaksandr Lukashenka", L"********** **********"},
+        {"Serbian", {L"Ђорђевић Љубица Његош"}, L"Djordjevic Ljubica Njegos; Dordevic Ljubica Njegos; Dordevic", L"********** ******* ******; ******** ******* ******; Dordevic"},
+        {"Macedonian", {L"Ѓорѓиев"}, L"Gjorgjiev, Gorgiev", L"*********, *******"},
+        {"AHanSurnameAsASurname", {L"单田芳"}, L"Shan Tianfang, dan tian fang", L"**** ********, *** **** ****"},
+        {"HangulBySyllables", {L"박지훈"}, L"Pak Chi-hun, bagjihun, Bag Ji-hun", L"*** ***-***, ********, *** **-***"},
+        {"KanaAsItIsSaid", {L"さとう ゆうき"}, L"Sato Yuuki, satou yuuki, Sato", L"**** *****, ***** *****, Sato"},
+        {"HindiAsItIsWritten", {L"राजेश शर्मा"}, L"Rajesh Sharma, Chandra", L"****** ******, Chandra"},
+        {"HebrewPointsAndMaqaf", {L"בֶּן־גּוּרְיוֹן"}, L"בן-גוריון בןגוריון", L"**-****** ********"},
+        // A name of marks alone, or of a stretching stroke alone, has no letter to look for: the
+        // text keeps its letters and marks.
+        {"MarksAlone", {L"\u0301\u0308"}, L"Text a\u0301 e\u0308 plain", L"Text a\u0301 e\u0308 plain"},
+        {"PointsAlone", {L"\u05B5\u05B4"}, L"Text plain \u05DC\u05B5", L"Text plain \u05DC\u05B5"},
+        {"TatweelAlone", {L"\u0640\u0640\u0640"}, L"Text plain \u0640\u0640\u0640", L"Text plain \u0640\u0640\u0640"},
+        {"AVeryLongName", {std::wstring(400, L'\u03B1')}, L"aaaa " + std::wstring(400, L'a'), L"aaaa " + std::wstring(400, L'*')},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
 }
@@ -376,33 +398,63 @@ TEST_F(JobSecretsTest, AStoppedJobMasksALongTextWhole) {
     EXPECT_EQ(line, L"Name: ***********, 12");
 }
 
-// The user's id is shown where it stands alone, but a part of a secret that it also is stays
-// masked with the rest of the secret: every id that begins, ends or stands inside a secret.
-TEST_F(JobSecretsTest, AShownIdNeverBringsBackAPartOfASecret) {
-    for (const std::wstring secret : {L"BFE1", L"17A7", L"+49 711 4471-60", L"Quarrington", L"Łęczycka"}) {
+// The user's id names the user, but no character of a secret is ever kept for it: an id that is
+// a part of a secret, holds a spelling of one or is one leaves the line as the secret alone
+// would, wherever it stands, on the log's lines and on stderr alike.
+TEST_F(JobSecretsTest, AShownIdNeverKeepsACharacterOfASecret) {
+    const std::vector<std::wstring> secrets = {L"BFE1", L"17A7", L"+49 711 4471-60", L"0711 17-0", L"Quarrington", L"Łęczycka", L"Παπαδόπουλος", L"王小明"};
+    for (const std::wstring& secret : secrets) {
+        std::vector<std::wstring> ids;
         for (std::size_t from = 0; from < secret.size(); ++from) {
-            for (std::size_t length = 1; from + length <= secret.size() && length < secret.size(); ++length) {
-                const std::wstring id = secret.substr(from, length);
-                if (secret_spelling::RunsOf(id).empty() || !UnicodeSecretIn(id, secret).empty()) continue;
-                afx::ForgetJobSecrets();
-                afx::AddJobSecret(secret);
-                afx::AddJobShownText(id);
-                const std::wstring line = L"UserID: " + id + L" (Wert " + secret + L"), " + id + secret + L"; " +
-                                          secret_spelling::Upper(secret) + L" " + id;
-                const std::wstring masked = afx::MaskJobSecrets(line);
-                EXPECT_EQ(masked, secret_spelling::Masked(line, {secret})) << win32::WideToUtf8(id + L" of " + secret);
-                EXPECT_TRUE(masked.starts_with(L"UserID: " + id + L" (")) << win32::WideToUtf8(masked);
+            for (std::size_t length = 1; from + length <= secret.size(); ++length) ids.push_back(secret.substr(from, length));
+        }
+        // Ids that hold the secret or a spelling of it.
+        for (const std::wstring around : {L"U", L"qu.", L"x-"}) {
+            ids.push_back(around + secret);
+            ids.push_back(secret + around);
+            ids.push_back(around + secret_spelling::Upper(secret) + L"7");
+        }
+        for (const std::wstring& id : ids) {
+            if (secret_spelling::RunsOf(id).empty()) continue;
+            afx::ForgetJobSecrets();
+            afx::AddJobSecret(secret);
+            afx::AddJobShownText(id);
+            const std::wstring line = L"UserID: " + id + L" (Wert " + secret + L"), " + id + secret + L"; " +
+                                      secret_spelling::Upper(secret) + L" \"" + id + L"\" <u>" + id + L"</u>";
+            const std::wstring alone = secret_spelling::Masked(line, {secret});
+            EXPECT_EQ(afx::MaskJobSecrets(line), alone) << win32::WideToUtf8(id + L" of " + secret);
+            EXPECT_EQ(afx::MaskJobSecretsInLine(line), alone) << win32::WideToUtf8(id + L" of " + secret);
+            // Where the id holds nothing of the secret's spellings, it stands as it is.
+            if (UnicodeSecretIn(id, secret).empty() && id.size() < secret.size()) {
+                EXPECT_TRUE(afx::MaskJobSecrets(L"UserID: " + id + L" (").starts_with(L"UserID: " + id + L" (")) << win32::WideToUtf8(id);
             }
         }
     }
 }
 
-TEST_F(JobSecretsTest, TheUsersIdIsShownWhereverItStands) {
-    afx::AddJobSecret(L"Quarrington");
-    afx::AddJobShownText(L"qu.quarrington");
-    EXPECT_EQ(afx::MaskJobSecrets(L"UserID: qu.quarrington (Name: Quarrington)"), L"UserID: qu.quarrington (Name: ***********)");
+// The id "qu.quarrington" of the user "Quarrington" shows "qu." and masks the name in it; the
+// id "U4711" of the key "4711" shows the "U".
+TEST_F(JobSecretsTest, AnIdShowsOnlyTheCharactersThatBelongToNoSecret) {
+    struct Case {
+        std::wstring secret, id, line, masked;
+    };
+    const std::vector<Case> cases = {
+        {L"Quarrington", L"qu.quarrington", L"UserID: qu.quarrington (Name: Quarrington)", L"UserID: qu.*********** (Name: ***********)"},
+        {L"4711", L"U4711", L"UserID: U4711 key=4711", L"UserID: U**** key=****"},
+        {L"BFE1", L"BF", L"UserID: BF (BFE1)", L"UserID: BF (****)"},
+        {L"0711 17-0", L"711", L"UserID: 711 Fax 0711 17-0", L"UserID: 711 Fax **** **-*"},
+        {L"Anna", L"anna", L"UserID: anna \"anna\"", L"UserID: **** \"****\""},
+        {L"OK", L"OK", L"<userId>OK</userId> text=\"OK\"", L"<userId>**</userId> text=\"**\""},
+    };
+    for (const Case& c : cases) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(c.secret);
+        afx::AddJobShownText(c.id);
+        EXPECT_EQ(afx::MaskJobSecrets(c.line), c.masked) << win32::WideToUtf8(c.line);
+    }
     afx::ForgetJobSecrets();
     EXPECT_EQ(afx::MaskJobSecrets(L"Quarrington"), L"Quarrington");
+    EXPECT_TRUE(afx::JobShownTexts().empty());
 }
 
 std::string Utf16le(std::wstring_view text) { return win32::WideToUtf16le(text); }

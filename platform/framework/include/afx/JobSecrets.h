@@ -15,8 +15,9 @@
 // characters no viewer draws and controls other than blanks and line ends read through
 // wherever they stand. Letters are also read as they are written in ASCII (ICU's Any-Latin and
 // Latin-ASCII transliterations, letter by letter: "Łęczycka" is "Leczycka", "Иванов" is
-// "Ivanov"), and a name also as a word, as ICU writes the whole of it in ASCII and as Greek and
-// Russian names are usually written ("Papadopoulos", "Chatzidakis", "Wang Xiaoming"); every mark
+// "Ivanov"), and a name also as a word, as ICU writes the whole of it in ASCII and as the people
+// of its script usually write it ("Papadopoulos", "Chatzidakis", "Mykola", "Djordjevic", "Wang
+// Xiaoming", "Sharma"); every mark
 // a script writes over or between its letters (an accent, an underline, Hebrew points, the
 // Arabic tatweel, Thai and Devanagari vowel signs) is read through like a format character, and
 // masked with the letter it stands on; the German ä, ö and ü of a secret are also
@@ -48,7 +49,6 @@
 // length, its lines and its separators. It costs time linear in the text, however many and
 // however long the secrets are; a text of more than 64Ki characters masked once the job's stop
 // is raised is masked whole (every letter and digit), so a stopped job never waits on it.
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +57,6 @@ namespace afx {
 
 // The secret joins the job's set; blanks around it do not count, and an empty one is none.
 void AddJobSecret(std::wstring_view secret);
-// A text the log shows as it stands wherever it stands, also where it spells a secret (the
-// user's id, which names the user to whoever reads the log); a spelling that reaches beyond it
-// is masked whole, inside it too (afx/ShownTexts.h).
-void AddJobShownText(std::wstring_view text);
 // A new job in the same process starts with an empty set and no shown text.
 void ForgetJobSecrets();
 // A text the system writes itself into the log (the thesaurus, the message tables of the program
@@ -139,10 +135,10 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 // The characters of a folded text (ignored characters left out, a character that is no letter
 // or digit a separator) that are letters of a spelling of a secret looked for beyond whole
 // values: `covered` (as long as the text) is set there. One pass over the text for all of them.
-// A spelling found from the `first` to the `last` place of the folded text (inclusive) for which
-// `shown` holds is left as it stands.
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered,
-                   const std::function<bool(std::size_t first, std::size_t last)>& shown = {});
+void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
+
+// Whether the folded word is one the program writes itself (AddJobFixedText).
+bool IsFixedWord(std::wstring_view folded);
 }  // namespace spelling
 
 // The job's set as it stands.

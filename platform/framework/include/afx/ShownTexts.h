@@ -1,8 +1,11 @@
 #pragma once
-// Where the job's shown texts (the user's id, afx::AddJobShownText) stand in a text. A spelling
-// of a secret that lies within one of them stays as it stands, since the id names the user to
-// whoever reads the log; one that reaches beyond it is masked whole, its characters inside the
-// shown text too, so a shown text never brings a part of a secret back ("BF" of the key "BFE1").
+// The job's shown texts (the user's id, which names the user to whoever reads the log) and where
+// they stand in a text. No spelling of a secret is ever kept for them: the job's maskers mask a
+// secret's characters whatever shown text they are also part of, so an id that holds the key or
+// spells the name shows only its other characters. What a shown text keeps in sight is what an
+// answer's copy would mask beyond the spellings, on a guess: a run of a secret that is no
+// spelling of it ("4711" of the phone "0711 4711" in the id "U4711"), or another attribute value
+// of a secret element that is the id.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +26,8 @@ private:
     std::vector<std::uint32_t> m_reach;
 };
 
+// The text joins the job's shown texts; a new job (afx::ForgetJobSecrets) starts with none.
+void AddJobShownText(std::wstring_view text);
 // The job's shown texts as they stand.
 std::vector<std::wstring> JobShownTexts();
 
