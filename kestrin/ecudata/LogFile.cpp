@@ -111,8 +111,12 @@ int CCommonData::BackupLogFile(CString* note) {
         return 1;
     }
     // An empty file is no previous log (every log begins with its mark and header): it is the
-    // one this job holds before it writes, and it must not replace the backup.
-    if (std::error_code unknown; std::filesystem::file_size(from, unknown) == 0 && !unknown) return 1;
+    // one this job holds before it writes, and it must not replace the backup. Its name goes,
+    // so that the log is a file made new at the path.
+    if (std::error_code unknown; std::filesystem::file_size(from, unknown) == 0 && !unknown) {
+        std::filesystem::remove(from, ignored);
+        return 1;
+    }
     std::error_code failed;
     std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), failed);
     if (!failed) return 1;

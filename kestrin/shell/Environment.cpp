@@ -255,11 +255,12 @@ int OpenJobLog(CKestrinApp& app) {
         app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
         return 0;
     }
-    // The file the job writes, held before a line goes into it: a job that started at the same
-    // moment and took it first keeps it.
-    if (!LogHeld(app, win32::HoldFileItself(app.m_sLogFilePath.str()))) return 0;
-    // The file opened is the one held (or held now), not one put at its path meanwhile: the
-    // job's lines go nowhere another job writes.
+    // The file the job writes, held before a line goes into it: a new one, or the previous one
+    // where the backup left it; a job that started at the same moment and took it first keeps
+    // it, and a file put at the path since the backup (through a link, a hard link) is no log.
+    if (!LogHeld(app, win32::HoldNewFile(app.m_sLogFilePath.str()))) return 0;
+    // The file opened is the one held, not one put at its path meanwhile: the job's lines go
+    // nowhere another job writes, and nothing it did not make or hold is cut.
     int cause = 0;
     if (!app.m_FlashData.OpenLogFile(&app.m_LogFile, &cause)) {
         if (cause == EWOULDBLOCK) return LogHeld(app, {win32::LockFileOutcome::HeldElsewhere, 0});
