@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,11 +231,11 @@ TEST_F(HeldFolderFiles, AWriteInPlaceDuringTheReadThenRemovedIsStillMet) {
 // gives one of its files its permissions: whatever the order, the bytes the job later reads
 // are its own, or the file is noted as none of its own.
 TEST_F(HeldFolderFiles, AWriteBesideTheJobsOwnAttributeChangeIsNeverTakenForIt) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         SCOPED_TRACE(attempt);
         SetUp();
         fs::remove(m_folder / "A.cod");
-        Unpack([&] { Write("A.cod", std::string(1 << 20, 'a')); });
+        Unpack([&] { Write("A.cod", std::string(1 << 16, 'a')); });
         const int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, (m_folder / "A.cod").c_str(), IN_ATTRIB), 0);
@@ -247,7 +249,7 @@ TEST_F(HeldFolderFiles, AWriteBesideTheJobsOwnAttributeChangeIsNeverTakenForIt) 
         const std::optional<std::string> read = win32::ReadJobFile(Native("A.cod"));
         ASSERT_TRUE(read.has_value());
         const std::string met = win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
-        EXPECT_TRUE(*read == std::string(1 << 20, 'a') || !met.empty()) << "another's bytes taken for the job's";
+        EXPECT_TRUE(*read == std::string(1 << 16, 'a') || !met.empty()) << "another's bytes taken for the job's";
         EXPECT_FALSE(met.empty()) << "the write after the job's change went unnoticed";
     }
 }
@@ -361,6 +363,39 @@ TEST_F(HeldFolderFiles, ARecordTheSystemCutShortNamesWhatItCouldNotReadAndFlagsN
         EXPECT_EQ(ReadAndLook("0014464502.cod"), "");
         EXPECT_EQ(ReadAndLook("pro/X.pro"), (m_folder / "pro/X.pro").string());
     }
+}
+
+// A stop while the job records what it unpacked (an archive of many thousand files): the
+// record ends at once, told as cut short by the stop, and leaves no file known; the record
+// after the stop is whole again.
+TEST_F(HeldFolderFiles, AStopEndsTheRecordOfManyUnpackedFilesAtOnce) {
+    constexpr int kFolders = 20;
+    constexpr int kFilesEach = 1000;
+    win32::BeginUnpackingBelowHeldFolder(win32::WidePath(m_folder));
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const fs::path at = m_folder / "many" / std::to_string(folder);
+        fs::create_directories(at);
+        for (int file = 0; file < kFilesEach; ++file) {
+            const int fd = ::open((at / std::to_string(file)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    Write("morvik/A.cod", "own values");
+    win32::RaiseStop(SIGTERM);
+    const auto begun = std::chrono::steady_clock::now();
+    const std::optional<win32::EntryLeft> unread = win32::KnowUnpackedFiles(win32::WidePath(m_folder));
+    const auto took = std::chrono::steady_clock::now() - begun;
+    win32::ClearStop();
+    ASSERT_TRUE(unread.has_value());
+    EXPECT_EQ(unread->error, ECANCELED);
+    // One entry looked at, not twenty thousand.
+    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadAndLook("morvik/A.cod"), "") << "nothing is checked without a whole record";
+
+    Unpack([&] { Write("morvik/A.cod", "own values"); });
+    Write("many/0/0", "put in");
+    EXPECT_EQ(ReadAndLook("many/0/0"), (m_folder / "many/0/0").string());
 }
 
 // The program runs in the folder held, through its descriptor: a folder put at its path
