@@ -234,11 +234,28 @@ std::optional<CString> NoPlainLog(const CKestrinApp& app) {
                       LogText(app.m_sLogFilePath).GetString(), kind);
 }
 
+// A link at the log's path (a workshop keeps its logs in another folder so) leads to the file
+// the job writes: the hold, the backup and the new log are made where it leads, and the link
+// stays as the workshop set it up. A chain of links is followed as the system would; one that
+// does not end is left for the hold to tell.
+CString ThroughLogLinks(const CString& path) {
+    std::filesystem::path at = win32::NativePath(path.str());
+    constexpr int kMostLinks = 40;
+    for (int link = 0; link < kMostLinks; ++link) {
+        std::error_code unknown;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, unknown)) || unknown) break;
+        const std::filesystem::path to = std::filesystem::read_symlink(at, unknown);
+        if (unknown) break;
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    return CStdioFile::PathOnDisk(win32::WidePath(at).c_str());
+}
+
 // Moves the previous log to its backup and opens a new one.
 int OpenJobLog(CKestrinApp& app) {
     // One path for the hold, the backup and the opening: the file the opening meets, its folders
     // and name in whatever letter case they stand on disk.
-    app.m_sLogFilePath = CStdioFile::PathOnDisk(app.m_sLogFilePath);
+    app.m_sLogFilePath = ThroughLogLinks(CStdioFile::PathOnDisk(app.m_sLogFilePath));
     // A start that ends from here on sends its reports where that station's reports go.
     app.m_LogFile.SetFilePath(app.m_sLogFilePath);
     // Before anything moves: a device, a folder or a pipe is never the job's log, nor its backup.

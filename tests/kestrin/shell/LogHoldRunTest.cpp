@@ -291,4 +291,86 @@ TEST_F(LogHoldRun, AStartRefusedForItsProgramFolderReportsWhereTheStationDoes) {
     SetIni(L"FILES", L"LogFile", nullptr);
 }
 
+// The log set up as workshops have it: an empty file at the path, a file of only the byte
+// order mark, a previous log with a backup beside it, one left by a job that was killed, a link
+// to a file in another folder (there, empty, missing), and two jobs in a row on each. Every job
+// runs, writes its log where the path leads, keeps the previous one as the backup there, and
+// leaves the workshop's link as it was.
+TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
+    const fs::path odd = Shop() / "Odd";
+    const fs::path other = Shop() / "Elsewhere";
+    const std::string earlier = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& at, const fs::path& other, const std::string& earlier);
+        bool linked = false;   // the path is a link to other/Kestrin.log
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", [](const fs::path& at, const fs::path&, const std::string&) { std::ofstream(at / "Kestrin.log"); }},
+        {"only the byte order mark",
+         [](const fs::path& at, const fs::path&, const std::string&) {
+             std::ofstream(at / "Kestrin.log", std::ios::binary) << "\xFF\xFE";
+         }},
+        {"a previous log and its backup",
+         [](const fs::path& at, const fs::path&, const std::string& lines) {
+             std::ofstream(at / "Kestrin.log", std::ios::binary) << lines;
+             std::ofstream(at / "Kestrin.old", std::ios::binary) << "an older backup";
+         }},
+        {"a log a killed job left, cut mid-line",
+         [](const fs::path& at, const fs::path&, const std::string& lines) {
+             std::ofstream(at / "Kestrin.log", std::ios::binary) << lines.substr(0, lines.size() - 3);
+         }},
+        {"a link to a log in another folder",
+         [](const fs::path& at, const fs::path& to, const std::string& lines) {
+             std::ofstream(to / "Kestrin.log", std::ios::binary) << lines;
+             fs::create_symlink(to / "Kestrin.log", at / "Kestrin.log");
+         },
+         true},
+        {"a link to an empty file in another folder",
+         [](const fs::path& at, const fs::path& to, const std::string&) {
+             std::ofstream(to / "Kestrin.log");
+             fs::create_symlink(to / "Kestrin.log", at / "Kestrin.log");
+         },
+         true},
+        {"a link to nothing yet in another folder",
+         [](const fs::path& at, const fs::path& to, const std::string&) {
+             fs::create_symlink(to / "Kestrin.log", at / "Kestrin.log");
+         },
+         true},
+    };
+    SetIni(L"FILES", L"LogFile", Native(odd / "Kestrin.log").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& folder : {odd, other}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        fs::remove_all(ProgramFolder() / "Outbox");
+        c.make(odd, other, earlier);
+        const fs::path logFolder = c.linked ? other : odd;
+        for (int job = 1; job <= 2; ++job) {
+            SCOPED_TRACE("job " + std::to_string(job));
+            fs::remove(StateFile());
+            const std::string told = RunDemoJobIn(ProgramFolder());
+            if (c.linked) {
+                ASSERT_EQ(fs::symlink_status(odd / "Kestrin.log").type(), fs::file_type::symlink)
+                    << "the workshop's link is gone";
+                EXPECT_EQ(fs::read_symlink(odd / "Kestrin.log"), other / "Kestrin.log");
+            }
+            const std::wstring log = ReadLogText(logFolder / "Kestrin.log");
+            EXPECT_NE(log.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos) << told << win32::WideToUtf8(log);
+            EXPECT_EQ(log.find(L"ReturnCode:020000003"), std::wstring::npos) << win32::WideToUtf8(log);
+            if (job == 2) {
+                const std::wstring backup = ReadLogText(logFolder / "Kestrin.old");
+                EXPECT_NE(backup.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos)
+                    << "the first job's log is not the backup";
+            }
+        }
+        for (const auto& report : ReadReports(ProgramFolder() / "Outbox")) {
+            EXPECT_NE(ReportField(report, "Failed"), "true") << report;
+        }
+    }
+    SetIni(L"FILES", L"LogFile", nullptr);
+}
+
 }  // namespace
