@@ -255,9 +255,11 @@ CString ThroughLogLinks(const CString& path) {
 int OpenJobLog(CKestrinApp& app) {
     // One path for the hold, the backup and the opening: the file the opening meets, its folders
     // and name in whatever letter case they stand on disk.
-    app.m_sLogFilePath = ThroughLogLinks(CStdioFile::PathOnDisk(app.m_sLogFilePath));
-    // A start that ends from here on sends its reports where that station's reports go.
-    app.m_LogFile.SetFilePath(app.m_sLogFilePath);
+    const CString named = CStdioFile::PathOnDisk(app.m_sLogFilePath);
+    app.m_sLogFilePath = ThroughLogLinks(named);
+    // A start that ends from here on sends its reports where that station's reports go: beside
+    // the log as the settings name it, also where that is a link.
+    app.m_LogFile.SetFilePath(named);
     // Before anything moves: a device, a folder or a pipe is never the job's log, nor its backup.
     if (const std::optional<CString> refusal = NoPlainLog(app)) return RefuseLog(app, *refusal);
     // The previous log, before it is moved: a running job's log stays where it is.
@@ -283,6 +285,7 @@ int OpenJobLog(CKestrinApp& app) {
         if (cause == EWOULDBLOCK) return LogHeld(app, {win32::LockFileOutcome::HeldElsewhere, 0});
         return LogNotSetUp(app, cause != 0 ? CString(win32::SystemErrorText(static_cast<DWORD>(cause))) : CString());
     }
+    app.m_LogFile.SetFilePath(named);
     app.m_bLogStarted = true;
     if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, backupNote);
     return 1;

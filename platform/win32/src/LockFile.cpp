@@ -103,18 +103,6 @@ bool HeldAsNew(const struct stat& what) {
     return false;
 }
 
-// A file that stands at a path but is none of this process's new ones (fd: open on it, also
-// only to name it): HeldElsewhere where another process holds it, else Failed with EEXIST.
-// Nothing is taken; only a plain file is opened to ask.
-LockFileResult NotOurs(int fd, const struct stat& what) {
-    if (!S_ISREG(what.st_mode)) return {LockFileOutcome::Failed, EEXIST};
-    const int asked = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (asked < 0) return {LockFileOutcome::Failed, EEXIST};
-    const bool elsewhere = ::flock(asked, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(asked);
-    return elsewhere ? LockFileResult{LockFileOutcome::HeldElsewhere, 0} : LockFileResult{LockFileOutcome::Failed, EEXIST};
-}
-
 // True when this process holds the folder or file, by device and inode, with g_heldLock held.
 bool HeldHere(const struct stat& what) {
     for (const auto& [path, fd] : held()) {
@@ -126,6 +114,19 @@ bool HeldHere(const struct stat& what) {
         if (::fstat(fd, &ours) == 0 && SameFile(ours, what)) return true;
     }
     return false;
+}
+
+// A file that stands at a path but is none of this process's new ones (fd: open on it, also
+// only to name it): HeldElsewhere where another process holds it, else Failed with EEXIST.
+// Nothing is taken; only a plain file is opened to ask.
+LockFileResult NotOurs(int fd, const struct stat& what) {
+    // One this process holds as it stood (the previous log) meets its own lock: no other job's.
+    if (!S_ISREG(what.st_mode) || HeldHere(what)) return {LockFileOutcome::Failed, EEXIST};
+    const int asked = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (asked < 0) return {LockFileOutcome::Failed, EEXIST};
+    const bool elsewhere = ::flock(asked, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(asked);
+    return elsewhere ? LockFileResult{LockFileOutcome::HeldElsewhere, 0} : LockFileResult{LockFileOutcome::Failed, EEXIST};
 }
 
 }  // namespace
@@ -244,9 +245,10 @@ LockFileResult HoldNewFile(const std::wstring& path) {
         return {LockFileOutcome::Held, 0};
     }
     if (errno != EEXIST) return {LockFileOutcome::Failed, errno};
-    // What stands there is only looked at (no device opened, no FIFO waited on): it is the
-    // job's where this process holds it as new already.
-    const int there = ::open(native.c_str(), O_PATH | O_CLOEXEC);
+    // What stands there is only looked at (no device opened, no FIFO waited on, no link
+    // followed, also one that leads nowhere): it is the job's where this process holds it as
+    // new already.
+    const int there = ::open(native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (there < 0) return {LockFileOutcome::Failed, errno == ENOENT ? ESTALE : errno};
     struct stat what {};
     if (::fstat(there, &what) != 0) {

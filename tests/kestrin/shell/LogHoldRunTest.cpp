@@ -5,12 +5,14 @@
 // sends its reports where that station's reports go: beside the log its settings name.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -366,10 +368,72 @@ TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
                     << "the first job's log is not the backup";
             }
         }
-        for (const auto& report : ReadReports(ProgramFolder() / "Outbox")) {
+        // The station's reports beside the log as its settings name it, the link among them.
+        const auto reports = ReadReports(odd / "Outbox");
+        EXPECT_EQ(reports.size(), 4u);
+        for (const auto& report : reports) {
             EXPECT_NE(ReportField(report, "Failed"), "true") << report;
         }
+        EXPECT_FALSE(fs::exists(other / "Outbox"));
     }
+    SetIni(L"FILES", L"LogFile", nullptr);
+}
+
+// A log folder the job cannot write (a read-only file system here, where the root writes every
+// folder): with nothing there yet, an empty log, one of only the byte order mark or a previous
+// log, the start is refused with the cause, code 020000003 and its two reports, and what stood
+// in the folder stays.
+TEST_F(LogHoldRun, AReadOnlyLogFolderRefusesTheStartWithItsCause) {
+    const fs::path odd = Shop() / "ReadOnly";
+    // Reports beside a read-only log could go nowhere: the station names its outbox.
+    const fs::path outbox = Shop() / "StationOutbox";
+    SetIni(L"FennikHarvel", L"OutboxFolder", Native(outbox).c_str());
+    struct Case {
+        const char* name;
+        const char* log;   // what stands at the log's path before; nullptr: nothing
+    };
+    const std::string earlier = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
+    const std::vector<Case> cases = {
+        {"nothing yet", nullptr},
+        {"an empty file", ""},
+        {"only the byte order mark", "\xFF\xFE"},
+        {"a previous log", earlier.c_str()},
+    };
+    SetIni(L"FILES", L"LogFile", Native(odd / "Kestrin.log").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(odd);
+        if (::mount("tmpfs", odd.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+        }
+        if (c.log) std::ofstream(odd / "Kestrin.log", std::ios::binary) << c.log;
+        ASSERT_EQ(::mount("tmpfs", odd.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << std::strerror(errno);
+        const std::set<std::string> before = Names(odd);
+        fs::remove_all(outbox);
+        fs::remove(DialogFile());
+        fs::remove(StateFile());
+
+        const pid_t job = StartChild(kDemoJob, ChildStart{});
+        ASSERT_GT(job, 0);
+        const int status = WaitChild(job);
+        const std::set<std::string> after = Names(odd);
+        const std::string kept = c.log ? TempDir::read(odd / "Kestrin.log") : std::string();
+        ::umount2(odd.c_str(), MNT_DETACH);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        EXPECT_EQ(after, before);
+        if (c.log) {
+            EXPECT_EQ(kept, c.log);
+        }
+        const std::string told = TempDir::read(DialogFile());
+        EXPECT_NE(told.find("Read-only file system"), std::string::npos) << told;
+        EXPECT_EQ(told.find("File exists"), std::string::npos) << told;
+        const auto reports = ReadReports(outbox);
+        ASSERT_EQ(reports.size(), 2u) << told;
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was changed";
+    }
+    SetIni(L"FennikHarvel", L"OutboxFolder", nullptr);
     SetIni(L"FILES", L"LogFile", nullptr);
 }
 
