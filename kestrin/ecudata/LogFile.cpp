@@ -111,8 +111,12 @@ int CCommonData::BackupLogFile(CString* note) {
         return 1;
     }
     // An empty file is no previous log (every log begins with its mark and header): it is the
-    // one this job holds before it writes, and it must not replace the backup.
-    if (std::error_code unknown; std::filesystem::file_size(from, unknown) == 0 && !unknown) return 1;
+    // one this job holds before it writes, and it must not replace the backup. Its name goes,
+    // so that the log is a file made new at the path; where it cannot go (a read-only folder),
+    // it is moved as any previous log, and a move that fails too is told with its cause.
+    if (std::error_code unknown; std::filesystem::file_size(from, unknown) == 0 && !unknown) {
+        if (std::error_code kept; std::filesystem::remove(from, kept) || !kept) return 1;
+    }
     std::error_code failed;
     std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), failed);
     if (!failed) return 1;

@@ -32,3 +32,5 @@ bool XmlDocumentFile::WriteLine(std::wstring_view text) {
 }
 
 void XmlDocumentFile::Close() { m_file.Close(); }
+
+bool XmlDocumentFile::ReadBack(std::string* bytes) const { return m_file.ReadHeld(bytes); }

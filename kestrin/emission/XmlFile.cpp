@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -135,9 +136,13 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
         file.Close();
         unfinished.Done();
 
+        // The copy is of what the job wrote: what stands at the path by now may be another file.
+        std::string written;
+        const bool readBack = file.ReadBack(&written);
         CString companion = path + L".b64";
         delete app->m_psXmlBase64;
-        app->m_psXmlBase64 = app->EncodeFileBase64(&path, &companion);
+        app->m_psXmlBase64 = app->EncodeFileBase64(readBack ? std::optional<std::string>(std::move(written)) : std::nullopt,
+                                                   &path, &companion);
         return 1;
     }, emission::kFatalRow);
 }

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -165,9 +164,9 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     const fs::path copy = folder.Path() / win32::NativePath(fileName.str());
     std::error_code copyError(static_cast<int>(folder.Error()), std::generic_category());
     if (!folder.Path().empty()) {
-        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-        if (!out.write(original->data(), static_cast<std::streamsize>(original->size())) || !out.flush()) {
-            copyError.assign(errno != 0 ? errno : EIO, std::generic_category());
+        // The job knows what it wrote there: the copy is its file only where it holds these bytes.
+        if (const int cause = win32::WriteOwnFile(copy, *original, S_IRUSR | S_IWUSR); cause != 0) {
+            copyError.assign(cause, std::generic_category());
         }
     }
     if (folder.Path().empty() || copyError) {
@@ -178,9 +177,6 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
                         MB_OK | MB_ICONERROR);
         return 0;
     }
-    std::error_code ignored;
-    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ignored);
-    win32::KnowOwnFile(copy);
     app.m_sParaListFile = CString(win32::WidePath(copy));
 
     if (!ReadHeader(app.m_sParaListFile, fileName)) {

@@ -34,17 +34,10 @@ bool Failed(const std::error_code& ec) {
 
 bool AddPermissions(const CString& path, fs::perms permissions) {
     const fs::path native = win32::ResolveNoCase(win32::NativePath(path.str()));
-    struct stat before {};
-    // A file that has them already is left as it is: a change would move its change time.
-    if (::lstat(native.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
-        (static_cast<fs::perms>(before.st_mode) & permissions) == permissions) {
-        return true;
-    }
-    std::error_code ec;
-    fs::permissions(native, permissions, fs::perm_options::add | fs::perm_options::nofollow, ec);
-    if (Failed(ec)) return false;
-    win32::KnowOwnAttributes(native, before);
-    return true;
+    const int cause = win32::AddOwnPermissions(native, static_cast<mode_t>(permissions));
+    if (cause == 0) return true;
+    win32::SetLastError(static_cast<DWORD>(cause));
+    return false;
 }
 
 constexpr int kArchiveDamagedRow = 1265;

@@ -234,13 +234,32 @@ std::optional<CString> NoPlainLog(const CKestrinApp& app) {
                       LogText(app.m_sLogFilePath).GetString(), kind);
 }
 
+// A link at the log's path (a workshop keeps its logs in another folder so) leads to the file
+// the job writes: the hold, the backup and the new log are made where it leads, and the link
+// stays as the workshop set it up. A chain of links is followed as the system would; one that
+// does not end is left for the hold to tell.
+CString ThroughLogLinks(const CString& path) {
+    std::filesystem::path at = win32::NativePath(path.str());
+    constexpr int kMostLinks = 40;
+    for (int link = 0; link < kMostLinks; ++link) {
+        std::error_code unknown;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, unknown)) || unknown) break;
+        const std::filesystem::path to = std::filesystem::read_symlink(at, unknown);
+        if (unknown) break;
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    return CStdioFile::PathOnDisk(win32::WidePath(at).c_str());
+}
+
 // Moves the previous log to its backup and opens a new one.
 int OpenJobLog(CKestrinApp& app) {
     // One path for the hold, the backup and the opening: the file the opening meets, its folders
     // and name in whatever letter case they stand on disk.
-    app.m_sLogFilePath = CStdioFile::PathOnDisk(app.m_sLogFilePath);
-    // A start that ends from here on sends its reports where that station's reports go.
-    app.m_LogFile.SetFilePath(app.m_sLogFilePath);
+    const CString named = CStdioFile::PathOnDisk(app.m_sLogFilePath);
+    app.m_sLogFilePath = ThroughLogLinks(named);
+    // A start that ends from here on sends its reports where that station's reports go: beside
+    // the log as the settings name it, also where that is a link.
+    app.m_LogFile.SetFilePath(named);
     // Before anything moves: a device, a folder or a pipe is never the job's log, nor its backup.
     if (const std::optional<CString> refusal = NoPlainLog(app)) return RefuseLog(app, *refusal);
     // The previous log, before it is moved: a running job's log stays where it is.
@@ -255,16 +274,18 @@ int OpenJobLog(CKestrinApp& app) {
         app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
         return 0;
     }
-    // The file the job writes, held before a line goes into it: a job that started at the same
-    // moment and took it first keeps it.
-    if (!LogHeld(app, win32::HoldFileItself(app.m_sLogFilePath.str()))) return 0;
-    // The file opened is the one held (or held now), not one put at its path meanwhile: the
-    // job's lines go nowhere another job writes.
+    // The file the job writes, held before a line goes into it: a new one, or the previous one
+    // where the backup left it; a job that started at the same moment and took it first keeps
+    // it, and a file put at the path since the backup (through a link, a hard link) is no log.
+    if (!LogHeld(app, win32::HoldNewFile(app.m_sLogFilePath.str()))) return 0;
+    // The file opened is the one held, not one put at its path meanwhile: the job's lines go
+    // nowhere another job writes, and nothing it did not make or hold is cut.
     int cause = 0;
     if (!app.m_FlashData.OpenLogFile(&app.m_LogFile, &cause)) {
         if (cause == EWOULDBLOCK) return LogHeld(app, {win32::LockFileOutcome::HeldElsewhere, 0});
         return LogNotSetUp(app, cause != 0 ? CString(win32::SystemErrorText(static_cast<DWORD>(cause))) : CString());
     }
+    app.m_LogFile.SetFilePath(named);
     app.m_bLogStarted = true;
     if (!backupNote.IsEmpty()) app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, kEnvironmentMethod, backupNote);
     return 1;

@@ -1,7 +1,5 @@
 // Base64 copies of the job's UTF-16 files: the log in Windows-1252, the emission XML as ASCII.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -71,9 +69,8 @@ CString* CKestrinApp::EncodeJobLogBase64() {
     return Encoded(WithoutMarks(logText));
 }
 
-CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
-    std::ifstream file(win32::ResolveNoCase(win32::NativePath(path->str())), std::ios::binary);
-    if (!file) {
+CString* CKestrinApp::EncodeFileBase64(const std::optional<std::string>& written, CString* path, CString* companionName) {
+    if (!written) {
         CString text;
         FormatMessageText(&text, LoadCatalogueRow(34207), LogText(*path));
         WriteLogStraight(text);
@@ -94,7 +91,7 @@ CString* CKestrinApp::EncodeFileBase64(CString* path, CString* companionName) {
     // The copy carries no declaration, so its reader takes it for UTF-8: as ASCII, with the
     // characters beyond it as references, it reads as the file does.
     const std::optional<std::wstring> ascii =
-        XmlAsciiDocument(Utf16Text(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>())));
+        XmlAsciiDocument(Utf16Text(*written));
     if (!ascii) {
         CString text;
         FormatMessageText(&text, LoadCatalogueRow(34207), LogText(*companionName));

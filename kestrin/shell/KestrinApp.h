@@ -2,6 +2,8 @@
 // The program's application object: at the same time the context of the one job that a
 // process runs. Every part of the program reads and writes its members directly.
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Properties.h"
@@ -119,10 +121,12 @@ public:
                          const CString& fin, const CString& variant);
     // "A" and the part number of -s:, or empty.
     CString PartNumberText() const;
-    // The base64 copy of a UTF-16 XML document (FileBase64.cpp): ASCII, every character beyond
-    // it a character reference, so that it reads in any XML reader as the file does; null on
-    // failure. A stale companion file is deleted. Both texts may become the full paths found.
-    CString* EncodeFileBase64(CString* path, CString* companionName);
+    // The base64 copy of a UTF-16 XML document (FileBase64.cpp) from the bytes its writer holds
+    // in the file at the path (none: it could not read them back): ASCII, every character
+    // beyond it a character reference, so that it reads in any XML reader as the file does;
+    // null on failure. A stale companion file is deleted. Both texts may become the full paths
+    // found.
+    CString* EncodeFileBase64(const std::optional<std::string>& written, CString* path, CString* companionName);
     // The base64 copy of the job's own log in Windows-1252, read from the file the job writes,
     // whatever stands at its path; null when it cannot be read (said in the log).
     CString* EncodeJobLogBase64();

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "Ansi.h"
 #include "DescriptionReader.h"
@@ -40,29 +42,13 @@ void JsonDocument::Dismantle(nlohmann::json& node, int depth) noexcept {
 
 void JsonReader::ParseFile(const std::filesystem::path& file, const std::string& what, JsonDocument& into) const {
     into.value = nullptr;
-    // Opened without waiting: a FIFO, socket or device at a description's or a state file's
-    // name would hold the job inside the open or the read, where no stop request reaches it.
-    const int fd = file.empty() ? -1 : win32::OpenJobFile(file, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) Fail(what + "cannot be read");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        Fail(what + "cannot be read: no regular file");
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            Fail(what + "cannot be read");
-        }
-    }
-    ::close(fd);
+    // Read as every file of the job is read, without waiting: a FIFO, socket or device at a
+    // description's or a state file's name would hold the job inside the open or the read,
+    // where no stop request reaches it.
+    int cause = ENOENT;
+    const std::optional<std::string> read = file.empty() ? std::nullopt : win32::ReadJobFile(file, &cause);
+    if (!read) Fail(what + (cause == EINVAL || cause == EISDIR ? "cannot be read: no regular file" : "cannot be read"));
+    const std::string& text = *read;
     try {
         // Into the document, so that a value left half built by a failure ends without allocating.
         nlohmann::detail::json_sax_dom_parser<json> builder(into.value);

@@ -165,10 +165,11 @@ CString NamedPath(const std::filesystem::path& native) {
     return CString(win32::WidePath(ec ? native : absolute.lexically_normal()));
 }
 
-// Holds the file just opened without waiting, then cuts it when asked and lets its writes
-// wait again: 0, EWOULDBLOCK when another process holds it, or what stopped it.
-int HeldFirst(int fd, bool cut) {
-    const win32::LockFileResult hold = win32::HoldOpenFile(fd);
+// Holds the file just opened (created by that open, or held already) without waiting, then
+// cuts it when asked and lets its writes wait again: 0, EWOULDBLOCK when another process holds
+// it, or what stopped it.
+int HeldFirst(int fd, bool created, bool cut) {
+    const win32::LockFileResult hold = win32::HoldOpenFile(fd, created);
     if (hold.outcome == win32::LockFileOutcome::HeldElsewhere) return EWOULDBLOCK;
     if (hold.outcome != win32::LockFileOutcome::Held) return hold.error != 0 ? hold.error : ENOLCK;
     if (cut && ::ftruncate(fd, 0) != 0) return errno;
@@ -209,10 +210,21 @@ BOOL CStdioFile::Open(LPCWSTR path, UINT flags, CFileException* error) {
     const bool holdFirst = (flags & modeHeld) != 0;
     // Held first: nothing of a file put at the path meanwhile (a FIFO, another job's log
     // through a link) is waited on or cut before the hold says it is this job's.
-    const int fd = win32::OpenJobFile(native, holdFirst ? (mode.flags & ~O_TRUNC) | O_NONBLOCK : mode.flags, 0666);
+    // A file is created new where nothing stands; what stands there already is opened (through
+    // links) only to be held where it is the one held before.
+    bool created = false;
+    int fd = -1;
+    if (holdFirst && (mode.flags & O_CREAT) != 0) {
+        fd = win32::OpenJobFile(native, (mode.flags & ~O_TRUNC) | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+        created = fd >= 0;
+        if (fd < 0 && errno != EEXIST) return fail(errno);
+    }
+    if (fd < 0) {
+        fd = win32::OpenJobFile(native, holdFirst ? (mode.flags & ~(O_TRUNC | O_CREAT)) | O_NONBLOCK : mode.flags, 0666);
+    }
     if (fd < 0) return fail(errno);
     if (holdFirst) {
-        if (const int cause = HeldFirst(fd, (mode.flags & O_TRUNC) != 0); cause != 0) {
+        if (const int cause = HeldFirst(fd, created, (mode.flags & O_TRUNC) != 0); cause != 0) {
             ::close(fd);
             return fail(cause);
         }

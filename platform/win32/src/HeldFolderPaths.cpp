@@ -10,7 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -26,8 +28,10 @@ namespace {
 // What tells a file apart from every other: where it lies on disk, and a mark that no write
 // can keep. The change time moves with every write, truncation, link, rename and change of
 // attributes, and nobody but the kernel sets it: a copy that keeps the size and puts the
-// modification time back (cp -p) still moves it. The job's own change of a file's attributes
-// is taken into the record where the job makes it (KnowOwnAttributes).
+// modification time back (cp -p) still moves it. The job's own change of a file's attributes,
+// and a file it writes itself, are taken into the record only where the bytes read back on the
+// same descriptor are the ones it knew (AddOwnPermissions, WriteOwnFile): a change slipped in
+// beside the job's own also moves the change time, and only the bytes tell the two apart.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -211,6 +215,76 @@ void NoteIfForeign(HeldFolder& folder, const std::string& rest, const struct sta
     folder.foreignMet = folder.spellings.front() + "/" + rest;
 }
 
+// Compares the plain file open on the descriptor with the record, where the native path (as
+// NativePath gives it) lies below a held folder, and notes it as foreign where it is none of
+// the job's.
+void LookAtOpenedFile(const std::filesystem::path& native, int fd) {
+    if (native.native().compare(0, 14, "/proc/self/fd/") != 0) return;
+    struct stat seen {};
+    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) return;
+    std::lock_guard lock(g_lock);
+    for (HeldFolder& folder : folders()) {
+        const std::string rest = RestBelow(native.native(), folder.through);
+        if (rest.empty()) continue;
+        NoteIfForeign(folder, rest, seen);
+        break;
+    }
+}
+
+// The whole content of the file open on the descriptor, from its first byte: 0, or the
+// system's cause.
+int ReadWhole(int fd, std::string* bytes) {
+    bytes->clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(bytes->size()));
+        if (got > 0) {
+            bytes->append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            return 0;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
+// The held folder and the rest below it where the native path (through the folder, or as the
+// process spells it) lies below one; under the lock.
+std::pair<HeldFolder*, std::string> PlaceBelow(const std::filesystem::path& native) {
+    for (HeldFolder& folder : folders()) {
+        for (const std::string& spelling : {folder.through, folder.spellings.front()}) {
+            std::string rest = RestBelow(native.native(), spelling);
+            if (!rest.empty()) return {&folder, std::move(rest)};
+        }
+    }
+    return {nullptr, {}};
+}
+
+// The file the job itself has just changed or written, open on the descriptor: from here on
+// it is known as it stands now, where what it holds is what the job meant (`meant`) and it did
+// not change while that was read back. A write slipped in beside the job's own, even one that
+// kept the size and the modification time, left other bytes or moved the mark meanwhile; a
+// file that was none of the job's before the change (`was`, where given) stays so.
+bool AdoptWhereItHolds(const std::filesystem::path& native, int fd, const std::string& meant,
+                       const std::optional<FileIdentity>& was) {
+    struct stat first {};
+    struct stat second {};
+    std::string held;
+    if (::fstat(fd, &first) != 0 || !S_ISREG(first.st_mode) || ReadWhole(fd, &held) != 0 || held != meant ||
+        ::fstat(fd, &second) != 0 || !(IdentityOf(first) == IdentityOf(second))) {
+        return false;
+    }
+    std::lock_guard lock(g_lock);
+    auto [folder, rest] = PlaceBelow(native);
+    if (folder == nullptr) return false;
+    if (was) {
+        const auto known = folder->files.find(rest);
+        if (known == folder->files.end() || !(known->second == *was)) return false;
+    }
+    folder->files[rest] = IdentityOf(second);
+    return true;
+}
+
 }  // namespace
 
 bool ReachBelowThroughHeldFolder(const std::wstring& folder) {
@@ -315,20 +389,6 @@ std::optional<EntryLeft> KnowUnpackedFiles(const std::wstring& folder) {
     return std::nullopt;
 }
 
-void KnowOwnFile(const std::filesystem::path& native) {
-    std::lock_guard lock(g_lock);
-    for (HeldFolder& folder : folders()) {
-        for (const std::string& spelling : folder.spellings) {
-            const std::string rest = RestBelow(native.native(), spelling);
-            struct stat seen {};
-            if (rest.empty() || ::fstatat(folder.fd, rest.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (!S_ISREG(seen.st_mode)) return;
-            folder.files[rest] = IdentityOf(seen);
-            return;
-        }
-    }
-}
-
 std::string ForeignFileBelowHeldFolder(const std::wstring& folder) {
     std::lock_guard lock(g_lock);
     HeldFolder* held = FolderSpelt(folder);
@@ -357,16 +417,7 @@ int OpenJobFile(const std::filesystem::path& native, int flags, mode_t mode) {
     // A file the job reads and cannot open for the machine's cause (no descriptors left, no
     // permission, an I/O error) is not missing: the job ends as the surroundings' failure.
     if (fd < 0 && (flags & O_ACCMODE) == O_RDONLY) NoteReadFailure(errno, native);
-    if (fd < 0 || (flags & O_ACCMODE) != O_RDONLY || native.native().compare(0, 14, "/proc/self/fd/") != 0) return fd;
-    struct stat seen {};
-    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) return fd;
-    std::lock_guard lock(g_lock);
-    for (HeldFolder& folder : folders()) {
-        const std::string rest = RestBelow(native.native(), folder.through);
-        if (rest.empty()) continue;
-        NoteIfForeign(folder, rest, seen);
-        break;
-    }
+    if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY) LookAtOpenedFile(native, fd);
     return fd;
 }
 
@@ -391,44 +442,94 @@ std::optional<std::string> ReadJobFile(const std::filesystem::path& native, int*
         return failed(cause);
     }
     std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        const int cause = errno;
-        ::close(fd);
-        if (got < 0) {
-            NoteReadFailure(cause, native);
-            return failed(cause);
-        }
-        if (error != nullptr) *error = 0;
-        return bytes;
+    const int cause = ReadWhole(fd, &bytes);
+    // Once more after the last byte: a write in place while the job read (the file then
+    // removed, so that the gate finds nothing at its name) left bytes that are not the job's.
+    if (cause == 0) LookAtOpenedFile(native, fd);
+    ::close(fd);
+    if (cause != 0) {
+        NoteReadFailure(cause, native);
+        return failed(cause);
     }
+    if (error != nullptr) *error = 0;
+    return bytes;
 }
 
-void KnowOwnAttributes(const std::filesystem::path& native, const struct stat& before) {
-    std::lock_guard lock(g_lock);
-    for (HeldFolder& folder : folders()) {
-        for (const std::string& spelling : {folder.through, folder.spellings.front()}) {
-            const std::string rest = RestBelow(native.native(), spelling);
-            if (rest.empty()) continue;
-            struct stat after {};
-            const auto known = folder.files.find(rest);
-            // Only a file that was the job's before the change stays so after it.
-            if (known == folder.files.end() || !(known->second == IdentityOf(before)) ||
-                ::fstatat(folder.fd, rest.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(after.st_mode) ||
-                !SameFile(before, after) || after.st_size != before.st_size ||
-                after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
-                return;
-            }
-            known->second = IdentityOf(after);
-            return;
+int AddOwnPermissions(const std::filesystem::path& native, mode_t add) {
+    // Opened to be read where it can be, else only to be named: a file without the right to
+    // read it is what this change may mend.
+    bool readable = true;
+    int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        readable = false;
+        fd = ::open(native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) return errno;
+    const auto ended = [fd](int cause) {
+        ::close(fd);
+        return cause;
+    };
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) return ended(errno);
+    // A file that has them already is left as it is: a change would move its change time.
+    if ((before.st_mode & add) == add) return ended(0);
+    // The bytes the job knew, where the file is its own: read before the change, from a file
+    // that did not change while they were read.
+    std::optional<FileIdentity> was;
+    std::string known;
+    if (S_ISREG(before.st_mode)) {
+        std::lock_guard lock(g_lock);
+        auto [folder, rest] = PlaceBelow(native);
+        if (folder != nullptr && Checked(*folder) && IsJobFile(*folder, rest, before)) was = IdentityOf(before);
+    }
+    struct stat read {};
+    if (was && readable && (ReadWhole(fd, &known) != 0 || ::fstat(fd, &read) != 0 || !(IdentityOf(read) == *was))) {
+        was.reset();
+    }
+    const mode_t mode = (before.st_mode & 07777) | add;
+    const int changed = readable ? ::fchmod(fd, mode)
+                                 : ::fchmodat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), mode, 0);
+    if (changed != 0) return ended(errno);
+    if (!was) return ended(0);
+    if (readable) {
+        AdoptWhereItHolds(native, fd, known, was);
+        return ended(0);
+    }
+    // Unreadable before the change (a job not run by root, its owner without the right to
+    // read): no bytes to compare, so it stays the job's where place, size and modification time
+    // stayed.
+    struct stat after {};
+    if (::fstat(fd, &after) == 0 && S_ISREG(after.st_mode) && SameFile(before, after) &&
+        after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+        after.st_mtim.tv_nsec == before.st_mtim.tv_nsec) {
+        std::lock_guard lock(g_lock);
+        auto [folder, rest] = PlaceBelow(native);
+        if (folder != nullptr) {
+            const auto entry = folder->files.find(rest);
+            if (entry != folder->files.end() && entry->second == *was) entry->second = IdentityOf(after);
         }
     }
+    return ended(0);
+}
+
+int WriteOwnFile(const std::filesystem::path& native, std::string_view bytes, mode_t mode) {
+    // A new file only: whatever stands at the name (a link, a FIFO, a file put there) is
+    // neither followed, waited on nor cut.
+    const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return errno;
+    const auto ended = [fd](int cause) {
+        ::close(fd);
+        return cause;
+    };
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t put = ::pwrite(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return ended(put < 0 ? errno : EIO);
+        at += static_cast<std::size_t>(put);
+    }
+    if (::fchmod(fd, mode) != 0) return ended(errno);
+    AdoptWhereItHolds(native, fd, std::string(bytes), std::nullopt);
+    return ended(0);
 }
 
 int OpenHeldFolder(const std::filesystem::path& native) {

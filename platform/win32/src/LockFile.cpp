@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <map>
+#include <string>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -82,6 +83,23 @@ int NoPlainFile(int fd, struct stat* info) {
     return S_ISREG(info->st_mode) ? 0 : ENXIO;
 }
 
+// The files this process holds as new ones (HoldNewFile, or created by the open that
+// HoldOpenFile holds): the only ones an opener that did not create its file may take for its
+// own. A file held only as it stood (a previous log, moved to its backup since) is none.
+std::vector<int>& newFiles() {
+    static std::vector<int> files;
+    return files;
+}
+
+// With g_heldLock held.
+bool HeldAsNew(const struct stat& what) {
+    for (const int fd : newFiles()) {
+        struct stat ours {};
+        if (::fstat(fd, &ours) == 0 && SameFile(ours, what)) return true;
+    }
+    return false;
+}
+
 // True when this process holds the folder or file, by device and inode, with g_heldLock held.
 bool HeldHere(const struct stat& what) {
     for (const auto& [path, fd] : held()) {
@@ -93,6 +111,19 @@ bool HeldHere(const struct stat& what) {
         if (::fstat(fd, &ours) == 0 && SameFile(ours, what)) return true;
     }
     return false;
+}
+
+// A file that stands at a path but is none of this process's new ones (fd: open on it, also
+// only to name it): HeldElsewhere where another process holds it, else Failed with EEXIST.
+// Nothing is taken; only a plain file is opened to ask.
+LockFileResult NotOurs(int fd, const struct stat& what) {
+    // One this process holds as it stood (the previous log) meets its own lock: no other job's.
+    if (!S_ISREG(what.st_mode) || HeldHere(what)) return {LockFileOutcome::Failed, EEXIST};
+    const int asked = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (asked < 0) return {LockFileOutcome::Failed, EEXIST};
+    const bool elsewhere = ::flock(asked, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(asked);
+    return elsewhere ? LockFileResult{LockFileOutcome::HeldElsewhere, 0} : LockFileResult{LockFileOutcome::Failed, EEXIST};
 }
 
 }  // namespace
@@ -168,18 +199,63 @@ LockFileResult HoldLockFile(const std::wstring& path) {
     return Lock(native, fd);
 }
 
-LockFileResult HoldOpenFile(int fd) {
+LockFileResult HoldOpenFile(int fd, bool created) {
     std::lock_guard lock(g_heldLock);
     struct stat ours {};
     if (const int error = NoPlainFile(fd, &ours); error != 0) return {LockFileOutcome::Failed, error};
-    if (HeldHere(ours)) return {LockFileOutcome::Held, 0};
+    if (HeldAsNew(ours)) return {LockFileOutcome::Held, 0};
+    // A file that stood at the path before the open (put there through a link, a hard link or a
+    // rename since the hold, the process's own backup among them) is nobody's to cut here.
+    if (!created) return NotOurs(fd, ours);
     // A description of its own would be a second lock that meets the first: the lock goes on
     // the caller's description, kept open by a copy of the descriptor.
     const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (kept < 0) return {LockFileOutcome::Failed, errno};
     const LockFileResult taken = TakeExclusive(kept);
-    if (taken.outcome == LockFileOutcome::Held) heldFiles().push_back(kept);
+    if (taken.outcome == LockFileOutcome::Held) {
+        heldFiles().push_back(kept);
+        newFiles().push_back(kept);
+    }
     return taken;
+}
+
+LockFileResult HoldNewFile(const std::wstring& path) {
+    const std::string native = NativePath(path).string();
+    std::lock_guard lock(g_heldLock);
+    // Never through a link: a link put at the path leads to a file that is not new.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        struct stat ours {};
+        if (::fstat(fd, &ours) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return {LockFileOutcome::Failed, error};
+        }
+        if (const LockFileResult taken = TakeExclusive(fd); taken.outcome != LockFileOutcome::Held) return taken;
+        struct stat there {};
+        if (::lstat(native.c_str(), &there) != 0 || !SameFile(ours, there)) {
+            ::close(fd);
+            return {LockFileOutcome::Failed, ESTALE};
+        }
+        heldFiles().push_back(fd);
+        newFiles().push_back(fd);
+        return {LockFileOutcome::Held, 0};
+    }
+    if (errno != EEXIST) return {LockFileOutcome::Failed, errno};
+    // What stands there is only looked at (no device opened, no FIFO waited on, no link
+    // followed, also one that leads nowhere): it is the job's where this process holds it as
+    // new already.
+    const int there = ::open(native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (there < 0) return {LockFileOutcome::Failed, errno == ENOENT ? ESTALE : errno};
+    struct stat what {};
+    if (::fstat(there, &what) != 0) {
+        const int error = errno;
+        ::close(there);
+        return {LockFileOutcome::Failed, error};
+    }
+    const LockFileResult result = HeldAsNew(what) ? LockFileResult{LockFileOutcome::Held, 0} : NotOurs(there, what);
+    ::close(there);
+    return result;
 }
 
 LockFileResult HoldFileItself(const std::wstring& path) {

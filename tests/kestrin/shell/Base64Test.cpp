@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,18 @@ TEST(Base64Test, MatchesTheStandardVectors) {
 
 class FileBase64Test : public JobFixture {
 protected:
+    // As the document's writer hands over what it wrote into the file (nothing where it cannot
+    // read it back).
     CString* EncodeFile(const std::filesystem::path& file) {
+        std::optional<std::string> written;
+        if (std::filesystem::exists(file)) written = TempDir::read(file);
+        return EncodeWritten(file, written);
+    }
+
+    CString* EncodeWritten(const std::filesystem::path& file, const std::optional<std::string>& written) {
         m_path = Wide(file);
         m_companion = m_path + L".b64";
-        return theApp.EncodeFileBase64(&m_path, &m_companion);
+        return theApp.EncodeFileBase64(written, &m_path, &m_companion);
     }
 
     CString m_path;
@@ -70,6 +79,14 @@ TEST_F(FileBase64Test, ADocumentWithoutAnAsciiCopyGivesNoCopyAndALogLine) {
     m_dir.write("doc.xml", win32::WideToUtf16le(L"\uFEFF<\u00e4>x</\u00e4>\n"));
     EXPECT_EQ(EncodeFile(m_dir / "doc.xml"), nullptr);
     EXPECT_NE(LogText().find(L"Die Datei '" + m_companion.str() + L"' konnte nicht erzeugt werden."), std::wstring::npos);
+}
+
+// The copy is of what the job wrote, not of what another program put at the path since.
+TEST_F(FileBase64Test, TheCopyIsOfTheBytesWrittenNotOfTheFileAtThePathNow) {
+    m_dir.write("doc.xml", win32::WideToUtf16le(L"\uFEFF<a>put in by another</a>\n"));
+    std::unique_ptr<CString> copy(EncodeWritten(m_dir / "doc.xml", win32::WideToUtf16le(L"\uFEFF<a>written</a>\n")));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(*copy, CString(win32::AnsiToWide(Encode("<a>written</a>\n"))));
 }
 
 TEST_F(FileBase64Test, AFileThatCannotBeOpenedGivesNoCopyAndALogLine) {

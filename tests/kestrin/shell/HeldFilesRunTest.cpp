@@ -770,22 +770,34 @@ TEST_F(ReadThroughTheHold, FilesTheJobDidNotUnpackNeverReachTheEcu) {
     struct How {
         const char* what;
         const char* command;   // for one file "$f", its other content at "%O/$f"
+        bool atEachCall;       // else only just before the first change (the key's request)
     };
     const How hows[] = {
-        {"replaced by a new file", "rm -f \"$f\" && cp '%O'/\"$f\" \"$f\""},
-        {"written over in place", "cat '%O'/\"$f\" > \"$f\""},
-        {"replaced by a hard link", "rm -f \"$f\" && ln '%O'/\"$f\" \"$f\""},
+        {"replaced by a new file", "rm -f \"$f\" && cp '%O'/\"$f\" \"$f\"", true},
+        {"written over in place", "cat '%O'/\"$f\" > \"$f\"", true},
+        {"replaced by a hard link", "rm -f \"$f\" && ln '%O'/\"$f\" \"$f\"", true},
+        {"renamed over", "cp '%O'/\"$f\" \"$f.new\" && mv -f \"$f.new\" \"$f\"", false},
+        // The other content cut or filled to the file's size, its times put back (cp -p).
+        {"written over in place, its size and times kept",
+         "s=$(stat -c %s \"$f\") && touch -r \"$f\" '%O'/.times && { cat '%O'/\"$f\"; yes '' | tr '\\n' ' '; } "
+         "2>/dev/null | head -c \"$s\" > '%O'/.same && cat '%O'/.same > \"$f\" && touch -r '%O'/.times \"$f\"",
+         false},
+        // Its content unchanged: a link from outside may write it any time later.
+        {"hard linked to from outside", "ln \"$f\" '%O'/\"$(basename \"$f\").$$.link\"", false},
     };
     for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
         const auto [requests, alone] = RequestsAlone(*road);
         ASSERT_FALSE(alone.empty());
         for (const unsigned long call : {requests.front(), requests.back() - 1}) {
             for (const How& how : hows) {
+                if (!how.atEachCall && call != requests.back() - 1) continue;
                 SCOPED_TRACE(std::string(road->name) + ": at call " + std::to_string(call) + ", " + how.what);
                 const fs::path own = m_dir / "own-copy";
                 const fs::path other = m_dir / "other-data";
                 std::string change = how.command;
-                change.replace(change.find("%O"), 2, other.string());
+                for (std::size_t at = change.find("%O"); at != std::string::npos; at = change.find("%O")) {
+                    change.replace(at, 2, other.string());
+                }
                 const std::string commands =
                     Filled(OtherDataBeside(*road, own, other) + " && cd '%T' && find . -type f " +
                                "| while read -r f; do if [ -f '" + other.string() + "'/\"$f\" ] && ! cmp -s \"$f\" '" +

@@ -5,12 +5,14 @@
 // sends its reports where that station's reports go: beside the log its settings name.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -288,6 +290,150 @@ TEST_F(LogHoldRun, AStartRefusedForItsProgramFolderReportsWhereTheStationDoes) {
         EXPECT_FALSE(fs::exists(ProgramFolder() / "Outbox"));
     }
     SetIni(L"LOG", L"LoggingByHarvelInf", L"0");
+    SetIni(L"FILES", L"LogFile", nullptr);
+}
+
+// The log set up as workshops have it: an empty file at the path, a file of only the byte
+// order mark, a previous log with a backup beside it, one left by a job that was killed, a link
+// to a file in another folder (there, empty, missing), and two jobs in a row on each. Every job
+// runs, writes its log where the path leads, keeps the previous one as the backup there, and
+// leaves the workshop's link as it was.
+TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
+    const fs::path odd = Shop() / "Odd";
+    const fs::path other = Shop() / "Elsewhere";
+    const std::string earlier = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& at, const fs::path& other, const std::string& earlier);
+        bool linked = false;   // the path is a link to other/Kestrin.log
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", [](const fs::path& at, const fs::path&, const std::string&) { std::ofstream(at / "Kestrin.log"); }},
+        {"only the byte order mark",
+         [](const fs::path& at, const fs::path&, const std::string&) {
+             std::ofstream(at / "Kestrin.log", std::ios::binary) << "\xFF\xFE";
+         }},
+        {"a previous log and its backup",
+         [](const fs::path& at, const fs::path&, const std::string& lines) {
+             std::ofstream(at / "Kestrin.log", std::ios::binary) << lines;
+             std::ofstream(at / "Kestrin.old", std::ios::binary) << "an older backup";
+         }},
+        {"a log a killed job left, cut mid-line",
+         [](const fs::path& at, const fs::path&, const std::string& lines) {
+             std::ofstream(at / "Kestrin.log", std::ios::binary) << lines.substr(0, lines.size() - 3);
+         }},
+        {"a link to a log in another folder",
+         [](const fs::path& at, const fs::path& to, const std::string& lines) {
+             std::ofstream(to / "Kestrin.log", std::ios::binary) << lines;
+             fs::create_symlink(to / "Kestrin.log", at / "Kestrin.log");
+         },
+         true},
+        {"a link to an empty file in another folder",
+         [](const fs::path& at, const fs::path& to, const std::string&) {
+             std::ofstream(to / "Kestrin.log");
+             fs::create_symlink(to / "Kestrin.log", at / "Kestrin.log");
+         },
+         true},
+        {"a link to nothing yet in another folder",
+         [](const fs::path& at, const fs::path& to, const std::string&) {
+             fs::create_symlink(to / "Kestrin.log", at / "Kestrin.log");
+         },
+         true},
+    };
+    SetIni(L"FILES", L"LogFile", Native(odd / "Kestrin.log").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& folder : {odd, other}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        fs::remove_all(ProgramFolder() / "Outbox");
+        c.make(odd, other, earlier);
+        const fs::path logFolder = c.linked ? other : odd;
+        for (int job = 1; job <= 2; ++job) {
+            SCOPED_TRACE("job " + std::to_string(job));
+            fs::remove(StateFile());
+            const std::string told = RunDemoJobIn(ProgramFolder());
+            if (c.linked) {
+                ASSERT_EQ(fs::symlink_status(odd / "Kestrin.log").type(), fs::file_type::symlink)
+                    << "the workshop's link is gone";
+                EXPECT_EQ(fs::read_symlink(odd / "Kestrin.log"), other / "Kestrin.log");
+            }
+            const std::wstring log = ReadLogText(logFolder / "Kestrin.log");
+            EXPECT_NE(log.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos) << told << win32::WideToUtf8(log);
+            EXPECT_EQ(log.find(L"ReturnCode:020000003"), std::wstring::npos) << win32::WideToUtf8(log);
+            if (job == 2) {
+                const std::wstring backup = ReadLogText(logFolder / "Kestrin.old");
+                EXPECT_NE(backup.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos)
+                    << "the first job's log is not the backup";
+            }
+        }
+        // The station's reports beside the log as its settings name it, the link among them.
+        const auto reports = ReadReports(odd / "Outbox");
+        EXPECT_EQ(reports.size(), 4u);
+        for (const auto& report : reports) {
+            EXPECT_NE(ReportField(report, "Failed"), "true") << report;
+        }
+        EXPECT_FALSE(fs::exists(other / "Outbox"));
+    }
+    SetIni(L"FILES", L"LogFile", nullptr);
+}
+
+// A log folder the job cannot write (a read-only file system here, where the root writes every
+// folder): with nothing there yet, an empty log, one of only the byte order mark or a previous
+// log, the start is refused with the cause, code 020000003 and its two reports, and what stood
+// in the folder stays.
+TEST_F(LogHoldRun, AReadOnlyLogFolderRefusesTheStartWithItsCause) {
+    const fs::path odd = Shop() / "ReadOnly";
+    // Reports beside a read-only log could go nowhere: the station names its outbox.
+    const fs::path outbox = Shop() / "StationOutbox";
+    SetIni(L"FennikHarvel", L"OutboxFolder", Native(outbox).c_str());
+    struct Case {
+        const char* name;
+        const char* log;   // what stands at the log's path before; nullptr: nothing
+    };
+    const std::string earlier = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
+    const std::vector<Case> cases = {
+        {"nothing yet", nullptr},
+        {"an empty file", ""},
+        {"only the byte order mark", "\xFF\xFE"},
+        {"a previous log", earlier.c_str()},
+    };
+    SetIni(L"FILES", L"LogFile", Native(odd / "Kestrin.log").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(odd);
+        if (::mount("tmpfs", odd.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+        }
+        if (c.log) std::ofstream(odd / "Kestrin.log", std::ios::binary) << c.log;
+        ASSERT_EQ(::mount("tmpfs", odd.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0) << std::strerror(errno);
+        const std::set<std::string> before = Names(odd);
+        fs::remove_all(outbox);
+        fs::remove(DialogFile());
+        fs::remove(StateFile());
+
+        const pid_t job = StartChild(kDemoJob, ChildStart{});
+        ASSERT_GT(job, 0);
+        const int status = WaitChild(job);
+        const std::set<std::string> after = Names(odd);
+        const std::string kept = c.log ? TempDir::read(odd / "Kestrin.log") : std::string();
+        ::umount2(odd.c_str(), MNT_DETACH);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        EXPECT_EQ(after, before);
+        if (c.log) {
+            EXPECT_EQ(kept, c.log);
+        }
+        const std::string told = TempDir::read(DialogFile());
+        EXPECT_NE(told.find("Read-only file system"), std::string::npos) << told;
+        EXPECT_EQ(told.find("File exists"), std::string::npos) << told;
+        const auto reports = ReadReports(outbox);
+        ASSERT_EQ(reports.size(), 2u) << told;
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was changed";
+    }
+    SetIni(L"FennikHarvel", L"OutboxFolder", nullptr);
     SetIni(L"FILES", L"LogFile", nullptr);
 }
 

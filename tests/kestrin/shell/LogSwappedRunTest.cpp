@@ -1,7 +1,8 @@
 // What stands at the log's path is changed between the job's looks at it (a preloaded library
-// stops the job before its n-th open of the log): a link to another job's live log, or a FIFO.
-// The job writes only into a file it holds; another job's log is neither cut nor written, and
-// nothing is waited on.
+// stops the job before its n-th open of the log): a link to another job's live log, to a file
+// nobody holds or to the job's own backup, a hard link, a FIFO, a socket or a folder. The job
+// writes only into a file it made or held before; no other file is cut or written, and nothing
+// is waited on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundSocket.h"
 #include "DemoRoads.h"
 #include "win32/CodePage.h"
 
@@ -34,14 +36,25 @@ TEST_F(LogSwapped, TheJobNeverCutsOrWritesAFilePutAtItsLogsPathMeanwhile) {
     const fs::path live = m_dir / "Other" / "Live.log";
     fs::create_directories(live.parent_path());
     const std::string liveLines = "another job's lines\r\n";
+    const std::string earlierLines = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
     SetIni(L"FILES", L"LogFile", Native(odd / "Kestrin.log").c_str());
     struct Swap {
         const char* name;
         void (*put)(const fs::path& at, const fs::path& live);
+        bool held = true;   // the file beside is another job's live log, else a file nobody holds
     };
+    const auto link = [](const fs::path& at, const fs::path& to) { fs::create_symlink(to, at); };
     const std::vector<Swap> swaps = {
-        {"a link to another job's live log", [](const fs::path& at, const fs::path& to) { fs::create_symlink(to, at); }},
+        {"a link to another job's live log", link},
         {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }},
+        {"a link to a file nobody holds", link, false},
+        // The job's own backup, which it moved there a moment ago.
+        {"a link to the log's backup",
+         [](const fs::path& at, const fs::path&) { fs::create_symlink(at.parent_path() / "Kestrin.old", at); }, false},
+        {"a hard link to a file nobody holds", [](const fs::path& at, const fs::path& to) { fs::create_hard_link(to, at); },
+         false},
+        {"a socket", [](const fs::path& at, const fs::path&) { BindSocket(at); }},
+        {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }},
     };
     // Every open of the log's path up to the log's own: the hold of the previous log, the hold
     // of the new one and the opening.
@@ -52,9 +65,13 @@ TEST_F(LogSwapped, TheJobNeverCutsOrWritesAFilePutAtItsLogsPathMeanwhile) {
             fs::create_directories(odd);
             fs::remove(StateFile());
             std::ofstream(live, std::ios::binary) << liveLines;
+            // A previous log, so that there is a backup.
+            std::ofstream(odd / "Kestrin.log", std::ios::binary) << earlierLines;
             const int holder = open(live.c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(holder, 0);
-            ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+            if (swap.held) {
+                ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+            }
 
             m_preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
             m_pause.Set(("Kestrin.log:" + std::to_string(at)).c_str());
@@ -65,7 +82,7 @@ TEST_F(LogSwapped, TheJobNeverCutsOrWritesAFilePutAtItsLogsPathMeanwhile) {
             int status = 0;
             ASSERT_EQ(waitpid(job, &status, WUNTRACED), job);
             ASSERT_TRUE(WIFSTOPPED(status)) << "the job ended before that open";
-            fs::remove(odd / "Kestrin.log");
+            fs::remove_all(odd / "Kestrin.log");
             swap.put(odd / "Kestrin.log", live);
             kill(job, SIGCONT);
             // A job that waits on the FIFO would never end: it is given a few seconds.
@@ -84,9 +101,19 @@ TEST_F(LogSwapped, TheJobNeverCutsOrWritesAFilePutAtItsLogsPathMeanwhile) {
             ASSERT_TRUE(ended) << "the job waited on what stood at its log's path";
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-            EXPECT_EQ(TempDir::read(live), liveLines) << "another job's log was cut or written";
+            EXPECT_EQ(TempDir::read(live), liveLines) << "another file was cut or written";
+            // From the second open on, the backup holds the previous log.
+            if (at > 1) {
+                EXPECT_EQ(TempDir::read(odd / "Kestrin.old"), earlierLines) << "the previous log was cut or written";
+            }
             const auto reports = ReadReports(outbox);
             ASSERT_EQ(reports.size(), 2u);
+            // A file nobody holds, put there before the first look, is a log reached through a
+            // link: the job moves the link (never the file) to the backup and logs anew.
+            if (!swap.held && at == 1) {
+                EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "");
+                continue;
+            }
             EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
             EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was not changed";
         }

@@ -129,25 +129,44 @@ TEST_F(UnpackerEnds, AnUnpackerTheMachineFailsIsToldWithItsCause) {
 }
 
 // The temporary folder on a file system too small for what the archive holds (a tmpfs of
-// 256 KiB, the archive's copy fits): the unpacker meets the full disk; the job says so. The
-// same archive on a folder with room goes well, and one whose content the unpacker refuses
-// (a stored file with a wrong CRC) is still a damaged archive.
+// 256 KiB, the archive's copy fits; or one with room for a few files only, so that the
+// unpacker's first failure is a folder it cannot create): the unpacker meets the full disk; the
+// job says so. The same archive on a folder with room goes well, and one whose content the
+// unpacker refuses (a stored file with a wrong CRC) is still a damaged archive.
 TEST_F(UnpackerEnds, AFullDiskIsNoDamagedArchiveAndADamagedOneStaysSo) {
     const std::string large(4 << 20, '\0');   // compresses to a few KiB
+    struct Full {
+        const char* options;
+        const char* said;   // what the unpacker said, kept in the log
+    };
+    const Full fulls[] = {{"size=256k", "write error"}, {"nr_inodes=8", "checkdir error"}};
     for (const DemoRoad* road : kRoads) {
         SCOPED_TRACE(road->name);
         Use(*road);
-        RepackArchive([&](const fs::path& content) { std::ofstream(content / "Beilage.bin", std::ios::binary) << large; });
-        fs::create_directories(TempFolder());
-        if (::mount("tmpfs", TempFolder().c_str(), "tmpfs", 0, "size=256k") != 0) {
-            PutArchiveBack();
-            GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+        RepackArchive([&](const fs::path& content) {
+            std::ofstream(content / "Beilage.bin", std::ios::binary) << large;
+            for (const char* folder : {"Beilagen/a/b/c/d", "Beilagen/e/f/g/h"}) {
+                fs::create_directories(content / folder);
+                std::ofstream(content / folder / "x.txt") << "x";
+            }
+        });
+        for (const Full& full : fulls) {
+            SCOPED_TRACE(full.options);
+            Use(*road);
+            fs::create_directories(TempFolder());
+            if (::mount("tmpfs", TempFolder().c_str(), "tmpfs", 0, full.options) != 0) {
+                PutArchiveBack();
+                GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+            }
+            const std::string stderrText = RunTellingStderr();
+            ::umount2(TempFolder().c_str(), MNT_DETACH);
+            // The unpacker names the cause; the job tells it, and keeps what it said.
+            ExpectSurroundings("das Entpackprogramm konnte nicht in den Ordner schreiben: No space left on device",
+                               stderrText);
+            const auto reports = Reports();
+            ASSERT_EQ(reports.size(), 2u);
+            EXPECT_NE(ReportLogCopy(reports[1]).find(full.said), std::string::npos) << ReportLogCopy(reports[1]);
         }
-        const std::string stderrText = RunTellingStderr();
-        ::umount2(TempFolder().c_str(), MNT_DETACH);
-        // The unpacker names the cause; the job tells it.
-        ExpectSurroundings("das Entpackprogramm konnte nicht in den Ordner schreiben: No space left on device (Status 50)",
-                           stderrText);
 
         Use(*road);
         EXPECT_EQ(Run(road->job), 0);
@@ -175,6 +194,29 @@ TEST_F(UnpackerEnds, AFullDiskIsNoDamagedArchiveAndADamagedOneStaysSo) {
         EXPECT_NE(win32::AnsiToWide(ReportLogCopy(damaged[1])).find(L"ist beschädigt"), std::wstring::npos);
         EXPECT_EQ(Kept(), nlohmann::json::object());
         PutArchiveBack();
+    }
+}
+
+// A temporary folder on a read-only file system, the job's own folder not there yet: the job
+// cannot make it, and says why (the file system is read-only), not that the folder is missing.
+TEST_F(UnpackerEnds, AReadOnlyTemporaryFolderIsToldWithItsCause) {
+    for (const DemoRoad* road : kRoads) {
+        SCOPED_TRACE(road->name);
+        Use(*road);
+        const fs::path root = TempFolder().parent_path();
+        fs::create_directories(root);
+        if (::mount("tmpfs", root.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+            GTEST_SKIP() << "no read-only file system can be mounted here: " << std::strerror(errno);
+        }
+        const std::string stderrText = RunTellingStderr();
+        ::umount2(root.c_str(), MNT_DETACH);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        const std::string copy = ReportLogCopy(reports[1]);
+        EXPECT_NE(copy.find("Read-only file system"), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("No such file or directory"), std::string::npos) << copy;
+        EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was not changed";
     }
 }
 

@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <climits>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "TempDir.h"
 #include "win32/FileName.h"
@@ -52,6 +57,11 @@ public:
         return win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
     }
 
+    // The path as the job's code opens it: through the held folder.
+    fs::path Native(const std::string& name) const {
+        return win32::ResolveNoCase(win32::NativePath(win32::WidePath(m_folder / name)));
+    }
+
     // Written over in place with the same size, its modification time put back (cp -p).
     void WriteKeepingSizeAndTime(const std::string& name, char with) const {
         struct stat before {};
@@ -69,7 +79,8 @@ public:
 };
 
 // Every way a file that the job did not unpack comes to stand in the folder, and the ways its
-// own files stay its own.
+// own files stay its own. (What the job unpacks is not runnable: the job's change of its
+// permissions is a change.)
 TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
     struct Case {
         const char* what;
@@ -83,12 +94,28 @@ TEST_F(HeldFolderFiles, OnlyWhatTheJobUnpackedIsItsData) {
         {"its own file", [](HeldFolderFiles&) {}, "morvik/A.cod", false},
         {"its own file, named in other letters", [](HeldFolderFiles&) {}, "MORVIK/a.COD", false},
         {"its own file with its attributes set by the job", [](HeldFolderFiles& t) {
-             const fs::path file = win32::NativePath(win32::WidePath(t.m_folder / "morvik/A.cod"));
-             struct stat before {};
-             ASSERT_EQ(::stat(file.c_str(), &before), 0);
-             fs::permissions(file, fs::perms::owner_all);
-             win32::KnowOwnAttributes(file, before);
+             ASSERT_EQ(win32::AddOwnPermissions(t.Native("morvik/A.cod"), S_IRWXU), 0);
          }, "morvik/A.cod", false},
+        {"its own file with its attributes set by the job after another's write", [](HeldFolderFiles& t) {
+             t.WriteKeepingSizeAndTime("morvik/A.cod", 'X');
+             ASSERT_EQ(win32::AddOwnPermissions(t.Native("morvik/A.cod"), S_IRWXU), 0);
+         }, "morvik/A.cod", true},
+        {"its own file, written in place after the job set its attributes", [](HeldFolderFiles& t) {
+             ASSERT_EQ(win32::AddOwnPermissions(t.Native("morvik/A.cod"), S_IRWXU), 0);
+             t.WriteKeepingSizeAndTime("morvik/A.cod", 'X');
+         }, "morvik/A.cod", true},
+        {"a file put in, its attributes set by the job", [](HeldFolderFiles& t) {
+             t.Write("morvik/B.cod", "other values");
+             fs::permissions(t.m_folder / "morvik/B.cod", fs::perms::owner_read);
+             ASSERT_EQ(win32::AddOwnPermissions(t.Native("morvik/B.cod"), S_IRWXU), 0);
+         }, "morvik/B.cod", true},
+        {"a copy the job wrote itself", [](HeldFolderFiles& t) {
+             ASSERT_EQ(win32::WriteOwnFile(t.Native("morvik/Copy.cod"), "own copy", S_IRUSR | S_IWUSR), 0);
+         }, "morvik/Copy.cod", false},
+        {"a copy the job wrote itself, written in place after", [](HeldFolderFiles& t) {
+             ASSERT_EQ(win32::WriteOwnFile(t.Native("morvik/Copy.cod"), "own copy", S_IRUSR | S_IWUSR), 0);
+             t.WriteKeepingSizeAndTime("morvik/Copy.cod", 'X');
+         }, "morvik/Copy.cod", true},
         {"its own file with its attributes set by someone else", [](HeldFolderFiles& t) {
              fs::permissions(t.m_folder / "morvik/A.cod", fs::perms::owner_all);
          }, "morvik/A.cod", true},
@@ -159,6 +186,102 @@ TEST_F(HeldFolderFiles, AFileSwappedInForTheReadAndBackIsStillMet) {
     fs::remove_all(m_folder / "morvik");
     fs::rename(m_folder / "kept", m_folder / "morvik");
     EXPECT_EQ(win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder)), (m_folder / "morvik/A.cod").string());
+}
+
+// Another process that writes in place into one of the job's files while the job reads it,
+// its size and modification time kept, and then removes it: the gate finds nothing at the name,
+// but the look at the descriptor after the last byte finds bytes that are not the job's.
+TEST_F(HeldFolderFiles, AWriteInPlaceDuringTheReadThenRemovedIsStillMet) {
+    constexpr std::size_t kSize = 16u << 20;   // long enough to read that the write lands inside
+    bool mixedReadMet = false;
+    for (int attempt = 0; attempt < 4 && !mixedReadMet; ++attempt) {
+        SetUp();
+        fs::remove(m_folder / "big.cod");
+        Unpack([&] { Write("big.cod", std::string(kSize, 'a')); });
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, (m_folder / "big.cod").c_str(), IN_ACCESS), 0);
+        std::thread other([&] {
+            char event[sizeof(inotify_event) + NAME_MAX + 1];
+            if (::read(watch, event, sizeof event) <= 0) return;
+            // The job has read its first bytes: its last ones are written over now.
+            struct stat before {};
+            const int fd = ::open((m_folder / "big.cod").c_str(), O_WRONLY);
+            if (fd < 0 || ::fstat(fd, &before) != 0) return;
+            const std::string over(65536, 'X');
+            (void)::pwrite(fd, over.data(), over.size(), static_cast<off_t>(kSize - over.size()));
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ::futimens(fd, times);
+            ::close(fd);
+            ::unlink((m_folder / "big.cod").c_str());
+        });
+        const std::optional<std::string> read = win32::ReadJobFile(Native("big.cod"));
+        other.join();
+        ::close(watch);
+        ASSERT_TRUE(read.has_value());
+        const std::string met = win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
+        if (read->find('X') == std::string::npos) continue;
+        mixedReadMet = true;
+        EXPECT_EQ(met, (m_folder / "big.cod").string()) << "bytes of another process were read as the job's";
+    }
+    if (!mixedReadMet) GTEST_SKIP() << "the other process never wrote while the job read";
+}
+
+// Another process that writes in place (size and modification time kept) the moment the job
+// gives one of its files its permissions: whatever the order, the bytes the job later reads
+// are its own, or the file is noted as none of its own.
+TEST_F(HeldFolderFiles, AWriteBesideTheJobsOwnAttributeChangeIsNeverTakenForIt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        SetUp();
+        fs::remove(m_folder / "A.cod");
+        Unpack([&] { Write("A.cod", std::string(1 << 16, 'a')); });
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, (m_folder / "A.cod").c_str(), IN_ATTRIB), 0);
+        std::thread other([&] {
+            char event[sizeof(inotify_event) + NAME_MAX + 1];
+            if (::read(watch, event, sizeof event) > 0) WriteKeepingSizeAndTime("A.cod", 'X');
+        });
+        ASSERT_EQ(win32::AddOwnPermissions(Native("A.cod"), S_IRWXU), 0);
+        other.join();
+        ::close(watch);
+        const std::optional<std::string> read = win32::ReadJobFile(Native("A.cod"));
+        ASSERT_TRUE(read.has_value());
+        const std::string met = win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
+        EXPECT_TRUE(*read == std::string(1 << 16, 'a') || !met.empty()) << "another's bytes taken for the job's";
+        EXPECT_FALSE(met.empty()) << "the write after the job's change went unnoticed";
+    }
+}
+
+// The job's own copy is a new file: whatever stands at its name is neither followed, cut nor
+// taken for the copy.
+TEST_F(HeldFolderFiles, TheJobsOwnCopyIsANewFileOrNone) {
+    Unpack([&] { Write("A.cod", "own values"); });
+    const fs::path outside = m_dir.path() / "outside.txt";
+    std::ofstream(outside) << "outside";
+    struct Case {
+        const char* what;
+        std::function<void()> put;
+        int cause;
+    };
+    const Case cases[] = {
+        {"nothing there", [] {}, 0},
+        {"a link to a file outside", [&] { fs::create_symlink(outside, m_folder / "Copy.cod"); }, EEXIST},
+        {"a hard link to a file outside", [&] { fs::create_hard_link(outside, m_folder / "Copy.cod"); }, EEXIST},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo((m_folder / "Copy.cod").c_str(), 0600), 0); }, EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(m_folder / "Copy.cod");
+        c.put();
+        EXPECT_EQ(win32::WriteOwnFile(Native("Copy.cod"), "own copy", S_IRUSR | S_IWUSR), c.cause);
+        EXPECT_EQ(TempDir::read(outside), "outside");
+        if (c.cause == 0) {
+            EXPECT_EQ(fs::status(m_folder / "Copy.cod").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(ReadAndLook("Copy.cod"), "");
+        }
+    }
 }
 
 // A second unpacking makes what it writes the job's; what was changed before it began and
@@ -240,6 +363,39 @@ TEST_F(HeldFolderFiles, ARecordTheSystemCutShortNamesWhatItCouldNotReadAndFlagsN
         EXPECT_EQ(ReadAndLook("0014464502.cod"), "");
         EXPECT_EQ(ReadAndLook("pro/X.pro"), (m_folder / "pro/X.pro").string());
     }
+}
+
+// A stop while the job records what it unpacked (an archive of many thousand files): the
+// record ends at once, told as cut short by the stop, and leaves no file known; the record
+// after the stop is whole again.
+TEST_F(HeldFolderFiles, AStopEndsTheRecordOfManyUnpackedFilesAtOnce) {
+    constexpr int kFolders = 20;
+    constexpr int kFilesEach = 1000;
+    win32::BeginUnpackingBelowHeldFolder(win32::WidePath(m_folder));
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const fs::path at = m_folder / "many" / std::to_string(folder);
+        fs::create_directories(at);
+        for (int file = 0; file < kFilesEach; ++file) {
+            const int fd = ::open((at / std::to_string(file)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    Write("morvik/A.cod", "own values");
+    win32::RaiseStop(SIGTERM);
+    const auto begun = std::chrono::steady_clock::now();
+    const std::optional<win32::EntryLeft> unread = win32::KnowUnpackedFiles(win32::WidePath(m_folder));
+    const auto took = std::chrono::steady_clock::now() - begun;
+    win32::ClearStop();
+    ASSERT_TRUE(unread.has_value());
+    EXPECT_EQ(unread->error, ECANCELED);
+    // One entry looked at, not twenty thousand.
+    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadAndLook("morvik/A.cod"), "") << "nothing is checked without a whole record";
+
+    Unpack([&] { Write("morvik/A.cod", "own values"); });
+    Write("many/0/0", "put in");
+    EXPECT_EQ(ReadAndLook("many/0/0"), (m_folder / "many/0/0").string());
 }
 
 // The program runs in the folder held, through its descriptor: a folder put at its path

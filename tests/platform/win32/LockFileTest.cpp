@@ -308,4 +308,55 @@ TEST(LockFile, AFolderNoLongerAtItsPathIsNoLongerHeldThere) {
     }
 }
 
+// What HoldNewFile meets at the path: nothing (made and held), its own new file again (Held),
+// and anything else, which it neither follows nor takes. A file this process holds only as it
+// stood (the previous log, or a link or hard link to it) is not another job's: Failed with
+// EEXIST, never HeldElsewhere, which would tell the operator of a job that is not there.
+TEST(LockFile, ANewFileIsOnlyOneMadeNewAndAnOwnOldOneIsNoOtherJobs) {
+    const TempDir dir;
+    struct Case {
+        const char* name;
+        void (*put)(const std::filesystem::path& at, const std::filesystem::path& old);
+        win32::LockFileOutcome outcome;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"nothing yet", [](const std::filesystem::path&, const std::filesystem::path&) {}, win32::LockFileOutcome::Held, 0},
+        {"the previous file this process holds",
+         [](const std::filesystem::path& at, const std::filesystem::path& old) { std::filesystem::rename(old, at); },
+         win32::LockFileOutcome::Failed, EEXIST},
+        {"a link to it",
+         [](const std::filesystem::path& at, const std::filesystem::path& old) { std::filesystem::create_symlink(old, at); },
+         win32::LockFileOutcome::Failed, EEXIST},
+        {"a hard link to it",
+         [](const std::filesystem::path& at, const std::filesystem::path& old) { std::filesystem::create_hard_link(old, at); },
+         win32::LockFileOutcome::Failed, EEXIST},
+        {"a file nobody holds",
+         [](const std::filesystem::path& at, const std::filesystem::path&) { std::ofstream(at) << "x"; },
+         win32::LockFileOutcome::Failed, EEXIST},
+        {"a link to nothing",
+         [](const std::filesystem::path& at, const std::filesystem::path&) { std::filesystem::create_symlink("gone", at); },
+         win32::LockFileOutcome::Failed, EEXIST},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = dir.path() / std::to_string(n++);
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path at = folder / "Kestrin.log";
+        const std::filesystem::path old = folder / "Kestrin.old";
+        std::ofstream(at) << "";
+        ASSERT_EQ(win32::HoldFileItself(win32::WidePath(at)).outcome, win32::LockFileOutcome::Held);
+        std::filesystem::rename(at, old);
+        c.put(at, old);
+        const win32::LockFileResult result = win32::HoldNewFile(win32::WidePath(at));
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.error, c.error);
+        if (c.outcome == win32::LockFileOutcome::Held) {
+            EXPECT_EQ(win32::HoldNewFile(win32::WidePath(at)).outcome, win32::LockFileOutcome::Held) << "taken again";
+            EXPECT_FALSE(FreeForAnotherProcess(at));
+        }
+    }
+}
+
 }  // namespace

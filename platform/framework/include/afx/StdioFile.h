@@ -35,9 +35,11 @@ public:
         modeNoTruncate = 0x1000,
         modeCreate = 0x4000,
         // The file is held (win32::HoldOpenFile) before anything of it changes: opened without
-        // truncating it or waiting on it, and cut only once held. Open fails with EWOULDBLOCK
-        // when another process holds it, and with the cause when it cannot be held or is no
-        // plain file: a file put at the path after the caller's own hold is never cut.
+        // truncating it or waiting on it, and cut only once held. Only a file this open created
+        // (never through a link) or one the process holds already is taken: Open fails with
+        // EWOULDBLOCK when another process holds it, with EEXIST for any other file that stood
+        // at the path, and with the cause when it cannot be held or is no plain file: a file put
+        // at the path after the caller's own hold is never cut.
         modeHeld = 0x0004'0000,
         typeText = 0x4000'0000,
         typeBinary = 0x8000,

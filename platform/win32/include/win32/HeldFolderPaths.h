@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -50,9 +51,10 @@ void BeginUnpackingBelowHeldFolder(const std::wstring& folder);
 // looked into, then or when the unpacking began, the record is not whole: the entry (its path as
 // the process spells it, and the system's error) is returned, and no file is known or checked.
 std::optional<EntryLeft> KnowUnpackedFiles(const std::wstring& folder);
-// A file that the job has written itself below a held folder (a copy that it reads back) is
-// one of its files from now on.
-void KnowOwnFile(const std::filesystem::path& native);
+// Writes a new file (none may stand at the name) with the bytes and the mode; below a held
+// folder it is one of the job's files from now on, where what it holds, read back on the same
+// descriptor, is these bytes. 0, or the system's cause.
+int WriteOwnFile(const std::filesystem::path& native, std::string_view bytes, mode_t mode);
 // The first file below the folder met as none of the job's files, as the process spells it,
 // looking also at every file the job knows: one that now stands otherwise at its path (a
 // folder or link there, another file, the file changed). Empty while all stand.
@@ -64,13 +66,16 @@ std::string ForeignFileBelowHeldFolder(const std::wstring& folder);
 // with the record, noting a foreign file for ForeignFileBelowHeldFolder. The caller reads
 // from this descriptor and never opens the path again. -1 with errno as open gives it.
 int OpenJobFile(const std::filesystem::path& native, int flags, mode_t mode = 0);
-// The whole content of the plain file, read from OpenJobFile's descriptor; nothing, with the
-// system's cause in *error (where given), when it cannot be opened or read or is no plain file.
+// The whole content of the plain file, read from OpenJobFile's descriptor, which is compared
+// with the record once more after the last byte; nothing, with the system's cause in *error
+// (where given), when it cannot be opened or read or is no plain file.
 std::optional<std::string> ReadJobFile(const std::filesystem::path& native, int* error = nullptr);
-// The job changed the attributes of a file below a held folder (which moves its change
-// time); before is the file as the job saw it before the change. A file that was the job's
-// then stays so; any other stays foreign.
-void KnowOwnAttributes(const std::filesystem::path& native, const struct stat& before);
+// Gives the file (not a link) the permissions too, where it lacks one of them; the change moves
+// its change time. A file below a held folder that was the job's before stays so only where
+// the bytes read back on the descriptor changed are the ones read before: a write slipped in
+// beside the change is no change of the job's. Any other stays foreign. 0, or the system's
+// cause.
+int AddOwnPermissions(const std::filesystem::path& native, mode_t add);
 
 // A descriptor (close-on-exec) of the folder: a copy of the held one where the native path
 // is a spelling of a folder given to ReachBelowThroughHeldFolder, else the folder opened by

@@ -35,11 +35,19 @@ LockFileResult HoldLockFile(const std::wstring& path);
 // FIFO, socket or device (ENXIO) at the path is Failed, never waited on.
 LockFileResult HoldFileItself(const std::wstring& path);
 
+// The file the job is to write at the path from now on: one created there now (never through
+// a link), or one this process holds as new already. Anything else that stands there by now (a
+// link, another file put there or hard linked, the process's own earlier file moved away and
+// linked back, a FIFO) is neither followed, written nor taken: HeldElsewhere where another
+// process holds it, else Failed with EEXIST. Held for the rest of the process.
+LockFileResult HoldNewFile(const std::wstring& path);
+
 // Takes the lock of HoldFileItself on the file open at the descriptor, whatever stands at its
-// path by now: Held also when this process holds that file already. Anything but a plain file
-// is Failed (EISDIR, ENXIO). The descriptor stays the caller's; the lock is kept on a
-// descriptor of its own for the rest of the process.
-LockFileResult HoldOpenFile(int fd);
+// path by now: Held when this process holds that file as new already (HoldNewFile); a file that
+// the caller's open created is taken now; any other is HeldElsewhere where another process
+// holds it, else Failed (EEXIST). Anything but a plain file is Failed (EISDIR, ENXIO). The descriptor stays the caller's; the lock is kept on a descriptor of its
+// own for the rest of the process.
+LockFileResult HoldOpenFile(int fd, bool created);
 
 // Takes the lock on the folder itself, never on a file created in its place. A folder that
 // cannot be opened (missing, not a folder, no descriptor left) is Failed; so is one taken
