@@ -268,7 +268,7 @@ protected:
 };
 
 TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
-    const std::vector<std::string> names = {"Lin", "Ada", "Ali", "Eva", "Ina", "Li", "Ute", "Ole", "Kai", "Max", "Tom", "Ida", "Sam", "Ben", "Mia", "Leo", "Eli", "Ron", "Tim", "Jo", "Al", "Ed", "Ian", "Ray", "Dan", "Dia", "Eda", "Ece"};
+    const std::vector<std::string> names = {"Lin", "Ada", "Ali", "Eva", "Ina", "Li", "Ute", "Ole", "Kai", "Max", "Tom", "Ida", "Sam", "Ben", "Mia", "Leo", "Eli", "Ron", "Tim", "Jo", "Al", "Ed", "Ian", "Ray", "Dan", "Dia", "Eda", "Ece", "Ann"};
     std::string elements;
     for (const std::string& name : names) elements += "<data type=\"string\" id=\"firstName\">" + name + "</data>";
     m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
@@ -280,7 +280,7 @@ TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
     const std::wstring log = Log();
     for (const auto& [place, text] : {std::pair{"the log", log}, std::pair{"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}}) {
         for (const std::wstring word : {L"<timestamp>", L"<onlineFlag>", L"type=\"releaseMetaData\"", L"ReadParaListFile():", L"Environment():",
-                                        L"IsEffectiveDateValid:", L"DMCreateDiagServiceIO(channel="}) {
+                                        L"IsEffectiveDateValid:", L"DMCreateDiagServiceIO(channel=", L"OpenCannel -> Ok"}) {
             EXPECT_NE(text.find(word), std::wstring::npos) << place << ": " << win32::WideToUtf8(word);
         }
         // A star stands beside a letter nowhere: every name that was masked stood as a word.
