@@ -36,6 +36,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-fuzz-run-XXXXXX")
+scratch=$(cd "$scratch" && pwd)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build/fuzz/findings
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
@@ -47,9 +48,11 @@ run_one() {
   local work="$scratch/$target"
   mkdir -p "$work/inputs" "$work/tmp"
   local corpora=("$work/inputs")
-  [ -d "$corpus" ] && corpora+=("$corpus")
-  if TMPDIR="$work/tmp" "$bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" "${corpora[@]}" \
+  [ -d "$corpus" ] && corpora+=("$PWD/$corpus")
+  # In its own folder: whatever a target writes beside it (a refused start's reports) stays out
+  # of the checkout.
+  if (cd "$work" && TMPDIR="$work/tmp" "$OLDPWD/$bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$OLDPWD/build/fuzz/findings/$target-" "${corpora[@]}") \
        >"$work/log" 2>&1; then
     echo "=== $target: ${seconds} s on $corpus: $(grep -E '^stat::number_of_executed_units' "$work/log" | tail -1)"
   else
