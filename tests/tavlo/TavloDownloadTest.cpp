@@ -587,6 +587,47 @@ TEST_F(TavloDownload, EachGroupGoesOutWithItsOwnRecords) {
     }
 }
 
+// A record line of ours cut at the lengths around each edge (nothing, short of "447", a GRP, one
+// more, short of the type), as the block's first line, between two groups and as its last line: up to a GRP's ten characters it holds none of a record's fields and ends the
+// block (a first line without "447" at 3-5 refuses the block); longer but short of the type's
+// column it refuses the data naming the line; never is a record behind it taken into another
+// group or a cut line sent.
+TEST_F(TavloDownload, ARecordLineCutAtEveryLengthEndsTheBlockOrRefusesIt) {
+    const std::string whole = Message60()[1];   // 00044720022E009016H01
+    ASSERT_EQ(whole.size(), 24u);
+    const std::map<std::string, std::string> none;
+    const std::map<std::string, std::string> both = {{"50", "11 22 33"}, {"60", "01 02 03 04 0B"}};
+    for (const std::size_t length : {0u, 5u, 6u, 10u, 11u, 21u}) {
+        const std::string cut = whole.substr(0, length);
+        SCOPED_TRACE("length " + std::to_string(length));
+        const bool record = length > 10;
+        const std::wstring refused = L"aber mit " + std::to_wstring(length) + L" Zeichen zu kurz";
+        struct Place {
+            const char* what;
+            std::vector<std::string> texts;
+            std::map<std::string, std::string> kept;   // on success
+        };
+        const Place places[] = {
+            {"first", Block({{cut}, Group50(3, kThreeBytes), Message60()}), none},
+            {"middle", Block({Group50(3, kThreeBytes), {cut}, Message60()}), {{"50", "11 22 33"}}},
+            {"last", Block({Group50(3, kThreeBytes), Message60(), {cut}}), both},
+        };
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.what);
+            const bool first = std::string(place.what) == "first";
+            const bool succeeds = !record && !first;
+            EXPECT_EQ(RunSource(place.texts), succeeds) << Dump();
+            EXPECT_EQ(Kept(), succeeds ? place.kept : none);
+            if (record && !(first && length < 6)) {
+                EXPECT_NE(Dump().find(refused), std::wstring::npos) << Dump();
+            }
+            if (!succeeds) {
+                EXPECT_TRUE(Sent().empty()) << Dump();
+            }
+        }
+    }
+}
+
 namespace {
 
 // The records again, as a group of the GRP.
