@@ -3,6 +3,7 @@
 // the file at its path, and without moving a byte of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwctype>
 #include <filesystem>
@@ -542,24 +543,36 @@ TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesOrFormsIsMaskedWhole) {
     }
 }
 
-// Tens of thousands of lines each written in pieces: every one joins a line, and the whole
-// masking still reads the file once, not once for every joined line.
+// Thousands of lines each written in pieces: every one joins a line, and the whole masking still
+// reads the file once, not once for every joined line. Four times the lines may cost about four
+// times the time; read once per joined line they would cost sixteen times. The growth is what
+// tells the two apart on any machine, a sanitizer's too, where a fixed time would not.
 TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
     afx::AddJobSecret(L"Quarrington");
     afx::AddJobSecret(L"BFE1");
-    ASSERT_TRUE(m_log.MaskWholeLog());
-    for (int line = 0; line < 20000; ++line) {
-        m_log.WriteString(L"12:00:00 CEcu Send --- ");
-        m_log.WriteString(L"Name: Quarr");
-        m_log.WriteString(L"ington\r\n");
-    }
-    const auto start = std::chrono::steady_clock::now();
-    std::wstring copy;
-    ASSERT_TRUE(m_log.MaskWholeLog(&copy));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(copy.find(L"Quarrington"), std::wstring::npos);
-    EXPECT_EQ(copy.size(), std::size_t{20000} * 42);
-    EXPECT_LT(took, std::chrono::seconds(5));
+    const auto maskingTime = [this](int lines) {
+        m_log.Close();
+        fs::remove(Path());
+        EXPECT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+        EXPECT_TRUE(m_log.MaskWholeLog());
+        for (int line = 0; line < lines; ++line) {
+            m_log.WriteString(L"12:00:00 CEcu Send --- ");
+            m_log.WriteString(L"Name: Quarr");
+            m_log.WriteString(L"ington\r\n");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::wstring copy;
+        EXPECT_TRUE(m_log.MaskWholeLog(&copy));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(copy.find(L"Quarrington"), std::wstring::npos);
+        EXPECT_EQ(copy.size(), static_cast<std::size_t>(lines) * 42);
+        return std::chrono::duration<double>(took).count();
+    };
+    // Each time is the best of two, so that one slow moment of a busy machine neither hides a
+    // quadratic growth nor fakes one.
+    const double few = std::min(maskingTime(2500), maskingTime(2500));
+    const double many = std::min(maskingTime(10000), maskingTime(10000));
+    EXPECT_LT(many, 8 * few) << "2,500 lines: " << few << " s, 10,000 lines: " << many << " s";
 }
 
 }  // namespace
