@@ -39,6 +39,7 @@ public:
         winsize window{};
         window.ws_row = 24;
         window.ws_col = kind.columns;
+        SetUpSignalsBeforeFork();
         m_pid = forkpty(&m_master, nullptr, nullptr, kind.columns > 0 ? &window : nullptr);
         if (m_pid < 0) m_master = -1;
         if (m_pid == 0) {
@@ -135,6 +136,13 @@ public:
     pid_t ForegroundGroup() const { return m_master >= 0 ? tcgetpgrp(m_master) : -1; }
 
 private:
+    // The thread sanitizer's runtime sets up a thread's handling of asynchronous signals at the
+    // thread's first blocking call. A scene forked from a test that had made none yet now and
+    // then lost a continue (SIGCONT) taken while it stood stopped outside a blocking call: its
+    // handler never ran, and a question that waits for the continue waited for good. A wait of
+    // no time makes that set-up here, so every scene (and what it forks) inherits it.
+    static void SetUpSignalsBeforeFork() { poll(nullptr, 0, 0); }
+
     // False at the end of the output.
     bool ReadSome(std::chrono::milliseconds limit) {
         if (m_master < 0) {
