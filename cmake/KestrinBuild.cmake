@@ -164,3 +164,28 @@ function(kestrin_add_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   kestrin_target_defaults(${name})
 endfunction()
+
+# kestrin_test_cost(program seconds [TESTS prefix...]): about how long the tests of the program
+# whose names start with a prefix take each, or without TESTS the program where it runs as one
+# test (under the sanitizers). ctest starts the costliest first, so that on few cores the
+# longest tests do not start last and run alone at the end; once a build has run its tests,
+# their own times (Testing/Temporary/CTestCostData.txt) take over, but a fresh clone has none.
+function(kestrin_test_cost program seconds)
+  cmake_parse_arguments(C "" "" "TESTS" ${ARGN})
+  if(NOT C_TESTS)
+    if(TEST ${program})
+      set_tests_properties(${program} PROPERTIES COST ${seconds})
+    endif()
+    return()
+  endif()
+  list(JOIN C_TESTS "|" prefixes)
+  string(MAKE_C_IDENTIFIER "${program}_${prefixes}" id)
+  set(costs "${CMAKE_CURRENT_BINARY_DIR}/${id}_cost.cmake")
+  file(WRITE "${costs}"
+    "set(costly \${${program}_TESTS})\n"
+    "list(FILTER costly INCLUDE REGEX \"^(${prefixes})\")\n"
+    "if(costly)\n"
+    "  set_tests_properties(\${costly} PROPERTIES COST ${seconds})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${costs}")
+endfunction()

@@ -49,20 +49,20 @@ bool HoldsByName(const fs::path& outer, const fs::path& inner) {
 
 // True when both name one folder on disk, whatever their names: a bind mount is the folder it
 // mounts.
-bool SameFolder(const fs::path& a, const fs::path& b) {
+bool SameFolder(const fs::path& a, const fs::path& b, const win32::DiskPlaces& places) {
     std::error_code ec;
     if (fs::equivalent(a, b, ec) && !ec) return true;
-    const auto placeA = win32::PlaceOnDisk(a);
-    return placeA && placeA == win32::PlaceOnDisk(b);
+    const auto placeA = places.Of(a);
+    return placeA && placeA == places.Of(b);
 }
 
 // True when `outer` is `inner` or a folder above it, by name or where they lie on disk: a
 // folder mounted at another place holds what it holds at its own, and lies where it lies
 // there. Both are Comparable.
-bool Holds(const fs::path& outer, const fs::path& inner) {
+bool Holds(const fs::path& outer, const fs::path& inner, const win32::DiskPlaces& places) {
     if (HoldsByName(outer, inner)) return true;
-    const auto placeOuter = win32::PlaceOnDisk(outer);
-    const auto placeInner = win32::PlaceOnDisk(inner);
+    const auto placeOuter = places.Of(outer);
+    const auto placeInner = places.Of(inner);
     return placeOuter && placeInner && placeOuter->device == placeInner->device &&
            HoldsByName(placeOuter->inside, placeInner->inside);
 }
@@ -221,9 +221,11 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
     const fs::path given = win32::ResolveNoCase(win32::NativePath(temp.str()));
     if (ReachedThroughLink(given, app.m_sTempRoot)) return CString(L"er ist eine Verknüpfung");
     const fs::path folder = Comparable(given);
+    // The mount table is read once for all the folders the check compares.
+    const win32::DiskPlaces places;
     if (!app.m_sTempRoot.IsEmpty()) {
         const fs::path root = Comparable(win32::NativePath(app.m_sTempRoot.str()));
-        if (!Holds(root, folder) || folder == root || SameFolder(folder, root)) {
+        if (!Holds(root, folder, places) || folder == root || SameFolder(folder, root, places)) {
             return FormatText(L"er liegt nicht unterhalb von '%s'", win32::WidePath(root).c_str());
         }
     }
@@ -231,9 +233,9 @@ std::optional<CString> TempFolderRefusal(const CKestrinApp& app) {
     for (const KeptFolder& kept : keptFolders.List()) {
         const fs::path other = Comparable(kept.path);
         if (!other.is_absolute()) continue;
-        if (folder == other || SameFolder(folder, other)) return L"er ist der Ordner " + Named(other, kept.kind);
-        if (Holds(folder, other)) return L"er enthält den Ordner " + Named(other, kept.kind);
-        if (kept.whole && Holds(other, folder)) return L"er liegt im Ordner " + Named(other, kept.kind);
+        if (folder == other || SameFolder(folder, other, places)) return L"er ist der Ordner " + Named(other, kept.kind);
+        if (Holds(folder, other, places)) return L"er enthält den Ordner " + Named(other, kept.kind);
+        if (kept.whole && Holds(other, folder, places)) return L"er liegt im Ordner " + Named(other, kept.kind);
     }
     // Two jobs' folders never nest: the emptying of the outer one would take the inner one's
     // data, and the inner one's unpacking would mix with the outer one's.

@@ -232,7 +232,16 @@ std::wstring SystemDriveRoot() {
     return L"/";
 }
 
-std::optional<DiskPlace> PlaceOnDisk(const std::filesystem::path& path) {
+std::optional<DiskPlace> PlaceOnDisk(const std::filesystem::path& path) { return DiskPlaces().Of(path); }
+
+DiskPlaces::DiskPlaces() {
+    int error = 0;
+    m_read = ForEachMount(&error, [&](const MountLine& mount) {
+        m_mounts.push_back(Mount{mount.id, mount.device, mount.root, mount.point});
+    });
+}
+
+std::optional<DiskPlace> DiskPlaces::Of(const std::filesystem::path& path) const {
     namespace fs = std::filesystem;
     if (!path.is_absolute()) return std::nullopt;
     fs::path existing = path.lexically_normal();
@@ -248,14 +257,13 @@ std::optional<DiskPlace> PlaceOnDisk(const std::filesystem::path& path) {
     // the longest mount point above the path (it hides those before it).
     const bool numbered = (st.stx_mask & STATX_MNT_ID) != 0;
     const std::string number = std::to_string(st.stx_mnt_id);
-    std::optional<MountLine> shown;
-    int error = 0;
-    const bool read = ForEachMount(&error, [&](const MountLine& mount) {
-        if (numbered ? mount.id != number : !AtOrBelow(existing, mount.point)) return;
-        if (!numbered && shown && shown->point.size() > mount.point.size()) return;
-        shown = mount;
-    });
-    if (!read || !shown || !AtOrBelow(existing, shown->point)) return std::nullopt;
+    const Mount* shown = nullptr;
+    for (const Mount& mount : m_mounts) {
+        if (numbered ? mount.id != number : !AtOrBelow(existing, mount.point)) continue;
+        if (!numbered && shown && shown->point.size() > mount.point.size()) continue;
+        shown = &mount;
+    }
+    if (!m_read || !shown || !AtOrBelow(existing, shown->point)) return std::nullopt;
     fs::path inside = (fs::path(shown->root) / existing.lexically_relative(shown->point) / rest).lexically_normal();
     if (!inside.has_filename() && inside.has_relative_path()) inside = inside.parent_path();
     return DiskPlace{shown->device, inside};

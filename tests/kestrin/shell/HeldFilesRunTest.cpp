@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -409,8 +410,16 @@ TEST_F(HeldFilesRun, ATemporaryFolderInsideOrAroundARunningJobsIsRefused) {
 // legacy parameter source with other bytes in its download group.
 class ReadThroughTheHold : public HeldFilesRun {
 protected:
-    // A shell command that fills the folder %T with the other data, from a copy of %M.
-    std::string OtherData(const DemoRoad& road) const {
+    // A shell command that fills the folder %T with the other data, from a copy of %M. Made once
+    // per test and road: every case fills its folder with the same data, and the legacy source
+    // comes from the generator, a program start of seconds under the sanitizers.
+    const std::string& OtherData(const DemoRoad& road) {
+        const auto [made, first] = m_otherData.try_emplace(&road);
+        if (first) made->second = MakeOtherData(road);
+        return made->second;
+    }
+
+    std::string MakeOtherData(const DemoRoad& road) const {
         const fs::path tool = fs::path(KESTRIN_BIN_DIR) / "make-paramsource";
         if (&road == &kDcFlash) {
             const fs::path list = m_dir / "other.cod";
@@ -497,6 +506,8 @@ protected:
         }
         return commands;
     }
+
+    std::map<const DemoRoad*, std::string> m_otherData;
 };
 
 // The temporary folder moved away once its data were unpacked, and another folder with other

@@ -187,8 +187,10 @@ TEST(SystemMountTable, ListsTheRootAsAFixedDrive) {
 }
 
 // A bind mount shows a folder at a second place: both are one place on disk, and so is
-// everything below them, there or not yet. The mount is made in a mount namespace of the
-// test's own child (root only).
+// everything below them, there or not yet; a reading of the mount table places them as each
+// PlaceOnDisk does, and one read before the mount was made cannot tell where the mount's
+// paths lie (it never takes them for the folder they hide). The mount is made in a mount
+// namespace of the test's own child (root only).
 TEST(PlaceOnDisk, AFolderAndItsBindMountLieAtOnePlace) {
     namespace fs = std::filesystem;
     TempDir dir;
@@ -205,13 +207,26 @@ TEST(PlaceOnDisk, AFolderAndItsBindMountLieAtOnePlace) {
 
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount((dir / "source").c_str(), (dir / "shown").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             ::_exit(77);
         }
-        const bool one = win32::PlaceOnDisk(dir / "shown") == source &&
-                         win32::PlaceOnDisk(dir / "shown/sub") == win32::PlaceOnDisk(dir / "source/sub") &&
-                         win32::PlaceOnDisk(dir / "shown/sub/not/there") == missing;
+        const win32::DiskPlaces older;
+        if (::mount((dir / "source").c_str(), (dir / "shown").c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(77);
+        const win32::DiskPlaces read;
+        const struct {
+            const char* path;
+            bool onTheMount;
+        } paths[] = {{"shown", true}, {"shown/sub", true}, {"shown/sub/not/there", true},
+                     {"source/sub", false}, {"source/not/there", false}};
+        bool one = true;
+        for (const auto& each : paths) {
+            one = one && read.Of(dir / each.path) == win32::PlaceOnDisk(dir / each.path) &&
+                  older.Of(dir / each.path).has_value() != each.onTheMount &&
+                  (each.onTheMount || older.Of(dir / each.path) == read.Of(dir / each.path));
+        }
+        one = one && win32::PlaceOnDisk(dir / "shown") == source &&
+              win32::PlaceOnDisk(dir / "shown/sub") == win32::PlaceOnDisk(dir / "source/sub") &&
+              win32::PlaceOnDisk(dir / "shown/sub/not/there") == missing;
         ::_exit(one ? 0 : 1);
     }
     ASSERT_GT(child, 0);

@@ -76,4 +76,24 @@ struct DiskPlace {
 // the system's own table, whatever KESTRIN_DRIVES says.
 std::optional<DiskPlace> PlaceOnDisk(const std::filesystem::path& path);
 
+// The places of several paths by one reading of the system's mount table, for a check that
+// compares many folders: each PlaceOnDisk reads the whole table anew. Every path is placed as
+// PlaceOnDisk places it while the table stands as it was read; a path on a mount that is newer
+// than the reading has no place (the kernel numbers every mount it makes anew).
+class DiskPlaces {
+public:
+    DiskPlaces();
+    std::optional<DiskPlace> Of(const std::filesystem::path& path) const;
+
+private:
+    struct Mount {
+        std::string id;
+        std::string device;
+        std::string root;
+        std::string point;
+    };
+    bool m_read = false;
+    std::vector<Mount> m_mounts;
+};
+
 }  // namespace win32
