@@ -55,4 +55,11 @@ private:
     // then runs even with a set that has not grown. Kept under the lock every write takes.
     bool m_lineOpen = false;
     std::atomic<bool> m_lineJoined{false};
+    // A raw write taken whole that may have ended on half a UTF-16 unit (afx::RawBytesCompleteUnit):
+    // its last byte, and whether its run is UTF-16, packed for the masking before the write
+    // (kNoHalfUnit: none); and where it ended, kept under the lock every write takes.
+    static constexpr int kNoHalfUnit = -1;
+    static constexpr int kAfterUnits = 0x100;
+    std::atomic<int> m_halfUnit{kNoHalfUnit};
+    unsigned long long m_halfUnitEnd = 0;
 };

@@ -563,3 +563,51 @@ TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-16 line handed over raw in two writes cut at any byte: at half a unit (an odd place),
+// between the two units of a letter beyond the basic plane, behind its first byte alone. Known
+// before the writes or learnt late, the secret is masked in the units the bytes form together,
+// and no other byte changes. Each line begins and ends in Latin, so every piece holds a zero
+// byte: bytes without one are single bytes.
+TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyByteIsMaskedInItsUnits) {
+    struct Case {
+        const char* name;
+        std::wstring secret;
+        ModelLine line;
+    };
+    const std::vector<Case> cases = {
+        {"latin", L"Quarrington", {{Clear(L"--- Name: "), Secret(L"Quarrington"), Clear(L" 😀 Ende\r\n")}}},
+        {"latin beyond ASCII", L"Łęczycka", {{Clear(L"Frau "), Secret(L"Łęczycka"), Clear(L" ┌─┐\r\n")}}},
+        {"beyond the basic plane", L"𠮷野", {{Clear(L"Name: "), Secret(L"𠮷野"), Clear(L" 様 😀\r\n")}}},
+        {"a key of surrogate pairs", L"𝔅𝔉𝔈1", {{Clear(L"Key "), Secret(L"𝔅𝔉𝔈1"), Clear(L"\r\n")}}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.line.Bytes(false);
+        for (const bool late : {false, true}) {
+            for (std::size_t split = 1; split < bytes.size(); ++split) {
+                SCOPED_TRACE(testing::Message() << c.name << ", late " << late << ", cut at byte " << split);
+                m_log.Close();
+                fs::remove(Path());
+                ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+                afx::ForgetJobSecrets();
+                if (!late) {
+                    afx::AddJobSecret(c.secret);
+                    ASSERT_TRUE(m_log.MaskWholeLog());
+                }
+                m_log.Write("\xFF\xFE", 2);
+                m_log.Write(bytes.data(), static_cast<UINT>(split));
+                m_log.Write(bytes.data() + split, static_cast<UINT>(bytes.size() - split));
+                if (late) afx::AddJobSecret(c.secret);
+                std::wstring copy;
+                ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+                m_log.Flush();
+                EXPECT_EQ(TempDir::read(Path()), "\xFF\xFE" + c.line.Bytes(true));
+                EXPECT_EQ(copy, L"\xFEFF" + c.line.Text(true));
+            }
+        }
+    }
+}
+
+}  // namespace
