@@ -29,7 +29,8 @@ void CJobLogFile::Noted(const Call& call) {
 // Every line of every library passes here: the job's secrets never reach the file, whatever
 // wrote them and however they are spelt. This is where they are masked, once.
 void CJobLogFile::WriteString(LPCWSTR text) {
-    const std::wstring masked = afx::MaskJobSecretsInLine(text ? std::wstring_view(text) : std::wstring_view());
+    const std::wstring_view line = text ? std::wstring_view(text) : std::wstring_view();
+    const std::wstring masked = WritesUnits() ? afx::MaskJobSecretsInUnits(line) : afx::MaskJobSecretsInLine(line);
     Noted([this, &masked] { CStdioFile::WriteString(masked.c_str()); });
 }
 
@@ -60,7 +61,10 @@ void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size
     } else {
         m_written.Add(at, taken, form);
     }
-    if (taken == 0) return;
+    if (taken == 0) {
+        if (m_written.Spans().empty()) m_startedAnew = true;
+        return;
+    }
     // A write the disk took in part leaves no half unit for the next: that one begins its own.
     if (kind == WriteKind::Raw && taken == bytes.size()) {
         const afx::WrittenSpan& run = m_written.Spans().back();
@@ -86,7 +90,7 @@ bool CJobLogFile::MaskWholeLog(std::wstring* text) {
     bool joined = false;
     const bool written = RewriteHeld([&](std::string& held) {
         read = true;
-        joined = m_lineJoined.exchange(false) && !secrets.empty();
+        joined = !secrets.empty() && (m_lineJoined.exchange(false) | m_startedAnew.exchange(false));
         if (grown || joined) m_written.Mask(held);
         if (text != nullptr) *text = m_written.Text(held);
     });
