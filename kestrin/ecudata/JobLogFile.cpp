@@ -29,23 +29,50 @@ void CJobLogFile::Noted(const Call& call) {
 // Every line of every library passes here: the job's secrets never reach the file, whatever
 // wrote them and however they are spelt. This is where they are masked, once.
 void CJobLogFile::WriteString(LPCWSTR text) {
-    const std::wstring masked = afx::MaskJobSecretsInLine(text ? std::wstring_view(text) : std::wstring_view());
+    const std::wstring_view line = text ? std::wstring_view(text) : std::wstring_view();
+    const std::wstring masked = WritesUnits() ? afx::MaskJobSecretsInUnits(line) : afx::MaskJobSecretsInLine(line);
     Noted([this, &masked] { CStdioFile::WriteString(masked.c_str()); });
 }
 
 void CJobLogFile::Write(const void* data, UINT count) {
     if (data == nullptr) return;
     std::string masked(static_cast<const char*>(data), count);
-    afx::MaskJobSecretsInBytes(masked, afx::RawBytesForm(masked));
+    const int half = m_halfUnit;
+    if (half != kNoHalfUnit && afx::RawBytesCompleteUnit(static_cast<char>(half & 0xFF), (half & kAfterUnits) != 0, masked)) {
+        // Its units begin behind its first byte, the high half of the unit the write before
+        // began: that unit is masked with its line by the next whole masking, which reads the
+        // line whole (a line ended on half a unit is open).
+        afx::MaskJobSecretsInBytes(std::span<char>(masked).subspan(1), afx::TextForm::Utf16le);
+    } else {
+        afx::MaskJobSecretsInBytes(masked, afx::RawBytesForm(masked));
+    }
     Noted([this, &masked] { CStdioFile::Write(masked.data(), static_cast<UINT>(masked.size())); });
 }
 
 void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind) {
-    const afx::TextForm form = kind == WriteKind::Utf16le ? afx::TextForm::Utf16le
-                               : kind == WriteKind::Ansi  ? afx::TextForm::SingleBytes
-                                                          : afx::RawBytesForm(bytes);
-    m_written.Add(at, taken, form);
-    if (taken == 0) return;
+    const int half = m_halfUnit.exchange(kNoHalfUnit);
+    const bool completes = kind == WriteKind::Raw && half != kNoHalfUnit && at == m_halfUnitEnd &&
+                           afx::RawBytesCompleteUnit(static_cast<char>(half & 0xFF), (half & kAfterUnits) != 0, bytes);
+    const afx::TextForm form = kind == WriteKind::Utf16le || completes ? afx::TextForm::Utf16le
+                               : kind == WriteKind::Ansi               ? afx::TextForm::SingleBytes
+                                                                       : afx::RawBytesForm(bytes);
+    if (completes) {
+        m_written.AddCompletingUnit(at, taken);
+    } else {
+        m_written.Add(at, taken, form);
+    }
+    if (taken == 0) {
+        if (m_written.Spans().empty()) m_startedAnew = true;
+        return;
+    }
+    // A write the disk took in part leaves no half unit for the next: that one begins its own.
+    if (kind == WriteKind::Raw && taken == bytes.size()) {
+        const afx::WrittenSpan& run = m_written.Spans().back();
+        if (run.form == afx::TextForm::SingleBytes || run.length % 2 != 0) {
+            m_halfUnitEnd = at + taken;
+            m_halfUnit = static_cast<unsigned char>(bytes.back()) | (run.form == afx::TextForm::Utf16le ? kAfterUnits : 0);
+        }
+    }
     const std::string_view put = bytes.substr(0, std::min(taken, bytes.size()));
     if (m_lineOpen) m_lineJoined = true;
     m_lineOpen = !(form == afx::TextForm::Utf16le ? put.ends_with(std::string_view("\n\0", 2)) : put.ends_with('\n'));
@@ -63,7 +90,7 @@ bool CJobLogFile::MaskWholeLog(std::wstring* text) {
     bool joined = false;
     const bool written = RewriteHeld([&](std::string& held) {
         read = true;
-        joined = m_lineJoined.exchange(false) && !secrets.empty();
+        joined = !secrets.empty() && (m_lineJoined.exchange(false) | m_startedAnew.exchange(false));
         if (grown || joined) m_written.Mask(held);
         if (text != nullptr) *text = m_written.Text(held);
     });

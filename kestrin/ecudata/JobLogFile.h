@@ -49,10 +49,21 @@ private:
     // The set the last whole masking worked with: every line written since was masked with it
     // or a later one, so while the set stays as it was, the file needs no second masking.
     std::optional<std::vector<std::wstring>> m_maskedWith;
+    // A file opened anew (or cut) since the last whole masking: its lines may have been written
+    // with another set than that one (a new job forgets the set and learns the same secrets
+    // again), so the next whole masking runs, whether or not the set differs from that one.
+    std::atomic<bool> m_startedAnew{false};
     // A write that joins a line an earlier write left open may complete a spelling that neither
     // held alone (the program writes "--- " and a text, a text and then its line end): masked
     // write by write, it stands in the file until a whole masking reads the line whole, which
     // then runs even with a set that has not grown. Kept under the lock every write takes.
     bool m_lineOpen = false;
     std::atomic<bool> m_lineJoined{false};
+    // A raw write taken whole that may have ended on half a UTF-16 unit (afx::RawBytesCompleteUnit):
+    // its last byte, and whether its run is UTF-16, packed for the masking before the write
+    // (kNoHalfUnit: none); and where it ended, kept under the lock every write takes.
+    static constexpr int kNoHalfUnit = -1;
+    static constexpr int kAfterUnits = 0x100;
+    std::atomic<int> m_halfUnit{kNoHalfUnit};
+    unsigned long long m_halfUnitEnd = 0;
 };

@@ -1,5 +1,7 @@
 #include "afx/TextForm.h"
 
+#include <string>
+
 namespace afx {
 
 TextForm RawBytesForm(std::string_view bytes) {
@@ -14,6 +16,14 @@ TextForm RawBytesForm(std::string_view bytes) {
     // Latin letters, blanks or line ends; units that begin one byte later leave the other bytes
     // zero, and read from the first byte they would pair halves of two characters.
     return zeros[1] >= zeros[0] ? TextForm::Utf16le : TextForm::SingleBytes;
+}
+
+bool RawBytesCompleteUnit(char half, bool afterUnits, std::string_view bytes) {
+    if (bytes.find('\0') == std::string_view::npos) return false;
+    std::string joined(1, half);
+    joined += bytes;
+    if (RawBytesForm(joined) != TextForm::Utf16le) return false;
+    return afterUnits || RawBytesForm(bytes) != TextForm::Utf16le;
 }
 
 }  // namespace afx

@@ -1,6 +1,8 @@
 #include "afx/WrittenMasking.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -132,6 +134,19 @@ std::wstring MaskJobSecretsInLine(std::wstring_view line) {
     }
     TakeMasked(reading, place, masked);
     return masked;
+}
+
+std::wstring MaskJobSecretsInUnits(std::wstring_view line) {
+    std::wstring masked = MaskJobSecretsInLine(line);
+    const auto beyond = [](wchar_t ch) { return static_cast<std::uint32_t>(ch) >= 0x10000; };
+    if (std::none_of(line.begin(), line.end(), beyond)) return masked;
+    std::wstring units;
+    units.reserve(masked.size() + 8);
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        units += masked[at];
+        if (beyond(line[at]) && masked[at] != line[at]) units += masked[at];
+    }
+    return units;
 }
 
 void MaskJobSecretsInBytes(std::span<char> bytes, TextForm form) {

@@ -63,6 +63,21 @@ void WrittenSpans::Add(unsigned long long at, unsigned long long length, TextFor
     m_spans.push_back(WrittenSpan{at, length, form});
 }
 
+void WrittenSpans::AddCompletingUnit(unsigned long long at, unsigned long long length) {
+    if (m_spans.empty() || length == 0 || m_spans.back().at + m_spans.back().length != at) {
+        Add(at, length, TextForm::Utf16le);
+        return;
+    }
+    WrittenSpan& last = m_spans.back();
+    if (last.form == TextForm::Utf16le) {
+        last.length += length;
+        return;
+    }
+    --last.length;
+    if (last.length == 0) m_spans.pop_back();
+    Add(at - 1, length + 1, TextForm::Utf16le);
+}
+
 void WrittenSpans::Mask(std::span<char> file) const {
     const std::string_view whole(file.data(), file.size());
     // Runs that follow one another without a gap are read as one text, each in its form: a

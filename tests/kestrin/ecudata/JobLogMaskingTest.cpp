@@ -576,3 +576,115 @@ TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-16 line handed over raw in two writes cut at any byte: at half a unit (an odd place),
+// between the two units of a letter beyond the basic plane, behind its first byte alone. Known
+// before the writes or learnt late, the secret is masked in the units the bytes form together,
+// and no other byte changes. Each line begins and ends in Latin, so every piece holds a zero
+// byte: bytes without one are single bytes.
+TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyByteIsMaskedInItsUnits) {
+    struct Case {
+        const char* name;
+        std::wstring secret;
+        ModelLine line;
+    };
+    const std::vector<Case> cases = {
+        {"latin", L"Quarrington", {{Clear(L"--- Name: "), Secret(L"Quarrington"), Clear(L" 😀 Ende\r\n")}}},
+        {"latin beyond ASCII", L"Łęczycka", {{Clear(L"Frau "), Secret(L"Łęczycka"), Clear(L" ┌─┐\r\n")}}},
+        {"beyond the basic plane", L"𠮷野", {{Clear(L"Name: "), Secret(L"𠮷野"), Clear(L" 様 😀\r\n")}}},
+        {"a key of surrogate pairs", L"𝔅𝔉𝔈1", {{Clear(L"Key "), Secret(L"𝔅𝔉𝔈1"), Clear(L"\r\n")}}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.line.Bytes(false);
+        for (const bool late : {false, true}) {
+            for (std::size_t split = 1; split < bytes.size(); ++split) {
+                SCOPED_TRACE(testing::Message() << c.name << ", late " << late << ", cut at byte " << split);
+                m_log.Close();
+                fs::remove(Path());
+                ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+                afx::ForgetJobSecrets();
+                if (!late) {
+                    afx::AddJobSecret(c.secret);
+                    ASSERT_TRUE(m_log.MaskWholeLog());
+                }
+                m_log.Write("\xFF\xFE", 2);
+                m_log.Write(bytes.data(), static_cast<UINT>(split));
+                m_log.Write(bytes.data() + split, static_cast<UINT>(bytes.size() - split));
+                if (late) afx::AddJobSecret(c.secret);
+                std::wstring copy;
+                ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+                m_log.Flush();
+                EXPECT_EQ(TempDir::read(Path()), "\xFF\xFE" + c.line.Bytes(true));
+                EXPECT_EQ(copy, L"\xFEFF" + c.line.Text(true));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Secrets that overlap, nest, stand beside the fixed words they begin, fill the user's id, or
+// hold letters beyond the basic plane: known before the line is written or learnt late, in a
+// wide line and in single bytes, the union of their characters is masked in the form the line
+// was written in ("*" in each UTF-16 unit of a letter beyond the basic plane, as the late
+// masking writes it), and no other byte changes, so the file keeps every byte's place. One
+// writer serves all rows, each a new job of the process with a new file and a forgotten set:
+// a set learnt again as it stood at the last whole masking is no reason to skip the file.
+TEST_F(JobLogMasking, OverlappingSecretsAreMaskedInTheirUnitsAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> secrets;
+        std::vector<std::wstring> fixed;
+        ModelLine line;
+    };
+    const std::vector<Case> cases = {
+        {"overlapping", {L"Marie-Luise", L"Luise Kraft"}, {}, {{Clear(L"Frau "), Secret(L"Marie-Luise Kraft"), Clear(L" ruft\r\n")}}},
+        {"nested", {L"Annabelle", L"Belle", L"Anna"}, {},
+         {{Clear(L"x "), Secret(L"Annabelle"), Clear(L" und "), Secret(L"Anna"), Clear(L" "), Secret(L"belle"), Clear(L"\r\n")}}},
+        {"beginning a fixed word", {L"Chan"}, {L"OpenChannel"}, {{Clear(L"OpenChannel -> Ok, "), Secret(L"Chan"), Clear(L" channel=3\r\n")}}},
+        {"a fixed word's beginning", {L"Open"}, {L"OpenChannel"}, {{Clear(L"OpenChannel "), Secret(L"Open"), Clear(L"\r\n")}}},
+        {"filling the id", {L"BFE1", L"Erika"}, {}, {{Clear(L"UserID: U"), Secret(L"BFE1Erika"), Clear(L"X (Name: "), Secret(L"Erika"), Clear(L")\r\n")}}},
+        {"beyond the basic plane", {L"𠮷野", L"野田"}, {}, {{Clear(L"Name: "), Secret(L"𠮷野田"), Clear(L" 様 😀\r\n")}}},
+        {"a key of surrogate pairs", {L"𝔅𝔉𝔈1"}, {}, {{Clear(L"Key "), Secret(L"𝔅𝔉𝔈1"), Clear(L", 𝔄\r\n")}}},
+    };
+    // Late after known before: the row's set as the last whole masking had it.
+    for (const Case& c : cases) {
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", late " << late);
+            m_log.Close();
+            fs::remove(Path());
+            ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+            afx::ForgetJobSecrets();
+            for (const std::wstring& fixed : c.fixed) afx::AddJobFixedText(fixed);
+            const auto learn = [&c] {
+                for (const std::wstring& secret : c.secrets) afx::AddJobSecret(secret);
+            };
+            if (!late) learn();
+            std::vector<ModelLine> lines = {c.line};
+            // The same line in single bytes, where the code page holds it.
+            if (win32::AnsiToWide(win32::WideToAnsi(c.line.Text(false))) == c.line.Text(false)) {
+                lines.push_back(c.line);
+                lines.back().form = afx::TextForm::SingleBytes;
+            }
+            std::string expected;
+            std::wstring expectedText;
+            for (const ModelLine& line : lines) {
+                line.WriteInto(m_log);
+                expected += line.Bytes(true);
+                expectedText += line.Text(true);
+            }
+            if (late) learn();
+            std::wstring copy;
+            ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+            m_log.Flush();
+            EXPECT_EQ(TempDir::read(Path()), expected);
+            EXPECT_EQ(copy, expectedText);
+        }
+    }
+}
+
+}  // namespace

@@ -109,6 +109,8 @@ protected:
     // opened anew, and one found cut by another program (shorter than what reached it), is told
     // as a write of nothing at its start: what it holds now is none of this object's writes.
     virtual void Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind);
+    // Whether a wide text is written as UTF-16LE code units (binary mode).
+    bool WritesUnits() const { return m_binary; }
 
 private:
     void CloseLocked();

@@ -18,6 +18,12 @@ namespace afx {
 // unshown characters are shown already. The result is as long as the line, place for place.
 std::wstring MaskJobSecretsInLine(std::wstring_view line);
 
+// The line masked as MaskJobSecretsInLine masks it, for a writer of UTF-16 code units: a masked
+// character beyond the basic plane becomes "*" in each of its two units, as the masking of the
+// written bytes masks it, so the line keeps its number of units and every other character its
+// place, whether its secret was known before it was written or learnt late.
+std::wstring MaskJobSecretsInUnits(std::wstring_view line);
+
 // Bytes of text in the one form they were written in (afx/TextForm.h), masked line by line
 // in that reading. A masked character becomes "*" in its form (each of its UTF-16 code units,
 // or its byte), so the bytes keep their number and their places, only a secret's own characters
