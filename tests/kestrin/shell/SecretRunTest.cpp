@@ -251,6 +251,30 @@ TEST_F(HanUserRun, TheLogKeepsEveryCharacterButTheUsersOwn) {
     }
 }
 
+// A user whose surname is written in two scripts at once, named in an answer before the user's
+// data in the usual romanization of each of its words.
+class MixedScriptUserRun : public LateSecretRun {
+protected:
+    void SetUp() override {
+        m_user = backend::UserRecord{"U4711", "Παπαδόπουλος Щукин", "Ντίνος", "+49 711 0000", "+49 711 0001", "dinos@werkstatt.example"};
+        LateSecretRun::SetUp();
+    }
+};
+
+TEST_F(MixedScriptUserRun, EachWordOfTheNameIsMaskedInItsScriptsUsualSpelling) {
+    m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                                 "<message>Wartung für Papadopoulos Shchukin, Rückruf an Dinos</message>"
+                                 "</response></fennik>\n");
+    RunJob();
+    ExpectNoUserSecretInTheLogOrItsCopy();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& [place, text] : {std::pair{"the log", Log()}, std::pair{"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}}) {
+        EXPECT_NE(text.find(L"<message>Wartung für ************ ********, Rückruf an *****</message>"), std::wstring::npos) << place;
+    }
+}
+
 TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
     const std::string key = KeyOfTheSeed();
     ASSERT_EQ(key.size(), 4u);
