@@ -181,6 +181,12 @@ protected:
     }
 };
 
+// A run of a user of its own whose data come late.
+class LateSecretRunOf : public LateSecretRun {
+protected:
+    explicit LateSecretRunOf(backend::UserRecord user) { m_user = std::move(user); }
+};
+
 // The maintenance answer, two answers before the user's data, greets the user by name.
 TEST_F(LateSecretRun, AnAnswerBeforeTheUserDataNamesTheUser) {
     m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
@@ -214,12 +220,9 @@ TEST_F(FolderNamedAfterTheUserRun, AProgramFolderBelowAFolderNamedAfterTheUser) 
 // byte off), whose data come late, and an answer before them in kana with the ideographic
 // space and box drawing: the masking of the log changes the user's own characters and nothing
 // else, in the log and in the report's copy.
-class HanUserRun : public LateSecretRun {
+class HanUserRun : public LateSecretRunOf {
 protected:
-    void SetUp() override {
-        m_user = backend::UserRecord{"U5800", "堀", "美咲", "+81 3 1234 5678", "03 9876 5432", "misaki@werkstatt.example"};
-        LateSecretRun::SetUp();
-    }
+    HanUserRun() : LateSecretRunOf({"U5800", "堀", "美咲", "+81 3 1234 5678", "03 9876 5432", "misaki@werkstatt.example"}) {}
 };
 
 TEST_F(HanUserRun, TheLogKeepsEveryCharacterButTheUsersOwn) {
@@ -253,12 +256,9 @@ TEST_F(HanUserRun, TheLogKeepsEveryCharacterButTheUsersOwn) {
 
 // A user whose surname is written in two scripts at once, named in an answer before the user's
 // data in the usual romanization of each of its words.
-class MixedScriptUserRun : public LateSecretRun {
+class MixedScriptUserRun : public LateSecretRunOf {
 protected:
-    void SetUp() override {
-        m_user = backend::UserRecord{"U4711", "Παπαδόπουλος Щукин", "Ντίνος", "+49 711 0000", "+49 711 0001", "dinos@werkstatt.example"};
-        LateSecretRun::SetUp();
-    }
+    MixedScriptUserRun() : LateSecretRunOf({"U4711", "Παπαδόπουλος Щукин", "Ντίνος", "+49 711 0000", "+49 711 0001", "dinos@werkstatt.example"}) {}
 };
 
 TEST_F(MixedScriptUserRun, EachWordOfTheNameIsMaskedInItsScriptsUsualSpelling) {
@@ -287,12 +287,9 @@ TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
 // and the user's own short names: the words the program, Brosk and Plinth write themselves (a
 // method's name before each line, the requests' markup, the protocol's names in the answers, the
 // runtime's trace) stay readable around them, in the log and in the report's copy.
-class ShortNamesRun : public LateSecretRun {
+class ShortNamesRun : public LateSecretRunOf {
 protected:
-    void SetUp() override {
-        m_user = backend::UserRecord{"U4711", "Ron", "Tim", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"};
-        LateSecretRun::SetUp();
-    }
+    ShortNamesRun() : LateSecretRunOf({"U4711", "Ron", "Tim", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"}) {}
 };
 
 TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
@@ -354,12 +351,9 @@ std::vector<std::string> ShortNamesInsideTheDescriptionsNames() {
     return {shortNames.begin(), shortNames.end()};
 }
 
-class DescriptionNamesRun : public LateSecretRun {
+class DescriptionNamesRun : public LateSecretRunOf {
 protected:
-    void SetUp() override {
-        m_user = backend::UserRecord{"U4711", "Ron", "Rea", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"};
-        LateSecretRun::SetUp();
-    }
+    DescriptionNamesRun() : LateSecretRunOf({"U4711", "Ron", "Rea", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"}) {}
 
     // How often the FIN, the ECU's name and each of the description's service names stand in
     // the log and in the report's copy of it.
