@@ -275,6 +275,10 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"HindiAndLatin", {L"राजेश Maria"}, L"Rajesh Maria", L"****** *****"},
         {"ArabicStretchedAndLatin", {L"محـــمد Ali"}, L"mhmd Ali", L"**** ***"},
         {"HebrewPointedAndCyrillic", {L"לֵוִי Щукин"}, L"Lewi Shchukin", L"**** ********"},
+        // ... with a stretch, a no-break space, a mark written apart or no blank between its scripts.
+        {"MixedWithTatweelAndNoBreakSpace", {L"محـــمد\u00A0Щукин"}, L"mhmd Shchukin", L"**** ********"},
+        {"MixedWithAMarkApart", {L"Ντι\u0301νος Щукин"}, L"Dinos Shchukin", L"***** ********"},
+        {"MixedWithoutABlank", {L"ΝτίνοςЩукин"}, L"NtinosShchukin, DinosShchukin", L"**************, *************"},
         // A name of marks alone, or of a stretching stroke alone, has no letter to look for: the
         // text keeps its letters and marks.
         {"MarksAlone", {L"\u0301\u0308"}, L"Text a\u0301 e\u0308 plain", L"Text a\u0301 e\u0308 plain"},
