@@ -6,6 +6,7 @@
 
 #include "common/LogText.h"
 #include "afx/FileFind.h"
+#include "afx/JobSecrets.h"
 #include "afx/MessageBox.h"
 #include "tavlo/Tavlo.h"
 #include "kestrin/shell/KestrinApp.h"
@@ -76,7 +77,12 @@ CString FirstMatch(const CString& pattern) {
 
 CString ProDataFilePattern(const CKestrinApp& app) {
     const CString partNumber = app.m_bNoHwCheck ? CString(L"*") : app.m_asSubstitution[1];
-    return FormatText(L"#F%s#E%s#D%s#*.pro", app.m_sVin.GetString(), partNumber.GetString(), app.m_sEcuName.GetString());
+    const CString pattern =
+        FormatText(L"#F%s#E%s#D%s#*.pro", app.m_sVin.GetString(), partNumber.GetString(), app.m_sEcuName.GetString());
+    // The data file's name glues each value behind its field's letter ("#DMCM21T"): the program's
+    // own words, in which a short secret ("MCM") does not mask the ECU's name.
+    afx::AddJobFixedText(pattern.str());
+    return pattern;
 }
 
 bool SetCurrentFolder(const CString& folder) {

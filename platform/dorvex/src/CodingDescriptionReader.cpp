@@ -71,7 +71,7 @@ public:
             setting.fragment = NonEmpty(r.Required(v, "fragment", at), at + ".fragment");
             setting.part = Part(v, at);
             const json& value = r.Required(v, "value", at);
-            if (value.is_string()) setting.text = r.Text(value, at + ".value");
+            if (value.is_string()) setting.text = r.Name(value, at + ".value");
             else setting.number = r.Real(value, at + ".value");
             coding.meanings.push_back(std::move(setting));
         });
@@ -81,19 +81,20 @@ public:
     }
 
 private:
+    // A coding's name: a domain's, a fragment's, a write service's.
     std::string NonEmpty(const json& value, const std::string& where) const {
-        std::string text = r.Text(value, where);
+        std::string text = r.Name(value, where);
         if (text.empty()) r.Fail(where + " must not be empty");
         return text;
     }
 
     CodingPart Part(const json& value, const std::string& where) const {
         CodingPart part;
-        part.name = r.Text(r.Required(value, "name", where), where + ".name");
+        part.name = r.Name(r.Required(value, "name", where), where + ".name");
         r.Optional(value, "partNumber", where, [&](const json& v, const std::string& w) { part.partNumber = r.Text(v, w); });
         r.Optional(value, "zgs", where, [&](const json& v, const std::string& w) { part.zgs = r.Int32(v, w); });
         r.Optional(value, "accessLevel", where, [&](const json& v, const std::string& w) { part.accessLevel = r.UInt16(v, w); });
-        r.Optional(value, "text", where, [&](const json& v, const std::string& w) { part.text3 = r.Text(v, w); });
+        r.Optional(value, "text", where, [&](const json& v, const std::string& w) { part.text3 = r.Name(v, w); });
         return part;
     }
 
@@ -103,7 +104,7 @@ private:
         CodingFragmentDescription fragment;
         fragment.name = NonEmpty(r.Required(value, "name", where), where + ".name");
         fragment.qualifier = fragment.name;
-        r.Optional(value, "qualifier", where, [&](const json& v, const std::string& w) { fragment.qualifier = r.Text(v, w); });
+        r.Optional(value, "qualifier", where, [&](const json& v, const std::string& w) { fragment.qualifier = r.Name(v, w); });
         const std::string domain = r.Text(r.Required(value, "domain", where), where + ".domain");
         const auto found = std::find_if(domains.begin(), domains.end(),
                                         [&](const CodingDomainDescription& d) { return d.name == domain; });
@@ -128,16 +129,16 @@ private:
             if (v.size() != 2) r.Fail(w + " must hold the two access levels");
             for (std::size_t i = 0; i < 2; ++i) fragment.accessLevels[i] = r.UInt16(v[i], JsonReader::Index(w, i));
         });
-        r.Optional(value, "unit", where, [&](const json& v, const std::string& w) { fragment.unit = r.Text(v, w); });
+        r.Optional(value, "unit", where, [&](const json& v, const std::string& w) { fragment.unit = r.Name(v, w); });
         r.EachOf(value, "choices", where, [&](const json& v, const std::string& at) {
             if (fragment.type != FragmentType::Choice) r.Fail(at + ": only a choice has choices");
             FragmentChoice choice;
             choice.value = static_cast<std::uint32_t>(fragment.choices.size());
             if (v.is_string()) {
-                choice.name = r.Text(v, at);
+                choice.name = r.Name(v, at);
             } else {
                 r.RequireObject(v, at);
-                choice.name = r.Text(r.Required(v, "name", at), at + ".name");
+                choice.name = r.Name(r.Required(v, "name", at), at + ".name");
                 r.Optional(v, "value", at, [&](const json& n, const std::string& w) {
                     choice.value = static_cast<std::uint32_t>(r.Integer(n, w, 0, 0xFFFFFFFF));
                 });

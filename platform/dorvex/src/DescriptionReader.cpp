@@ -52,9 +52,9 @@ public:
         Optional(value, "id", where, [&](const json& v, const std::string& w) {
             card.id = static_cast<std::uint32_t>(Integer(v, w, 0, 0xFFFFFFFF));
         });
-        Optional(value, "bootName", where, [&](const json& v, const std::string& w) { card.bootName = Text(v, w); });
+        Optional(value, "bootName", where, [&](const json& v, const std::string& w) { card.bootName = Name(v, w); });
         Optional(value, "hardwareName", where,
-                 [&](const json& v, const std::string& w) { card.hardwareName = Text(v, w); });
+                 [&](const json& v, const std::string& w) { card.hardwareName = Name(v, w); });
         Optional(value, "firmwareVersion", where,
                  [&](const json& v, const std::string& w) { card.firmwareVersion = UInt16(v, w); });
         Optional(value, "firmwareRevision", where,
@@ -83,10 +83,10 @@ public:
         EcuDescription ecu;
         ecu.file = File();
         ecu.name = PathToAnsi(PathFromAnsi(File()).stem());
-        Optional(value, "name", where, [&](const json& v, const std::string& w) { ecu.name = Text(v, w); });
+        Optional(value, "name", where, [&](const json& v, const std::string& w) { ecu.name = Name(v, w); });
         if (ecu.name.empty()) Fail(where + ".name must not be empty");
         ecu.longName = ecu.name;
-        Optional(value, "longName", where, [&](const json& v, const std::string& w) { ecu.longName = Text(v, w); });
+        Optional(value, "longName", where, [&](const json& v, const std::string& w) { ecu.longName = Name(v, w); });
         Optional(value, "present", where, [&](const json& v, const std::string& w) { ecu.present = Flag(v, w); });
         Optional(value, "initType", where, [&](const json& v, const std::string& w) { ecu.initType = Int32(v, w); });
         EachOf(value, "resources", where, [&](const json& v, const std::string& at) {
@@ -105,7 +105,7 @@ public:
         EachOf(value, "variants", where, [&](const json& v, const std::string& at) {
             RequireObject(v, at);
             VariantDescription variant;
-            variant.name = Text(Required(v, "name", at), at + ".name");
+            variant.name = Name(Required(v, "name", at), at + ".name");
             Optional(v, "partNumber", at, [&](const json& p, const std::string& pw) { variant.partNumber = Text(p, pw); });
             Optional(v, "zgs", at, [&](const json& p, const std::string& pw) { variant.zgs = Int32(p, pw); });
             ecu.variants.push_back(variant);
@@ -122,7 +122,7 @@ public:
             Optional(v, "member", w, [&](const json& b, const std::string& bw) { ecu.memberDriverType = Int32(b, bw); });
         });
         // Any name, as a description may spell it: the runtime reports it and does not read it.
-        Optional(value, "protocol", where, [&](const json& v, const std::string& w) { ecu.protocol = Text(v, w); });
+        Optional(value, "protocol", where, [&](const json& v, const std::string& w) { ecu.protocol = Name(v, w); });
         Optional(value, "cbfVersion", where, [&](const json& v, const std::string& w) { ecu.cbfVersion = Text(v, w); });
         Optional(value, "descriptionDataVersion", where,
                  [&](const json& v, const std::string& w) { ecu.descriptionDataVersion = Int32(v, w); });
@@ -190,17 +190,17 @@ public:
             FlashFailure failure;
             failure.percent = static_cast<std::int32_t>(Integer(Required(v, "percent", w), w + ".percent", 0, 100));
             failure.number = UInt16(Required(v, "number", w), w + ".number");
-            Optional(v, "text", w, [&](const json& t, const std::string& tw) { failure.text = Text(t, tw); });
+            Optional(v, "text", w, [&](const json& t, const std::string& tw) { failure.text = Name(t, tw); });
             cff.failure = failure;
         });
         EachOf(value, "areas", where, [&](const json& v, const std::string& at) {
             RequireObject(v, at);
             FlashArea area;
-            area.name = Text(Required(v, "name", at), at + ".name");
+            area.name = Name(Required(v, "name", at), at + ".name");
             EachOf(v, "meanings", at, [&](const json& m, const std::string& mw) {
                 RequireObject(m, mw);
                 FlashMeaning meaning;
-                meaning.name = Text(Required(m, "name", mw), mw + ".name");
+                meaning.name = Name(Required(m, "name", mw), mw + ".name");
                 meaning.flashKey = Text(Required(m, "flashKey", mw), mw + ".flashKey");
                 Optional(m, "priority", mw, [&](const json& p, const std::string& pw) { meaning.priority = Int32(p, pw); });
                 EachOf(m, "segments", mw, [&](const json& g, const std::string& gw) {
@@ -232,7 +232,7 @@ public:
         };
         for (const auto& text : texts) {
             const auto field = text.second;   // a lambda cannot take a structured binding with every compiler
-            Optional(value, text.first, where, [&](const json& v, const std::string& w) { ccf.*field = Text(v, w); });
+            Optional(value, text.first, where, [&](const json& v, const std::string& w) { ccf.*field = Name(v, w); });
         }
         ccf.coding = ReadCcfCoding(*this, value, where);
         return ccf;
@@ -258,7 +258,7 @@ public:
             else Fail(w + " must be global, channel, varcoding, nothing, fatal or accessViolation");
         });
         Optional(value, "number", where, [&](const json& v, const std::string& w) { fault.number = UInt16(v, w); });
-        Optional(value, "text", where, [&](const json& v, const std::string& w) { fault.text = Text(v, w); });
+        Optional(value, "text", where, [&](const json& v, const std::string& w) { fault.text = Name(v, w); });
         Optional(value, "first", where, [&](const json& v, const std::string& w) { fault.first = Int32(v, w); });
         Optional(value, "second", where, [&](const json& v, const std::string& w) { fault.second = Int32(v, w); });
         Optional(value, "file", where, [&](const json& v, const std::string& w) { fault.file = Text(v, w); });

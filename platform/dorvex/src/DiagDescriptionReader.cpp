@@ -41,7 +41,7 @@ private:
     ServiceDescription Service(const json& value, const std::string& where) const {
         r.RequireObject(value, where);
         ServiceDescription service;
-        service.name = r.Text(r.Required(value, "name", where), where + ".name");
+        service.name = r.Name(r.Required(value, "name", where), where + ".name");
         if (service.name.empty()) r.Fail(where + ".name must not be empty");
         r.Optional(value, "request", where, [&](const json& v, const std::string& w) {
             service.request = r.HexBytes(v, w);
@@ -84,10 +84,10 @@ private:
         param.kind = KindOfType(param.type);
         r.EachOf(value, "choices", where, [&](const json& v, const std::string& at) {
             if (param.kind != ParamKind::Choice) r.Fail(at + ": only a choice has choices");
-            param.choices.push_back(r.Text(v, at));
+            param.choices.push_back(r.Name(v, at));
         });
         r.Optional(value, "value", where, [&](const json& v, const std::string& w) { param.value = Value(param, v, w); });
-        r.Optional(value, "unit", where, [&](const json& v, const std::string& w) { param.unit = r.Text(v, w); });
+        r.Optional(value, "unit", where, [&](const json& v, const std::string& w) { param.unit = r.Name(v, w); });
         if (!preparations) {
             ReadPreparationExtras(param, value, where);
         } else {
@@ -155,7 +155,7 @@ private:
         case ParamKind::SLong: value.integer = r.Int32(v, w); break;
         case ParamKind::Bool: value.integer = v.is_boolean() ? (r.Flag(v, w) ? 1 : 0) : r.Integer(v, w, -0x8000, 0x7FFF); break;
         case ParamKind::Float: value.real = r.Real(v, w); break;
-        case ParamKind::String: value.text = r.Text(v, w); break;
+        case ParamKind::String: value.text = r.Name(v, w); break;
         case ParamKind::Dump:
             value.bytes = r.HexBytes(v, w);
             if (value.bytes.size() > kMaxMessageLength) r.Fail(w + " holds more than 65535 bytes");
@@ -187,7 +187,7 @@ private:
             else r.Fail(w + " must be channel, global or negative");
         });
         r.Optional(value, "number", where, [&](const json& v, const std::string& w) { failure.number = r.UInt16(v, w); });
-        r.Optional(value, "text", where, [&](const json& v, const std::string& w) { failure.text = r.Text(v, w); });
+        r.Optional(value, "text", where, [&](const json& v, const std::string& w) { failure.text = r.Name(v, w); });
         return failure;
     }
 
@@ -334,7 +334,7 @@ private:
             if (data && text) r.Fail(at + " takes either data or text");
             if (data) did.value = r.HexBytes(*data, at + ".data");
             if (text) {
-                const std::string characters = r.Text(*text, at + ".text");
+                const std::string characters = r.Name(*text, at + ".text");
                 did.value.assign(characters.begin(), characters.end());
             }
             r.EachOf(v, "sequence", at, [&](const json& s, const std::string& w) {
@@ -376,7 +376,7 @@ private:
                 if ((data != nullptr) == (text != nullptr)) r.Fail(at + " takes either data or text");
                 Bytes answer = data ? r.HexBytes(*data, at + ".data") : Bytes();
                 if (text) {
-                    const std::string characters = r.Text(*text, at + ".text");
+                    const std::string characters = r.Name(*text, at + ".text");
                     answer.assign(characters.begin(), characters.end());
                 }
                 if (!uds.identification.emplace(option[0], answer).second) r.Fail(at + ": the option is described twice");

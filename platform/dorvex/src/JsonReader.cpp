@@ -11,7 +11,9 @@
 
 #include "Ansi.h"
 #include "DescriptionReader.h"
+#include "afx/JobSecrets.h"
 #include "seedkey/SeedKey.h"
+#include "win32/CodePage.h"
 #include "win32/HeldFolderPaths.h"
 
 namespace dorvex {
@@ -83,6 +85,12 @@ const JsonReader::json& JsonReader::Required(const json& object, const char* key
 std::string JsonReader::Text(const json& value, const std::string& where) const {
     if (!value.is_string()) Fail(where + " must be a text");
     return Utf8ToAnsi(value.get<std::string>());
+}
+
+std::string JsonReader::Name(const json& value, const std::string& where) const {
+    std::string text = Text(value, where);
+    afx::AddJobFixedText(win32::AnsiToWide(text));
+    return text;
 }
 
 bool JsonReader::Flag(const json& value, const std::string& where) const {

@@ -52,6 +52,12 @@ public:
     const json& Required(const json& object, const char* key, const std::string& where) const;
 
     std::string Text(const json& value, const std::string& where) const;   // to Windows-1252
+    // A name or text the description gives the job (a service's, a variant's, a choice's, a
+    // coding's, an error's text): Text, and one of the runtime's own words from now on. The job
+    // and the trace write these as they stand, so a short secret ("Rea") does not mask inside
+    // them ("DJ_ReadDataByIdentifier"), as it does not inside the thesaurus's words. They are
+    // taken here, as the description is read, before any line can name them.
+    std::string Name(const json& value, const std::string& where) const;
     bool Flag(const json& value, const std::string& where) const;
     std::int64_t Integer(const json& value, const std::string& where, std::int64_t min, std::int64_t max) const;
     std::int32_t Int32(const json& value, const std::string& where) const;

@@ -28,9 +28,11 @@
 namespace afx::spelling {
 namespace {
 
-// The ways a name is written in ASCII: ICU's of the whole name for every script, and for a
-// name of a script the romanizations its people usually write, each made only for a name that
-// holds a letter of that script, so that a name costs the rules of its own scripts alone.
+// The ways a name is written in ASCII: ICU's of the whole name for every script, and for each
+// script the name holds the romanizations its people usually write, each made only for a name
+// that holds a letter of that script, so that a name costs the rules of its own scripts alone.
+// A name of several scripts ("Ντίνος Щукин") is written with one way of each of its scripts,
+// each on its own letters, in every combination ("Dinos Shchukin", "Ntinos Shchukin", ...).
 // Hangul is romanized syllable by syllable ("gim min jun"), so that it is found with or without
 // blanks between them, as pinyin is; "dj" and "gj" are the ASCII of the Serbian "đ" and the
 // Macedonian "ǵ" ("Djordjevic", "Gjorgjiev"). Devanagari as Hindi is written: "sh" for the sibilants,
@@ -66,15 +68,35 @@ const Way kWays[] = {
 };
 constexpr std::size_t kMostWays = sizeof kWays / sizeof kWays[0];
 
-bool Holds(const icu::UnicodeString& text, UScriptCode script) {
-    if (script == USCRIPT_COMMON) return true;
-    for (int32_t at = 0; at < text.length();) {
-        const UChar32 c = text.char32At(at);
+// The most combinations of the ways of a name's scripts taken: more than any name of a few
+// scripts has (Cyrillic's nine by Greek's two by Hangul's two).
+constexpr std::size_t kMostCombinations = 64;
+constexpr std::size_t kMostSpellings = 1 + kMostCombinations;
+
+// A stretch of a name in one script; the characters of no script of their own (blanks, marks,
+// digits, the tatweel) go with the stretch they stand in, or with the next at the name's start.
+struct ScriptRun {
+    UScriptCode script = USCRIPT_COMMON;
+    icu::UnicodeString text;
+};
+
+std::vector<ScriptRun> ScriptRuns(const icu::UnicodeString& source) {
+    std::vector<ScriptRun> runs(1);
+    for (int32_t at = 0; at < source.length();) {
+        const UChar32 c = source.char32At(at);
         at += U16_LENGTH(c);
         UErrorCode status = U_ZERO_ERROR;
-        if (uscript_getScript(c, &status) == script && U_SUCCESS(status)) return true;
+        UScriptCode script = uscript_getScript(c, &status);
+        if (U_FAILURE(status)) script = USCRIPT_COMMON;
+        const bool own = script != USCRIPT_COMMON && script != USCRIPT_INHERITED;
+        if (own && runs.back().script == USCRIPT_COMMON) {
+            runs.back().script = script;
+        } else if (own && runs.back().script != script) {
+            runs.emplace_back().script = script;
+        }
+        runs.back().text.append(c);
     }
-    return false;
+    return runs;
 }
 
 // The name with a blank between two Hangul syllables.
@@ -115,30 +137,83 @@ bool IsAsciiName(std::wstring_view name) {
 // each as 32 bits.
 void AppendWord(std::string& answer, std::uint32_t word) { answer.append(reinterpret_cast<const char*>(&word), sizeof word); }
 
+void AppendSpelling(std::string& spellings, const icu::UnicodeString& text) {
+    std::string characters;
+    for (int32_t at = 0; at < text.length();) {
+        const UChar32 c = text.char32At(at);
+        AppendWord(characters, static_cast<std::uint32_t>(c));
+        at += U16_LENGTH(c);
+    }
+    AppendWord(spellings, static_cast<std::uint32_t>(characters.size() / sizeof(std::uint32_t)));
+    spellings += characters;
+}
+
+// The transliterators of the ways, each made on its first use for the name.
+class Transliterators {
+public:
+    // The text written the way; false when its transliterator could not be made.
+    bool Write(std::size_t way, icu::UnicodeString& text) {
+        std::unique_ptr<icu::Transliterator>& made = m_made[way];
+        if (!made) {
+            const Way& how = kWays[way];
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError where{};
+            made.reset(how.rules ? icu::Transliterator::createFromRules(how.id, icu::UnicodeString(how.rules), UTRANS_FORWARD, where, status)
+                                 : icu::Transliterator::createInstance(how.id, UTRANS_FORWARD, status));
+            if (U_FAILURE(status) || !made) {
+                made.reset();
+                return false;
+            }
+        }
+        if (kWays[way].syllables) text = SyllablesApart(text);
+        if (text.isBogus()) return false;
+        made->transliterate(text);
+        return !text.isBogus();
+    }
+
+private:
+    std::array<std::unique_ptr<icu::Transliterator>, kMostWays> m_made;
+};
+
 // The answer for the name: false when a transliterator could not be made.
 bool MakeAnswer(const icu::UnicodeString& source, std::string& answer) {
+    Transliterators ways;
     std::string spellings;
     std::uint32_t count = 0;
-    for (const Way& way : kWays) {
-        if (!Holds(source, way.script)) continue;
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError where{};
-        const std::unique_ptr<icu::Transliterator> transliterator(
-            way.rules ? icu::Transliterator::createFromRules(way.id, icu::UnicodeString(way.rules), UTRANS_FORWARD, where, status)
-                      : icu::Transliterator::createInstance(way.id, UTRANS_FORWARD, status));
-        icu::UnicodeString text(way.syllables ? SyllablesApart(source) : source);
-        if (U_FAILURE(status) || !transliterator || text.isBogus()) return false;
-        transliterator->transliterate(text);
-        if (text.isBogus()) return false;
-        std::string characters;
-        for (int32_t at = 0; at < text.length();) {
-            const UChar32 c = text.char32At(at);
-            AppendWord(characters, static_cast<std::uint32_t>(c));
-            at += U16_LENGTH(c);
+    icu::UnicodeString whole(source);
+    if (!ways.Write(0, whole)) return false;
+    AppendSpelling(spellings, whole);
+    ++count;
+    // The usual ways of each script the name holds, in the order its scripts come.
+    const std::vector<ScriptRun> runs = ScriptRuns(source);
+    std::vector<UScriptCode> scripts;
+    std::vector<std::vector<std::size_t>> waysOf;
+    for (const ScriptRun& run : runs) {
+        if (std::find(scripts.begin(), scripts.end(), run.script) != scripts.end()) continue;
+        std::vector<std::size_t> own;
+        for (std::size_t way = 1; way < kMostWays; ++way) {
+            if (kWays[way].script == run.script) own.push_back(way);
         }
-        AppendWord(spellings, static_cast<std::uint32_t>(characters.size() / sizeof(std::uint32_t)));
-        spellings += characters;
+        if (own.empty()) continue;
+        scripts.push_back(run.script);
+        waysOf.push_back(std::move(own));
+    }
+    // Every combination of one way per script, counted like the digits of a number.
+    std::vector<std::size_t> chosen(scripts.size(), 0);
+    for (std::size_t combination = 0; !scripts.empty() && combination < kMostCombinations; ++combination) {
+        icu::UnicodeString text;
+        for (const ScriptRun& run : runs) {
+            icu::UnicodeString part(run.text);
+            const std::size_t script = static_cast<std::size_t>(std::find(scripts.begin(), scripts.end(), run.script) - scripts.begin());
+            if (script < scripts.size() && !ways.Write(waysOf[script][chosen[script]], part)) return false;
+            text.append(part);
+        }
+        if (text.isBogus()) return false;
+        AppendSpelling(spellings, text);
         ++count;
+        std::size_t digit = 0;
+        while (digit < chosen.size() && ++chosen[digit] == waysOf[digit].size()) chosen[digit++] = 0;
+        if (digit == chosen.size()) break;
     }
     AppendWord(answer, count);
     answer += spellings;
@@ -224,7 +299,7 @@ struct Child {
 bool ReadAnswer(int in, std::string& answer) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + kAnswerTime;
-    const std::size_t longest = (1 + kMostWays * (1 + kLongestSpelling)) * sizeof(std::uint32_t);
+    const std::size_t longest = (1 + kMostSpellings * (1 + kLongestSpelling)) * sizeof(std::uint32_t);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
@@ -252,7 +327,7 @@ bool ParseAnswer(const std::string& answer, std::vector<std::wstring>& spellings
         return true;
     };
     std::uint32_t count = 0;
-    if (!word(count) || count > kMostWays) return false;
+    if (!word(count) || count > kMostSpellings) return false;
     for (std::uint32_t each = 0; each < count; ++each) {
         std::uint32_t length = 0;
         if (!word(length) || length > kLongestSpelling) return false;

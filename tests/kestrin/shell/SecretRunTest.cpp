@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "DemoJob.h"
 #include "JobRecords.h"
@@ -177,6 +181,12 @@ protected:
     }
 };
 
+// A run of a user of its own whose data come late.
+class LateSecretRunOf : public LateSecretRun {
+protected:
+    explicit LateSecretRunOf(backend::UserRecord user) { m_user = std::move(user); }
+};
+
 // The maintenance answer, two answers before the user's data, greets the user by name.
 TEST_F(LateSecretRun, AnAnswerBeforeTheUserDataNamesTheUser) {
     m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
@@ -210,12 +220,9 @@ TEST_F(FolderNamedAfterTheUserRun, AProgramFolderBelowAFolderNamedAfterTheUser) 
 // byte off), whose data come late, and an answer before them in kana with the ideographic
 // space and box drawing: the masking of the log changes the user's own characters and nothing
 // else, in the log and in the report's copy.
-class HanUserRun : public LateSecretRun {
+class HanUserRun : public LateSecretRunOf {
 protected:
-    void SetUp() override {
-        m_user = backend::UserRecord{"U5800", "堀", "美咲", "+81 3 1234 5678", "03 9876 5432", "misaki@werkstatt.example"};
-        LateSecretRun::SetUp();
-    }
+    HanUserRun() : LateSecretRunOf({"U5800", "堀", "美咲", "+81 3 1234 5678", "03 9876 5432", "misaki@werkstatt.example"}) {}
 };
 
 TEST_F(HanUserRun, TheLogKeepsEveryCharacterButTheUsersOwn) {
@@ -247,6 +254,27 @@ TEST_F(HanUserRun, TheLogKeepsEveryCharacterButTheUsersOwn) {
     }
 }
 
+// A user whose surname is written in two scripts at once, named in an answer before the user's
+// data in the usual romanization of each of its words.
+class MixedScriptUserRun : public LateSecretRunOf {
+protected:
+    MixedScriptUserRun() : LateSecretRunOf({"U4711", "Παπαδόπουλος Щукин", "Ντίνος", "+49 711 0000", "+49 711 0001", "dinos@werkstatt.example"}) {}
+};
+
+TEST_F(MixedScriptUserRun, EachWordOfTheNameIsMaskedInItsScriptsUsualSpelling) {
+    m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                                 "<message>Wartung für Papadopoulos Shchukin, Rückruf an Dinos</message>"
+                                 "</response></fennik>\n");
+    RunJob();
+    ExpectNoUserSecretInTheLogOrItsCopy();
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& [place, text] : {std::pair{"the log", Log()}, std::pair{"the report's log copy", win32::AnsiToWide(ReportLogCopy(reports[1]))}}) {
+        EXPECT_NE(text.find(L"<message>Wartung für ************ ********, Rückruf an *****</message>"), std::wstring::npos) << place;
+    }
+}
+
 TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
     const std::string key = KeyOfTheSeed();
     ASSERT_EQ(key.size(), 4u);
@@ -259,12 +287,9 @@ TEST_F(DemoUserSecretRun, OnlyTheWholeSecretsAreMasked) {
 // and the user's own short names: the words the program, Brosk and Plinth write themselves (a
 // method's name before each line, the requests' markup, the protocol's names in the answers, the
 // runtime's trace) stay readable around them, in the log and in the report's copy.
-class ShortNamesRun : public LateSecretRun {
+class ShortNamesRun : public LateSecretRunOf {
 protected:
-    void SetUp() override {
-        m_user = backend::UserRecord{"U4711", "Ron", "Tim", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"};
-        LateSecretRun::SetUp();
-    }
+    ShortNamesRun() : LateSecretRunOf({"U4711", "Ron", "Tim", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"}) {}
 };
 
 TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
@@ -295,6 +320,86 @@ TEST_F(ShortNamesRun, TheProgramsOwnWordsStayAroundShortNames) {
     for (const std::string& name : names) {
         EXPECT_NE(log.find(L"<data type=\"string\" id=\"firstName\">***</data>"), std::wstring::npos) << name;
     }
+}
+
+// First names that stand inside the names the demo ECU's description gives the job (its
+// services, the ECU's and its variant's names), taken from the description itself: the first
+// and the last three letters of each of their words of four letters or more ("Rea" of
+// "DJ_Read_Z_Status_and_Fuelmap_Status", "MCM" of "MCM21T"). The runtime reads those names
+// from the description, the job and the runtime's trace write them as they stand.
+std::vector<std::string> ShortNamesInsideTheDescriptionsNames() {
+    std::ifstream file(std::string(KESTRIN_SOURCE_DIR) + "/tools/demo/MCM21T.cbf");
+    const nlohmann::json ecu = nlohmann::json::parse(file).at("ecu");
+    std::vector<std::string> names = {ecu.at("name").get<std::string>()};
+    for (const auto& variant : ecu.at("variants")) names.push_back(variant.at("name").get<std::string>());
+    for (const auto& service : ecu.at("services")) names.push_back(service.at("name").get<std::string>());
+    std::set<std::string> shortNames;
+    for (const std::string& name : names) {
+        std::string word;
+        for (const char ch : name + "_") {
+            if (std::isalnum(static_cast<unsigned char>(ch))) {
+                word += ch;
+                continue;
+            }
+            if (word.size() >= 4) {
+                shortNames.insert(word.substr(0, 3));
+                shortNames.insert(word.substr(word.size() - 3));
+            }
+            word.clear();
+        }
+    }
+    return {shortNames.begin(), shortNames.end()};
+}
+
+class DescriptionNamesRun : public LateSecretRunOf {
+protected:
+    DescriptionNamesRun() : LateSecretRunOf({"U4711", "Ron", "Rea", "+49 711 0000", "+49 711 0001", "erika@werkstatt.example"}) {}
+
+    // How often the FIN, the ECU's name and each of the description's service names stand in
+    // the log and in the report's copy of it.
+    std::map<std::string, std::size_t> Counts() const {
+        const std::vector<std::string> reports = Reports();
+        EXPECT_EQ(reports.size(), 2u);
+        std::vector<std::wstring> words = {kDemoJob[0], kDemoJob[1]};
+        std::ifstream file(std::string(KESTRIN_SOURCE_DIR) + "/tools/demo/MCM21T.cbf");
+        const nlohmann::json description = nlohmann::json::parse(file);
+        for (const auto& service : description.at("ecu").at("services")) {
+            words.push_back(win32::Utf8ToWide(service.at("name").get<std::string>()));
+        }
+        std::map<std::string, std::size_t> counts;
+        const std::wstring copy = reports.size() == 2 ? win32::AnsiToWide(ReportLogCopy(reports[1])) : std::wstring();
+        for (const auto& [place, text] : {std::pair{"log", Log()}, std::pair{"copy", copy}}) {
+            for (const std::wstring& word : words) {
+                std::size_t& found = counts[std::string(place) + ": " + win32::WideToUtf8(word)];
+                for (std::size_t at = text.find(word); at != std::wstring::npos; at = text.find(word, at + 1)) ++found;
+            }
+        }
+        return counts;
+    }
+};
+
+// The names come in the answer two answers before the user's data, and one of them is the
+// user's own first name: every line written before and after stays as it was, and a name that
+// stands as a word of its own is masked.
+TEST_F(DescriptionNamesRun, ShortNamesInsideTheDescriptionsNamesLeaveThemAsTheyStand) {
+    const std::vector<std::string> names = ShortNamesInsideTheDescriptionsNames();
+    ASSERT_GT(names.size(), 20u);
+    ASSERT_NE(std::find(names.begin(), names.end(), "Rea"), names.end());
+    RunJob();
+    const std::map<std::string, std::size_t> unmasked = Counts();
+    fs::remove_all(ProgramFolder() / "Outbox");
+    std::string elements;
+    for (const std::string& name : names) elements += "<data type=\"string\" id=\"firstName\">" + name + "</data>";
+    m_backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                                 "<message>Hallo Rea, Ser Num</message><responseData id=\"1\" type=\"maintenanceData\">" + elements +
+                                     "</responseData></response></fennik>\n");
+    RunJob();
+    EXPECT_EQ(Counts(), unmasked);
+    EXPECT_GT(std::count_if(unmasked.begin(), unmasked.end(), [](const auto& word) { return word.second > 0; }), 16)
+        << "the FIN, the ECU's name and most service names stand in the log and its copy";
+    ExpectOrdinaryLines(Log(), "the log");
+    EXPECT_NE(Log().find(L"<message>Hallo ***, *** ***</message>"), std::wstring::npos) << "a name that stands alone is masked";
 }
 
 }  // namespace

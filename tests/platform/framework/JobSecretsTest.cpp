@@ -265,6 +265,20 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"KanaAsItIsSaid", {L"さとう ゆうき"}, L"Sato Yuuki, satou yuuki, Sato", L"**** *****, ***** *****, Sato"},
         {"HindiAsItIsWritten", {L"राजेश शर्मा"}, L"Rajesh Sharma, Chandra", L"****** ******, Chandra"},
         {"HebrewPointsAndMaqaf", {L"בֶּן־גּוּרְיוֹן"}, L"בן-גוריון בןגוריון", L"**-****** ********"},
+        // A name of two scripts at once: each word in its own script's usual romanization.
+        {"GreekAndCyrillic", {L"Ντίνος Щукин"}, L"Dinos Shchukin, Ntinos Shchukin, DINOS SHCHUKIN", L"***** ********, ****** ********, ***** ********"},
+        {"CyrillicAndGreek", {L"Микола Χατζηδάκης"}, L"Mykola Chatzidakis", L"****** ***********"},
+        {"LatinAndCyrillic", {L"Jörg Щукин"}, L"Jorg Shchukin, Jörg Shchukin", L"**** ********, **** ********"},
+        {"HanAndLatin", {L"王 Anna"}, L"Wang Anna, WangAnna", L"**** ****, ********"},
+        {"SerbianAndGreekWithMarks", {L"Ђорђевић ΓΙΏΡΓΟΣ"}, L"Djordjevic Giorgos", L"********** *******"},
+        {"HangulAndLatin", {L"박지훈 Peter"}, L"Pak Chi-hun Peter", L"*** ***-*** *****"},
+        {"HindiAndLatin", {L"राजेश Maria"}, L"Rajesh Maria", L"****** *****"},
+        {"ArabicStretchedAndLatin", {L"محـــمد Ali"}, L"mhmd Ali", L"**** ***"},
+        {"HebrewPointedAndCyrillic", {L"לֵוִי Щукин"}, L"Lewi Shchukin", L"**** ********"},
+        // ... with a stretch, a no-break space, a mark written apart or no blank between its scripts.
+        {"MixedWithTatweelAndNoBreakSpace", {L"محـــمد\u00A0Щукин"}, L"mhmd Shchukin", L"**** ********"},
+        {"MixedWithAMarkApart", {L"Ντι\u0301νος Щукин"}, L"Dinos Shchukin", L"***** ********"},
+        {"MixedWithoutABlank", {L"ΝτίνοςЩукин"}, L"NtinosShchukin, DinosShchukin", L"**************, *************"},
         // A name of marks alone, or of a stretching stroke alone, has no letter to look for: the
         // text keeps its letters and marks.
         {"MarksAlone", {L"\u0301\u0308"}, L"Text a\u0301 e\u0308 plain", L"Text a\u0301 e\u0308 plain"},
