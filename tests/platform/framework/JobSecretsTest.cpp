@@ -315,17 +315,25 @@ TEST_F(JobSecretsTest, AShortNameLeavesTheProgramsOwnWordsReadable) {
 }
 
 // Adding a secret does not rebuild the set: three thousand secrets of one answer join it at once,
-// and each is masked.
-TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
+// and each is masked. Four times the secrets cost about four times the time (a little more for
+// the set's order); a set rebuilt for every secret would cost sixteen times. The growth tells the
+// two apart on any machine, a sanitizer build's too, where a fixed time would not.
+double SecondsToLearn(int secrets) {
+    afx::ForgetJobSecrets();
     const auto start = std::chrono::steady_clock::now();
-    for (int at = 0; at < 3000; ++at) {
+    for (int at = 0; at < secrets; ++at) {
         afx::AddJobSecret(L"Nutzer" + std::to_wstring(at) + L" Quarrington-" + std::to_wstring(at * 7919));
         afx::MaskJobSecrets(L"ein Satz dazwischen");
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // A fraction of a second in a release build (bench_job_secrets); the bound leaves room for
-    // the sanitizer builds and a busy machine, and is still far below a set rebuilt per secret.
-    EXPECT_LT(seconds, 10.0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
+    // Each time is the best of two, so that one slow moment of a busy machine neither hides a
+    // quadratic growth nor fakes one; the set of three thousand is the one learnt last.
+    const double few = std::min(SecondsToLearn(750), SecondsToLearn(750));
+    const double many = std::min(SecondsToLearn(3000), SecondsToLearn(3000));
+    EXPECT_LT(many, 8 * few) << "750 secrets: " << few << " s, 3,000 secrets: " << many << " s";
     // Masked while the set grows, and again once it stands still and is searched in one pass.
     for (const bool quiet : {false, true}) {
         if (quiet) {
