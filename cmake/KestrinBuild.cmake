@@ -122,6 +122,17 @@ function(kestrin_test_filter out)
   set(${out} "${patterns}" PARENT_SCOPE)
 endfunction()
 
+# A test of a program that several names share: each of its tests belongs to one of the names.
+function(kestrin_check_test_program program)
+  get_property(patterns DIRECTORY PROPERTY KESTRIN_TESTS_${program})
+  list(JOIN patterns ":" filter)
+  add_test(NAME ${program}_names_hold_every_test
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DFILTER=${filter}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestProgramNames.cmake)
+  # A hang guard: the program lists its tests twice.
+  set_tests_properties(${program}_names_hold_every_test PROPERTIES TIMEOUT 300)
+endfunction()
+
 # kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [NO_UNITY] [EACH_TEST_UNDER_SANITIZERS]
 #                  [PROGRAM p])
 # PROGRAM p compiles the units into the test program p, which several names of one folder share:
@@ -148,6 +159,11 @@ function(kestrin_add_test name)
   endif()
   if(NOT TARGET ${T_PROGRAM})
     add_executable(${T_PROGRAM})
+    if(NOT T_PROGRAM STREQUAL name)
+      # Once the folder named all of the program's names: none of its tests is left without one.
+      # (A deferred call reads its arguments when it runs: the name is written into it now.)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL kestrin_check_test_program [[${T_PROGRAM}]])")
+    endif()
     target_link_libraries(${T_PROGRAM} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${T_PROGRAM} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     kestrin_test_compile_options(${T_PROGRAM})
