@@ -95,23 +95,95 @@ function(kestrin_test_compile_options target)
   endif()
 endfunction()
 
-# kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [NO_UNITY] [EACH_TEST_UNDER_SANITIZERS])
+# The tests that the given test units define, as a GoogleTest filter ("Suite.Name:*/Cases.Name/*"):
+# what a test program shared by several names runs under each of them. Names, not suites: two
+# names may hold tests of one suite.
+function(kestrin_test_filter out)
+  set(space "[ \t\r\n]*")
+  set(word "[A-Za-z0-9_]+")
+  set(patterns "")
+  foreach(source IN LISTS ARGN)
+    file(READ "${CMAKE_CURRENT_SOURCE_DIR}/${source}" text)
+    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])TEST(_F|_P|)\\(${space}${word}${space},${space}${word}" tests "${text}")
+    foreach(test IN LISTS tests)
+      string(REGEX REPLACE ".*TEST(_F|_P|)\\(${space}(${word})${space},${space}(${word})" "\\1;\\2;\\3" parts "${test}")
+      list(POP_FRONT parts kind suite test_name)
+      if(kind STREQUAL "_P")
+        # Each instantiation of a parametrized suite names it "Prefix/Suite.Name/Parameter".
+        list(APPEND patterns "*/${suite}.${test_name}/*")
+      else()
+        list(APPEND patterns "${suite}.${test_name}")
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT patterns)
+    message(FATAL_ERROR "no GoogleTest test found in ${ARGN}")
+  endif()
+  set(${out} "${patterns}" PARENT_SCOPE)
+endfunction()
+
+# A test of a program that several names share: each of its tests belongs to one of the names.
+function(kestrin_check_test_program program)
+  get_property(patterns DIRECTORY PROPERTY KESTRIN_TESTS_${program})
+  list(JOIN patterns ":" filter)
+  add_test(NAME ${program}_names_hold_every_test
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DFILTER=${filter}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestProgramNames.cmake)
+  # A hang guard: the program lists its tests twice.
+  set_tests_properties(${program}_names_hold_every_test PROPERTIES TIMEOUT 300)
+endfunction()
+
+# kestrin_add_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [NO_UNITY] [EACH_TEST_UNDER_SANITIZERS]
+#                  [PROGRAM p])
+# PROGRAM p compiles the units into the test program p, which several names of one folder share:
+# every test program carries a floor of several seconds of compile time (the precompiled header's
+# load, GoogleTest's and the fixtures' code generated once more) and a link, whatever it holds, and
+# the sanitizer builds pay it twice over. Each name keeps its tests as ctest names them, its labels
+# and how the sanitizer builds run them; ctest runs the shared program with a filter of the tests
+# the name's units define.
 function(kestrin_add_test name)
-  cmake_parse_arguments(T "NO_UNITY;EACH_TEST_UNDER_SANITIZERS" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  kestrin_test_compile_options(${name})
-  target_precompile_headers(${name} REUSE_FROM kestrin_test_headers)
-  # The units of a test program are compiled together, all of them as one, so that GoogleTest
-  # and the fixtures they share are generated once per program: every unit carries a floor of
-  # several seconds (the precompiled header's load, GoogleTest's own code) whatever it holds. A
-  # program whose units clash when joined says NO_UNITY.
-  if(NOT T_NO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-    # Joined, every unit but the first reads to g++ as a header, so a fixture in a unit's
-    # anonymous namespace would be taken for a header's type of internal linkage.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  cmake_parse_arguments(T "NO_UNITY;EACH_TEST_UNDER_SANITIZERS" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(filter "")
+  if(T_PROGRAM)
+    kestrin_test_filter(patterns ${T_SOURCES})
+    get_property(claimed DIRECTORY PROPERTY KESTRIN_TESTS_${T_PROGRAM})
+    foreach(pattern IN LISTS patterns)
+      if(pattern IN_LIST claimed)
+        message(FATAL_ERROR "${name}: test ${pattern} is already another name's in ${T_PROGRAM}")
+      endif()
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY KESTRIN_TESTS_${T_PROGRAM} ${patterns})
+    list(JOIN patterns ":" filter)
+  else()
+    set(T_PROGRAM ${name})
+  endif()
+  if(NOT TARGET ${T_PROGRAM})
+    add_executable(${T_PROGRAM})
+    if(NOT T_PROGRAM STREQUAL name)
+      # Once the folder named all of the program's names: none of its tests is left without one.
+      # (A deferred call reads its arguments when it runs: the name is written into it now.)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL kestrin_check_test_program [[${T_PROGRAM}]])")
+    endif()
+    target_link_libraries(${T_PROGRAM} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${T_PROGRAM} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    kestrin_test_compile_options(${T_PROGRAM})
+    target_precompile_headers(${T_PROGRAM} REUSE_FROM kestrin_test_headers)
+    # The units of a test program are compiled together, all of them as one, so that GoogleTest
+    # and the fixtures they share are generated once per program: every unit carries a floor of
+    # several seconds (the precompiled header's load, GoogleTest's own code) whatever it holds. A
+    # program whose units clash when joined says NO_UNITY.
+    if(NOT T_NO_UNITY)
+      set_target_properties(${T_PROGRAM} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+      # Joined, every unit but the first reads to g++ as a header, so a fixture in a unit's
+      # anonymous namespace would be taken for a header's type of internal linkage.
+      target_compile_options(${T_PROGRAM} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  target_sources(${T_PROGRAM} PRIVATE ${T_SOURCES})
+  target_link_libraries(${T_PROGRAM} PRIVATE ${T_LIBS})
+  # The thread sanitizer runs only the threads tests: its build builds only their programs.
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(kestrin_thread_tests ${T_PROGRAM})
   endif()
   # KESTRIN_TEST_RUN_FOLDER holds what the tests of one run share, laid out by the first that
   # needs it (the demo workshop, tests/support/DemoWorkshopLayout.h).
@@ -123,17 +195,18 @@ function(kestrin_add_test name)
   # jobs say EACH_TEST_UNDER_SANITIZERS and keep one ctest test per test, which spreads them
   # over the cores and bounds each alone. The normal build always runs each test on its own.
   if(KESTRIN_SANITIZE AND NOT T_EACH_TEST_UNDER_SANITIZERS)
-    add_test(NAME ${name} COMMAND ${name})
+    if(filter)
+      add_test(NAME ${name} COMMAND ${T_PROGRAM} --gtest_filter=${filter})
+    else()
+      add_test(NAME ${name} COMMAND ${T_PROGRAM})
+    endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
       LABELS "${T_LABELS}" FIXTURES_REQUIRED kestrin_test_tmpdir)
-    if("threads" IN_LIST T_LABELS)
-      add_dependencies(kestrin_thread_tests ${name})
-    endif()
     return()
   endif()
   # Listing the tests takes a moment; the bound is a hang guard for a sanitizer build on a slow
   # machine busy with other work.
-  gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 300)
+  gtest_discover_tests(${T_PROGRAM} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 300 TEST_FILTER "${filter}")
   # The environment and the labels are set by a file of our own that ctest reads after the
   # discovered tests: gtest_discover_tests would split a list-valued ENVIRONMENT into
   # separate arguments, losing the second variable and every label. Every test makes its
@@ -147,10 +220,6 @@ function(kestrin_add_test name)
     "    LABELS \"${T_LABELS}\" FIXTURES_REQUIRED kestrin_test_tmpdir)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${settings}")
-  # The thread sanitizer runs only the threads tests: its build builds only their programs.
-  if("threads" IN_LIST T_LABELS)
-    add_dependencies(kestrin_thread_tests ${name})
-  endif()
 endfunction()
 
 # kestrin_add_benchmark(name SOURCES a.cpp LIBS x y): built, never run as a test.

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kFin = "XQW66660123456789";
+const std::string kModelFin = "XQW66660123456789";
 // The part number the ECU reports: HRVKWS21's own group 0004471230 belongs to a part number
 // that ends in 30.
 std::string PartOf(const std::string& variant) {
@@ -98,10 +98,10 @@ protected:
         m_opened.clear();
         Open();
         std::vector<std::string> lines;
-        for (const std::string& text : source.texts) lines.push_back(paramsource::DataLine(kFin, text));
+        for (const std::string& text : source.texts) lines.push_back(paramsource::DataLine(kModelFin, text));
         std::filesystem::create_directories(dir / "Para");
-        WriteParamSource(dir / "Para", kFin + "_042.par", '3', lines);
-        CString pattern((dir / "Para" / "*.par").wstring()), fin(win32::AnsiToWide(kFin));
+        WriteParamSource(dir / "Para", kModelFin + "_042.par", '3', lines);
+        CString pattern((dir / "Para" / "*.par").wstring()), fin(win32::AnsiToWide(kModelFin));
         wchar_t diag[4], id[4], date[5];
         QZSachnummerlesen(handle, &m_channel, diag, id, date);
         FindData(handle, &pattern, &fin);
@@ -181,7 +181,7 @@ protected:
         }
         EXPECT_EQ(dorvex::sim::ParameterBytes(variant), expected.kept);
         // a source file serves the one download that succeeded; a test download leaves it
-        EXPECT_EQ(std::filesystem::exists(dir / "Para" / (kFin + "_042.par")),
+        EXPECT_EQ(std::filesystem::exists(dir / "Para" / (kModelFin + "_042.par")),
                   outcome != legacymodel::Outcome::Downloaded || test.has_value());
         return outcome;
     }

@@ -118,7 +118,7 @@ TEST_P(HVACCheckTest, StepsTextsWaitsAndVerdict) {
     EXPECT_EQ(Engine().m_pConfigCRC8Data, nullptr);
 }
 
-nlohmann::json& SubStation(nlohmann::json& ecu, std::size_t index) { return ecu["uds"]["hvac"]["subStations"][index]; }
+nlohmann::json& HvacSubStation(nlohmann::json& ecu, std::size_t index) { return ecu["uds"]["hvac"]["subStations"][index]; }
 
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                   L"Berechnete Checksumme: 0xAB0D [0xAB 0x0D].", DownloadStart(5)},
                  {kHeader, kCorrect}},
         HvacCase{"AFailedDownloadIsReportedOnceAfterAllWereTried", "HVAC301B",
-                 [](nlohmann::json& e) { SubStation(e, 0)["failDownload"] = true; }, nullptr, 0,
+                 [](nlohmann::json& e) { HvacSubStation(e, 0)["failDownload"] = true; }, nullptr, 0,
                  {"10 03", "22 03 01", "31 01 03 00 01 02", "31 01 03 00 02 02", "31 01 03 00 01 05",
                   "31 01 03 00 02 05", "11 01", "10 03", "31 01 03 01 04", "31 01 03 01 20", "11 01"},
                  {kHvacConnecting, kCounting, ChecksumStart(1, 2), ChecksumStart(2, 2), ChecksumStart(1, 5),
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {DownloadFailed(2), DownloadStart(5), kNotAllDownloaded},
                  {DownloadFailed(5)}},
         HvacCase{"AFailedChecksumEndsTheCheckAtOnce", "HVAC301B",
-                 [](nlohmann::json& e) { SubStation(e, 0)["refuseChecksum"] = true; }, nullptr, 0,
+                 [](nlohmann::json& e) { HvacSubStation(e, 0)["refuseChecksum"] = true; }, nullptr, 0,
                  {"10 03", "22 03 01", "31 01 03 00 01 02"},
                  {kHvacConnecting, kCounting, ChecksumStart(1, 2), ChecksumFailed(1, 2)},
                  {L"Antwort des Steuergerätes: REFUSE_MSG: 7F 31 22 ", ChecksumFailed(1, 2)}, {}, {}},

@@ -112,11 +112,11 @@ protected:
 
 // Every fourth case of each table under the address sanitizer, every eighth under the thread
 // sanitizer.
-constexpr std::size_t kSample = SanitizerSample(4, 8);
+constexpr std::size_t kEarlySample = SanitizerSample(4, 8);
 
 template <typename Case, std::size_t N>
 std::vector<Case> Sampled(const Case (&cases)[N]) {
-    return EveryNth(std::vector<Case>(std::begin(cases), std::end(cases)), kSample);
+    return EveryNth(std::vector<Case>(std::begin(cases), std::end(cases)), kEarlySample);
 }
 
 template <typename Case>

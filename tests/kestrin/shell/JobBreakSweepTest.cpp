@@ -25,11 +25,11 @@ namespace {
 
 // Every fourth point under the address sanitizer, every sixteenth under the slower thread
 // sanitizer.
-constexpr std::size_t kSample = SanitizerSample(4, 16);
+constexpr std::size_t kBreakSample = SanitizerSample(4, 16);
 
 // One road of the demo with the lines of its log that record each change the ECU keeps (the
 // model: a change stands in the log before it is made, or it is not made).
-struct Road : DemoRoad {
+struct BreakRoad : DemoRoad {
     std::vector<std::pair<const char*, const wchar_t*>> records;
     // The service of the request that ends a group of requests going to the ECU whole (a
     // download pass from its opening to its transfer's end), which a stop lets finish; empty
@@ -41,7 +41,7 @@ struct Road : DemoRoad {
     const char* backendKey = nullptr;
 };
 
-const Road kDcFlash{kDemoDcFlashRoad,
+const BreakRoad kBreakDcFlash{kDemoDcFlashRoad,
                     {{"010A", L"DoCoding():Codierung wird durchgeführt."},
                      {"010B", L"DoCoding():Codierung wird durchgeführt."},
                      {"0103", L"VINOdometerValue wird auf 0 km gesetzt."},
@@ -49,25 +49,25 @@ const Road kDcFlash{kDemoDcFlashRoad,
                      {"F1A0", L"Die FIN XQW66660123456789 wird geschrieben."}},
                     ""};
 
-const Road kLegacy{kDemoLegacyRoad,
+const BreakRoad kBreakLegacy{kDemoLegacyRoad,
                    {{"50", L"SendCollectionMessage                : 34 12 34 C8 AA EF BE"},
                     {"60", L"SendCollectionMessage                : 2E 60 01 02 03 04 0B"}},
                    "37"};
 
 // Jobs that fail on their own: the log may break before the failure, at the line that names
 // its code, or after; whichever, the first report after the break carries the broken job's code.
-const Road kDcFlashWithoutData{DemoRoadVariant(kDemoDcFlashRoad, "DcFlashWithoutData", L"XQW66660123456780"),
+const BreakRoad kDcFlashWithoutData{DemoRoadVariant(kDemoDcFlashRoad, "DcFlashWithoutData", L"XQW66660123456780"),
                                {},
                                "",
                                "020000010"};
 
-const Road kDcFlashKeyRefused{DemoRoadVariant(kDemoDcFlashRoad, "DcFlashKeyRefused"), {}, "", "020000045",
+const BreakRoad kDcFlashKeyRefused{DemoRoadVariant(kDemoDcFlashRoad, "DcFlashKeyRefused"), {}, "", "020000045",
                               "00000000"};
 
 // A part of a sweep: every count-th point from the index-th on, so that the parts together
 // take every point once and run side by side.
 struct BreakPart {
-    const Road* road;
+    const BreakRoad* road;
     unsigned index;
     unsigned count;
 };
@@ -81,13 +81,13 @@ class JobBreak : public DemoRoadRun, public ::testing::WithParamInterface<BreakP
 protected:
     void SetUp() override {
         DemoRoadRun::SetUp();
-        if (Road().backendKey) m_backend.server().SetKeyOverride(Road().backendKey);
+        if (BreakRoad().backendKey) m_backend.server().SetKeyOverride(BreakRoad().backendKey);
         LogReceivedRequests();
         m_receivedMark.Set(LogFile().c_str());
     }
 
-    const DemoRoad& RoadOf() const override { return Road(); }
-    const ::Road& Road() const { return *GetParam().road; }
+    const DemoRoad& RoadOf() const override { return BreakRoad(); }
+    const ::BreakRoad& BreakRoad() const { return *GetParam().road; }
 
     // The requests that can change what the ECU keeps, as it received them in the last run:
     // the key request does not.
@@ -117,7 +117,7 @@ protected:
     // The job once whole: its log's lines, its reports and what the ECU then kept.
     void RunWhole() {
         Clear();
-        ASSERT_EQ(Run(Road().job), 0);
+        ASSERT_EQ(Run(BreakRoad().job), 0);
         const std::string bytes = TempDir::read(LogFile());
         const std::string lineEnd = win32::WideToUtf16le(L"\n");
         for (std::size_t at = 2; at < bytes.size();) {
@@ -128,18 +128,18 @@ protected:
         }
         m_wholeReports = Reports();
         ASSERT_EQ(m_wholeReports.size(), 2u);
-        const bool fails = *Road().failsWith != 0;
+        const bool fails = *BreakRoad().failsWith != 0;
         for (const auto& report : m_wholeReports) ASSERT_EQ(ReportField(report, "Failed"), fails ? "true" : "") << report;
-        ASSERT_EQ(ReportField(m_wholeReports[0], "ReturnCode"), Road().failsWith);
+        ASSERT_EQ(ReportField(m_wholeReports[0], "ReturnCode"), BreakRoad().failsWith);
         m_whole = Kept();
         m_wholeRequests = ChangingRequests();
-        ASSERT_EQ(m_wholeRequests.empty(), Road().records.empty());
+        ASSERT_EQ(m_wholeRequests.empty(), BreakRoad().records.empty());
         std::size_t offset = 2;
         for (const std::wstring& line : m_lines) {
             m_lineOffsets.push_back(offset);
             offset += line.size() * 2;
         }
-        for (const auto& [key, record] : Road().records) {
+        for (const auto& [key, record] : BreakRoad().records) {
             ASSERT_TRUE(m_whole.contains(key)) << key;
             ASSERT_LT(LineOf(record), m_lines.size()) << win32::WideToUtf8(record);
         }
@@ -184,7 +184,7 @@ protected:
             ASSERT_TRUE(m_whole.contains(key)) << key;
             EXPECT_EQ(value, m_whole[key]) << key;
             bool modelled = false;
-            for (const auto& [recorded, record] : Road().records) {
+            for (const auto& [recorded, record] : BreakRoad().records) {
                 if (key != recorded) continue;
                 modelled = true;
                 EXPECT_LT(LineOf(record), logged) << key << " changed after the log lost line " << logged;
@@ -210,11 +210,11 @@ protected:
         }
     }
 
-    // Each point of the part: the index-th of every count (of every count * kSample), up to
+    // Each point of the part: the index-th of every count (of every count * kBreakSample), up to
     // `points`.
     template <typename Each>
     void ForEachPointOfPart(std::size_t points, const Each& each) const {
-        for (std::size_t i = GetParam().index; i < points; i += GetParam().count * kSample) each(i);
+        for (std::size_t i = GetParam().index; i < points; i += GetParam().count * kBreakSample) each(i);
     }
 
     ScopedEnv m_lineLimit{"KESTRIN_FILE_LINE_LIMIT"};
@@ -239,7 +239,7 @@ TEST_P(LogRefusedFromEachLine, NeverLeavesAChangeUnloggedNorReportsSuccessAfterI
         SCOPED_TRACE("log refused from line " + std::to_string(line) + ": " + win32::WideToUtf8(m_lines[line]));
         Clear();
         m_lineLimit.Set(("Kestrin.log:" + std::to_string(line)).c_str());
-        EXPECT_EQ(Run(Road().job), 0);
+        EXPECT_EQ(Run(BreakRoad().job), 0);
         m_lineLimit.Set(nullptr);
         // A report is written before the loss when every line before its own was written.
         std::size_t whole = 0;
@@ -257,8 +257,8 @@ TEST_P(LogRefusedFromEachLine, NeverLeavesAChangeUnloggedNorReportsSuccessAfterI
     });
 }
 
-const BreakPart kLogParts[] = {{&kDcFlash, 0, 6}, {&kDcFlash, 1, 6}, {&kDcFlash, 2, 6}, {&kDcFlash, 3, 6},
-                               {&kDcFlash, 4, 6}, {&kDcFlash, 5, 6}, {&kLegacy, 0, 2},  {&kLegacy, 1, 2},
+const BreakPart kLogParts[] = {{&kBreakDcFlash, 0, 6}, {&kBreakDcFlash, 1, 6}, {&kBreakDcFlash, 2, 6}, {&kBreakDcFlash, 3, 6},
+                               {&kBreakDcFlash, 4, 6}, {&kBreakDcFlash, 5, 6}, {&kBreakLegacy, 0, 2},  {&kBreakLegacy, 1, 2},
                                {&kDcFlashWithoutData, 0, 1}, {&kDcFlashKeyRefused, 0, 2}, {&kDcFlashKeyRefused, 1, 2}};
 INSTANTIATE_TEST_SUITE_P(Parts, LogRefusedFromEachLine, ::testing::ValuesIn(kLogParts), PartName);
 
@@ -269,7 +269,7 @@ class StopSignalAtEachPoint : public JobBreak {};
 
 TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarned) {
     RunWhole();
-    const unsigned spacing = (Road().folder == std::string("Kestrin") ? 23 : 3) * kSample;
+    const unsigned spacing = (BreakRoad().folder == std::string("Kestrin") ? 23 : 3) * kBreakSample;
     const int signals[] = {SIGINT, SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
     // The points run on until the signal comes after the job's last runtime call.
@@ -279,7 +279,7 @@ TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarne
         SCOPED_TRACE("signal " + std::to_string(signal) + " at runtime call " + std::to_string(call));
         Clear();
         m_signalAt.Set((std::to_string(call) + ":" + std::to_string(signal)).c_str());
-        EXPECT_EQ(Run(Road().job), 0);
+        EXPECT_EQ(Run(BreakRoad().job), 0);
         m_signalAt.Set(nullptr);
         const auto reports = Reports();
         ASSERT_EQ(reports.size(), 2u);
@@ -296,12 +296,12 @@ TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarne
         // the call in flight may still reach the ECU, and a group that goes whole runs to its
         // end; no other later call that can change the ECU does.
         const auto requests = ChangingRequests();
-        bool groupEnded = *Road().unitEndService == 0;
+        bool groupEnded = *BreakRoad().unitEndService == 0;
         for (const Received& received : requests) {
             if (received.call <= call) continue;
             EXPECT_FALSE(groupEnded) << "a request changed the ECU after the stop: " << received.request;
             const std::size_t blank = received.request.find(' ');
-            if (received.request.compare(blank + 1, 2, Road().unitEndService) == 0) groupEnded = true;
+            if (received.request.compare(blank + 1, 2, BreakRoad().unitEndService) == 0) groupEnded = true;
         }
         ExpectChangingRequestsPrefix(requests, requests.size());
         ExpectNothingLeft();
@@ -309,11 +309,11 @@ TEST_P(StopSignalAtEachPoint, EndsTheJobWithBothReportsAndNoSuccessItHadNotEarne
     }
 }
 
-const BreakPart kSignalParts[] = {{&kDcFlash, 0, 3}, {&kDcFlash, 1, 3}, {&kDcFlash, 2, 3},
-                                  {&kLegacy, 0, 2},  {&kLegacy, 1, 2}};
+const BreakPart kSignalParts[] = {{&kBreakDcFlash, 0, 3}, {&kBreakDcFlash, 1, 3}, {&kBreakDcFlash, 2, 3},
+                                  {&kBreakLegacy, 0, 2},  {&kBreakLegacy, 1, 2}};
 INSTANTIATE_TEST_SUITE_P(Parts, StopSignalAtEachPoint, ::testing::ValuesIn(kSignalParts), PartName);
 
-const BreakPart kPipeRoads[] = {{&kDcFlash, 0, 1}, {&kLegacy, 0, 1}};
+const BreakPart kPipeRoads[] = {{&kBreakDcFlash, 0, 1}, {&kBreakLegacy, 0, 1}};
 
 // A stop signal arrives while the job's archive unpacks, when no runtime call is under way:
 // the archive itself sends it to the job, and leaves a process behind that would write into
@@ -323,7 +323,7 @@ class StopWhileUnpacking : public JobBreak {};
 
 TEST_P(StopWhileUnpacking, EndsTheJobBeforeTheEcuWithNothingLeftBehind) {
     const fs::path archive =
-        m_dir / "ws" / "Data" / "Fahrzeugdaten" / (win32::WideToUtf8(Road().job[0]) + "_1.flw");
+        m_dir / "ws" / "Data" / "Fahrzeugdaten" / (win32::WideToUtf8(BreakRoad().job[0]) + "_1.flw");
     const fs::path original = m_dir / "original.flw";
     fs::rename(archive, original);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -333,7 +333,7 @@ TEST_P(StopWhileUnpacking, EndsTheJobBeforeTheEcuWithNothingLeftBehind) {
             << "#!/bin/sh\n(sleep 2; : > late) &\nkill -" << signal << " $PPID\nexec '" << original.string()
             << "' \"$@\"\n";
         fs::permissions(archive, fs::perms::owner_all);
-        EXPECT_EQ(Run(Road().job), 0);
+        EXPECT_EQ(Run(BreakRoad().job), 0);
         const auto reports = Reports();
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
@@ -353,7 +353,7 @@ protected:
     // The job as a child whose stdout and stderr are the descriptor; with none, both closed.
     pid_t StartJob(int output) const {
         std::vector<std::string> texts = {(ProgramFolder() / "Kestrin").string()};
-        for (const std::wstring& argument : Road().job) texts.push_back(win32::WideToUtf8(argument));
+        for (const std::wstring& argument : BreakRoad().job) texts.push_back(win32::WideToUtf8(argument));
         std::vector<char*> argv;
         for (std::string& text : texts) argv.push_back(text.data());
         argv.push_back(nullptr);

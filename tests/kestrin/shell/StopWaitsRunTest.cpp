@@ -380,19 +380,19 @@ const StopAtWait kStopsAtWaits[] = {
 };
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kSample = 3;
+constexpr std::size_t kStopSample = 3;
 #else
-constexpr std::size_t kSample = 1;
+constexpr std::size_t kStopSample = 1;
 #endif
 
 std::vector<StopAtWait> Sampled() {
     std::vector<StopAtWait> taken;
-    for (std::size_t i = 0; i < std::size(kStopsAtWaits); i += kSample) taken.push_back(kStopsAtWaits[i]);
+    for (std::size_t i = 0; i < std::size(kStopsAtWaits); i += kStopSample) taken.push_back(kStopsAtWaits[i]);
     return taken;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<StopAtWait>& stop) { return stop.param.name; }
+std::string StopCaseName(const ::testing::TestParamInfo<StopAtWait>& stop) { return stop.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StopWaits, ::testing::ValuesIn(Sampled()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, StopWaits, ::testing::ValuesIn(Sampled()), StopCaseName);
 
 }  // namespace

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr const char* kFin = "XQW66660123456789";
+constexpr const char* kFilesFin = "XQW66660123456789";
 
-bool Holds(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+bool FilesHold(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
 
 class WorkshopFilesRun : public ProgramRun {
 protected:
@@ -73,7 +73,7 @@ protected:
     // The job of the demo went well: the ECU has the coding of its data.
     void ExpectTheDemoCoding() const {
         const std::wstring log = Log();
-        EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_TRUE(FilesHold(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
         EXPECT_EQ(FirstCode(), "");
         EXPECT_EQ(EngineCoding(), "20 00 5A 01");
     }
@@ -106,7 +106,7 @@ protected:
 // The demo vehicle's parameter list with the first line given (a plain line), and the part
 // numbers of the vehicle's other lines.
 std::vector<std::string> ListWithFirstLine(const std::string& first) {
-    const std::string fin = kFin;
+    const std::string fin = kFilesFin;
     return {first, fin + ":A0014479002:002", fin + ":A0014479003:002", fin + ":A0014479004:002",
             "XQW99990123456789:A0014479009:001"};
 }
@@ -119,7 +119,7 @@ TEST_F(WorkshopFilesRun, ALineOfTheJobsFinThatIsCutRefusesTheListBeforeTheEcu) {
         std::vector<std::string> list;
         std::string cut;   // the line the log names; empty: the job goes well
     };
-    const std::string fin = kFin;
+    const std::string fin = kFilesFin;
     const std::vector<Case> cases = {
         {"its ZGS cut by one character", ListWithFirstLine("=" + fin + "0000A0014479001 00"),
          fin + "0000A0014479001 00"},
@@ -141,7 +141,7 @@ TEST_F(WorkshopFilesRun, ALineOfTheJobsFinThatIsCutRefusesTheListBeforeTheEcu) {
         }
         ExpectRefusedBeforeTheEcu("020000011");
         const std::wstring log = Log();
-        EXPECT_TRUE(Holds(log, L"Eine Zeile der FIN 'XQW66660123456789' in der Parameterliste ist kürzer als 36 "
+        EXPECT_TRUE(FilesHold(log, L"Eine Zeile der FIN 'XQW66660123456789' in der Parameterliste ist kürzer als 36 "
                                L"Zeichen und kann nicht gelesen werden: " + win32::Utf8ToWide(c.cut)))
             << win32::WideToUtf8(log);
     }
@@ -269,14 +269,14 @@ TEST_F(WorkshopFilesRun, WhatTheStartUpAcceptsOfTheRuntimesFilesTheJobUses) {
         const std::wstring log = Log();
         SetIni(L"FILES", c.key, before.c_str());
         if (c.used.empty()) {
-            EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
-            EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+            EXPECT_TRUE(FilesHold(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
+            EXPECT_FALSE(FilesHold(log, L"Aufruf: ")) << "the job never started";
             EXPECT_FALSE(fs::exists(StateFile()));
             EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
             continue;
         }
-        EXPECT_TRUE(Holds(log, inWorkshop(c.used))) << win32::WideToUtf8(log);
-        EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_TRUE(FilesHold(log, inWorkshop(c.used))) << win32::WideToUtf8(log);
+        EXPECT_TRUE(FilesHold(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
         EXPECT_EQ(FirstCode(), "");
     }
 }
@@ -319,15 +319,15 @@ TEST_F(WorkshopFilesRun, ALegacySettingLongerThanTheLibraryReadsIsRefusedAtTheSt
         m_programFolder = c.programFolder;
         const std::wstring log = RunWithSetting(c.key, c.key, c.value, c.section);
         if (c.taken) {
-            EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+            EXPECT_TRUE(FilesHold(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
             EXPECT_EQ(FirstCode(), "");
             continue;
         }
         const int limit = std::wstring(c.key) == L"DebugLevel" ? 7 : 79;
-        EXPECT_TRUE(Holds(log, L"Der Wert ist länger als die " + std::to_wstring(limit) +
+        EXPECT_TRUE(FilesHold(log, L"Der Wert ist länger als die " + std::to_wstring(limit) +
                                    L" Zeichen, die die Download-Bibliothek liest!"))
             << win32::WideToUtf8(log);
-        EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+        EXPECT_FALSE(FilesHold(log, L"Aufruf: ")) << "the job never started";
         EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
     }
 }
@@ -362,15 +362,15 @@ TEST_F(WorkshopFilesRun, ASettingWrittenInAnotherFormIsTakenAsTheStartUpAccepted
         m_programFolder = c.programFolder;
         const std::wstring log = RunWithSetting(c.key, c.canonicalKey, c.value);
         if (c.used.empty()) {
-            EXPECT_TRUE(Holds(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
-            EXPECT_FALSE(Holds(log, L"Aufruf: ")) << "the job never started";
+            EXPECT_TRUE(FilesHold(log, L"Der Pfad aus der Programmeinstellung wurde nicht gefunden!")) << win32::WideToUtf8(log);
+            EXPECT_FALSE(FilesHold(log, L"Aufruf: ")) << "the job never started";
             EXPECT_FALSE(fs::exists(StateFile()));
             continue;
         }
         std::wstring used = c.used;
         used.replace(used.find(L'@'), 1, ws);
-        EXPECT_TRUE(Holds(log, used)) << win32::WideToUtf8(log);
-        EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+        EXPECT_TRUE(FilesHold(log, used)) << win32::WideToUtf8(log);
+        EXPECT_TRUE(FilesHold(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
         EXPECT_EQ(FirstCode(), "");
     }
 }
@@ -403,7 +403,7 @@ TEST_F(WorkshopFilesRun, TheLogRootOfTheWorkshopSystemsIniLiesWhereItsFormSays) 
             fs::remove_all(folder);
             EXPECT_EQ(Run(kDemoJob, start), 0);
             const std::wstring log = ReadLogText(folder / "Kestrin.log");
-            EXPECT_TRUE(Holds(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
+            EXPECT_TRUE(FilesHold(log, L"RunDCFlashPara():ReturnCode:0")) << win32::WideToUtf8(log);
             EXPECT_EQ(ReadReports(folder / "Outbox").size(), 2u);
             fs::remove_all(folder);
         }
@@ -476,10 +476,10 @@ TEST_F(WorkshopFilesRun, AModEntryThatCannotBeWrittenEndsTheJobBeforeTheEcu) {
         m_undeletable.reset();
         const std::wstring log = Log();
         const std::wstring section = legacy ? L"HRVDM01" : L"MCM21T";
-        EXPECT_TRUE(Holds(log, L"Der Eintrag '5A=FN_Post' der Sektion [" + section + L"] konnte nicht in die Datei '" +
+        EXPECT_TRUE(FilesHold(log, L"Der Eintrag '5A=FN_Post' der Sektion [" + section + L"] konnte nicht in die Datei '" +
                                    Native(mod) + L"' geschrieben werden: "))
             << win32::WideToUtf8(log);
-        EXPECT_FALSE(Holds(log, L"Set Special-ID-Mode")) << win32::WideToUtf8(log);
+        EXPECT_FALSE(FilesHold(log, L"Set Special-ID-Mode")) << win32::WideToUtf8(log);
         EXPECT_EQ(FirstCode(), "020000003");
         EXPECT_FALSE(fs::exists(StateFile()));
         EXPECT_FALSE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state"));
@@ -506,8 +506,8 @@ TEST_F(WorkshopFilesRun, AModEntryThatStandsAlreadyNeedsNoWrite) {
     job.push_back(L"-m:5a=FN_Post");
     EXPECT_EQ(Run(job), 0);
     const std::wstring log = Log();
-    EXPECT_TRUE(Holds(log, L"Set Special-ID-Mode: 5A=FN_Post")) << win32::WideToUtf8(log);
-    EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+    EXPECT_TRUE(FilesHold(log, L"Set Special-ID-Mode: 5A=FN_Post")) << win32::WideToUtf8(log);
+    EXPECT_TRUE(FilesHold(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
     EXPECT_EQ(FirstCode(), "");
     EXPECT_EQ(TempDir::read(mod), before);
     fs::permissions(mod, fs::perms::owner_read | fs::perms::owner_write);
@@ -564,7 +564,7 @@ TEST_F(WorkshopFilesRun, ThePreviousLogIsKeptWhenItsBackupCannotBeReplaced) {
         EXPECT_EQ(FirstCode(), c.code);
         if (c.code.empty()) {
             const std::wstring log = Log();
-            EXPECT_TRUE(Holds(log, L"Die vorige Logdatei wurde als '" + Native(folder / "Kestrin.old.1") + L"' gesichert, da '" +
+            EXPECT_TRUE(FilesHold(log, L"Die vorige Logdatei wurde als '" + Native(folder / "Kestrin.old.1") + L"' gesichert, da '" +
                                        Native(folder / "Kestrin.old") + L"' nicht ersetzt werden kann: "))
                 << win32::WideToUtf8(log);
             EXPECT_EQ(EngineCoding(), "20 00 5A 01");
@@ -662,7 +662,7 @@ TEST_F(WorkshopFilesRun, TheOnlineDataFileIsTheJobsUpToTheEndOfEveryField) {
         {"filed for a part number that goes on", "#FXQW66660123456789#E00144645021#DMCM21T#V001#T4711.pro", false},
         {"filed in small letters", "#fxqw66660123456789#e0014464502#dmcm21t#v001#t4711.pro", true},
     };
-    const fs::path online = Ws() / "Data" / "Online" / kFin;
+    const fs::path online = Ws() / "Data" / "Online" / kFilesFin;
     const fs::path demo = fs::directory_iterator(online)->path();
     const std::string bytes = TempDir::read(demo);
     const fs::perms mode = fs::status(demo).permissions();
@@ -741,7 +741,7 @@ TEST_F(TwinFolderRun, TheRuntimeUsesTheFoldersOfItsOwnWorkshop) {
         m_programFolder = road.programFolder;
         Clear();
         EXPECT_EQ(Run(road.job), 0);
-        EXPECT_TRUE(Holds(Log(), road.success)) << win32::WideToUtf8(Log());
+        EXPECT_TRUE(FilesHold(Log(), road.success)) << win32::WideToUtf8(Log());
         EXPECT_EQ(FirstCode(), "");
     }
     const fs::path legacyState = Ws() / "Data" / "Cbf" / "HRVDM01.state";
@@ -821,7 +821,7 @@ TEST_F(WorkshopFilesRun, EverySettingIsUsedWholeAtLengthsAroundTheOldBuffers) {
             fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
             if (m_programFolder == "KestrinLegacy") {
                 Run(kDemoLegacyJob);
-                EXPECT_TRUE(Holds(Log(), L"ReturnCode:0")) << win32::WideToUtf8(Log());
+                EXPECT_TRUE(FilesHold(Log(), L"ReturnCode:0")) << win32::WideToUtf8(Log());
                 EXPECT_EQ(FirstCode(), "");
                 EXPECT_TRUE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state")) << "the download reached the ECU";
             } else {
@@ -880,7 +880,7 @@ TEST_F(WorkshopFilesRun, TheLegacyJobRefusesOnlyTheServicesItWillRead) {
         if (c.code.empty()) {
             EXPECT_TRUE(fs::exists(state)) << "the ECU took its data";
         } else {
-            EXPECT_TRUE(Holds(log, c.logged)) << win32::WideToUtf8(log);
+            EXPECT_TRUE(FilesHold(log, c.logged)) << win32::WideToUtf8(log);
             EXPECT_FALSE(fs::exists(state)) << "the ECU took nothing";
         }
         // The demo's own entries again.
@@ -936,13 +936,13 @@ TEST_F(WorkshopFilesRun, AnEcuNameInOtherLettersIsTheKnownEcuForEveryStep) {
         const std::vector<std::string> asKnown = left();
         run(c.given);
         const std::wstring log = Log();
-        EXPECT_TRUE(Holds(log, std::wstring(L"--- Steuergerät '") + c.given + L"' wird als '" + c.known + L"' geführt."))
+        EXPECT_TRUE(FilesHold(log, std::wstring(L"--- Steuergerät '") + c.given + L"' wird als '" + c.known + L"' geführt."))
             << win32::WideToUtf8(log);
         EXPECT_EQ(left(), asKnown);
         if (m_programFolder == "Kestrin") {
             ExpectTheDemoCoding();
         } else {
-            EXPECT_TRUE(Holds(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
+            EXPECT_TRUE(FilesHold(log, L"ReturnCode:0")) << win32::WideToUtf8(log);
             EXPECT_EQ(FirstCode(), "");
         }
     }

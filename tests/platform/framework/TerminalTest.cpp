@@ -66,7 +66,7 @@ std::size_t Count(const std::vector<std::string>& lines, const std::string& line
 }
 
 constexpr int kStatusText = 100;
-constexpr int kPicture = 101;
+constexpr int kTerminalPicture = 101;
 constexpr UINT_PTR kFrameTimer = 1;
 
 // A status dialog as the job shows it: a text and an animation that turns on its own
@@ -78,7 +78,7 @@ public:
                                  CRect{0, 0, 200, 100},
                                  {{IDOK, ControlKind::Button, L"OK", CRect{}, false, 0},
                                   {kStatusText, ControlKind::Static, L"Bitte warten.", CRect{}, true, 0},
-                                  {kPicture, ControlKind::Picture, L"", CRect{}, true, 147}},
+                                  {kTerminalPicture, ControlKind::Picture, L"", CRect{}, true, 147}},
                                  false}) {}
 
     void ShowOk() { GetDlgItem(IDOK)->ShowWindow(SW_SHOW); }
@@ -92,7 +92,7 @@ protected:
         return TRUE;
     }
     void OnTimer(UINT_PTR id) override {
-        CStatic* picture = static_cast<CStatic*>(GetDlgItem(kPicture));
+        CStatic* picture = static_cast<CStatic*>(GetDlgItem(kTerminalPicture));
         picture->SetBitmap(147 + (picture->GetBitmap() - 146) % 6);
         CDialog::OnTimer(id);
     }
@@ -583,7 +583,7 @@ TEST(Terminal, NoAnimationFrameStaysAboveALaterDialog) {
     }
 }
 
-constexpr int kBar = 102;
+constexpr int kTerminalBar = 102;
 
 // A countdown as the legacy road shows it: a long status text, the animation, then the
 // progress bar stepping to its end, then the OK button and the operator's OK.
@@ -596,19 +596,19 @@ public:
                                   {kStatusText, ControlKind::Static,
                                    L"Bitte die Z\u00fcndung ausschalten und nach Ablauf der Zeit wieder einschalten.",
                                    CRect{}, true, 0},
-                                  {kPicture, ControlKind::Picture, L"", CRect{}, true, 147},
-                                  {kBar, ControlKind::Progress, L"", CRect{}, false, 0}},
+                                  {kTerminalPicture, ControlKind::Picture, L"", CRect{}, true, 147},
+                                  {kTerminalBar, ControlKind::Progress, L"", CRect{}, false, 0}},
                                  false}) {}
 
     void Frame() {
-        CStatic* picture = static_cast<CStatic*>(GetDlgItem(kPicture));
+        CStatic* picture = static_cast<CStatic*>(GetDlgItem(kTerminalPicture));
         picture->SetBitmap(147 + (picture->GetBitmap() - 146) % 6);
         RedrawWindow();
     }
     void Step(int position) {
-        auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kBar));
+        auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(kTerminalBar));
         if (position == 0) {
-            GetDlgItem(kPicture)->ShowWindow(SW_HIDE);
+            GetDlgItem(kTerminalPicture)->ShowWindow(SW_HIDE);
             bar->SetRange(0, 50);
             bar->ShowWindow(SW_SHOW);
         }
@@ -616,7 +616,7 @@ public:
         RedrawWindow();
     }
     void ShowOk() {
-        GetDlgItem(kBar)->ShowWindow(SW_HIDE);
+        GetDlgItem(kTerminalBar)->ShowWindow(SW_HIDE);
         GetDlgItem(IDOK)->ShowWindow(SW_SHOW);
     }
 };
