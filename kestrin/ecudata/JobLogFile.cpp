@@ -90,7 +90,12 @@ bool CJobLogFile::MaskWholeLog(std::wstring* text) {
     bool joined = false;
     const bool written = RewriteHeld([&](std::string& held) {
         read = true;
-        joined = !secrets.empty() && (m_lineJoined.exchange(false) | m_startedAnew.exchange(false));
+        if (!secrets.empty()) {
+            // Both marks are used up at once: either asks for the whole file again.
+            const bool lineJoined = m_lineJoined.exchange(false);
+            const bool startedAnew = m_startedAnew.exchange(false);
+            joined = lineJoined || startedAnew;
+        }
         if (grown || joined) m_written.Mask(held);
         if (text != nullptr) *text = m_written.Text(held);
     });
