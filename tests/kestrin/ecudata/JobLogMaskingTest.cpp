@@ -688,3 +688,53 @@ TEST_F(JobLogMasking, OverlappingSecretsAreMaskedInTheirUnitsAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same lines handed over raw in three writes, cut at any two bytes: a first write of one
+// byte alone is single bytes until the next write, which begins with that unit's zero half,
+// and that write read alone at its own alignment pairs the halves of every two characters
+// behind it. Each piece holds a zero byte (bytes without one are single bytes); the secret is
+// masked in the units the bytes form together, and no other byte changes.
+TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyTwoBytesIsMaskedInItsUnits) {
+    struct Case {
+        const char* name;
+        std::wstring secret;
+        ModelLine line;
+    };
+    const std::vector<Case> cases = {
+        {"latin", L"Quarrington", {{Clear(L"--- Name: "), Secret(L"Quarrington"), Clear(L" 😀 Ende\r\n")}}},
+        {"beyond the basic plane", L"𠮷野", {{Clear(L"Name: "), Secret(L"𠮷野"), Clear(L" 様 😀\r\n")}}},
+        {"a key of surrogate pairs", L"𝔅𝔉𝔈1", {{Clear(L"Key "), Secret(L"𝔅𝔉𝔈1"), Clear(L"\r\n")}}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.line.Bytes(false);
+        for (const bool late : {false, true}) {
+            for (std::size_t first = 1; first < bytes.size(); ++first) {
+                for (std::size_t second = first + 1; second < bytes.size(); ++second) {
+                    if (std::string_view(bytes).substr(first, second - first).find('\0') == std::string_view::npos) continue;
+                    SCOPED_TRACE(testing::Message() << c.name << ", late " << late << ", cut at bytes " << first << " and " << second);
+                    m_log.Close();
+                    fs::remove(Path());
+                    ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+                    afx::ForgetJobSecrets();
+                    if (!late) {
+                        afx::AddJobSecret(c.secret);
+                        ASSERT_TRUE(m_log.MaskWholeLog());
+                    }
+                    m_log.Write(bytes.data(), static_cast<UINT>(first));
+                    m_log.Write(bytes.data() + first, static_cast<UINT>(second - first));
+                    m_log.Write(bytes.data() + second, static_cast<UINT>(bytes.size() - second));
+                    if (late) afx::AddJobSecret(c.secret);
+                    std::wstring copy;
+                    ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+                    m_log.Flush();
+                    ASSERT_EQ(TempDir::read(Path()), c.line.Bytes(true));
+                    ASSERT_EQ(copy, c.line.Text(true));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
