@@ -38,7 +38,9 @@ void CJobLogFile::Write(const void* data, UINT count) {
     if (data == nullptr) return;
     std::string masked(static_cast<const char*>(data), count);
     const int half = m_halfUnit;
-    if (half != kNoHalfUnit && afx::RawBytesCompleteUnit(static_cast<char>(half & 0xFF), (half & kAfterUnits) != 0, masked)) {
+    if (half == kWholeUnits && ContinuesUnits(masked)) {
+        afx::MaskJobSecretsInBytes(masked, afx::TextForm::Utf16le);
+    } else if (CompletesUnit(half, masked)) {
         // Its units begin behind its first byte, the high half of the unit the write before
         // began: that unit is masked with its line by the next whole masking, which reads the
         // line whole (a line ended on half a unit is open).
@@ -51,9 +53,10 @@ void CJobLogFile::Write(const void* data, UINT count) {
 
 void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind) {
     const int half = m_halfUnit.exchange(kNoHalfUnit);
-    const bool completes = kind == WriteKind::Raw && half != kNoHalfUnit && at == m_halfUnitEnd &&
-                           afx::RawBytesCompleteUnit(static_cast<char>(half & 0xFF), (half & kAfterUnits) != 0, bytes);
-    const afx::TextForm form = kind == WriteKind::Utf16le || completes ? afx::TextForm::Utf16le
+    const bool follows = kind == WriteKind::Raw && at == m_halfUnitEnd;
+    const bool completes = follows && CompletesUnit(half, bytes);
+    const bool continues = follows && half == kWholeUnits && ContinuesUnits(bytes);
+    const afx::TextForm form = kind == WriteKind::Utf16le || completes || continues ? afx::TextForm::Utf16le
                                : kind == WriteKind::Ansi               ? afx::TextForm::SingleBytes
                                                                        : afx::RawBytesForm(bytes);
     if (completes) {
@@ -66,10 +69,12 @@ void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size
         return;
     }
     // A write the disk took in part leaves no half unit for the next: that one begins its own.
-    if (kind == WriteKind::Raw && taken == bytes.size()) {
+    if (kind != WriteKind::Ansi && taken == bytes.size()) {
         const afx::WrittenSpan& run = m_written.Spans().back();
-        if (run.form == afx::TextForm::SingleBytes || run.length % 2 != 0) {
-            m_halfUnitEnd = at + taken;
+        m_halfUnitEnd = at + taken;
+        if (run.form == afx::TextForm::Utf16le && run.length % 2 == 0) {
+            m_halfUnit = kWholeUnits;
+        } else if (kind == WriteKind::Raw) {
             m_halfUnit = static_cast<unsigned char>(bytes.back()) | (run.form == afx::TextForm::Utf16le ? kAfterUnits : 0);
         }
     }
@@ -77,6 +82,17 @@ void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size
     if (m_lineOpen) m_lineJoined = true;
     m_lineOpen = !(form == afx::TextForm::Utf16le ? put.ends_with(std::string_view("\n\0", 2)) : put.ends_with('\n'));
 }
+
+bool CJobLogFile::CompletesUnit(int half, std::string_view bytes) {
+    return half != kNoHalfUnit && half != kWholeUnits &&
+           afx::RawBytesCompleteUnit(static_cast<char>(half & 0xFF), (half & kAfterUnits) != 0, bytes);
+}
+
+// Behind whole UTF-16 units, bytes holding a zero byte are the next units from their first
+// byte on, whatever number of them: read alone, an odd piece whose zeros fall at its even
+// places ("\x3D\xD8\0", a letter beyond the basic plane cut inside its second unit) would be
+// taken for single bytes and the letter lost in the copy.
+bool CJobLogFile::ContinuesUnits(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
 
 void CJobLogFile::Flush() {
     Noted([this] { CStdioFile::Flush(); });

@@ -62,8 +62,12 @@ private:
     // A raw write taken whole that may have ended on half a UTF-16 unit (afx::RawBytesCompleteUnit):
     // its last byte, and whether its run is UTF-16, packed for the masking before the write
     // (kNoHalfUnit: none); and where it ended, kept under the lock every write takes.
+    // kWholeUnits: the write before ended a run of UTF-16 on a whole unit.
     static constexpr int kNoHalfUnit = -1;
     static constexpr int kAfterUnits = 0x100;
+    static constexpr int kWholeUnits = 0x200;
+    static bool CompletesUnit(int half, std::string_view bytes);
+    static bool ContinuesUnits(std::string_view bytes);
     std::atomic<int> m_halfUnit{kNoHalfUnit};
     unsigned long long m_halfUnitEnd = 0;
 };

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unicode/translit.h>
+#include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
@@ -32,7 +33,9 @@ namespace {
 // script the name holds the romanizations its people usually write, each made only for a name
 // that holds a letter of that script, so that a name costs the rules of its own scripts alone.
 // A name of several scripts ("Ντίνος Щукин") is written with one way of each of its scripts,
-// each on its own letters, in every combination ("Dinos Shchukin", "Ntinos Shchukin", ...).
+// each on its own letters, in every combination ("Dinos Shchukin", "Ntinos Shchukin", ...),
+// and a name of several words also with each word in each of its own script's spellings
+// ("Dinos Chatzidakis" for "Ντίνος Χατζηδάκης"), as far as the cap on spellings leaves.
 // Hangul is romanized syllable by syllable ("gim min jun"), so that it is found with or without
 // blanks between them, as pinyin is; "dj" and "gj" are the ASCII of the Serbian "đ" and the
 // Macedonian "ǵ" ("Djordjevic", "Gjorgjiev"). Devanagari as Hindi is written: "sh" for the sibilants,
@@ -175,15 +178,33 @@ private:
     std::array<std::unique_ptr<icu::Transliterator>, kMostWays> m_made;
 };
 
+// The run's words, each with the blanks and punctuation behind it: the places where the
+// people who write a name of several words may spell each word another way.
+std::vector<icu::UnicodeString> WordsOf(const icu::UnicodeString& text) {
+    std::vector<icu::UnicodeString> words(1);
+    bool apart = false;
+    for (int32_t at = 0; at < text.length();) {
+        const UChar32 c = text.char32At(at);
+        at += U16_LENGTH(c);
+        const bool separator = u_isUWhiteSpace(c) || u_ispunct(c);
+        if (apart && !separator) words.emplace_back();
+        words.back().append(c);
+        apart = separator;
+    }
+    return words;
+}
+
 // The answer for the name: false when a transliterator could not be made.
 bool MakeAnswer(const icu::UnicodeString& source, std::string& answer) {
     Transliterators ways;
-    std::string spellings;
-    std::uint32_t count = 0;
+    std::vector<icu::UnicodeString> made;
+    // Each spelling once: many ways write many words alike, and the cap counts spellings.
+    const auto take = [&made](const icu::UnicodeString& text) {
+        if (made.size() < kMostSpellings && std::find(made.begin(), made.end(), text) == made.end()) made.push_back(text);
+    };
     icu::UnicodeString whole(source);
     if (!ways.Write(0, whole)) return false;
-    AppendSpelling(spellings, whole);
-    ++count;
+    take(whole);
     // The usual ways of each script the name holds, in the order its scripts come.
     const std::vector<ScriptRun> runs = ScriptRuns(source);
     std::vector<UScriptCode> scripts;
@@ -198,24 +219,60 @@ bool MakeAnswer(const icu::UnicodeString& source, std::string& answer) {
         scripts.push_back(run.script);
         waysOf.push_back(std::move(own));
     }
-    // Every combination of one way per script, counted like the digits of a number.
+    const auto scriptOf = [&scripts](const ScriptRun& run) {
+        return static_cast<std::size_t>(std::find(scripts.begin(), scripts.end(), run.script) - scripts.begin());
+    };
+    // Every combination of one way per script, counted like the digits of a number: a name
+    // written all in one way per script comes first, so no cap ever costs it.
     std::vector<std::size_t> chosen(scripts.size(), 0);
     for (std::size_t combination = 0; !scripts.empty() && combination < kMostCombinations; ++combination) {
         icu::UnicodeString text;
         for (const ScriptRun& run : runs) {
             icu::UnicodeString part(run.text);
-            const std::size_t script = static_cast<std::size_t>(std::find(scripts.begin(), scripts.end(), run.script) - scripts.begin());
+            const std::size_t script = scriptOf(run);
             if (script < scripts.size() && !ways.Write(waysOf[script][chosen[script]], part)) return false;
             text.append(part);
         }
         if (text.isBogus()) return false;
-        AppendSpelling(spellings, text);
-        ++count;
+        take(text);
         std::size_t digit = 0;
         while (digit < chosen.size() && ++chosen[digit] == waysOf[digit].size()) chosen[digit++] = 0;
         if (digit == chosen.size()) break;
     }
-    AppendWord(answer, count);
+    // People mix the ways word by word ("Dinos Chatzidakis": the first word as one way writes
+    // it, the second as another): each word of a script of several ways in each of its own
+    // spellings, in every combination the cap leaves, the first words' spellings turning fastest.
+    std::vector<std::vector<icu::UnicodeString>> options;
+    for (const ScriptRun& run : runs) {
+        const std::size_t script = scriptOf(run);
+        if (script == scripts.size() || waysOf[script].size() < 2) {
+            icu::UnicodeString part(run.text);
+            if (script < scripts.size() && !ways.Write(waysOf[script][0], part)) return false;
+            options.push_back({part});
+            continue;
+        }
+        for (const icu::UnicodeString& word : WordsOf(run.text)) {
+            std::vector<icu::UnicodeString>& own = options.emplace_back();
+            for (const std::size_t way : waysOf[script]) {
+                icu::UnicodeString part(word);
+                if (!ways.Write(way, part)) return false;
+                if (std::find(own.begin(), own.end(), part) == own.end()) own.push_back(part);
+            }
+        }
+    }
+    std::vector<std::size_t> pick(options.size(), 0);
+    for (std::size_t tried = 0; made.size() < kMostSpellings && tried < 16 * kMostSpellings; ++tried) {
+        icu::UnicodeString text;
+        for (std::size_t at = 0; at < options.size(); ++at) text.append(options[at][pick[at]]);
+        if (text.isBogus()) return false;
+        take(text);
+        std::size_t digit = 0;
+        while (digit < pick.size() && ++pick[digit] == options[digit].size()) pick[digit++] = 0;
+        if (digit == pick.size()) break;
+    }
+    std::string spellings;
+    for (const icu::UnicodeString& text : made) AppendSpelling(spellings, text);
+    AppendWord(answer, static_cast<std::uint32_t>(made.size()));
     answer += spellings;
     return true;
 }

@@ -20,10 +20,21 @@ TextForm RawBytesForm(std::string_view bytes) {
 
 bool RawBytesCompleteUnit(char half, bool afterUnits, std::string_view bytes) {
     if (bytes.find('\0') == std::string_view::npos) return false;
+    // Behind half a unit of UTF-16 the units go on, whatever the few bytes of a short rest say
+    // when counted alone ("\xD8\0" behind the "\x3D" of U+D83D reads as single bytes joined).
+    if (afterUnits) return true;
     std::string joined(1, half);
     joined += bytes;
     if (RawBytesForm(joined) != TextForm::Utf16le) return false;
-    return afterUnits || RawBytesForm(bytes) != TextForm::Utf16le;
+    // Behind single bytes, the rest is taken as the other half of their last byte where more
+    // of its zeros are high bytes read that way than read alone: an even number of bytes holds
+    // UTF-16 at either alignment, and read alone, a Latin line cut one byte into a unit would
+    // pair the halves of every two of its characters.
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\0') ++zeros[at % 2];
+    }
+    return zeros[0] > zeros[1];
 }
 
 }  // namespace afx

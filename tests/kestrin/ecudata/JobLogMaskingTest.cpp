@@ -579,11 +579,13 @@ TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
 
 namespace {
 
-// A UTF-16 line handed over raw in two writes cut at any byte: at half a unit (an odd place),
-// between the two units of a letter beyond the basic plane, behind its first byte alone. Known
-// before the writes or learnt late, the secret is masked in the units the bytes form together,
-// and no other byte changes. Each line begins and ends in Latin, so every piece holds a zero
-// byte: bytes without one are single bytes.
+// A UTF-16 line handed over raw in writes cut at any byte or any two bytes: at half a unit (an
+// odd place), between the two units of a letter beyond the basic plane, inside its second
+// unit, behind its first byte alone (single bytes until the next write begins with that unit's
+// zero half, a write that read alone at its own alignment pairs the halves of every two
+// characters behind it). Known before the writes or learnt late, the secret is masked in the
+// units the bytes form together, the copy reads every character, and no other byte changes.
+// Each piece holds a zero byte: bytes without one are single bytes.
 TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyByteIsMaskedInItsUnits) {
     struct Case {
         const char* name;
@@ -597,10 +599,18 @@ TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyByteIsMaskedInItsUnits) {
         {"a key of surrogate pairs", L"𝔅𝔉𝔈1", {{Clear(L"Key "), Secret(L"𝔅𝔉𝔈1"), Clear(L"\r\n")}}},
     };
     for (const Case& c : cases) {
-        const std::string bytes = c.line.Bytes(false);
+        const std::string bytes = "\xFF\xFE" + c.line.Bytes(false);
+        // Every cut into two writes behind the byte-order mark, and every cut into three.
+        std::vector<std::vector<std::size_t>> cuts;
+        for (std::size_t first = 3; first < bytes.size(); ++first) cuts.push_back({2, first});
+        for (std::size_t first = 1; first < bytes.size(); ++first) {
+            for (std::size_t second = first + 1; second < bytes.size(); ++second) cuts.push_back({first, second});
+        }
         for (const bool late : {false, true}) {
-            for (std::size_t split = 1; split < bytes.size(); ++split) {
-                SCOPED_TRACE(testing::Message() << c.name << ", late " << late << ", cut at byte " << split);
+            for (const std::vector<std::size_t>& cut : cuts) {
+                const std::vector<std::size_t> ends = {cut[0], cut[1], bytes.size()};
+                if (std::string_view(bytes).substr(cut[0], cut[1] - cut[0]).find('\0') == std::string_view::npos) continue;
+                SCOPED_TRACE(testing::Message() << c.name << ", late " << late << ", cut at bytes " << cut[0] << " and " << cut[1]);
                 m_log.Close();
                 fs::remove(Path());
                 ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
@@ -609,15 +619,17 @@ TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyByteIsMaskedInItsUnits) {
                     afx::AddJobSecret(c.secret);
                     ASSERT_TRUE(m_log.MaskWholeLog());
                 }
-                m_log.Write("\xFF\xFE", 2);
-                m_log.Write(bytes.data(), static_cast<UINT>(split));
-                m_log.Write(bytes.data() + split, static_cast<UINT>(bytes.size() - split));
+                std::size_t from = 0;
+                for (const std::size_t end : ends) {
+                    m_log.Write(bytes.data() + from, static_cast<UINT>(end - from));
+                    from = end;
+                }
                 if (late) afx::AddJobSecret(c.secret);
                 std::wstring copy;
                 ASSERT_TRUE(m_log.MaskWholeLog(&copy));
                 m_log.Flush();
-                EXPECT_EQ(TempDir::read(Path()), "\xFF\xFE" + c.line.Bytes(true));
-                EXPECT_EQ(copy, L"\xFEFF" + c.line.Text(true));
+                ASSERT_EQ(TempDir::read(Path()), "\xFF\xFE" + c.line.Bytes(true));
+                ASSERT_EQ(copy, L"\xFEFF" + c.line.Text(true));
             }
         }
     }

@@ -279,6 +279,15 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"MixedWithTatweelAndNoBreakSpace", {L"محـــمد\u00A0Щукин"}, L"mhmd Shchukin", L"**** ********"},
         {"MixedWithAMarkApart", {L"Ντι\u0301νος Щукин"}, L"Dinos Shchukin", L"***** ********"},
         {"MixedWithoutABlank", {L"ΝτίνοςЩукин"}, L"NtinosShchukin, DinosShchukin", L"**************, *************"},
+        // ... and each word in each of its own script's spellings, as people mix them; a name of
+        // many words, past the cap on spellings, is still found in each way of its scripts whole.
+        {"GreekWordsEachInItsOwnWay", {L"Ντίνος Χατζηδάκης"}, L"Dinos Chatzidakis, Ntinos Khatzidhakis", L"***** ***********, ****** ************"},
+        {"ThreeScriptsWordsMixed", {L"Ντίνος Χατζηδάκης Щукин 王"}, L"Dinos Chatzidakis Shchukin Wang", L"***** *********** ******** ****"},
+        {"ManyWordsPastTheCap", {L"Ντίνος Χατζηδάκης Παπαδόπουλος Γιώργος Μπακογιάννης Κωνσταντίνου Δημήτρης Θεοδωράκης"},
+         L"Dinos Khatzidhakis Papadhopoulos Yiorgos Bakoyiannis Konstandinou Dhimitris Theodhorakis; "
+         L"Ntinos Chatzidakis Papadopoulos Giorgos Bakogiannis Konstantinou Dimitris Theodorakis",
+         L"***** ************ ************* ******* *********** ************ ********* ************; "
+         L"****** *********** ************ ******* *********** ************ ******** ***********"},
         // A name of marks alone, or of a stretching stroke alone, has no letter to look for: the
         // text keeps its letters and marks.
         {"MarksAlone", {L"\u0301\u0308"}, L"Text a\u0301 e\u0308 plain", L"Text a\u0301 e\u0308 plain"},

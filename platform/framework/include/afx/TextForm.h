@@ -19,8 +19,9 @@ TextForm RawBytesForm(std::string_view bytes);
 // Whether a raw write that follows another one directly completes the UTF-16 unit whose low byte
 // `half` that write ended on: a caller that hands over UTF-16 in pieces may cut it at any byte,
 // and the rest, read alone, pairs the halves of two characters. `afterUnits` tells that the
-// write before was UTF-16 ending on half a unit; else it was single bytes, and the rest
-// continues it only where it reads as single bytes alone but as UTF-16 behind that byte.
+// write before was UTF-16 ending on half a unit, which any rest holding a zero byte completes;
+// else it was single bytes, and the rest continues it only where it reads as UTF-16 behind
+// that byte with more of its zeros as high bytes than it has read alone.
 bool RawBytesCompleteUnit(char half, bool afterUnits, std::string_view bytes);
 
 }  // namespace afx
