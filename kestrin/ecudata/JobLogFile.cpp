@@ -68,19 +68,23 @@ void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size
         if (m_written.Spans().empty()) m_startedAnew = true;
         return;
     }
+    const std::string_view put = bytes.substr(0, std::min(taken, bytes.size()));
+    const bool lineEnded = form == afx::TextForm::Utf16le ? put.ends_with(std::string_view("\n\0", 2)) : put.ends_with('\n');
     // A write the disk took in part leaves no half unit for the next: that one begins its own.
     if (kind != WriteKind::Ansi && taken == bytes.size()) {
         const afx::WrittenSpan& run = m_written.Spans().back();
         m_halfUnitEnd = at + taken;
         if (run.form == afx::TextForm::Utf16le && run.length % 2 == 0) {
-            m_halfUnit = kWholeUnits;
+            // Only a line left open goes on in the next write's units: behind a line end the
+            // next write is a line of its own, in the form its bytes tell (single bytes a
+            // caller ends with a zero byte stay single bytes, their secrets masked in them).
+            if (!lineEnded) m_halfUnit = kWholeUnits;
         } else if (kind == WriteKind::Raw) {
             m_halfUnit = static_cast<unsigned char>(bytes.back()) | (run.form == afx::TextForm::Utf16le ? kAfterUnits : 0);
         }
     }
-    const std::string_view put = bytes.substr(0, std::min(taken, bytes.size()));
     if (m_lineOpen) m_lineJoined = true;
-    m_lineOpen = !(form == afx::TextForm::Utf16le ? put.ends_with(std::string_view("\n\0", 2)) : put.ends_with('\n'));
+    m_lineOpen = !lineEnded;
 }
 
 bool CJobLogFile::CompletesUnit(int half, std::string_view bytes) {

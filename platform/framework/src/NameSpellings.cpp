@@ -241,8 +241,11 @@ bool MakeAnswer(const icu::UnicodeString& source, std::string& answer) {
     }
     // People mix the ways word by word ("Dinos Chatzidakis": the first word as one way writes
     // it, the second as another): each word of a script of several ways in each of its own
-    // spellings, in every combination the cap leaves, the first words' spellings turning fastest.
+    // spellings. The mixes nearest a name written in one way come first, one word written
+    // otherwise before two, so that under the cap every word of a long name, its last (the
+    // surname) as much as its first, is still found written another way than the rest.
     std::vector<std::vector<icu::UnicodeString>> options;
+    std::size_t mostWays = 1;
     for (const ScriptRun& run : runs) {
         const std::size_t script = scriptOf(run);
         if (script == scripts.size() || waysOf[script].size() < 2) {
@@ -251,25 +254,57 @@ bool MakeAnswer(const icu::UnicodeString& source, std::string& answer) {
             options.push_back({part});
             continue;
         }
+        mostWays = std::max(mostWays, waysOf[script].size());
         for (const icu::UnicodeString& word : WordsOf(run.text)) {
             std::vector<icu::UnicodeString>& own = options.emplace_back();
             for (const std::size_t way : waysOf[script]) {
-                icu::UnicodeString part(word);
-                if (!ways.Write(way, part)) return false;
-                if (std::find(own.begin(), own.end(), part) == own.end()) own.push_back(part);
+                own.emplace_back(word);
+                if (!ways.Write(way, own.back())) return false;
             }
         }
     }
-    std::vector<std::size_t> pick(options.size(), 0);
-    for (std::size_t tried = 0; made.size() < kMostSpellings && tried < 16 * kMostSpellings; ++tried) {
-        icu::UnicodeString text;
-        for (std::size_t at = 0; at < options.size(); ++at) text.append(options[at][pick[at]]);
-        if (text.isBogus()) return false;
-        take(text);
-        std::size_t digit = 0;
-        while (digit < pick.size() && ++pick[digit] == options[digit].size()) pick[digit++] = 0;
-        if (digit == pick.size()) break;
+    // Words that are written alike in every way (digits, a letter of one reading) never differ.
+    std::vector<std::size_t> differing(options.size() + 1, 0);
+    for (std::size_t at = options.size(); at-- > 0;) {
+        const bool alike = std::all_of(options[at].begin(), options[at].end(), [&](const icu::UnicodeString& o) { return o == options[at][0]; });
+        differing[at] = differing[at + 1] + (alike ? 0 : 1);
     }
+    std::vector<std::size_t> pick(options.size(), 0);
+    std::size_t tried = 0;
+    const auto full = [&] { return made.size() >= kMostSpellings || tried >= 16 * kMostSpellings; };
+    // Every way of writing `left` more of the words from `from` on otherwise than `pick` has them,
+    // until the cap is reached; `bogus` once a text cannot be made.
+    bool bogus = false;
+    const auto otherwise = [&](const auto& self, std::size_t from, std::size_t left) -> void {
+        if (full() || bogus || differing[from] < left) return;
+        if (left == 0) {
+            ++tried;
+            icu::UnicodeString text;
+            for (std::size_t at = 0; at < options.size(); ++at) text.append(options[at][pick[at]]);
+            bogus = text.isBogus();
+            if (!bogus) take(text);
+            return;
+        }
+        for (std::size_t at = from; at < options.size() && !full(); ++at) {
+            const std::vector<icu::UnicodeString>& own = options[at];
+            const std::size_t was = pick[at];
+            for (std::size_t way = 0; way < own.size(); ++way) {
+                // Each spelling of the word once, and only one it does not have yet.
+                const auto before = own.begin() + static_cast<std::ptrdiff_t>(way);
+                if (own[way] == own[was] || std::find(own.begin(), before, own[way]) != before) continue;
+                pick[at] = way;
+                self(self, at + 1, left - 1);
+            }
+            pick[at] = was;
+        }
+    };
+    for (std::size_t apart = 0; apart <= differing[0] && !full() && !bogus; ++apart) {
+        for (std::size_t way = 0; way < mostWays && !full() && !bogus; ++way) {
+            for (std::size_t at = 0; at < options.size(); ++at) pick[at] = way < options[at].size() ? way : 0;
+            otherwise(otherwise, 0, apart);
+        }
+    }
+    if (bogus) return false;
     std::string spellings;
     for (const icu::UnicodeString& text : made) AppendSpelling(spellings, text);
     AppendWord(answer, static_cast<std::uint32_t>(made.size()));

@@ -112,6 +112,13 @@ protected:
         afx::ForgetJobSecrets();
     }
     fs::path Path() const { return m_dir / "job.log"; }
+    // An empty log and no secret, as a new job begins: each row of a table starts so.
+    bool StartAnew() {
+        m_log.Close();
+        fs::remove(Path());
+        afx::ForgetJobSecrets();
+        return m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary);
+    }
 
     TempDir m_dir;
     CDCFlashData m_engine;
@@ -221,10 +228,7 @@ TEST_F(JobLogMasking, ASecretSplitAcrossTwoWritesIsMaskedWhole) {
             }
             for (std::size_t split = 1; split < line.size(); ++split) {
                 SCOPED_TRACE(win32::WideToUtf8(line.substr(0, split) + L"|" + line.substr(split)));
-                m_log.Close();
-                fs::remove(Path());
-                ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
-                afx::ForgetJobSecrets();
+                ASSERT_TRUE(StartAnew());
                 afx::AddJobSecret(secret);
                 // A whole masking with this set ran before: the set has not grown since.
                 ASSERT_TRUE(m_log.MaskWholeLog());
@@ -515,10 +519,7 @@ TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesOrFormsIsMaskedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_log.Close();
-        fs::remove(Path());
-        ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
-        afx::ForgetJobSecrets();
+        ASSERT_TRUE(StartAnew());
         afx::AddJobSecret(c.secret);
         ASSERT_TRUE(m_log.MaskWholeLog());
         std::string expected;
@@ -611,10 +612,7 @@ TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyByteIsMaskedInItsUnits) {
                 const std::vector<std::size_t> ends = {cut[0], cut[1], bytes.size()};
                 if (std::string_view(bytes).substr(cut[0], cut[1] - cut[0]).find('\0') == std::string_view::npos) continue;
                 SCOPED_TRACE(testing::Message() << c.name << ", late " << late << ", cut at bytes " << cut[0] << " and " << cut[1]);
-                m_log.Close();
-                fs::remove(Path());
-                ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
-                afx::ForgetJobSecrets();
+                ASSERT_TRUE(StartAnew());
                 if (!late) {
                     afx::AddJobSecret(c.secret);
                     ASSERT_TRUE(m_log.MaskWholeLog());
@@ -667,10 +665,7 @@ TEST_F(JobLogMasking, OverlappingSecretsAreMaskedInTheirUnitsAndNothingElse) {
     for (const Case& c : cases) {
         for (const bool late : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << ", late " << late);
-            m_log.Close();
-            fs::remove(Path());
-            ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
-            afx::ForgetJobSecrets();
+            ASSERT_TRUE(StartAnew());
             for (const std::wstring& fixed : c.fixed) afx::AddJobFixedText(fixed);
             const auto learn = [&c] {
                 for (const std::wstring& secret : c.secrets) afx::AddJobSecret(secret);
@@ -695,6 +690,54 @@ TEST_F(JobLogMasking, OverlappingSecretsAreMaskedInTheirUnitsAndNothingElse) {
             m_log.Flush();
             EXPECT_EQ(TempDir::read(Path()), expected);
             EXPECT_EQ(copy, expectedText);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Single bytes handed over raw behind a UTF-16 line that ended on a whole unit, holding a zero
+// byte where a caller's binary-ish write puts one: where they read as single bytes alone (an odd
+// count, their zeros where no UTF-16 of Latin text has them) they are single bytes, the secret
+// is masked in them letter by letter, and no other byte changes, in the file and in the copy.
+TEST_F(JobLogMasking, SingleBytesWithAZeroBehindWholeUnitsAreMaskedAsSingleBytes) {
+    using namespace std::string_literals;
+    const ModelLine wide{{Clear(L"090000:Herr "), Secret(L"Quarrington"), Clear(L" 様\r\n")}};
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"a line ended by a zero", "090001: Name ", "\r\n\0"s},
+        {"a zero before the line", "\0" "09001:Name "s, "\r\n"},
+        {"zeros at even places", "\0" "0\0" "01:Name "s, "\r\n\0"s},
+    };
+    for (const Case& c : cases) {
+        for (const bool late : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", late " << late);
+            ASSERT_TRUE(StartAnew());
+            if (!late) {
+                afx::AddJobSecret(L"Quarrington");
+                ASSERT_TRUE(m_log.MaskWholeLog());
+            }
+            m_log.Write("\xFF\xFE", 2);
+            wide.WriteInto(m_log);
+            const std::string raw = c.before + "Quarrington" + c.after;
+            ASSERT_EQ(raw.size() % 2, 1u);
+            m_log.Write(raw.data(), static_cast<UINT>(raw.size()));
+            if (late) afx::AddJobSecret(L"Quarrington");
+            std::wstring copy;
+            ASSERT_TRUE(m_log.MaskWholeLog(&copy));
+            m_log.Flush();
+            const std::string masked = c.before + "***********" + c.after;
+            ASSERT_EQ(TempDir::read(Path()), "\xFF\xFE" + wide.Bytes(true) + masked);
+            // The copy reads the zero bytes as no character of the code page.
+            std::wstring text = win32::AnsiToWide(masked);
+            std::erase(text, L'\0');
+            ASSERT_EQ(copy, L"\xFEFF" + wide.Text(true) + text);
         }
     }
 }

@@ -288,6 +288,15 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
          L"Ntinos Chatzidakis Papadopoulos Giorgos Bakogiannis Konstantinou Dimitris Theodorakis",
          L"***** ************ ************* ******* *********** ************ ********* ************; "
          L"****** *********** ************ ******* *********** ************ ******** ***********"},
+        // Under the cap, any one word of a long name, the surname last as much as the first,
+        // is found written another way than the rest.
+        {"ManyWordsOneOtherwise", {L"Ντίνος Χατζηδάκης Παπαδόπουλος Γιώργος Μπακογιάννης Κωνσταντίνου Δημήτρης Θεοδωράκης"},
+         L"Ntinos Chatzidakis Papadopoulos Giorgos Bakogiannis Konstantinou Dimitris Theodhorakis; "
+         L"Ntinos Chatzidakis Papadopoulos Giorgos Bakogiannis Konstantinou Dhimitris Theodorakis; "
+         L"Dinos Khatzidhakis Papadhopoulos Yiorgos Bakoyiannis Konstandinou Dhimitris Theodorakis",
+         L"****** *********** ************ ******* *********** ************ ******** ************; "
+         L"****** *********** ************ ******* *********** ************ ********* ***********; "
+         L"***** ************ ************* ******* *********** ************ ********* ***********"},
         // A name of marks alone, or of a stretching stroke alone, has no letter to look for: the
         // text keeps its letters and marks.
         {"MarksAlone", {L"\u0301\u0308"}, L"Text a\u0301 e\u0308 plain", L"Text a\u0301 e\u0308 plain"},
