@@ -37,10 +37,10 @@ void CJobLogFile::WriteString(LPCWSTR text) {
 void CJobLogFile::Write(const void* data, UINT count) {
     if (data == nullptr) return;
     std::string masked(static_cast<const char*>(data), count);
-    const int half = m_halfUnit;
-    if (half == kWholeUnits && ContinuesUnits(masked)) {
+    const Behind behind = ReadBehind(m_halfUnit, masked);
+    if (behind == Behind::ContinuesUnits) {
         afx::MaskJobSecretsInBytes(masked, afx::TextForm::Utf16le);
-    } else if (CompletesUnit(half, masked)) {
+    } else if (behind == Behind::CompletesUnit) {
         // Its units begin behind its first byte, the high half of the unit the write before
         // began: that unit is masked with its line by the next whole masking, which reads the
         // line whole (a line ended on half a unit is open).
@@ -53,9 +53,9 @@ void CJobLogFile::Write(const void* data, UINT count) {
 
 void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind) {
     const int half = m_halfUnit.exchange(kNoHalfUnit);
-    const bool follows = kind == WriteKind::Raw && at == m_halfUnitEnd;
-    const bool completes = follows && CompletesUnit(half, bytes);
-    const bool continues = follows && half == kWholeUnits && ContinuesUnits(bytes);
+    const Behind behind = kind == WriteKind::Raw && at == m_halfUnitEnd ? ReadBehind(half, bytes) : Behind::Own;
+    const bool completes = behind == Behind::CompletesUnit;
+    const bool continues = behind == Behind::ContinuesUnits;
     const afx::TextForm form = kind == WriteKind::Utf16le || completes || continues ? afx::TextForm::Utf16le
                                : kind == WriteKind::Ansi               ? afx::TextForm::SingleBytes
                                                                        : afx::RawBytesForm(bytes);
@@ -87,16 +87,19 @@ void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size
     m_lineOpen = !lineEnded;
 }
 
-bool CJobLogFile::CompletesUnit(int half, std::string_view bytes) {
-    return half != kNoHalfUnit && half != kWholeUnits &&
-           afx::RawBytesCompleteUnit(static_cast<char>(half & 0xFF), (half & kAfterUnits) != 0, bytes);
+// How a raw write reads behind the write before it, the one place both its masking and its
+// record decide it. Behind whole UTF-16 units, bytes holding a zero byte are the next units from
+// their first byte on, whatever number of them: read alone, an odd piece whose zeros fall at its
+// even places ("\x3D\xD8\0", a letter beyond the basic plane cut inside its second unit) would
+// be taken for single bytes and the letter lost in the copy. Behind half a unit, the bytes may
+// complete it (afx::RawBytesCompleteUnit).
+CJobLogFile::Behind CJobLogFile::ReadBehind(int half, std::string_view bytes) {
+    if (half == kWholeUnits) return bytes.find('\0') != std::string_view::npos ? Behind::ContinuesUnits : Behind::Own;
+    if (half != kNoHalfUnit && afx::RawBytesCompleteUnit(static_cast<char>(half & 0xFF), (half & kAfterUnits) != 0, bytes)) {
+        return Behind::CompletesUnit;
+    }
+    return Behind::Own;
 }
-
-// Behind whole UTF-16 units, bytes holding a zero byte are the next units from their first
-// byte on, whatever number of them: read alone, an odd piece whose zeros fall at its even
-// places ("\x3D\xD8\0", a letter beyond the basic plane cut inside its second unit) would be
-// taken for single bytes and the letter lost in the copy.
-bool CJobLogFile::ContinuesUnits(std::string_view bytes) { return bytes.find('\0') != std::string_view::npos; }
 
 void CJobLogFile::Flush() {
     Noted([this] { CStdioFile::Flush(); });

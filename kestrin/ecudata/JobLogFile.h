@@ -66,8 +66,10 @@ private:
     static constexpr int kNoHalfUnit = -1;
     static constexpr int kAfterUnits = 0x100;
     static constexpr int kWholeUnits = 0x200;
-    static bool CompletesUnit(int half, std::string_view bytes);
-    static bool ContinuesUnits(std::string_view bytes);
+    // Whether a raw write reads in its own form, goes on with the whole units before it, or
+    // completes the half unit the write before ended on.
+    enum class Behind { Own, ContinuesUnits, CompletesUnit };
+    static Behind ReadBehind(int half, std::string_view bytes);
     std::atomic<int> m_halfUnit{kNoHalfUnit};
     unsigned long long m_halfUnitEnd = 0;
 };
