@@ -1,7 +1,9 @@
 #pragma once
 // A test workshop whose workshop-system ini points the back-end client at the loopback
 // back-end, a log file lent to the client, the clock and the computer name fixed, and the
-// client's calls in the order its callers make them.
+// client's calls in the order its callers make them. Each test is a job of its own, as each job
+// is a process of its own: it starts with none of the secrets an earlier test's answers gave,
+// which every later answer of the program would otherwise mask again.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -12,6 +14,7 @@
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "Workshop.h"
+#include "afx/JobSecrets.h"
 #include "afx/StdioFile.h"
 #include "plinth/Plinth.h"
 #include "common/ConfigZKBData.h"
@@ -48,6 +51,7 @@ protected:
     static constexpr std::time_t kFixedTime = 1773480413;
 
     void SetUp() override {
+        afx::ForgetJobSecrets();
         m_tz.Set("UTC");
         tzset();
         win32::SetClockForTesting([] { return kFixedTime; });
@@ -59,6 +63,7 @@ protected:
     }
     void TearDown() override {
         m_log.Close();
+        afx::ForgetJobSecrets();
         win32::SetClockForTesting({});
         win32::SetComputerNameForTesting({});
         tzset();

@@ -379,6 +379,9 @@ TEST_F(PlinthSequence, AnAnswerOf999999BytesFitsAndOneMoreDoesNot) {
         int sent;
     } cases[] = {{999999, 1}, {1000000, -6}};
     for (const auto& c : cases) {
+        // Each case a job of its own: the first one's key of nearly a megabyte is not masked in
+        // every answer of the second.
+        afx::ForgetJobSecrets();
         m_backend.server().SetKeyOverride("C0DE" + std::string(c.answer - frame - 4, 'x'));
         KeyRecord record;
         const Outcome outcome = FetchKey(record);
