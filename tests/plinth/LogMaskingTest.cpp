@@ -3,6 +3,9 @@
 
 #include <cctype>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "KeyAnswerForms.h"
 #include "afx/JobSecrets.h"
@@ -206,12 +209,23 @@ TEST(MaskSecretsForLog, WhatDoesNotParseIsShownOnlyByItsLengthAndWhereTheParserS
     for (const Case& c : cases) EXPECT_EQ(MaskSecretsForLog(c.answer), c.shown) << c.answer;
 }
 
+// Both copies of the answer, each made by a job that has learnt no secret yet: the secret a
+// copy masks is one its own reading found, never one an earlier case or the other copy taught.
+std::vector<std::wstring> CopiesOfAFreshJob(std::string_view answer) {
+    afx::ForgetJobSecrets();
+    std::wstring masked = MaskSecretsForLog(answer);
+    afx::ForgetJobSecrets();
+    std::wstring copy = AnswerLogCopy(answer);
+    afx::ForgetJobSecrets();
+    return {std::move(masked), std::move(copy)};
+}
+
 // Every secret spelled in every way a document can spell it, in every place it can stand: no
 // spelling stands in the copy, which is the answer with some characters as "*" and no longer.
 TEST(MaskSecretsForLog, NoSpellingOfASecretStandsInTheCopy) {
     for (const SecretSpelling& spelling : SecretSpellings()) {
         const std::string& answer = spelling.answer;
-        for (const std::wstring& copy : {MaskSecretsForLog(answer), AnswerLogCopy(answer)}) {
+        for (const std::wstring& copy : CopiesOfAFreshJob(answer)) {
             EXPECT_EQ(SecretIn(copy, spelling.secret), "") << spelling.name << "\n" << answer << "\n" << win32::WideToUtf8(copy);
             const std::wstring source = answer.starts_with("\xEF\xBB\xBF") ? win32::Utf8ToWide(answer.substr(3)) : W(answer);
             ASSERT_EQ(copy.size(), source.size()) << spelling.name;
@@ -258,7 +272,7 @@ TEST(MaskSecretsForLog, AnswersThatKeepXmlsLetterShowNoSpellingOfTheKey) {
         {"KeyAfterBlanksAndAReference", "<r><data id=\"key\">&#x20;\n BFE1 </data>" + tail},
     };
     for (const auto& c : cases) {
-        for (const std::wstring& copy : {MaskSecretsForLog(c.answer), AnswerLogCopy(c.answer)}) {
+        for (const std::wstring& copy : CopiesOfAFreshJob(c.answer)) {
             EXPECT_EQ(SecretIn(copy, "BFE1"), "") << c.name << "\n" << win32::WideToUtf8(copy);
         }
     }
@@ -273,12 +287,16 @@ TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsTheKey) {
         const std::string answer = KeyAnswer(form, key);
         for (std::size_t cut = 0; cut <= answer.size(); ++cut) {
             const std::string sent = answer.substr(0, cut);
+            // A job that learnt the key from no earlier form or cut.
+            afx::ForgetJobSecrets();
             const AnswerReading reading = ReadAnswer(sent);
             if (reading.key) {
                 EXPECT_TRUE(reading.whole) << form.name << " cut at " << cut;
                 EXPECT_EQ(*reading.key, L"QXZ7") << form.name << " cut at " << cut;
             }
-            for (const std::wstring& copy : {reading.logCopy, AnswerLogCopy(sent)}) {
+            afx::ForgetJobSecrets();
+            const std::wstring fromTheBytes = AnswerLogCopy(sent);
+            for (const std::wstring& copy : {reading.logCopy, fromTheBytes}) {
                 EXPECT_EQ(SecretIn(copy, "QXZ7"), "") << form.name << " cut at " << cut << "\n" << win32::WideToUtf8(copy);
                 if (!reading.whole) {
                     EXPECT_EQ(copy.rfind(L"[Antwort von ", 0), 0u) << form.name << " cut at " << cut;
@@ -286,6 +304,7 @@ TEST(MaskSecretsForLog, AnAnswerCutAnywhereNeverGivesOrShowsTheKey) {
             }
         }
     }
+    afx::ForgetJobSecrets();
 }
 
 }  // namespace
