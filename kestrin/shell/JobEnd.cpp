@@ -93,4 +93,7 @@ void CKestrinApp::EndJob() {
     // The log as the job leaves it: no spelling of a secret it learned late stands in a line
     // written before it learned it.
     if (m_bLogStarted) m_LogFile.MaskWholeLog();
+    // The operator reads why the job ended in its last text: the dialog draws it before the
+    // process ends, which would otherwise overtake the dialog's thread under load.
+    if (g_hStatusDialog != 0) ::UpdateWindow(g_hStatusDialog);
 }
