@@ -1,5 +1,7 @@
 // The job's one end: whatever stopped the job, the reports it still owes and an empty
 // temporary folder.
+#include <chrono>
+
 #include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/MessageText.h"
@@ -10,11 +12,13 @@
 #include "win32/FileName.h"
 #include "win32/LastError.h"
 #include "win32/Stop.h"
+#include "afx/Dialog.h"
 #include "afx/JobSecrets.h"
 
 namespace {
 // What a job that ends without a code of its own reports: the job could not be done whole.
 constexpr LPCWSTR kUnfinishedCode = L"020000003";
+constexpr std::chrono::milliseconds kLastDrawingWait{10000};
 
 }  // namespace
 
@@ -93,7 +97,8 @@ void CKestrinApp::EndJob() {
     // The log as the job leaves it: no spelling of a secret it learned late stands in a line
     // written before it learned it.
     if (m_bLogStarted) m_LogFile.MaskWholeLog();
-    // The operator reads why the job ended in its last text: the dialog draws it before the
-    // process ends, which would otherwise overtake the dialog's thread under load.
-    if (g_hStatusDialog != 0) ::UpdateWindow(g_hStatusDialog);
+    // The operator reads why the job ended in its last text: the process ends only once the
+    // dialog has drawn every text it was given and ended its line, however busy the machine.
+    // A question still open after a stop ends within a second; the bound is for one that cannot.
+    if (g_hStatusDialog != 0) DrawDialogForTheLastTime(g_hStatusDialog, kLastDrawingWait);
 }

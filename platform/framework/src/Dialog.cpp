@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "afx/Operator.h"
+#include "TerminalScreen.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ constexpr UINT kOperatorAnswered = 0x0370;
 // The question itself, posted by AskOperatorForOk: by the time it is handled the dialog has
 // done what showing it brings (focus, texts), so it is drawn whole once before the question.
 constexpr UINT kAskOperatorNow = 0x0371;
+// The last drawing (DrawDialogForTheLastTime): answered 1 once drawn, 0 while a question holds
+// the screen.
+constexpr UINT kDrawLastTime = 0x0372;
 
 std::unique_ptr<CWnd> controlObject(ControlKind kind) {
     switch (kind) {
@@ -231,12 +235,15 @@ void CDialog::AskOperatorForOk() {
 
 void CDialog::AskOperatorNow() {
     CWnd* ok = GetDlgItem(IDOK);
-    if (!ok || !ok->IsWindowVisible() || !m_pState->visible || m_bEnded) {
+    if (!ok || !ok->IsWindowVisible() || !m_pState->visible || m_bEnded || m_bLastDrawn) {
         m_bOperatorAsked = false;
         return;
     }
-    // The question goes below what the dialog shows now.
+    // The question goes below what the dialog shows now, its buttons on a line that stays:
+    // the operator reads them while answering.
+    m_liveLine = CTerminalView::LiveLine::Kept;
     RedrawWindow();
+    m_liveLine = CTerminalView::LiveLine::InPlace;
     m_view.Interrupt();
     const HWND window = m_hWnd;
     const OperatorQuestion kind = QuestionKind();
@@ -263,6 +270,14 @@ void CDialog::AskOperatorNow() {
     }
 }
 
+void DrawDialogForTheLastTime(HWND dialog, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (::IsWindow(dialog) && ::SendMessage(dialog, kDrawLastTime, 0, 0) == 0) {
+        if (!afx::TerminalScreen::Of(stderr).WaitForNoQuestion(until)) return;
+        if (std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
 BOOL CDialog::IsDialogMessage(MSG* msg) {
     if (msg->message != WM_KEYDOWN) return FALSE;
     if (msg->wParam == VK_RETURN) SendMessage(WM_COMMAND, IDOK, 0);
@@ -274,6 +289,14 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kAskOperatorNow) {
         AskOperatorNow();
         return 0;
+    }
+    if (message == kDrawLastTime) {
+        if (m_pState->visible && !m_bEnded && !m_bLastDrawn &&
+            !m_view.Draw(Picture(), CTerminalView::LiveLine::Kept)) {
+            return 0;
+        }
+        m_bLastDrawn = true;
+        return 1;
     }
     if (message != kOperatorAnswered) return CWnd::WindowProc(message, wParam, lParam);
     m_bOperatorAsked = false;
@@ -293,7 +316,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        if (m_pState->visible && !m_bEnded) m_view.Draw(Picture());
+        if (m_pState->visible && !m_bEnded && !m_bLastDrawn) m_view.Draw(Picture(), m_liveLine);
         ::ValidateRect(m_hWnd, nullptr);
         return 0;
     case WM_CLOSE:

@@ -86,8 +86,14 @@ void TerminalScreen::EndQuestion() {
         m_questionOpen = false;
         toWake.swap(m_toWake);
     }
+    m_questionEnded.notify_all();
     // Outside the lock: a wake may lead straight to a drawing.
     for (const auto& entry : toWake) entry.second();
+}
+
+bool TerminalScreen::WaitForNoQuestion(std::chrono::steady_clock::time_point until) {
+    std::unique_lock guard(m_lock);
+    return m_questionEnded.wait_until(guard, until, [this] { return !m_questionOpen; });
 }
 
 void TerminalScreen::Forget(const void* writer) {

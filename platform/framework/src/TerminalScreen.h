@@ -8,6 +8,8 @@
 // On a terminal no line is drawn wider than its window: every line is broken at the window's
 // width (at a blank where there is one); a writer that redraws its line in place keeps it
 // narrower than the window itself (Columns()).
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -45,6 +47,8 @@ public:
     // Empties a line that a writer left open and keeps every other writer away until EndQuestion.
     void BeginQuestion();
     void EndQuestion();
+    // Waits until no question holds the screen, at most until the time given; true when none does.
+    bool WaitForNoQuestion(std::chrono::steady_clock::time_point until);
     // The writer goes away, or lets others write below it: a line it left open is ended. Forget
     // also drops a wake that is still waiting for the writer.
     void Forget(const void* writer);
@@ -62,6 +66,7 @@ private:
 
     std::FILE* m_out;
     std::mutex m_lock;
+    std::condition_variable m_questionEnded;
     const void* m_openLineOwner = nullptr;
     std::set<const void*> m_erasedLineOwners;
     bool m_questionOpen = false;

@@ -146,8 +146,13 @@ std::wstring CTerminalView::PlainText(const DialogPicture& picture) {
     return text;
 }
 
-void CTerminalView::Draw(const DialogPicture& picture) {
+bool CTerminalView::Draw(const DialogPicture& picture, LiveLine liveLine) {
+    const bool keep = liveLine == LiveLine::Kept;
     Shown shown = fittedShownOf(picture, m_screen.Columns());
+    // A kept line holds what the operator must read (buttons, how far a bar is), never an
+    // animation frame; it is shown whole, broken at the window's width, not cut as a line
+    // redrawn in place must be.
+    const std::wstring kept = keep ? shownOf(picture).plainLive : std::wstring();
     std::vector<std::wstring>& texts = shown.texts;
     const std::wstring& live = shown.live;
     const std::wstring& plainKey = shown.plainKey;
@@ -156,13 +161,17 @@ void CTerminalView::Draw(const DialogPicture& picture) {
     const bool captionChanged = !m_drawn || picture.caption != m_caption;
     const bool textsChanged = !m_drawn || texts != m_texts;
     std::wstring liveShown = m_live;
+    std::wstring keptShown = m_kept;
     const bool painted = m_screen.Paint(this, [&](afx::TerminalScreen::OwnLine ownLine) {
         afx::TerminalScreen::Text out;
         std::wstring& block = out.text;
         if (m_terminal) {
             bool liveOpen = ownLine == afx::TerminalScreen::OwnLine::Open;
             // Another writer emptied the live line: it is drawn again below what came since.
-            if (ownLine == afx::TerminalScreen::OwnLine::Erased) liveShown.clear();
+            if (ownLine == afx::TerminalScreen::OwnLine::Erased) {
+                liveShown.clear();
+                keptShown.clear();
+            }
             if (captionChanged || textsChanged) {
                 // The live line gives way to the new lines and is drawn again below them.
                 if (liveOpen) block = L"\r\x1b[2K";
@@ -172,8 +181,15 @@ void CTerminalView::Draw(const DialogPicture& picture) {
                 }
                 liveOpen = false;
                 liveShown.clear();
+                keptShown.clear();
             }
-            if (live != liveShown && !live.empty()) {
+            if (keep) {
+                // The line redrawn in place gives way to the kept one; an animation frame goes.
+                if (liveOpen) block += L"\r\x1b[2K";
+                if (!kept.empty() && (liveOpen || kept != keptShown)) block += L"| " + kept + L"\n";
+                keptShown = kept;
+                liveOpen = false;
+            } else if (live != liveShown && !live.empty()) {
                 block += L"\r\x1b[2K| " + live;
                 liveOpen = true;
             } else if (live != liveShown && liveOpen) {
@@ -193,10 +209,12 @@ void CTerminalView::Draw(const DialogPicture& picture) {
     }, m_redrawRequest);
     // While the operator is asked nothing is drawn: what changed meanwhile is drawn when the
     // redraw request comes through, or by a later call.
-    if (!painted) return;
+    if (!painted) return false;
     m_live = liveShown;
+    m_kept = keptShown;
     m_plainKey = plainKey;
     m_drawn = true;
     m_caption = picture.caption;
     m_texts = std::move(texts);
+    return true;
 }

@@ -61,6 +61,18 @@ std::vector<std::string> ScreenLines(const std::string& drawn) {
     return lines;
 }
 
+// The screen as the operator reads it, the lines the window broke joined again without the
+// blanks where it broke them (nor any other).
+std::string JoinedScreen(const std::string& drawn) {
+    std::string screen;
+    for (const auto& line : ScreenLines(drawn)) {
+        for (const char ch : line) {
+            if (ch != ' ') screen += ch;
+        }
+    }
+    return screen;
+}
+
 std::size_t Count(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
@@ -580,6 +592,89 @@ TEST(Terminal, NoAnimationFrameStaysAboveALaterDialog) {
     EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
     for (const auto& line : ScreenLines(terminal.Drawn())) {
         EXPECT_EQ(line.find(") #"), std::string::npos) << "a frame left on the screen: " << line;
+    }
+}
+
+// The end of a job as the program makes it: the status dialog's last text given while the
+// operator may still be asked, a stop ending that question, and the process gone at once after
+// the dialog's last drawing, without waiting for the dialog's thread.
+enum class AtTheEnd { OkAskedThenStopped, NothingAsked };
+
+int LastTextThenTheEnd(int goOn, AtTheEnd at) {
+    DialogThread<TurningDialog> status;
+    status.Run([at](TurningDialog& dialog) {
+        dialog.RedrawWindow();
+        if (at == AtTheEnd::OkAskedThenStopped) dialog.ShowOk();
+    });
+    // The operator's side says when its question stands (or, with none, when the status does).
+    char byte = 0;
+    if (read(goOn, &byte, 1) != 1) return 3;
+    status.Run([](TurningDialog& dialog) { dialog.Say(L"Der Auftrag wurde zum Beenden aufgefordert."); });
+    if (at == AtTheEnd::OkAskedThenStopped) InterruptOperatorQuestion();
+    DrawDialogForTheLastTime(status.hwnd(), 10s);
+    std::_Exit(0);
+}
+
+// The last text reaches the terminal before the process ends, also when it was given while the
+// question held the screen, and the end leaves the cursor at the start of a line of its own: no
+// shell prompt joins the dialog's last line, and no animation frame stays.
+TEST(Terminal, TheLastTextIsDrawnBeforeTheProcessEndsAndItsLineIsEnded) {
+    struct Case {
+        const char* name;
+        AtTheEnd at;
+        PseudoTerminal::Kind kind;
+        const char* standing;   // drawn before the operator's side lets the scene go on
+    };
+    const Case cases[] = {
+        {"StoppedAtTheOk", AtTheEnd::OkAskedThenStopped, {"xterm", 0}, kConfirmPrompt},
+        {"StoppedAtTheOkNarrow", AtTheEnd::OkAskedThenStopped, {"xterm", 20}, "> "},
+        {"StoppedAtTheOkDumb", AtTheEnd::OkAskedThenStopped, {"dumb", 0}, kConfirmPrompt},
+        {"NothingAsked", AtTheEnd::NothingAsked, {"xterm", 0}, "| Bitte warten."},
+        {"NothingAskedDumb", AtTheEnd::NothingAsked, {"dumb", 0}, "| Bitte warten."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int goOn[2];
+        ASSERT_EQ(pipe(goOn), 0);
+        PseudoTerminal terminal([&c, &goOn] { return LastTextThenTheEnd(goOn[0], c.at); }, c.kind);
+        close(goOn[0]);
+        SKIP_WITHOUT_TERMINAL(terminal);
+        ASSERT_TRUE(terminal.WaitFor(c.standing)) << terminal.Drawn();
+        ASSERT_EQ(write(goOn[1], "x", 1), 1);
+        close(goOn[1]);
+        EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+        const std::string& drawn = terminal.Drawn();
+        const std::string screen = JoinedScreen(drawn);
+        const auto reason = screen.find("DerAuftragwurdezumBeendenaufgefordert.");
+        ASSERT_NE(reason, std::string::npos) << drawn;
+        if (c.at == AtTheEnd::OkAskedThenStopped) {
+            EXPECT_LT(screen.find("[Bediener:derAuftragwirdbeendet;niemandantwortet]"), reason) << drawn;
+        }
+        const std::vector<std::string> lines = ScreenLines(drawn);
+        EXPECT_EQ(lines.back(), "") << "the last line was left open:\n" << drawn;
+        for (const auto& line : lines) {
+            EXPECT_EQ(line.find(") #"), std::string::npos) << "a frame left on the screen: " << line;
+        }
+    }
+}
+
+// A dialog that asks keeps its buttons on a line of their own above the question, whole however
+// narrow the window: the operator reads what the answers press.
+TEST(Terminal, TheButtonsOfADialogThatAsksStayAboveItsQuestionWhole) {
+    for (const unsigned short columns : {0, 20, 12}) {
+        SCOPED_TRACE(columns);
+        PseudoTerminal terminal([] { return KeyEntryAfterTheStatus(false, false, IDCANCEL); }, {"xterm", columns});
+        SKIP_WITHOUT_TERMINAL(terminal);
+        ASSERT_TRUE(terminal.WaitFor("Eingabe?")) << terminal.Drawn();
+        ASSERT_TRUE(terminal.WaitFor("> ")) << terminal.Drawn();
+        terminal.Type("\x04");
+        ASSERT_TRUE(terminal.WaitFor("> ")) << terminal.Drawn();
+        terminal.Type("\r");
+        EXPECT_EQ(terminal.Finish(), 0) << terminal.Drawn();
+        const std::string screen = JoinedScreen(terminal.Drawn());
+        const auto buttons = screen.find("[OK]<Enter>[Cancel]");
+        ASSERT_NE(buttons, std::string::npos) << terminal.Drawn();
+        EXPECT_LT(buttons, screen.find("[Schl")) << terminal.Drawn();
     }
 }
 

@@ -16,6 +16,7 @@
 // shown then. By default "cancel" presses Cancel when the dialog shows a Cancel button, the
 // text of "key=<text>" is typed into the focused control, and every other answer presses OK.
 // When nobody can answer, OnNoOperator decides.
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct DialogTemplate {
 };
 
 class CDialog;
+
+// The dialog's last drawing, asked from another thread as the program ends: what the dialog
+// holds now is drawn, its last line ended, and it draws nothing more. Returns once that is on
+// the screen or the dialog is gone; while the operator is being asked it waits for the question
+// to end, at most for `wait`, since the screen is the question's until then.
+void DrawDialogForTheLastTime(HWND dialog, std::chrono::milliseconds wait);
 
 class CDataExchange {
 public:
@@ -117,6 +124,10 @@ private:
     int m_nModalResult = -1;
     bool m_bOperatorAsked = false;
     bool m_bEnded = false;   // a modal dialog after EndDialog
+    bool m_bLastDrawn = false;
+    // How a paint draws the live line; kept while the dialog shows itself before a question.
+    CTerminalView::LiveLine m_liveLine = CTerminalView::LiveLine::InPlace;
+    friend void DrawDialogForTheLastTime(HWND dialog, std::chrono::milliseconds wait);
     // Written by the question's thread before it posts the answer, read after the post arrived.
     std::shared_ptr<std::wstring> m_pOperatorAnswer;
     CTerminalView m_view;
