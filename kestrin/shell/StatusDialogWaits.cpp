@@ -88,6 +88,11 @@ void CKestrinApp::WaitForOperatorOk() {
     g_bOperatorConfirmed = false;
     g_bOperatorAbsent = false;
     const HWND dialog = g_hStatusDialog;
+    // Read before anything below can show the OK: a stop at the question may come as soon as it
+    // is asked, on a busy machine before this thread reads on, and must still leave its reason
+    // as the dialog's last text. A stop that comes between here and the text below has its
+    // reason shown again after the wait.
+    const bool stoppedBefore = m_JobState.StopAsked();
     // The run's own last text may say that it went well: no lost report, no log that lost lines
     // and no stop may hide behind it. The dialog shows one text at a time, so they stand in one.
     std::vector<CString> failures = m_asReportFailures;
@@ -103,7 +108,6 @@ void CKestrinApp::WaitForOperatorOk() {
     ::SendMessage(dialog, WM_STATUS_SHOWOK, 0, 0);
     // The end's OK is waited for also after a stop: the dialog and its operator finish with
     // the job, whose end the operator reads there (the wait ends as ever where nobody can answer).
-    const bool stoppedBefore = m_JobState.StopAsked();
     WaitForStatusConfirmation(L"WaitForOperatorOk()", {}, WaitOrder::ConfirmationFirst, JobStop::KeepsTheWait);
     // A stop that ended the wait leaves its reason as the dialog's last text, not the run's own.
     if (!stoppedBefore && m_JobState.StopAsked()) {
