@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "afx/JobSecrets.h"
+#include "afx/JobSecretsLearnt.h"
 #include "common/LogText.h"
 #include "plinth/LogMasking.h"
 #include "plinth/PlinthCatalogueTable.h"
@@ -211,7 +212,11 @@ std::string_view CPlinthApp::ReceivedBytes() const {
 }
 
 const AnswerReading& CPlinthApp::Reading() {
-    if (!m_Reading) m_Reading = ReadAnswer(ReceivedBytes());
+    if (!m_Reading) {
+        // The secrets of one answer, in all their readings, are masked on disk once.
+        const afx::JobSecretsLearning learning;
+        m_Reading = ReadAnswer(ReceivedBytes());
+    }
     return *m_Reading;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "afx/JobSecrets.h"
+#include "afx/JobSecretsLearnt.h"
 #include "afx/MessageBox.h"
 #include "plinth/PlinthApp.h"
 
@@ -103,6 +104,7 @@ int CPlinthApp::ParseUID(const AnswerReading& reading) {
         {&m_UserData.firstName, &reading.user.firstName}, {&m_UserData.phone, &reading.user.phone},
         {&m_UserData.fax, &reading.user.fax},       {&m_UserData.email, &reading.user.email},
     };
+    const afx::JobSecretsLearning learning;
     for (const auto& [field, value] : fields) {
         if (!*value) continue;
         *field = CString(**value);

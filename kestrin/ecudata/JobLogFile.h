@@ -7,11 +7,13 @@
 // the log's path and no shorter than what was written into it: a log removed, replaced or cut
 // has lost its lines as well.
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "afx/JobSecretsLearnt.h"
 #include "afx/StdioFile.h"
 #include "afx/WrittenSpans.h"
 
@@ -27,12 +29,14 @@ public:
     void Flush() override;
 
     // Masks the whole file where it stands with the job's secrets as they stand now, so that a
-    // secret learned after a line was written is masked in that line too: the job does it
-    // before it copies its log and at its end. Only what this writer wrote is masked, each run
-    // of its writes read in the form it was written, so no other byte changes; the file keeps
-    // its length and its lines their places. `text` gets the file's text as it then stands, read
-    // in those forms (afx::WrittenSpans::Text), the copy's source. False when the file cannot be
-    // read; a change that cannot be written is a lost line, noted with the engine.
+    // secret learned after a line was written is masked in that line too: the file does it
+    // itself each time the set grows, before the thread that learnt the secret goes on, and the
+    // job asks for it before it copies its log and at its end. Only what this writer wrote is
+    // masked, each run of its writes read in the form it was written, so no other byte changes;
+    // the file keeps its length and its lines their places. `text` gets the file's text as it
+    // then stands, read in those forms (afx::WrittenSpans::Text), the copy's source. False when
+    // the file cannot be read; a change that cannot be written is a lost line, noted with the
+    // engine.
     bool MaskWholeLog(std::wstring* text = nullptr);
 
 protected:
@@ -46,6 +50,8 @@ private:
     CCommonData& m_engine;
     // What this writer put where, in which form; kept under the lock every write takes.
     afx::WrittenSpans m_written;
+    // One whole masking at a time: the thread that learnt a secret and the job's own.
+    std::mutex m_masking;
     // The set the last whole masking worked with: every line written since was masked with it
     // or a later one, so while the set stays as it was, the file needs no second masking.
     std::optional<std::vector<std::wstring>> m_maskedWith;
@@ -59,17 +65,6 @@ private:
     // then runs even with a set that has not grown. Kept under the lock every write takes.
     bool m_lineOpen = false;
     std::atomic<bool> m_lineJoined{false};
-    // A raw write taken whole that may have ended on half a UTF-16 unit (afx::RawBytesCompleteUnit):
-    // its last byte, and whether its run is UTF-16, packed for the masking before the write
-    // (kNoHalfUnit: none); and where it ended, kept under the lock every write takes.
-    // kWholeUnits: the write before ended a run of UTF-16 on a whole unit.
-    static constexpr int kNoHalfUnit = -1;
-    static constexpr int kAfterUnits = 0x100;
-    static constexpr int kWholeUnits = 0x200;
-    // Whether a raw write reads in its own form, goes on with the whole units before it, or
-    // completes the half unit the write before ended on.
-    enum class Behind { Own, ContinuesUnits, CompletesUnit };
-    static Behind ReadBehind(int half, std::string_view bytes);
-    std::atomic<int> m_halfUnit{kNoHalfUnit};
-    unsigned long long m_halfUnitEnd = 0;
+    // Made last and ended first: told while everything it masks with stands.
+    afx::JobSecretsWatch m_secretsGrown;
 };

@@ -22,6 +22,7 @@
 #include "LetterKinds.h"
 #include "NameSpellings.h"
 #include "SpellingAutomaton.h"
+#include "afx/JobSecretsLearnt.h"
 #include "afx/OneLine.h"
 #include "afx/ShownTexts.h"
 #include "afx/WrittenMasking.h"
@@ -651,6 +652,8 @@ void AddJobSecret(std::wstring_view secret) {
     const std::size_t first = secret.find_first_not_of(L" \t\r\n");
     if (first == std::wstring_view::npos) return;
     secret = secret.substr(first, secret.find_last_not_of(L" \t\r\n") - first + 1);
+    // Told once the set holds the secret and its lock is released (the learning ends last).
+    const JobSecretsLearning learning;
     JobSet& set = TheSet();
     std::lock_guard guard(set.lock);
     std::wstring given(secret);
@@ -672,6 +675,7 @@ void AddJobSecret(std::wstring_view secret) {
     set.secrets.push_back(given);
     set.given.insert(std::move(given));
     set.read.insert(std::move(whole));
+    JobSecretsGrew();
 }
 
 void AddJobShownText(std::wstring_view text) {

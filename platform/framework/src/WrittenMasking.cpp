@@ -150,29 +150,9 @@ std::wstring MaskJobSecretsInUnits(std::wstring_view line) {
 }
 
 void MaskJobSecretsInBytes(std::span<char> bytes, TextForm form) {
-    const FormPart whole{bytes.size(), form};
-    MaskJobSecretsInBytes(bytes, std::span<const FormPart>(&whole, 1));
-}
-
-void MaskJobSecretsInBytes(std::span<char> bytes, std::span<const FormPart> parts) {
     if (bytes.empty() || JobSecrets().empty()) return;
     const std::string_view view(bytes.data(), bytes.size());
-    Reading joined;
-    std::size_t from = 0;
-    for (const FormPart& part : parts) {
-        if (from >= view.size()) break;
-        const std::string_view piece = view.substr(from, part.length);
-        Reading reading = part.form == TextForm::Utf16le ? Utf16Reading(piece) : AnsiReading(piece);
-        if (parts.size() == 1) {
-            MaskReading(reading, bytes);
-            return;
-        }
-        joined.text += reading.text;
-        for (const std::size_t start : reading.start) joined.start.push_back(from + start);
-        joined.width.insert(joined.width.end(), reading.width.begin(), reading.width.end());
-        from += piece.size();
-    }
-    MaskReading(joined, bytes);
+    MaskReading(form == TextForm::Utf16le ? Utf16Reading(view) : AnsiReading(view), bytes);
 }
 
 }  // namespace afx

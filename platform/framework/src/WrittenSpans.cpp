@@ -63,43 +63,12 @@ void WrittenSpans::Add(unsigned long long at, unsigned long long length, TextFor
     m_spans.push_back(WrittenSpan{at, length, form});
 }
 
-void WrittenSpans::AddCompletingUnit(unsigned long long at, unsigned long long length) {
-    if (m_spans.empty() || length == 0 || m_spans.back().at + m_spans.back().length != at) {
-        Add(at, length, TextForm::Utf16le);
-        return;
-    }
-    WrittenSpan& last = m_spans.back();
-    if (last.form == TextForm::Utf16le) {
-        last.length += length;
-        return;
-    }
-    --last.length;
-    if (last.length == 0) m_spans.pop_back();
-    Add(at - 1, length + 1, TextForm::Utf16le);
-}
-
 void WrittenSpans::Mask(std::span<char> file) const {
     const std::string_view whole(file.data(), file.size());
-    // Runs that follow one another without a gap are read as one text, each in its form: a
-    // line begun in one form and ended in the other holds a secret split between them.
-    std::vector<FormPart> chain;
-    std::size_t chainAt = 0, chainEnd = 0;
-    const auto maskChain = [&] {
-        if (!chain.empty()) MaskJobSecretsInBytes(file.subspan(chainAt, chainEnd - chainAt), chain);
-        chain.clear();
-    };
     for (const WrittenSpan& span : m_spans) {
         const std::string_view part = HeldPart(whole, span);
-        if (part.empty()) continue;
-        const auto at = static_cast<std::size_t>(span.at);
-        if (chain.empty() || at != chainEnd) {
-            maskChain();
-            chainAt = at;
-        }
-        chain.push_back(FormPart{part.size(), span.form});
-        chainEnd = at + part.size();
+        if (!part.empty()) MaskJobSecretsInBytes(file.subspan(static_cast<std::size_t>(span.at), part.size()), span.form);
     }
-    maskChain();
 }
 
 std::wstring WrittenSpans::Text(std::string_view file) const {

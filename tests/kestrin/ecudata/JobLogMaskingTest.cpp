@@ -1,6 +1,7 @@
 // The job's log writer masks the job's secrets in every line and raw write, and masks the whole
-// file where it stands once the job has learnt a secret late: through the file it holds, never
-// the file at its path, and without moving a byte of it.
+// file where it stands once the job has learnt a secret late (on disk as the secret joins the
+// set, and again before the copy and at the end): through the file it holds, never the file at
+// its path, and without moving a byte of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,13 +9,17 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopbackBackend.h"
+#include "ScopedOperator.h"
 #include "TempDir.h"
 #include "Workshop.h"
 #include "afx/JobSecrets.h"
+#include "afx/JobSecretsLearnt.h"
 #include "afx/TextForm.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/JobLogFile.h"
@@ -68,7 +73,7 @@ Piece Clear(const std::wstring& text) { return {text, text}; }
 Piece Secret(const std::wstring& text) {
     std::wstring masked;
     for (const wchar_t ch : text) {
-        if (ch == L' ' || ch == L'-' || ch == 0xAD || ch == 0xA4 || ch == 0x3000) {
+        if (std::wstring_view(L" -+/().").find(ch) != std::wstring_view::npos || ch == 0xAD || ch == 0xA4 || ch == 0x3000) {
             masked += ch;
         } else {
             masked.append(ch >= 0x10000 ? 2 : 1, L'*');
@@ -112,6 +117,19 @@ protected:
         afx::ForgetJobSecrets();
     }
     fs::path Path() const { return m_dir / "job.log"; }
+    // Plinth lent this log for a key calculation in the workshop, its lines wide (1) or in
+    // single bytes (0).
+    bool LendToPlinth(const Workshop& shop, int logAsText) {
+        CString folder = Workshop::Wide(shop.root() / "Veld").c_str();
+        CString ini = Workshop::Wide(shop.programIni()).c_str();
+        return PlinthCreateDLL(&folder, &ini, &m_log, logAsText, 1, 1, 0, 1) == 1;
+    }
+    // The key calculation's record of a seed.
+    static void SetSeedRecord(ConfigZKBData& record) {
+        record.m_strFIN = L"WDB62812345678901";
+        record.m_strECUName = L"MCM21T";
+        record.m_strSeed = L"1A2B";
+    }
     // An empty log and no secret, as a new job begins: each row of a table starts so.
     bool StartAnew() {
         m_log.Close();
@@ -210,6 +228,87 @@ TEST_F(JobLogMasking, TheFileIsMaskedAgainOnlyWhenTheSetHasGrown) {
     EXPECT_EQ(win32::Utf16leToWide(TempDir::read(Path())), L"**********\r\nMustermann Erika\r\n*****\r\n");
 }
 
+// A secret that joins the set, from whichever source the job learns it, is masked in the file on
+// disk before the one who learnt it goes on: nobody asks for a whole masking, the stream is not
+// flushed by the test, and a process killed right then would leave it in clear in no line. Each
+// row starts a new job with lines that name the secret before it is known (a path, an answer);
+// only the secret's own characters change.
+TEST_F(JobLogMasking, ASecretJoiningTheSetIsMaskedOnDiskBeforeTheLearnerGoesOn) {
+    struct Source {
+        const char* name;
+        std::wstring secret;
+        // Makes the job learn the secret: on the test's thread or another one.
+        std::function<void(const std::wstring& secret)> learn;
+    };
+    const std::vector<Source> sources = {
+        {"the program's or a library's own learning", L"Okonkwo-Lindqvist", [](const std::wstring& secret) { afx::AddJobSecret(secret); }},
+        {"another thread's learning", L"+43 662 908-4417",
+         [](const std::wstring& secret) { std::thread([&secret] { afx::AddJobSecret(secret); }).join(); }},
+        {"the operator's key", L"Q7Z3", [](const std::wstring& secret) {
+             ScopedOperator answers;
+             const std::string answer = "key=" + win32::WideToUtf8(secret);
+             answers.Use(answer.c_str());
+             EXPECT_TRUE(AskOperator(L"Schlüssel?", OperatorQuestion::Key).has_value());
+         }},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        ASSERT_TRUE(StartAnew());
+        afx::AddJobSecret(L"Erika");
+        const std::vector<ModelLine> lines = {
+            {{Clear(L"\xFEFF")}},
+            {{Clear(L"120000:Pfad /werkstatt/"), Secret(source.secret), Clear(L"/Kestrin, FIN WDB96340313012345\r\n")}},
+            {{Clear(L"120001:<message>Wartung für "), Secret(source.secret), Clear(L", "), Secret(L"Erika"), Clear(L" 堀 Ng</message>\r\n")}},
+            {{Clear(L"120002:--- ")}},
+            {{Secret(source.secret), Clear(L" ┌─┐\r\n")}},
+        };
+        for (const ModelLine& line : lines) line.WriteInto(m_log);
+        std::string expected;
+        for (const ModelLine& line : lines) expected += line.Bytes(true);
+        source.learn(source.secret);
+        EXPECT_EQ(TempDir::read(Path()), expected);
+        // A line written after the learning is masked by the writer; the file stays as it was.
+        m_log.WriteString((source.secret + L" danach\r\n").c_str());
+        m_log.Flush();
+        const ModelLine after{{Secret(source.secret), Clear(L" danach\r\n")}};
+        EXPECT_EQ(TempDir::read(Path()), expected + after.Bytes(true));
+    }
+}
+
+// An answer of the back-end learnt by Plinth on the job's log: the user's data that its third
+// answer brings are masked on disk in every line written before, the program's and Plinth's own
+// (the maintenance answer that names the user), once Plinth's call returns, and the key once
+// the key's call returns.
+TEST_F(JobLogMasking, AnAnswersSecretsAreMaskedOnDiskWhenPlinthReturns) {
+    Workshop shop;
+    LoopbackBackend backend;
+    backend.Configure(shop);
+    backend.server().SetUserData(backend::UserRecord{"U0815", "Vuković", "Ljiljana", "+385 1 4567-890", "", ""});
+    backend.server().SetAnswer(backend::RequestKind::MaintenanceData,
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fennik><header/><response><status>0</status>"
+                               "<message>Wartung: VUKOVIC Ljiljana, Tel. 01/4567890</message></response></fennik>\n");
+    backend.server().SetKeyOverride("7QX4");
+    m_log.Write("\xFF\xFE", 2);
+    m_log.WriteString(L"120000:Pfad /werkstatt/Vuković/Kestrin; Schlüssel 7QX4 erwartet\r\n");
+    ConfigZKBData record;
+    SetSeedRecord(record);
+    ASSERT_TRUE(LendToPlinth(shop, 1));
+    ASSERT_EQ(PlinthCreateXMLData_KeyCalculation(&record), 1);
+    const std::string learnt = TempDir::read(Path());
+    EXPECT_NE(learnt.find(win32::WideToUtf16le(L"<message>Wartung: ******* ********, Tel. **/*******</message>")), std::string::npos)
+        << win32::WideToUtf8(win32::Utf16leToWide(learnt));
+    for (const wchar_t* secret : {L"vukovic", L"vuković", L"ljiljana", L"4567890"}) {
+        EXPECT_FALSE(SpellsAnywhere(learnt, secret)) << win32::WideToUtf8(secret);
+    }
+    EXPECT_TRUE(SpellsAnywhere(learnt, L"7qx4")) << "the key is not known yet";
+    EXPECT_EQ(PlinthSendXMLData_KeyCalculation_ToDBL(&record), 1);
+    PlinthDestroyDLL();
+    const std::string keyed = TempDir::read(Path());
+    EXPECT_FALSE(SpellsAnywhere(keyed, L"7qx4"));
+    const std::string first = "\xFF\xFE" + win32::WideToUtf16le(L"120000:Pfad /werkstatt/*******/Kestrin; Schlüssel **** erwartet\r\n");
+    EXPECT_EQ(keyed.substr(0, first.size()), first);
+}
+
 // A line written in two writes with the set learned before both (the program writes "--- " and
 // then its text, a text and then its line end): at every split point of every secret, in wide
 // lines and in single bytes, the whole masking reads the line whole, though the set has not grown
@@ -274,13 +373,9 @@ TEST_F(JobLogMasking, TheKeyCalculationsRawWritesAreMaskedByTheWriter) {
     backend.Configure(shop);
     backend.server().SetUserData(backend::UserRecord{"U4711", "Mustermann", "Erika", "+49 711 0000", "", ""});
     win32::SetComputerNameForTesting(L"MUSTERMANN-PC");
-    CString folder = Workshop::Wide(shop.root() / "Veld").c_str();
-    CString ini = Workshop::Wide(shop.programIni()).c_str();
     ConfigZKBData record;
-    record.m_strFIN = L"WDB62812345678901";
-    record.m_strECUName = L"MCM21T";
-    record.m_strSeed = L"1A2B";
-    ASSERT_EQ(PlinthCreateDLL(&folder, &ini, &m_log, 0, 1, 1, 0, 1), 1);
+    SetSeedRecord(record);
+    ASSERT_TRUE(LendToPlinth(shop, 0));
     EXPECT_EQ(PlinthCreateXMLData_KeyCalculation(&record), 1);
     EXPECT_EQ(PlinthSendXMLData_KeyCalculation_ToDBL(&record), 1);
     PlinthDestroyDLL();
@@ -491,11 +586,10 @@ TEST_F(JobLogMasking, ALogAppendedToKeepsWhatStoodBefore) {
 }
 
 
-// A line written in three or more writes, or in writes of both forms (a wide text and a raw
-// single-byte write joined on one line), with the set learned before all of them: the whole
+// A line written in three or more writes, with the set learned before all of them: the whole
 // masking reads the line as written, all its pieces together, and masks the secret's
 // characters and no other byte.
-TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesOrFormsIsMaskedWhole) {
+TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesIsMaskedWhole) {
     struct Write {
         std::wstring text;
         afx::TextForm form;
@@ -513,9 +607,6 @@ TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesOrFormsIsMaskedWhole) {
         {"a letter a write", L"BFE1", {{L"Key B", S}, {L"F", S}, {L"E", S}, {L"1", S}, {L"\r\n", S}}, L"Key ****\r\n"},
         {"at the line's end", L"BFE1", {{L"Key BF", W}, {L"E1", W}, {L"\r\n", W}}, L"Key ****\r\n"},
         {"the line end alone", L"BFE1", {{L"Key BFE", W}, {L"1", W}, {L"\r", W}, {L"\n", W}, {L"next BF\r\n", W}}, L"Key ****\r\nnext BF\r\n"},
-        {"wide then single bytes", L"Quarrington", {{L"--- Name: Quarr", W}, {L"ington\r\n", S}}, L"--- Name: ***********\r\n"},
-        {"single bytes then wide", L"Quarrington", {{L"--- Name: Quarr", S}, {L"ington\r\n", W}}, L"--- Name: ***********\r\n"},
-        {"wide, single, wide", L"Łęczycka", {{L"Frau Łę", W}, {L"czy", S}, {L"cka da\r\n", W}}, L"Frau ******** da\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -580,63 +671,6 @@ TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
 
 namespace {
 
-// A UTF-16 line handed over raw in writes cut at any byte or any two bytes: at half a unit (an
-// odd place), between the two units of a letter beyond the basic plane, inside its second
-// unit, behind its first byte alone (single bytes until the next write begins with that unit's
-// zero half, a write that read alone at its own alignment pairs the halves of every two
-// characters behind it). Known before the writes or learnt late, the secret is masked in the
-// units the bytes form together, the copy reads every character, and no other byte changes.
-// Each piece holds a zero byte: bytes without one are single bytes.
-TEST_F(JobLogMasking, ARawUtf16LineCutAtAnyByteIsMaskedInItsUnits) {
-    struct Case {
-        const char* name;
-        std::wstring secret;
-        ModelLine line;
-    };
-    const std::vector<Case> cases = {
-        {"latin", L"Quarrington", {{Clear(L"--- Name: "), Secret(L"Quarrington"), Clear(L" 😀 Ende\r\n")}}},
-        {"latin beyond ASCII", L"Łęczycka", {{Clear(L"Frau "), Secret(L"Łęczycka"), Clear(L" ┌─┐\r\n")}}},
-        {"beyond the basic plane", L"𠮷野", {{Clear(L"Name: "), Secret(L"𠮷野"), Clear(L" 様 😀\r\n")}}},
-        {"a key of surrogate pairs", L"𝔅𝔉𝔈1", {{Clear(L"Key "), Secret(L"𝔅𝔉𝔈1"), Clear(L"\r\n")}}},
-    };
-    for (const Case& c : cases) {
-        const std::string bytes = "\xFF\xFE" + c.line.Bytes(false);
-        // Every cut into two writes behind the byte-order mark, and every cut into three.
-        std::vector<std::vector<std::size_t>> cuts;
-        for (std::size_t first = 3; first < bytes.size(); ++first) cuts.push_back({2, first});
-        for (std::size_t first = 1; first < bytes.size(); ++first) {
-            for (std::size_t second = first + 1; second < bytes.size(); ++second) cuts.push_back({first, second});
-        }
-        for (const bool late : {false, true}) {
-            for (const std::vector<std::size_t>& cut : cuts) {
-                const std::vector<std::size_t> ends = {cut[0], cut[1], bytes.size()};
-                if (std::string_view(bytes).substr(cut[0], cut[1] - cut[0]).find('\0') == std::string_view::npos) continue;
-                SCOPED_TRACE(testing::Message() << c.name << ", late " << late << ", cut at bytes " << cut[0] << " and " << cut[1]);
-                ASSERT_TRUE(StartAnew());
-                if (!late) {
-                    afx::AddJobSecret(c.secret);
-                    ASSERT_TRUE(m_log.MaskWholeLog());
-                }
-                std::size_t from = 0;
-                for (const std::size_t end : ends) {
-                    m_log.Write(bytes.data() + from, static_cast<UINT>(end - from));
-                    from = end;
-                }
-                if (late) afx::AddJobSecret(c.secret);
-                std::wstring copy;
-                ASSERT_TRUE(m_log.MaskWholeLog(&copy));
-                m_log.Flush();
-                ASSERT_EQ(TempDir::read(Path()), "\xFF\xFE" + c.line.Bytes(true));
-                ASSERT_EQ(copy, L"\xFEFF" + c.line.Text(true));
-            }
-        }
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // Secrets that overlap, nest, stand beside the fixed words they begin, fill the user's id, or
 // hold letters beyond the basic plane: known before the line is written or learnt late, in a
 // wide line and in single bytes, the union of their characters is masked in the form the line
@@ -667,7 +701,10 @@ TEST_F(JobLogMasking, OverlappingSecretsAreMaskedInTheirUnitsAndNothingElse) {
             SCOPED_TRACE(testing::Message() << c.name << ", late " << late);
             ASSERT_TRUE(StartAnew());
             for (const std::wstring& fixed : c.fixed) afx::AddJobFixedText(fixed);
+            // A row's secrets come with one answer and are learnt together: masked on disk at once,
+            // one after the other, the first would leave the second no whole spelling to find.
             const auto learn = [&c] {
+                const afx::JobSecretsLearning together;
                 for (const std::wstring& secret : c.secrets) afx::AddJobSecret(secret);
             };
             if (!late) learn();
@@ -690,54 +727,6 @@ TEST_F(JobLogMasking, OverlappingSecretsAreMaskedInTheirUnitsAndNothingElse) {
             m_log.Flush();
             EXPECT_EQ(TempDir::read(Path()), expected);
             EXPECT_EQ(copy, expectedText);
-        }
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// Single bytes handed over raw behind a UTF-16 line that ended on a whole unit, holding a zero
-// byte where a caller's binary-ish write puts one: where they read as single bytes alone (an odd
-// count, their zeros where no UTF-16 of Latin text has them) they are single bytes, the secret
-// is masked in them letter by letter, and no other byte changes, in the file and in the copy.
-TEST_F(JobLogMasking, SingleBytesWithAZeroBehindWholeUnitsAreMaskedAsSingleBytes) {
-    using namespace std::string_literals;
-    const ModelLine wide{{Clear(L"090000:Herr "), Secret(L"Quarrington"), Clear(L" 様\r\n")}};
-    struct Case {
-        const char* name;
-        std::string before;
-        std::string after;
-    };
-    const std::vector<Case> cases = {
-        {"a line ended by a zero", "090001: Name ", "\r\n\0"s},
-        {"a zero before the line", "\0" "09001:Name "s, "\r\n"},
-        {"zeros at even places", "\0" "0\0" "01:Name "s, "\r\n\0"s},
-    };
-    for (const Case& c : cases) {
-        for (const bool late : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", late " << late);
-            ASSERT_TRUE(StartAnew());
-            if (!late) {
-                afx::AddJobSecret(L"Quarrington");
-                ASSERT_TRUE(m_log.MaskWholeLog());
-            }
-            m_log.Write("\xFF\xFE", 2);
-            wide.WriteInto(m_log);
-            const std::string raw = c.before + "Quarrington" + c.after;
-            ASSERT_EQ(raw.size() % 2, 1u);
-            m_log.Write(raw.data(), static_cast<UINT>(raw.size()));
-            if (late) afx::AddJobSecret(L"Quarrington");
-            std::wstring copy;
-            ASSERT_TRUE(m_log.MaskWholeLog(&copy));
-            m_log.Flush();
-            const std::string masked = c.before + "***********" + c.after;
-            ASSERT_EQ(TempDir::read(Path()), "\xFF\xFE" + wide.Bytes(true) + masked);
-            // The copy reads the zero bytes as no character of the code page.
-            std::wstring text = win32::AnsiToWide(masked);
-            std::erase(text, L'\0');
-            ASSERT_EQ(copy, L"\xFEFF" + wide.Text(true) + text);
         }
     }
 }

@@ -123,8 +123,8 @@ protected:
     void SetUp() override {
         m_programFolder = RoadOf().folder;
         ProgramRun::SetUp();
-        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
-        m_backend.Configure(m_dir / "ws" / "Veld" / "VELD.INF");
+        m_stateFolder.Set((WorkshopRoot() / "Data" / "Cbf").c_str());
+        m_backend.Configure(WorkshopRoot() / "Veld" / "VELD.INF");
     }
 
     // The road that the run takes; the DC-flash one unless a test says otherwise.
@@ -136,10 +136,10 @@ protected:
     fs::path ReceivedFile() const { return m_dir / "received.txt"; }
     fs::path StateFile() const { return StateFile(RoadOf()); }
     fs::path StateFile(const DemoRoad& road) const {
-        return m_dir / "ws" / "Data" / "Cbf" / (std::string(road.ecu) + ".state");
+        return WorkshopRoot() / "Data" / "Cbf" / (std::string(road.ecu) + ".state");
     }
     fs::path TempFolder() const { return TempFolder(RoadOf()); }
-    fs::path TempFolder(const DemoRoad& road) const { return m_dir / "ws" / "Veld" / "Temp" / road.folder; }
+    fs::path TempFolder(const DemoRoad& road) const { return WorkshopRoot() / "Veld" / "Temp" / road.folder; }
 
     // Everything the simulated ECU keeps; null while it was never changed. The file must be
     // whole JSON whenever it is there.

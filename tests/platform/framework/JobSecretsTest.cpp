@@ -560,7 +560,8 @@ TEST_F(JobSecretsTest, BytesAreReadOnlyInTheirOwnForm) {
     EXPECT_EQ(utf16, expectedUtf16);
 }
 
-// A raw write says nothing of its form: the bytes tell it.
+// A raw write says nothing of its form: the bytes tell it. The job's are the byte-order mark and
+// single bytes of the code page, which hold no zero byte.
 TEST_F(JobSecretsTest, ARawWritesFormIsToldByItsBytes) {
     const struct {
         const char* name;
@@ -573,7 +574,7 @@ TEST_F(JobSecretsTest, ARawWritesFormIsToldByItsBytes) {
         {"ASingleByteLine", "090001:R\xFC" "ckruf an Ng Wei\r\n", afx::TextForm::SingleBytes},
         {"AnEvenSingleByteLine", "Ng\r\n", afx::TextForm::SingleBytes},
         {"AnOddByte", "x", afx::TextForm::SingleBytes},
-        {"AnOddCountWithZeroBytes", "x" + Utf16le(L"Zeile\r\n"), afx::TextForm::SingleBytes},
+        {"AnOddCountWithZeroBytes", "x" + Utf16le(L"Zeile\r\n"), afx::TextForm::Utf16le},
         {"AnOddCountOfUnitsAndAByte", Utf16le(L"Zeile 堀") + "x", afx::TextForm::Utf16le},
         {"AHanNameWithAZeroLowByte", Utf16le(L"堀"), afx::TextForm::Utf16le},
         {"HanNamesWithoutAZeroHighByte", Utf16le(L"堀田") + Utf16le(L"　"), afx::TextForm::Utf16le},

@@ -5,7 +5,6 @@
 // "¶"; the masker reads a control through and a line end as a separator, so the writer reads
 // the line that way too: a secret that a shown control splits ("Eri¤ka") is still a spelling
 // of it, and so is a short secret that shown line ends surround.
-#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,15 +29,5 @@ std::wstring MaskJobSecretsInUnits(std::wstring_view line);
 // change, and no NUL is ever written into the text. A zero byte of single bytes is no
 // character and stays as it is; an odd last byte of UTF-16LE is no unit and stays too.
 void MaskJobSecretsInBytes(std::span<char> bytes, TextForm form);
-
-// Bytes written in parts of different forms one after another (a wide text, then single bytes
-// that end its line): each part is read in its form and the parts as one text, so a line the
-// parts share is masked whole, a secret split between them too. `parts` gives each part's
-// length and form in order; bytes beyond them stay as they are.
-struct FormPart {
-    std::size_t length = 0;
-    TextForm form = TextForm::Utf16le;
-};
-void MaskJobSecretsInBytes(std::span<char> bytes, std::span<const FormPart> parts);
 
 }  // namespace afx

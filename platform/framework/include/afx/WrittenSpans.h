@@ -27,10 +27,6 @@ public:
     // in the same form lengthens its run; one that begins before the end of what was recorded
     // (the file was cut meanwhile) ends the runs there, since what stood beyond is gone.
     void Add(unsigned long long at, unsigned long long length, TextForm form);
-    // A UTF-16 write of `length` bytes at `at` whose first byte completes the unit that the run
-    // ending right before it ended on half of (afx::RawBytesCompleteUnit): it lengthens a UTF-16
-    // run; of a run of single bytes it takes the last byte, the unit's low half, into its units.
-    void AddCompletingUnit(unsigned long long at, unsigned long long length);
 
     const std::vector<WrittenSpan>& Spans() const { return m_spans; }
 
