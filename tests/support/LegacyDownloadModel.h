@@ -111,6 +111,11 @@ struct Expected {
     std::vector<Bytes> messages;              // the parameter messages in the order sent
     std::map<std::uint8_t, Bytes> kept;       // what the ECU keeps, by identifier
     std::string why;                          // the rule that refused
+    // The passes sent, and whether each ends by closing its connection (HRVABSEU12, in any
+    // letters: the next pass opens a new one, and after the last none is left open, the runtime
+    // stopped with it). The ignition is read from the interface afterwards all the same.
+    std::size_t passes = 0;
+    bool connectionPerPass = false;
 };
 
 namespace detail {
@@ -251,8 +256,10 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         out.messages.clear();
         out.kept.clear();
         out.opened.clear();
+        out.passes = 0;
         return out;
     };
+    out.connectionPerPass = Same(variant, "HRVABSEU12");
     std::vector<std::string> texts, behind;
     std::vector<bool> cut;
     for (const std::string& line : lines) {
@@ -391,6 +398,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             return refuse(Outcome::RefusedDownload, "a service longer than the library reads it");
         }
         out.opened.insert(out.opened.end(), opening.begin(), opening.end());
+        ++out.passes;
         std::size_t end = pos;
         while (end < n && bytes[end].group == bytes[pos].group) ++end;
         const Byte& r = bytes[pos];

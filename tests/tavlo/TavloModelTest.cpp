@@ -178,6 +178,11 @@ protected:
         EXPECT_EQ(received, laidOut);
         if (outcome == legacymodel::Outcome::Downloaded) {
             EXPECT_EQ(Shown(m_opened), Shown(expected.opened));
+            EXPECT_EQ(dorvex::sim::CallCount("CMCloseChannel"), expected.connectionPerPass ? expected.passes : 0u);
+            // the workshop's interface keeps its ignition on, whatever the download left open
+            if (m_driver.empty()) {
+                EXPECT_EQ(CheckIgnition(handle, &m_channel), 0) << Dump();
+            }
         }
         if (outcome == legacymodel::Outcome::RefusedDownload) {
             // a refused download sends nothing at all, not even the opening of its first pass
