@@ -109,6 +109,7 @@ public:
     int m_nOpenChannel = 0;               // the open channel's handle
     // The firmware the interface was last reached with; none before the first time.
     std::optional<int> m_interfaceFirmware;
+    bool m_bInterfaceRestarted = false;   // the ignition read started it again once
     bool m_bComConstructed = false;
     bool m_bRuntimeConstructed = false;
     std::int16_t m_nComConstructValue = 50;

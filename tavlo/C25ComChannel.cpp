@@ -327,6 +327,10 @@ int CC25Com::IgnitionState(int channel) {
     // not even let open. Nothing to reach before the job first reached the interface.
     if (!m_interfaceFirmware) return CallGuarded(ReadIgnition(channel));
     if (!m_bComConstructed) {
+        // Tried once: the caller polls, and an interface that could not be reached again would
+        // fill the log with the same error.
+        if (m_bInterfaceRestarted) return 1;
+        m_bInterfaceRestarted = true;
         WriteLog(TavloRow(957), 1);
         if (!StartCommunication(*m_interfaceFirmware)) return 1;
     }

@@ -594,6 +594,28 @@ TEST_F(TavloModelEdges, TheIgnitionIsReadAfterTheDownloadOfEveryVariant) {
     }
 }
 
+// Where the interface cannot be reached again after such a download, the ignition reads as off
+// (the job's wait then gives up) and the log tells it once, however often the job asks.
+TEST_F(TavloModelEdges, AnInterfaceThatCannotBeReachedAgainReadsAsOffAndIsToldOnce) {
+    const std::string variant = "HRVABSEU12";
+    const std::vector<std::string> texts = Texts({{PartOf(variant)}, Download34(Grp(1, variant), "50", {"01", "02"}),
+                                                  Message(Grp(2, variant), 0x2E, "60", {"03"})});
+    ASSERT_EQ(static_cast<int>(RunJob({variant, "interface gone", texts}, std::nullopt)),
+              static_cast<int>(legacymodel::Outcome::Downloaded))
+        << Dump();
+    dorvex::sim::InjectFault({.function = "DorvexComConstruct", .kind = dorvex::sim::FaultKind::GlobalError, .number = 1012,
+                              .text = "the interface does not answer"});
+    const unsigned constructs = dorvex::sim::CallCount("DorvexComConstruct");
+    for (int k = 0; k < 5; ++k) EXPECT_NE(CheckIgnition(handle, &m_channel), 0);
+    EXPECT_EQ(dorvex::sim::CallCount("DorvexComConstruct"), constructs + 1);
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Lbl(L"RUNTIME ERROR") + L"the interface does not answer"), 1) << Dump();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         L"Der Download hat seine Verbindung zum Steuergerät geschlossen: die Zündung wird an der "
+                         L"Schnittstelle gelesen."),
+              1);
+}
+
 // The services that open the passes: the .mod entries of the keys the passes look up, the
 // pre-service where there is none, the initialisation job with or without ":"; entries no pass
 // looks up are never read, whatever their length.
