@@ -5,6 +5,7 @@
 // source lines and the parameter-byte records.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "afx/StdioFile.h"
 #include "afx/Types.h"
 #include "dorvex/Types.h"
+#include "tavlo/CutSourceLine.h"
 #include "tavlo/TavloFixedReads.h"
 
 class CC25Com {
@@ -47,6 +49,9 @@ public:
     // Runtime and channel.
     bool LoadRuntimeFiles();
     bool StartRuntime();
+    // The runtime and its communication with the interface, started where they are not: no
+    // channel to the ECU. The firmware as StartConnection takes it.
+    bool StartCommunication(int firmware);
     int StartConnection(const CString& ecuName, int pin, int firmware, int driverType, int baudRate);
     int OpenChannel(const CString& ecuName, int pin, int driverType, int baudRate);
     bool CloseChannel(int* channel);
@@ -93,9 +98,18 @@ public:
                   const CString& serviceName, const CString& initJob, const CString& preService,
                   const CString& postService);
     DorvexHandle ReadIgnition(int channel);
+    // The interface's card, as the runtime's card list holds it first; 0 for none.
+    DorvexHandle InterfaceCard();
+    // The ignition of the interface that serves the ECU, whatever the download left open: 0
+    // while it is on, non-zero while it is off (or cannot be read).
+    int IgnitionState(int channel);
 
     // State (read and written by the library's other classes).
     bool m_bChannelOpen = false;
+    int m_nOpenChannel = 0;               // the open channel's handle
+    // The firmware the interface was last reached with; none before the first time.
+    std::optional<int> m_interfaceFirmware;
+    bool m_bInterfaceRestarted = false;   // the ignition read started it again once
     bool m_bComConstructed = false;
     bool m_bRuntimeConstructed = false;
     std::int16_t m_nComConstructValue = 50;
@@ -114,6 +128,12 @@ public:
     CString m_sVin;
     std::int32_t m_nDriverValue = 0;
     CStringArray m_SourceLines;
+    // The source lines a blank cut short of what stood behind it, by their index.
+    std::map<int, CutSourceLine> m_CutSourceLines;
+    void ForgetSourceLines() {
+        m_SourceLines.RemoveAll();
+        m_CutSourceLines.clear();
+    }
     CPtrArray m_Records;                  // ParaByteRecord*, owned
     int m_nCbfCount = 0;
     int m_nGbfCount = 0;

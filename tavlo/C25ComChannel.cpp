@@ -13,6 +13,7 @@
 #include "dorvex/Errors.h"
 #include "dorvex/Lifecycle.h"
 #include "tavlo/C25Com.h"
+#include "tavlo/TavloRows.h"
 #include "brosk/jobs/ComParameter.h"
 #include "win32/CodePage.h"
 #include "win32/FileName.h"
@@ -128,23 +129,28 @@ bool CC25Com::StartRuntime() {
     return true;
 }
 
-int CC25Com::StartConnection(const CString& ecuName, int pin, int firmware, int driverType, int baudRate) {
-    WriteLog(L"StartConnection Start", 4);
-    if (!m_bComConstructed) {
-        if (!StartRuntime()) return 0;
-        const CString cable = IniValue(L"Dorvex", L"CheckCable");
-        const int cableCheck = !cable.IsEmpty() && cable[0] == L'0' ? 0 : 1;
-        const bool slave = firmware == 1;
-        DorvexComConstruct(&m_nDriverValue, m_nComConstructValue, slave ? 3 : 0, m_sDriverPath.c_str(),
-                           slave ? OnDorvexComConstructNode : nullptr, cableCheck, 0, 0, m_pErrorContext);
-        if (GetRuntimeError()) {
-            ReportRuntimeError();
-            DorvexDestruct();
-            m_bRuntimeConstructed = false;
-            return 0;
-        }
+bool CC25Com::StartCommunication(int firmware) {
+    if (m_bComConstructed) return true;
+    if (!StartRuntime()) return false;
+    const CString cable = IniValue(L"Dorvex", L"CheckCable");
+    const int cableCheck = !cable.IsEmpty() && cable[0] == L'0' ? 0 : 1;
+    const bool slave = firmware == 1;
+    DorvexComConstruct(&m_nDriverValue, m_nComConstructValue, slave ? 3 : 0, m_sDriverPath.c_str(),
+                       slave ? OnDorvexComConstructNode : nullptr, cableCheck, 0, 0, m_pErrorContext);
+    if (GetRuntimeError()) {
+        ReportRuntimeError();
+        DorvexDestruct();
+        m_bRuntimeConstructed = false;
+        return false;
     }
     m_bComConstructed = true;
+    m_interfaceFirmware = firmware;
+    return true;
+}
+
+int CC25Com::StartConnection(const CString& ecuName, int pin, int firmware, int driverType, int baudRate) {
+    WriteLog(L"StartConnection Start", 4);
+    if (!StartCommunication(firmware)) return 0;
     int channel = 0;
     if (!m_bChannelOpen) {
         channel = OpenChannel(ecuName, pin, driverType, baudRate);
@@ -230,6 +236,7 @@ int CC25Com::OpenChannel(const CString& ecuName, int pin, int driverType, int ba
         return 0;
     }
     m_bChannelOpen = true;
+    m_nOpenChannel = static_cast<int>(channel);
     WriteLog(L"OpenChannel Success", 4);
     std::int32_t target = 0;
     CCGetComParameter(channel, "CP_REQTARGETBYTE", &target, 2);
@@ -266,6 +273,7 @@ bool CC25Com::CloseChannel(int* channel) {
         CMCloseChannel(handle);
         *channel = 0;
         m_bChannelOpen = false;
+        m_nOpenChannel = 0;
     }
     if (m_bComConstructed) {
         DorvexComDestruct();
@@ -290,6 +298,43 @@ DorvexHandle CC25Com::ReadIgnition(int channel) {
     const DorvexHandle card = GuardAccessViolation([&] { return DorvexChannelCard(handle); }, DorvexHandle{0});
     ReportChannelErrorIfSet(handle);
     return card;
+}
+
+DorvexHandle CC25Com::InterfaceCard() {
+    const DorvexHandle card = GuardAccessViolation(
+        [&] {
+            const DorvexList* list = RMLockCardList();
+            // A node carries a card only while it has a successor: the last one closes the list.
+            const DorvexListNode* first = list != nullptr ? list->first : nullptr;
+            const DorvexHandle found =
+                first != nullptr && first->next != nullptr ? reinterpret_cast<const DorvexCardNode*>(first)->card : 0;
+            RMUnlockCardList();
+            return found;
+        },
+        DorvexHandle{0});
+    if (GetRuntimeError()) ReportRuntimeError();
+    return card;
+}
+
+int CC25Com::IgnitionState(int channel) {
+    if (m_bChannelOpen) {
+        // The channel the job holds open: the download may have opened it in place of the
+        // caller's, which it closed.
+        return CallGuarded(ReadIgnition(m_nOpenChannel != 0 ? m_nOpenChannel : channel));
+    }
+    // A download that closes its connection after every pass stops the runtime with it: the
+    // interface is reached again, without a channel to the ECU, which a closed ignition would
+    // not even let open. Nothing to reach before the job first reached the interface.
+    if (!m_interfaceFirmware) return CallGuarded(ReadIgnition(channel));
+    if (!m_bComConstructed) {
+        // Tried once: the caller polls, and an interface that could not be reached again would
+        // fill the log with the same error.
+        if (m_bInterfaceRestarted) return 1;
+        m_bInterfaceRestarted = true;
+        WriteLog(TavloRow(957), 1);
+        if (!StartCommunication(*m_interfaceFirmware)) return 1;
+    }
+    return CallGuarded(InterfaceCard());
 }
 
 void CC25Com::GetLibVersion(char* version, char* date) {

@@ -13,7 +13,8 @@ class CC25Com;
 
 // The forms of the download's messages.
 namespace downloadform {
-inline constexpr BYTE kGroupMode = 0x34;    // a download group's header and data messages
+inline constexpr BYTE kGroupMode = 0x34;    // a download group's header, and data messages
+inline constexpr BYTE kTransferMode = 0x36; // its data messages in the transfer-data form
 inline constexpr BYTE kEndMode = 0x37;      // its end
 inline constexpr int kMessageLength = 7;
 inline constexpr int kHeaderBytes = 6;      // identifier, count, two bytes, checksum low and high

@@ -109,13 +109,18 @@ private:
         return end - r;
     }
 
-    // A download group's messages begin with 34 but its end with 37; a message group's with its
-    // mode (29 for HRVABSCI12).
+    // A download group opens with 34 and ends with 37; its data messages between go out in the
+    // mode of their first record, 34 or 36 (transfer data), which the ECU takes alike inside the
+    // group: any other would put a request of another service amid it. A message group's
+    // messages begin with its mode (29 for HRVABSCI12).
     bool FirstBytes(const PlannedPass& pass, bool downloadGroup) {
         for (std::size_t m = 0; m < pass.messages.size(); ++m) {
             const PlannedMessage& message = pass.messages[m];
             int allowed = pass.mode & 0xFF;
             if (downloadGroup && m + 1 == pass.messages.size()) allowed = kEndMode;
+            if (downloadGroup && m > 0 && m + 1 < pass.messages.size() && message.bytes.front() == kTransferMode) {
+                continue;
+            }
             if (!downloadGroup && m_ecuName.CompareNoCase(L"HRVABSCI12") == 0) allowed = 0x29;
             if (message.bytes.front() == allowed) continue;
             const int r = message.records.size() > 1 && message.records[1] >= 0 ? message.records[1] : pass.first;

@@ -194,10 +194,28 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
     const CString suffix = partNumber.Right(2);
     const CStringArray& lines = com.m_SourceLines;
     const int count = lines.GetSize();
+    // A line that a blank cut, where it would end our block or hide its beginning: its records,
+    // and every one behind it, would be lost in silence. The data are refused, naming the line.
+    const auto cut = [&](int i) -> const CutSourceLine* {
+        const auto found = com.m_CutSourceLines.find(i);
+        return found != com.m_CutSourceLines.end() ? &found->second : nullptr;
+    };
+    const auto refuseCut = [&](const CutSourceLine& line) {
+        com.WriteLog(TavloRowText(958, {Number(line.fileLine), Shown(line.read)}), 1);
+        com.ForgetSourceLines();
+        return 0;
+    };
+    // Where a record of the block may stand: a line cut short of a whole record is none, nor a
+    // part number (but ours, whose next block begins there, as any line of our part number).
+    const auto cutInBlock = [&](int i) {
+        return cut(i) != nullptr && lines[i] != partNumber && lines[i].GetLength() < kRecordColumns;
+    };
     int group = -1;
     int i = 0;
     while (i < count) {
         if (lines[i] != partNumber) {
+            // A line of our part number cut before its text begins would hide our block.
+            if (cut(i) != nullptr && cut(i)->behind == partNumber) return refuseCut(*cut(i));
             ++i;
             continue;
         }
@@ -205,22 +223,24 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
         if (i >= count) {
             // A part number with nothing behind it: the block it announces is missing.
             com.WriteLog(TavloRowText(931, {Number(RecordCount(com))}), 1);
-            com.m_SourceLines.RemoveAll();
+            com.ForgetSourceLines();
             return 0;
         }
+        if (cutInBlock(i)) return refuseCut(*cut(i));
         if (lines[i].Mid(3, 3) != L"447") {
             com.WriteLog(com.LabelOf(54898) + com.Thesaurus(54942), 1);
             return 0;
         }
         const ParaByteRecord* previous = nullptr;
-        for (; i < count && ContinuesBlock(lines[i], suffix); ++i) {
+        for (; i < count && (cutInBlock(i) || ContinuesBlock(lines[i], suffix)); ++i) {
+            if (cutInBlock(i)) return refuseCut(*cut(i));
             // A record cut short (its type cut off at a blank, say) would end the block in silence
             // and the records behind it with it: the data are refused, naming the line.
             if (lines[i].GetLength() < kRecordColumns) {
                 com.WriteLog(TavloRowText(956, {Shown(lines[i]), Number(RecordCount(com)), lines[i].Left(kGrpColumns),
                                                 Number(lines[i].GetLength())}),
                              1);
-                com.m_SourceLines.RemoveAll();
+                com.ForgetSourceLines();
                 return 0;
             }
             std::unique_ptr<ParaByteRecord> record = RecordFromLine(lines[i]);
@@ -237,7 +257,7 @@ int CParaByte::ParseLines(CC25Com& com, const CString& partNumber) {
             com.m_Records.Add(record.release());
         }
     }
-    com.m_SourceLines.RemoveAll();
+    com.ForgetSourceLines();
     if (RecordCount(com) == 0) return 0;
     if (com.m_nDebugLevel >= 4) LogTable(com, true);
 

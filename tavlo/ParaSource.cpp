@@ -1,5 +1,6 @@
 #include "tavlo/ParaSource.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -93,6 +94,15 @@ int CParaSource::ReadSource(CC25Com& com) {
         if (!BelongsToVin(line, com.m_sVin)) continue;
         // A line without parameter text is kept as well: it ends the block before it.
         const CString text = line.SpanExcluding(L" ").Mid(kTextColumn);
+        // What the cut at the first blank leaves behind, from the text's column on: where it
+        // holds more than blanks, the parser decides whether the line may stand so.
+        const int blank = line.Find(L' ');
+        if (blank >= 0 && !CString(line.Mid(std::max(blank, kTextColumn))).Trim().IsEmpty()) {
+            CString shown = line.Mid(kVinLength);
+            shown.TrimRight();
+            com.m_CutSourceLines[com.m_SourceLines.GetSize()] = CutSourceLine{
+                static_cast<int>(i) + 1, shown, blank < kTextColumn ? line.Mid(kTextColumn).SpanExcluding(L" ") : text};
+        }
         com.m_SourceLines.Add(text);
         ++taken;
         com.WriteLog(com.LabelOf(54941) + text, 4);

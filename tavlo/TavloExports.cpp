@@ -122,8 +122,7 @@ bool EcuReset(TavloHandle handle, const int* channel, LPCWSTR firstByte, LPCWSTR
 }
 
 int CheckIgnition(TavloHandle handle, const int* channel) {
-    CC25Com& com = Com(handle);
-    return com.CallGuarded(com.ReadIgnition(*channel));
+    return Com(handle).IgnitionState(*channel);
 }
 
 bool CloseChannel(TavloHandle handle, int* channel) {

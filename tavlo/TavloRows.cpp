@@ -43,6 +43,10 @@ constexpr CatalogueRow kRows[] = {
     {955, L"Der Initialisierungsjob '%1%' nennt keinen Dienst vor dem ':'."},
     {956, L"Die Zeile '%1%' ist der Datensatz %2% (GRP %3%), aber mit %4% Zeichen zu kurz: ein Datensatz hat "
           L"mindestens 22 (GRP, Modus, STAR, ENDE und Typ)."},
+    {957, L"Der Download hat seine Verbindung zum Steuergerät geschlossen: die Zündung wird an der Schnittstelle "
+          L"gelesen."},
+    {958, L"Die Zeile %1% der Parameterdatei ('%2%') bricht an einem Leerzeichen ab, hinter dem sie weitergeht: sie "
+          L"ist weder ein Datensatz noch eine Sachnummer, und die Datensätze hinter ihr gingen verloren."},
     {1000, L"Parameter-Download Morvik Version : "},
     {1001, L"MODE  PID     GRP     STAR ENDE BITS TYPE WERT ORG"},
     {1002, L"54886|Fehler beim Downloaden der Parameter"},

@@ -37,14 +37,8 @@ void TakeEcuNameAsKnown(CKestrinApp& app) {
 
 int CheckServicesFitDownloadLibrary(CKestrinApp& app) {
     if (CCommandLineTokens(app.m_lpCmdLine).NamesDCFlashRoad()) return 1;
-    if (app.m_sPreService.GetLength() > static_cast<int>(kTavloFallbackServiceChars)) {
-        return Refuse(app,
-                      FormatText(L"Der Vorab-Dienst '%s' ist länger als die %u Zeichen, die die Download-Bibliothek "
-                                 L"liest!",
-                                 LogText(app.m_sPreService).GetString(),
-                                 static_cast<unsigned>(kTavloFallbackServiceChars)),
-                      L"020000009");
-    }
+    // Only the reset is known to run before the data are read; the services of the download's
+    // passes, the pre-service among them, are refused when the download is laid out.
     if (!LegacyJobResetsEcu(app.m_sEcuName)) return 1;
     // A -m entry of the line for the reset's key replaces the file's before the reset reads it;
     // the line's services are held to their own, shorter field.
@@ -53,11 +47,19 @@ int CheckServicesFitDownloadLibrary(CKestrinApp& app) {
     }
     const std::wstring service =
         win32::GetPrivateProfileValue(app.m_sEcuName, kLegacyResetModKey, L"", app.m_sModFilePath);
-    if (service.size() <= kTavloModServiceChars) return 1;
+    if (service.size() > kTavloModServiceChars) {
+        return Refuse(app,
+                      FormatText(L"Der Dienst '%s' im Abschnitt [%s] der Datei '%s' ist länger als die %u Zeichen, "
+                                 L"die die Download-Bibliothek liest!",
+                                 kLegacyResetModKey, LogText(app.m_sEcuName).GetString(),
+                                 LogText(app.m_sModFilePath).GetString(), static_cast<unsigned>(kTavloModServiceChars)),
+                      L"020000013");
+    }
+    // Without a service of its key the reset runs the pre-service.
+    if (!service.empty() || app.m_sPreService.GetLength() <= static_cast<int>(kTavloFallbackServiceChars)) return 1;
     return Refuse(app,
-                  FormatText(L"Der Dienst '%s' im Abschnitt [%s] der Datei '%s' ist länger als die %u Zeichen, "
-                             L"die die Download-Bibliothek liest!",
-                             kLegacyResetModKey, LogText(app.m_sEcuName).GetString(),
-                             LogText(app.m_sModFilePath).GetString(), static_cast<unsigned>(kTavloModServiceChars)),
-                  L"020000013");
+                  FormatText(L"Der Vorab-Dienst '%s' ist länger als die %u Zeichen, die die Download-Bibliothek "
+                             L"liest!",
+                             LogText(app.m_sPreService).GetString(), static_cast<unsigned>(kTavloFallbackServiceChars)),
+                  L"020000009");
 }

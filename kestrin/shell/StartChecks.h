@@ -11,11 +11,11 @@ void TakeEcuNameAsKnown(CKestrinApp& app);
 
 // On the legacy road the download library reads the services that open the ECU into fixed
 // buffers: a longer one would run cut, as another service. What the job will read is refused
-// here, before anything is touched, as far as the start knows it: the pre-service, which the
-// library runs where the .mod file has no service for a key (value 4, 020000009), and the .mod
-// service of the reset's key "27" for an ECU the job resets (020000013, naming the file, the
-// section and the key). The services of the download's groups are known once the data are
-// read: the library refuses them before its download sends anything. Entries no step looks
-// up are never read and never refused. 1 when everything fits (or the road is the DC-flash
-// one); 0 after the message and the failure exit.
+// here, before anything is touched, as far as the start knows it: for an ECU the job resets,
+// the .mod service of the reset's key "27" (020000013, naming the file, the section and the
+// key) and, where that key has none, the pre-service the reset then runs (value 4, 020000009).
+// The services of the download's passes (a group's .mod entry, or the pre-service where its
+// key has none) are known once the data are read: the library refuses them before its
+// download sends anything. A service no step runs is never read and never refused. 1 when
+// everything fits (or the road is the DC-flash one); 0 after the message and the failure exit.
 int CheckServicesFitDownloadLibrary(CKestrinApp& app);

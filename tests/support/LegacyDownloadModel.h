@@ -11,7 +11,12 @@
 //   (a part number, of this ECU or another whose last two characters are the same, an empty
 //   line) holds no record and ends the block; one equal to the part number begins the next. A
 //   longer line with the part number's last two characters at 8-9 is a record: without all of
-//   a record's columns up to its TYPE it refuses the data.
+//   a record's columns up to its TYPE it refuses the data. A line that its first blank cuts
+//   short of a record while more than blanks stand behind the blank (a blank before column 22
+//   included: its text is empty) is neither a record nor a part number: where a record of the
+//   block may stand (behind the part number, behind a record) it refuses the data, and so does
+//   one whose text from column 22 on would have been our part number but for a blank before.
+//   A line of our part number with more behind a blank is still our part number.
 // - Groups. A new group begins at every change of GRP and at every block start; its PID is the
 //   value text of its first record. A GRP that comes again is simply another group. A group's
 //   fields follow each other from bit 1 on, each at least one bit wide, of type B, D, E, H, I or
@@ -38,7 +43,8 @@
 //   checksum 1 + the first N data bytes, low then high) and data messages of six records, each
 //   opened by a record of the PID of the header's second record, carrying every record of the
 //   group, those behind the N counted ones too (padding, with their own bytes); the ECU keeps
-//   the N counted ones. One of mode 2E or 3B sends one message of its record and up to five
+//   the N counted ones; each data message carries the mode of its first record, 34 or 36
+//   (transfer data), which the ECU takes alike inside the group. One of mode 2E or 3B sends one message of its record and up to five
 //   behind it, FF in the places left, a C taken last putting 1 + bytes 2 to 5 into byte 6. A
 //   message never takes records of another group (the filler stands there). HRVABSCI12 sends
 //   29 and the byte with bit 7 set; HRVABSEU12 cuts the message of PID "20" to four bytes and
@@ -46,7 +52,7 @@
 // - Refused: a pass that would begin at the last record (it is never sent), a message of one
 //   record, a 2E/3B group of more than six records, a header of fewer than six records, a count
 //   N above the pass's data records, data records past the message of the N-th one, a data
-//   message opened by another mode than 34, a mode other than 34, 2E, 3B, records behind
+//   message opened by another mode than 34 or 36, a mode other than 34, 2E, 3B, records behind
 //   HRVABSEU12's cut of a group of fewer than six records, HRVDM01 without PID "50", and a C
 //   record whose own byte goes out where no checksum is put (one behind HRVABSEU12's cut goes
 //   out nowhere).
@@ -105,6 +111,11 @@ struct Expected {
     std::vector<Bytes> messages;              // the parameter messages in the order sent
     std::map<std::uint8_t, Bytes> kept;       // what the ECU keeps, by identifier
     std::string why;                          // the rule that refused
+    // The passes sent, and whether each ends by closing its connection (HRVABSEU12, in any
+    // letters: the next pass opens a new one, and after the last none is left open, the runtime
+    // stopped with it). The ignition is read from the interface afterwards all the same.
+    std::size_t passes = 0;
+    bool connectionPerPass = false;
 };
 
 namespace detail {
@@ -222,8 +233,19 @@ inline bool OpenPass(const std::string& pid, const std::string& variant, bool te
 
 }  // namespace detail
 
+// The vehicle's line of a text as the model reads it: the text from column 22 on, behind the
+// FIN and five characters; a text that begins with a blank has that blank before column 22
+// instead (at the place the index picks), where no text begins.
+inline std::string VehicleLine(const std::string& fin, const std::string& text, std::size_t index = 0) {
+    std::string line = fin + std::string(22 - fin.size(), '0');
+    if (text.empty() || text.front() != ' ') return line + text;
+    line[fin.size() + index % (22 - fin.size())] = ' ';
+    return line + text.substr(1);
+}
+
 // lines: the texts written into the vehicle's lines from column 22 on, in order (a line's
-// parameter text ends at its first blank); partNumber: what the ECU reports.
+// parameter text ends at its first blank; a leading blank stands before column 22, as
+// VehicleLine writes it); partNumber: what the ECU reports.
 inline Expected Model(const std::vector<std::string>& lines, const std::string& partNumber, const std::string& variant,
                       std::optional<std::uint8_t> test = std::nullopt, const Services& services = {}) {
     using namespace detail;
@@ -234,21 +256,38 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
         out.messages.clear();
         out.kept.clear();
         out.opened.clear();
+        out.passes = 0;
         return out;
     };
-    std::vector<std::string> texts;
-    for (const std::string& line : lines) texts.push_back(line.substr(0, line.find(' ')));
+    out.connectionPerPass = Same(variant, "HRVABSEU12");
+    std::vector<std::string> texts, behind;
+    std::vector<bool> cut;
+    for (const std::string& line : lines) {
+        const std::size_t blank = line.find(' ');
+        texts.push_back(line.substr(0, blank));
+        cut.push_back(blank != std::string::npos && line.find_first_not_of(' ', blank) != std::string::npos);
+        behind.push_back(blank == 0 ? Sub(line, 1).substr(0, Sub(line, 1).find(' ')) : texts.back());
+    }
     const std::string suffix = partNumber.size() >= 2 ? partNumber.substr(partNumber.size() - 2) : partNumber;
+    const auto cutInBlock = [&](std::size_t i) { return cut[i] && texts[i] != partNumber && texts[i].size() < 22; };
 
     // Fields and their groups.
     std::vector<Field> fields;
     int group = -1;
     for (std::size_t i = 0; i < texts.size();) {
-        if (texts[i++] != partNumber) continue;
+        if (texts[i] != partNumber) {
+            if (cut[i] && behind[i] == partNumber) return refuse(Outcome::RefusedData, "our part number cut");
+            ++i;
+            continue;
+        }
+        ++i;
         if (i >= texts.size()) return refuse(Outcome::RefusedData, "part number ends the lines");
+        if (cutInBlock(i)) return refuse(Outcome::RefusedData, "a line cut by a blank");
         if (Sub(texts[i], 3, 3) != "447") return refuse(Outcome::RefusedData, "no 447");
-        for (bool first = true; i < texts.size() && texts[i].size() > 10 && Sub(texts[i], 8, 2) == suffix;
+        for (bool first = true;
+             i < texts.size() && (cutInBlock(i) || (texts[i].size() > 10 && Sub(texts[i], 8, 2) == suffix));
              ++i, first = false) {
+            if (cutInBlock(i)) return refuse(Outcome::RefusedData, "a line cut by a blank");
             const std::string& t = texts[i];
             if (t.size() < 22) return refuse(Outcome::RefusedData, "a record cut short");
             Field f{0, Sub(t, 0, 10), "", Leading(Sub(t, 10, 2), 16), Leading(Sub(t, 15, 3), 10),
@@ -359,6 +398,7 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             return refuse(Outcome::RefusedDownload, "a service longer than the library reads it");
         }
         out.opened.insert(out.opened.end(), opening.begin(), opening.end());
+        ++out.passes;
         std::size_t end = pos;
         while (end < n && bytes[end].group == bytes[pos].group) ++end;
         const Byte& r = bytes[pos];
@@ -384,9 +424,10 @@ inline Expected Model(const std::vector<std::string>& lines, const std::string& 
             out.messages.push_back({0x34, r.value, bytes[pos + 1].value, bytes[pos + 2].value, bytes[pos + 3].value,
                                     static_cast<std::uint8_t>(sum & 0xFF), static_cast<std::uint8_t>(sum >> 8)});
             for (std::size_t k = 0; k < data.size(); k += 6) {
-                if ((bytes[pos + 6 + k].mode & 0xFF) != 0x34) return refuse(Outcome::RefusedDownload, "mode inside a group");
+                const int dataMode = bytes[pos + 6 + k].mode & 0xFF;
+                if (dataMode != 0x34 && dataMode != 0x36) return refuse(Outcome::RefusedDownload, "mode inside a group");
                 Bytes m(7, 0xFF);
-                m[0] = 0x34;
+                m[0] = static_cast<std::uint8_t>(dataMode);
                 for (std::size_t d = k; d < std::min(data.size(), k + 6); ++d) m[1 + d - k] = data[d];
                 out.messages.push_back(m);
             }

@@ -11,7 +11,9 @@
 // records), decimal fields of every width from 1 to 32 with values at and past their digits,
 // download groups padded behind their count (within their last message and past it); blocks of
 // other ECUs whose part numbers end in the same two characters as ours, before, between and
-// behind our blocks, right next to them; and now and then a character of a line changed.
+// behind our blocks, right next to them; download groups whose data lines carry the mode of
+// transfer data (36), alone or mixed with 34; and now and then a character of a line changed
+// or a blank put into a line, before its text too.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -37,7 +39,7 @@ inline const std::vector<std::string> kKinds = {
 struct Source {
     std::string variant;
     std::string kind;
-    std::vector<std::string> texts;   // the parameter texts of the vehicle's lines
+    std::vector<std::string> texts;   // the parameter texts of the vehicle's lines (legacymodel::VehicleLine)
 };
 
 class Generator {
@@ -81,10 +83,18 @@ public:
                 line[static_cast<std::size_t>(Int(0, static_cast<int>(line.size()) - 1))] = "0123456789ABCDEFabcdefGXhB-+C"[Int(0, 28)];
             }
             // Now and then a blank, which ends a line's text: often a record's line is then cut
-            // between its GRP and its value.
+            // between its GRP and its value, or before its text begins (a leading blank stands
+            // before column 22), or a part number's line gets more behind a blank.
             if (Chance(0.5)) {
                 std::string& line = source.texts[static_cast<std::size_t>(Int(0, static_cast<int>(source.texts.size()) - 1))];
-                if (line.size() > 9) line[static_cast<std::size_t>(Int(9, static_cast<int>(std::min<std::size_t>(line.size(), 23)) - 1))] = ' ';
+                const int where = Int(0, 9);
+                if (where < 2) {
+                    line.insert(0, " ");
+                } else if (where < 4) {
+                    line += " " + std::string(1, "0123456789X"[Int(0, 10)]);
+                } else if (line.size() > 9) {
+                    line[static_cast<std::size_t>(Int(where < 6 ? 0 : 9, static_cast<int>(std::min<std::size_t>(line.size(), 23)) - 1))] = ' ';
+                }
             }
         }
         return source;
@@ -233,7 +243,14 @@ private:
         const bool checksumPlaces = Chance(0.8);
         group.fields.push_back(checksumPlaces ? F{'C', 8, "", 0x34} : F{'H', 8, "00", 0x34});
         group.fields.push_back(checksumPlaces ? F{'C', 8, "", 0x34} : F{'H', 8, "00", 0x34});
-        for (const F& f : Fill(data, 0x34, Chance(0.3))) group.fields.push_back(f);
+        // Data lines in the request's mode, or now and then in that of transfer data, and the
+        // two mixed.
+        const int dataMode = Chance(0.6) ? 0x34 : 0x36;
+        const bool mixed = Chance(0.2);
+        for (F f : Fill(data, dataMode, Chance(0.3))) {
+            if (mixed && Chance(0.5)) f.mode = 0x34 + 0x36 - f.mode;
+            group.fields.push_back(f);
+        }
         return group;
     }
 

@@ -56,7 +56,7 @@ legacymodel::Services ServicesFor(const legacygen::Source& source, std::uint32_t
 }
 
 bool IsParameterMessage(const std::vector<std::uint8_t>& request) {
-    static const std::set<std::uint8_t> services = {0x34, 0x37, 0x2E, 0x3B, 0x29};
+    static const std::set<std::uint8_t> services = {0x34, 0x36, 0x37, 0x2E, 0x3B, 0x29};
     return !request.empty() && services.count(request.front()) != 0;
 }
 
@@ -92,13 +92,16 @@ protected:
         } else {
             std::filesystem::remove(dir / "Data/Cbf" / (source.variant + ".state"));
         }
+        if (!m_driver.empty()) dir.write("Data/Driver/Kestrin.drv", m_driver);
         std::string mod = "[" + source.variant + "]\r\n";
         for (const auto& [key, service] : services.mod) mod += key + "=" + service + "\r\n";
         dir.write("Kestrin/Kestrin.mod", mod);
         m_opened.clear();
         Open();
         std::vector<std::string> lines;
-        for (const std::string& text : source.texts) lines.push_back(paramsource::DataLine(kModelFin, text));
+        for (const std::string& text : source.texts) {
+            lines.push_back(legacymodel::VehicleLine(kModelFin, text, lines.size()));
+        }
         std::filesystem::create_directories(dir / "Para");
         WriteParamSource(dir / "Para", kModelFin + "_042.par", '3', lines);
         CString pattern((dir / "Para" / "*.par").wstring()), fin(win32::AnsiToWide(kModelFin));
@@ -121,6 +124,7 @@ protected:
     }
 
     std::size_t m_requestsBeforeDownload = 0;
+    std::string m_driver;   // the interface's driver file of the jobs, where not the workshop's
     std::string m_workshopEcu;   // the ECU description the workshop holds
     std::vector<legacymodel::Run> m_opened;   // the services the download ran, but its post-services
 
@@ -174,6 +178,11 @@ protected:
         EXPECT_EQ(received, laidOut);
         if (outcome == legacymodel::Outcome::Downloaded) {
             EXPECT_EQ(Shown(m_opened), Shown(expected.opened));
+            EXPECT_EQ(dorvex::sim::CallCount("CMCloseChannel"), expected.connectionPerPass ? expected.passes : 0u);
+            // the workshop's interface keeps its ignition on, whatever the download left open
+            if (m_driver.empty()) {
+                EXPECT_EQ(CheckIgnition(handle, &m_channel), 0) << Dump();
+            }
         }
         if (outcome == legacymodel::Outcome::RefusedDownload) {
             // a refused download sends nothing at all, not even the opening of its first pass
@@ -284,6 +293,20 @@ std::vector<std::string> GrpRun(const std::string& grp, int mode, std::vector<st
 // The group with its PID's record written in another type: the same text, another byte.
 std::vector<std::string> PidTyped(std::vector<std::string> group, char type) {
     group.front()[21] = type;
+    return group;
+}
+
+// The line with a blank at that place of its text.
+std::string Blanked(std::string text, std::size_t at) {
+    text[at] = ' ';
+    return text;
+}
+
+// The group with the mode of its data lines (those behind its six header lines) changed.
+std::vector<std::string> WithDataMode(std::vector<std::string> group, int mode) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", mode);
+    for (std::size_t k = 6; k < group.size(); ++k) group[k].replace(10, 2, text);
     return group;
 }
 
@@ -487,11 +510,110 @@ TEST_F(TavloModelEdges, SourcesAtTheEdgesEndAsTheModelSays) {
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {"A00044714020000002"},
                 Message(Grp(2, xx), 0x2E, "61", {"01"})}),
          std::nullopt, Outcome::Downloaded},
+        // a blank that cuts a line short of what stands behind it: before column 22 (the text's
+        // leading blank) or inside a record's columns
+        {"a record line with a blank before column 22 inside our block", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {" " + RecordLine(Grp(2, xx), 0x2E, 1, 8, 'H', "61")},
+                Message(Grp(3, xx), 0x2E, "62", {"01"})}),
+         std::nullopt, Outcome::RefusedData},
+        {"the same line opening our block", xx,
+         Texts({{PartOf(xx), " " + RecordLine(Grp(1, xx), 0x2E, 1, 8, 'H', "60")}, Message(Grp(2, xx), 0x2E, "61", {"01"})}),
+         0x12, Outcome::RefusedData},
+        {"the same line as our block's last, another ECU's block behind", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {" " + RecordLine(Grp(2, xx), 0x2E, 1, 8, 'H', "61")},
+                {"0004471402"}, Message("0004471502", 0x2E, "63", {"02"})}),
+         std::nullopt, Outcome::RefusedData},
+        {"a record line cut in its GRP inside our block", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}),
+                {Blanked(RecordLine(Grp(1, xx), 0x2E, 17, 24, 'H', "02"), 5)}, Message(Grp(3, xx), 0x2E, "62", {"01"})}),
+         std::nullopt, Outcome::RefusedData},
+        {"a record line cut behind its GRP as our block's last line", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02"}),
+                {Blanked(RecordLine(Grp(1, xx), 0x2E, 25, 32, 'H', "03"), 10)}}),
+         std::nullopt, Outcome::RefusedData},
+        {"our part number with a blank before column 22, our other block behind", xx,
+         Texts({{" " + PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01"}), {"", PartOf(xx)},
+                Message(Grp(2, xx), 0x2E, "61", {"01"})}),
+         std::nullopt, Outcome::RefusedData},
+        {"another ECU's block with blanks before column 22, ours behind", xx,
+         Texts({{" 0004471402", " " + RecordLine("0004471502", 0x2E, 1, 8, 'H', "61")}, {"", PartOf(xx)},
+                Message(Grp(1, xx), 0x2E, "60", {"01"})}),
+         std::nullopt, Outcome::Downloaded},
+        {"our part number and a record with more behind a blank, an empty line ending the block", xx,
+         Texts({{PartOf(xx) + " Tuer links"}, Message(Grp(1, xx), 0x2E, "60", {"01"}),
+                {RecordLine(Grp(1, xx), 0x2E, 17, 24, 'H', "02") + " alt: 03", " ", PartOf(xx)},
+                Message(Grp(2, xx), 0x2E, "61", {"01"})}),
+         std::nullopt, Outcome::Downloaded},
+        // transfer data: a download group's data lines in the mode 36, alone or with 34
+        {"a download group whose data lines carry 36", xx,
+         Texts({{PartOf(xx)}, WithDataMode(Download34(Grp(1, xx), "50", {"01", "02", "03", "04", "05", "06", "07"}), 0x36)}),
+         std::nullopt, Outcome::Downloaded},
+        {"the same, test download", "HRVDM01",
+         Texts({{PartOf(xx)}, WithDataMode(Download34(Grp(1, xx), "50", {"01", "02", "03", "04", "05", "06", "07"}), 0x36)}),
+         0x2C, Outcome::Downloaded},
+        {"a data line of 37 inside a download group", xx,
+         Texts({{PartOf(xx)}, WithDataMode(Download34(Grp(1, xx), "50", {"01", "02"}), 0x37)}), std::nullopt,
+         Outcome::RefusedDownload},
+        {"a download group opened by 36", xx,
+         Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x36, "50", {"02", "00", "00", "C", "C", "01", "02"})}), std::nullopt,
+         Outcome::RefusedDownload},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(static_cast<int>(Judge({c.variant, c.what, c.texts}, c.test)), static_cast<int>(c.outcome)) << Dump();
     }
+}
+
+// The ignition after the download of every variant, as the job's ignition cycle polls it: the
+// one that closes its connection after every pass leaves neither a channel nor the runtime, and
+// its ignition is read from the interface all the same, with no channel to the ECU, which the
+// job's end takes down again.
+TEST_F(TavloModelEdges, TheIgnitionIsReadAfterTheDownloadOfEveryVariant) {
+    m_driver = R"({ "interface": { "driverCodes": [4], "cards": [ {"id": 9, "ignition": ["on", "off", "off", "on"]} ] } })";
+    for (const std::string variant : {"HRVABSEU12", "hrvabseu12", "HRVABSCI12", "HRVKWS21", "HRVXX01", "HRVDM01"}) {
+        SCOPED_TRACE(variant);
+        const bool closes = variant == "HRVABSEU12" || variant == "hrvabseu12";
+        const std::vector<std::string> texts = Texts({{PartOf(variant)}, Download34(Grp(1, variant), "50", {"01", "02"}),
+                                                      Message(Grp(2, variant), 0x2E, "60", {"03"})});
+        ASSERT_EQ(static_cast<int>(RunJob({variant, "ignition", texts}, std::nullopt)),
+                  static_cast<int>(legacymodel::Outcome::Downloaded))
+            << Dump();
+        EXPECT_EQ(dorvex::sim::CallCount("CMCloseChannel") >= 2, closes) << "a connection of its own for every pass";
+        const unsigned opened = dorvex::sim::CallCount("CMOpenChannel");
+        std::vector<bool> on;
+        for (int k = 0; k < 4; ++k) on.push_back(CheckIgnition(handle, &m_channel) == 0);
+        EXPECT_EQ(on, (std::vector<bool>{true, false, false, true})) << Dump();
+        EXPECT_EQ(dorvex::sim::CallCount("CMOpenChannel"), opened) << "no channel to the ECU";
+        EXPECT_EQ(Logged(L"Der Download hat seine Verbindung zum Steuergerät geschlossen: die Zündung wird an der "
+                         L"Schnittstelle gelesen."),
+                  closes);
+        const unsigned stopped = dorvex::sim::CallCount("DorvexDestruct");
+        int channel = m_channel;
+        EXPECT_TRUE(CloseChannel(handle, &channel));
+        EXPECT_EQ(dorvex::sim::CallCount("DorvexDestruct"), stopped + 1) << "the runtime is stopped at the job's end";
+    }
+}
+
+// Where the interface cannot be reached again after such a download, the ignition reads as off
+// (the job's wait then gives up) and the log tells it once, however often the job asks.
+TEST_F(TavloModelEdges, AnInterfaceThatCannotBeReachedAgainReadsAsOffAndIsToldOnce) {
+    const std::string variant = "HRVABSEU12";
+    const std::vector<std::string> texts = Texts({{PartOf(variant)}, Download34(Grp(1, variant), "50", {"01", "02"}),
+                                                  Message(Grp(2, variant), 0x2E, "60", {"03"})});
+    ASSERT_EQ(static_cast<int>(RunJob({variant, "interface gone", texts}, std::nullopt)),
+              static_cast<int>(legacymodel::Outcome::Downloaded))
+        << Dump();
+    dorvex::sim::InjectFault({.function = "DorvexComConstruct", .kind = dorvex::sim::FaultKind::GlobalError, .number = 1012,
+                              .text = "the interface does not answer"});
+    const unsigned constructs = dorvex::sim::CallCount("DorvexComConstruct");
+    for (int k = 0; k < 5; ++k) EXPECT_NE(CheckIgnition(handle, &m_channel), 0);
+    EXPECT_EQ(dorvex::sim::CallCount("DorvexComConstruct"), constructs + 1);
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Lbl(L"RUNTIME ERROR") + L"the interface does not answer"), 1) << Dump();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         L"Der Download hat seine Verbindung zum Steuergerät geschlossen: die Zündung wird an der "
+                         L"Schnittstelle gelesen."),
+              1);
 }
 
 // The services that open the passes: the .mod entries of the keys the passes look up, the
@@ -665,6 +787,17 @@ TEST_F(TavloKnownDownloads, SendTheirBytesAsBefore) {
         {"a message ending with its checksum", xx,
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02", "03", "04", "C"})}), std::nullopt,
          {"2E 60 01 02 03 04 0B "}},
+        {"a download group of transfer-data lines", xx,
+         Texts({{PartOf(xx)}, WithDataMode(Download34(Grp(1, xx), "50", {"01", "02", "03", "04", "05", "06", "07"}), 0x36)}),
+         std::nullopt, {"34 50 07 00 00 1D 00 ", "36 01 02 03 04 05 06 ", "36 07 FF FF FF FF FF ", "37 FF FF FF FF FF FF "}},
+        {"a download group of request and transfer-data lines, each message in its first line's mode", xx,
+         Texts({{PartOf(xx)}, [&] {
+                    std::vector<std::string> group = Download34(Grp(1, xx), "50", {"01", "02", "03", "04", "05", "06", "07"});
+                    group[7].replace(10, 2, "36");   // the second data line: no message begins there
+                    group[12].replace(10, 2, "36");  // the seventh: it begins the second message
+                    return group;
+                }()}),
+         std::nullopt, {"34 50 07 00 00 1D 00 ", "34 01 02 03 04 05 06 ", "36 07 FF FF FF FF FF ", "37 FF FF FF FF FF FF "}},
         {"SKRABS, test download", "SKRABS",
          Texts({{PartOf(xx)}, Message(Grp(1, xx), 0x2E, "60", {"01", "02", "03", "04", "C"}),
                 Message(Grp(2, xx), 0x3B, "61", {"01"})}),

@@ -68,14 +68,18 @@ Answer Download(EcuState& state, const Bytes& request) {
 }
 
 // The parameter-byte download of an older ECU, taken only in the mode its unlock service set:
-// a 34 header opens a group (PID, count, checksum), its data messages (34 again) bring six
-// bytes each, the 37 end checks count and checksum and keeps the group's bytes by PID; 2E, 3B
-// and 29 messages keep their bytes by identifier. Nothing without a group before its end.
+// a 34 header opens a group (PID, count, checksum), its data messages (34 again, or 36 transfer
+// data) bring six bytes each, the 37 end checks count and checksum and keeps the group's bytes
+// by PID; 2E, 3B and 29 messages keep their bytes by identifier. Nothing without a group before
+// its end; no transfer data without a group.
 std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& state, const Bytes& request,
                                         bool* keptChanged) {
     const std::uint8_t service = request.front();
     // 29 is the identifier write of a few variants (its identifier with bit 7 set).
-    if (service != 0x34 && service != 0x37 && service != 0x2E && service != 0x3B && service != 0x29) return std::nullopt;
+    if (service != 0x34 && service != 0x36 && service != 0x37 && service != 0x2E && service != 0x3B &&
+        service != 0x29) {
+        return std::nullopt;
+    }
     if (state.session != kwp.parameterDownloadMode) return Negative(service, kAccessDenied);
     constexpr std::size_t kMessageLength = 7;
     std::optional<ParameterGroup>& group = state.parameterGroup;
@@ -88,7 +92,8 @@ std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& sta
         group = ParameterGroup{request[1], request[2], static_cast<std::uint16_t>(request[5] | request[6] << 8), {}};
         return Positive({0x74});
     }
-    if (service == 0x34) {
+    if (service == 0x36 && !group) return Negative(service, kSequenceError);
+    if (service == 0x34 || service == 0x36) {
         // A data message: the data bytes after the mode byte, as far as the group reaches; the
         // places behind its last byte are padding, whatever they hold, and are not kept. A data
         // message once the group has all its bytes is refused: nothing of it is kept.
@@ -97,7 +102,7 @@ std::optional<Answer> ParameterDownload(const UdsDescription& kwp, EcuState& sta
         const std::size_t taken = std::min(room, request.size() - 1);
         if (room == 0) return Negative(service, kSequenceError);
         group->data.insert(group->data.end(), data, data + static_cast<std::ptrdiff_t>(taken));
-        return Positive({0x74});
+        return Positive({static_cast<std::uint8_t>(service + 0x40)});
     }
     if (service == 0x37) {
         if (!group) return Negative(service, kSequenceError);

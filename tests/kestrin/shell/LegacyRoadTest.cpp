@@ -239,7 +239,7 @@ TEST_F(LegacyRoad, GeneratedSourcesEndAsTheModelSays) {
         fs::remove_all(m_dir / "transfer");
         fs::create_directories(m_dir / "transfer");
         std::vector<std::string> lines;
-        for (const std::string& text : source.texts) lines.push_back(paramsource::DataLine(fin, text));
+        for (const std::string& text : source.texts) lines.push_back(legacymodel::VehicleLine(fin, text, lines.size()));
         WriteParamSource(m_dir / "transfer", fin + "_042.cod", '3', lines);
         std::vector<std::wstring> job = Job(win32::AnsiToWide(variant).c_str());
         job.push_back(L"-t:" + Native(m_dir / "transfer"));
@@ -319,6 +319,115 @@ TEST_F(LegacyRoad, WhichEcusGetTheResetAndWhichTheIgnitionCycle) {
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(Field(reports[0], "ReturnCode"), "");
         EXPECT_NE(Field(reports[1], "LogBase64"), "(absent)");
+    }
+}
+
+// The ignition cycle after the download of every ECU family: HRVABSEU12, whose download
+// closes its connection after every pass and with it stops the runtime, sees the operator
+// switch the ignition as the others do, whatever the command line spells its name.
+TEST_F(LegacyRoad, TheIgnitionCycleSeesTheIgnitionAfterTheDownloadOfEveryFamily) {
+    struct Case {
+        const char* ecuFile;   // the ECU's name in its description
+        const wchar_t* ecu;    // the name on the command line
+        bool closes;           // its download closes the connection after every pass
+    } cases[] = {
+        {"HRVABSEU12", L"HRVABSEU12", true},
+        {"HRVABSEU12", L"hrvAbsEU12", true},
+        {"HRVABSCI12", L"HRVABSCI12", false},
+        {"HRVKWS21", L"HRVKWS21", false},
+        {"HRVXX01", L"HRVXX01", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ecuFile);
+        fs::remove_all(m_dir / "ws");
+        ProgramRun::SetUp();
+        RenameEcu(c.ecuFile);
+        EXPECT_EQ(Run(Job(c.ecu)), 0);
+        const std::wstring log = Log();
+        const auto off = log.find(L"Zündung: AUS");
+        const auto on = log.find(L"Zündung EIN");
+        ASSERT_NE(off, std::wstring::npos) << win32::WideToUtf8(log);
+        ASSERT_NE(on, std::wstring::npos) << win32::WideToUtf8(log);
+        EXPECT_LT(off, on);
+        EXPECT_FALSE(Has(L"Die Zündung wurde nicht innerhalb von 300 Sekunden geschaltet."));
+        EXPECT_FALSE(Has(L"Die Zündung wurde zu früh eingeschaltet")) << "the countdown saw the ignition off";
+        EXPECT_EQ(Has(L"Der Download hat seine Verbindung zum Steuergerät geschlossen: die Zündung wird an der "
+                      L"Schnittstelle gelesen."),
+                  c.closes);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), "");
+        EXPECT_NE(Field(reports[1], "Failed"), "true");
+        const std::string state = TempDir::read(m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state");
+        EXPECT_NE(state.find(R"("50": "12 34 C8 AA EF BE")"), std::string::npos) << state;
+    }
+}
+
+// Source lines of the edges through the whole job: a download group's data lines in the mode of
+// transfer data reach the ECU as such; a record line that a blank cuts before its text begins,
+// or inside its columns, refuses the data and is named, and nothing is sent.
+TEST_F(LegacyRoad, TransferDataLinesGoOutAndALineCutByABlankIsRefused) {
+    const std::string fin = "XQW77770123456789";
+    const auto record = [&](const char* grp, int mode, int first, int last, char type, const std::string& value) {
+        return paramsource::RecordLine(grp, mode, first, last, type, value);
+    };
+    std::vector<std::string> texts = {"0004461402",
+                                      record("0004471002", 0x34, 1, 8, 'H', "50"),
+                                      record("0004471002", 0x34, 9, 16, 'H', "07"),
+                                      record("0004471002", 0x34, 17, 24, 'H', "01"),
+                                      record("0004471002", 0x34, 25, 32, 'H', "00"),
+                                      record("0004471002", 0x34, 33, 40, 'C', ""),
+                                      record("0004471002", 0x34, 41, 48, 'C', "")};
+    for (int k = 0; k < 7; ++k) {
+        texts.push_back(record("0004471002", 0x36, 49 + 8 * k, 56 + 8 * k, 'H', "0" + std::to_string(k + 1)));
+    }
+    texts.push_back(record("0004472002", 0x2E, 1, 8, 'H', "60"));
+    texts.push_back(record("0004472002", 0x2E, 9, 16, 'H', "AB"));
+    std::vector<std::string> beforeColumn22 = texts;
+    beforeColumn22[9] = " " + beforeColumn22[9];
+    std::vector<std::string> insideGrp = texts;
+    insideGrp[14][4] = ' ';
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        const char* code;
+        std::vector<std::wstring> logged;
+    } cases[] = {
+        {"transfer-data lines", texts, "",
+         {L"SendCollectionMessage                : 34 50 07 01 00 1D 00 \r\n",
+          L"SendCollectionMessage                : 36 01 02 03 04 05 06 \r\n",
+          L"SendCollectionMessage                : 36 07 FF FF FF FF FF \r\n",
+          L"SendCollectionMessage                : 37 FF FF FF FF FF FF \r\n"}},
+        {"a blank before column 22", beforeColumn22, "020000024",
+         {L"Die Zeile 11 der Parameterdatei ('0 000000447100236000065072H03') bricht an einem Leerzeichen ab"}},
+        {"a blank inside a record's GRP", insideGrp, "020000024",
+         {L"Die Zeile 16 der Parameterdatei ('000000004 720022E000001008H60')", L"Keine gültigen SG-Daten vorhanden"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir / "ws");
+        ProgramRun::SetUp();
+        fs::remove_all(m_dir / "transfer");
+        fs::create_directories(m_dir / "transfer");
+        std::vector<std::string> lines;
+        for (const std::string& text : c.texts) lines.push_back(legacymodel::VehicleLine(fin, text, 1));
+        WriteParamSource(m_dir / "transfer", fin + "_042.cod", '3', lines);
+        std::vector<std::wstring> job = Job();
+        job.push_back(L"-t:" + Native(m_dir / "transfer"));
+        job.push_back(L"-f:" + win32::AnsiToWide(fin + "_042.cod"));
+        EXPECT_EQ(Run(job), 0);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(Field(reports[0], "ReturnCode"), c.code) << win32::WideToUtf8(Log());
+        for (const std::wstring& line : c.logged) EXPECT_TRUE(Has(line)) << win32::WideToUtf8(line);
+        const fs::path stateFile = m_dir / "ws" / "Data" / "Cbf" / "HRVDM01.state";
+        if (*c.code == '\0') {
+            const std::string state = TempDir::read(stateFile);
+            EXPECT_NE(state.find(R"("50": "01 02 03 04 05 06 07")"), std::string::npos) << state;
+        } else {
+            EXPECT_EQ(Log().find(L"SendCollectionMessage"), std::wstring::npos) << "nothing is sent";
+            EXPECT_FALSE(fs::exists(stateFile));
+        }
     }
 }
 

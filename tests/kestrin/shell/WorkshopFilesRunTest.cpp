@@ -835,9 +835,10 @@ TEST_F(WorkshopFilesRun, EverySettingIsUsedWholeAtLengthsAroundTheOldBuffers) {
 
 // The services that open the ECU on the legacy road are read into fixed buffers (a .mod entry
 // into 79 characters, the pre-service into 127). The job refuses only what it will read: the
-// .mod entries of the keys its groups look up (before the download sends anything) and of the
-// reset's "27" and the pre-service (at the start); entries no step looks up stand as they
-// are. An initialisation job without ":" is the service's name.
+// .mod entries of the keys its groups look up and the pre-service where such a key has none
+// (before the download sends anything), the reset's "27" and the pre-service where "27" has
+// none (at the start); entries and a pre-service no step runs stand as they are. An
+// initialisation job without ":" is the service's name.
 TEST_F(WorkshopFilesRun, TheLegacyJobRefusesOnlyTheServicesItWillRead) {
     m_programFolder = "KestrinLegacy";
     const fs::path mod = ProgramFolder() / "Kestrin.mod";
@@ -860,8 +861,17 @@ TEST_F(WorkshopFilesRun, TheLegacyJobRefusesOnlyTheServicesItWillRead) {
         {"a long entry of the reset's key", {{L"27", longService(300)}}, L"FN_Open", L"", "020000013",
          L"Der Dienst '27' im Abschnitt [HRVDM01] der Datei '" + Native(mod) +
              L"' ist länger als die 79 Zeichen, die die Download-Bibliothek liest!"},
-        {"a pre-service longer than the library reads", {}, longService(128), L"", "020000009",
+        // the pre-service runs only for a key without a .mod entry: the demo has entries for the
+        // reset's key and the keys of both its groups
+        {"a pre-service longer than the library reads, which no step runs", {}, longService(128), L"", "", L""},
+        {"the same pre-service, run by the reset, whose key has no entry", {{L"27", L""}}, longService(128), L"",
+         "020000009",
          L"Der Vorab-Dienst '" + longService(128) + L"' ist länger als die 127 Zeichen, die die Download-Bibliothek liest!"},
+        {"the same pre-service, run by the group of PID 50, whose key has no entry", {{L"50", L""}}, longService(128), L"",
+         "020000013",
+         L"Der Vorab-Dienst '" + longService(128) + L"', den der Schlüssel 50 ohne Dienst im Abschnitt [HRVDM01] der "
+                                                    L".mod-Datei ausführen ließe, ist länger als die 127 Zeichen, die "
+                                                    L"die Download-Bibliothek liest."},
         {"an initialisation job without \":\"", {}, L"FN_Open", L"-i:FN_Open", "", L""},
     };
     for (const Case& c : cases) {
@@ -888,6 +898,7 @@ TEST_F(WorkshopFilesRun, TheLegacyJobRefusesOnlyTheServicesItWillRead) {
             WritePrivateProfileString(L"HRVDM01", key.c_str(), nullptr, Native(mod).c_str());
         }
         WritePrivateProfileString(L"HRVDM01", L"27", L"FN_Unlock", Native(mod).c_str());
+        WritePrivateProfileString(L"HRVDM01", L"50", L"FN_OpenGroup", Native(mod).c_str());
         WritePrivateProfileString(L"HRVDM01", L"60", L"FN_OpenBlock", Native(mod).c_str());
     }
 }

@@ -355,6 +355,21 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
         {"34 11 22 33 60 01 02", Positive("74")},
         {"34 44 FF FF FF FF FF", Refused("7F 34 24")},   // a message once the count is full
         {"37 FF FF FF FF FF FF", Positive("77")},
+        // transfer data: 36 messages carry a group's data as 34 ones do, in any order with them
+        {"36 01 02 03 FF FF FF", Refused("7F 36 24")},   // no group
+        {"34 55 08 00 00 25 00", Positive("74")},
+        {"36 01 02 03 04 05 06", Positive("76")},
+        {"36 07 08 FF FF FF FF", Positive("76")},
+        {"36 09 FF FF FF FF FF", Refused("7F 36 24")},   // once the count is full
+        {"37 FF FF FF FF FF FF", Positive("77")},
+        {"34 56 07 00 00 1D 00", Positive("74")},
+        {"36 01 02 03 04 05 06", Positive("76")},
+        {"34 07 FF FF FF FF FF", Positive("74")},
+        {"37 FF FF FF FF FF FF", Positive("77")},
+        {"34 57 07 00 00 1D 00", Positive("74")},
+        {"34 01 02 03 04 05 06", Positive("74")},
+        {"36 07 FF FF FF FF FF", Positive("76")},
+        {"37 FF FF FF FF FF FF", Positive("77")},
         // single messages keep their bytes by identifier
         {"2E 60 01 02 03 04 0B", Positive("6E 60")},
         {"3B 61 09 08", Positive("7B 61")},
@@ -365,6 +380,7 @@ TEST_F(EcuModelTest, AnOlderEcuTakesTheParameterDownloadAfterItsUnlock) {
     RunSteps(steps);
     const std::map<uint8_t, Bytes> expected = {
         {0x50, Hex("01 02 03")}, {0x53, Hex("01 02 03 04 05 06 07 08")}, {0x54, Hex("11 22 33")},
+        {0x55, Hex("01 02 03 04 05 06 07 08")}, {0x56, Hex("01 02 03 04 05 06 07")}, {0x57, Hex("01 02 03 04 05 06 07")},
         {0x60, Hex("01 02 03 04 0B")}, {0x61, Hex("09 08")}};
     EXPECT_EQ(dorvex::sim::ParameterBytes("hrvdm01"), expected);
     const auto state = nlohmann::json::parse(TempDir::read(std::filesystem::path(Write("cbf/probe", "")).parent_path() / "HRVDM01.state"));
