@@ -19,16 +19,21 @@ Watches& TheWatches() {
     return *watches;
 }
 
+// Made as the library loads: the first telling may come with memory exhausted, from a
+// destructor that must not throw.
+[[maybe_unused]] const bool g_watchesMade = (TheWatches(), true);
+
 thread_local int t_learnings = 0;
 thread_local bool t_grown = false;
 
-void TellGrown() {
+void TellGrown() noexcept {
     Watches& watches = TheWatches();
     std::lock_guard guard(watches.lock);
     for (const std::function<void()>* grown : watches.grown) {
         try {
             (*grown)();
         } catch (...) {
+            // Left aside: the watch masks with the set as it stands when next told or asked.
         }
     }
 }
