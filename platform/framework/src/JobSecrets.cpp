@@ -427,7 +427,8 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
 
 void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered) {
     const SpellingAutomaton automaton(spellings);
-    const TextLetters text(folded);
+    TextLetters text(folded);
+    text.TellNoTokens();
     std::vector<int> cover(text.Letters().size() + 1, 0);
     automaton.Mark(text, cover);
     int depth = 0;
@@ -549,7 +550,7 @@ bool MarkFound(std::wstring_view text, const Masks& masks, std::vector<bool>& hi
         AppendFolded(text[at], folded);
         place.resize(folded.size(), static_cast<std::uint32_t>(at));
     }
-    const TextLetters letters(folded);
+    const TextLetters letters(folded, text, &place);
     std::vector<int> cover(letters.Letters().size() + 1, 0);
     for (const auto& group : masks.groups) group->Automaton().Mark(letters, cover);
     int depth = 0;
@@ -652,13 +653,21 @@ void AddJobSecret(std::wstring_view secret) {
     if (first == std::wstring_view::npos) return;
     secret = secret.substr(first, secret.find_last_not_of(L" \t\r\n") - first + 1);
     JobSet& set = TheSet();
-    std::lock_guard guard(set.lock);
     std::wstring given(secret);
-    if (set.given.count(given) != 0) return;
-    // Its spellings are made before the set holds it: a secret whose spellings could not all be
-    // made (out of memory) is not taken as known, and learning it again makes them.
     std::wstring whole = WholeValue(secret);
-    std::vector<Spelling> spellings = set.read.count(whole) != 0 ? std::vector<Spelling>() : Spelling::FormsOf(secret);
+    bool known = false;
+    {
+        std::lock_guard guard(set.lock);
+        if (set.given.count(given) != 0) return;
+        known = set.read.count(whole) != 0;
+    }
+    // Its spellings are made before the set holds it, outside the set's lock, so that no line
+    // waits on them: a secret whose spellings could not all be made (out of memory) is not taken
+    // as known, and learning it again makes them.
+    std::vector<Spelling> spellings = known ? std::vector<Spelling>() : Spelling::FormsOf(secret);
+    std::lock_guard guard(set.lock);
+    if (set.given.count(given) != 0) return;
+    if (set.read.count(whole) != 0) spellings.clear();
     if (!spellings.empty()) {
         auto masks = std::make_shared<Masks>(*set.masks);
         while (!masks->groups.empty() && masks->groups.back()->size() <= spellings.size()) {

@@ -80,6 +80,10 @@ namespace spelling {
 bool IsLetter(wchar_t ch);
 // A letter of a script written without spaces between words (by its Unicode script).
 bool IsWrittenWithoutSpaces(wchar_t ch);
+// Whether two letters side by side belong to one token, so that a secret's form never ends or
+// begins between them: two digits, or two letters of one script written with spaces between
+// its words. A spelling is masked only as a whole token of its kind.
+bool OneToken(wchar_t left, wchar_t right);
 // A character read through wherever it stands: a format character, one that no viewer draws, or
 // a control that is no blank.
 bool IsIgnored(wchar_t ch);
@@ -135,6 +139,8 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 // The characters of a folded text (ignored characters left out, a character that is no letter
 // or digit a separator) that are letters of a spelling of a secret looked for beyond whole
 // values: `covered` (as long as the text) is set there. One pass over the text for all of them.
+// The text is an answer's copy, whose markup the folded text leaves out: a spelling is found
+// there also inside a longer token, as markup may stand between two words.
 void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
 
 // Whether the folded word is one the program writes itself (AddJobFixedText).
