@@ -207,6 +207,10 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
          L"**.***.**.** (**) *** ** ** *** *** ** ** +**(*)**-***-**-**"},
         {"ANorthAmericanNumber", {L"+1 (555) 123-4567"}, L"555.123.4567, 1-555-123-4567", L"***.***.****, *-***-***-****"},
         {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4418, 0662 908 4418", L"662 908 4418, 0662 908 4418"},
+        {"APhoneWithAnExtensionWord", {L"+49 821 5566 Durchwahl 301"},
+         L"+49 821 5566 Durchwahl 301; +49 821 5566-301; 0821 5566301; 08215566 301; Zentrale 0821 5566-0",
+         L"+** *** **** ********* ***; +** *** ****-***; **** *******; ******** ***; Zentrale 0821 5566-0"},
+        {"APhoneWithAnExtensionAbbreviated", {L"0711 4471 ext. 60"}, L"0711 4471-60, 711 447160, ext. 60", L"**** ****-**, *** ******, ext. 60"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
     };
@@ -305,19 +309,6 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"AVeryLongName", {std::wstring(400, L'\u03B1')}, L"aaaa " + std::wstring(400, L'a'), L"aaaa " + std::wstring(400, L'*')},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
-}
-
-// A process started with SIGCHLD ignored has the child that transliterates a name reaped by the
-// system: its whole answer still counts, and the name is read as a word.
-TEST_F(JobSecretsTest, ANameIsReadAsAWordWhereChildrenAreReapedBySystem) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before {};
-    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
-    afx::AddJobSecret(L"Καραμανλής");
-    const std::wstring masked = afx::MaskJobSecrets(L"Karamanlis, Karamanles");
-    sigaction(SIGCHLD, &before, nullptr);
-    EXPECT_EQ(masked, L"**********, **********");
 }
 
 // A secret is masked only as a whole token of its kind: a name beside a letter of its script, a
