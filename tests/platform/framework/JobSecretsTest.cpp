@@ -335,6 +335,50 @@ TEST_F(JobSecretsTest, ASecretIsMaskedOnlyAsAWholeToken) {
     for (const MaskCase& c : cases) ExpectMasked(c);
 }
 
+// Every written form of a secret set inside longer runs: each of its forms (one token each, as a
+// FIN or a part number holds it) with every short run of digits, of letters of its script, of letters of another script or of an unspaced
+// script, or a separator, directly before and behind it. Per the rule, a form is masked only
+// where neither neighbour joins its end (a digit beside a digit, a letter beside a letter of
+// its script); every other character of the line stays as it was, byte for byte.
+TEST_F(JobSecretsTest, AFormInsideALongerRunLeavesEveryCharacterOfThatRun) {
+    struct Form {
+        std::wstring secret, written;
+    };
+    const Form forms[] = {
+        {L"+49 30 12345", L"3012345"},      {L"+49 30 12345", L"03012345"},    {L"+49 30 12345", L"00493012345"},
+        {L"+43 2236 123", L"2236123"},      {L"+49 1446 4502", L"014464502"},  {L"0711 4471-60", L"711447160"},
+        {L"Quarrington", L"Quarrington"},   {L"Quarrington", L"QUARRINGTON"},  {L"Jörg", L"Joerg"},
+        {L"Иванов", L"Иванов"},             {L"Иванов", L"Ivanov"},            {L"Παπαδόπουλος", L"Papadopoulos"},
+        {L"BFE1", L"bfe1"},                 {L"Ulia", L"Ulia"},
+    };
+    const auto kind = [](wchar_t ch) {
+        if (ch >= L'0' && ch <= L'9') return 1;
+        if ((ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || ch == L'ß') return 2;
+        if (ch >= 0x400 && ch <= 0x4FF) return 3;
+        return 0;   // a separator, or a letter of a script without spaces
+    };
+    const std::wstring neighbours[] = {L"", L" ", L"-", L"7", L"00", L"x", L"Wd", L"Ж", L"王", L"ß"};
+    for (const Form& form : forms) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(form.secret);
+        for (const std::wstring& before : neighbours) {
+            for (const std::wstring& behind : neighbours) {
+                const std::wstring line = L"FIN " + before + form.written + behind + L" ende";
+                const wchar_t first = form.written.front(), last = form.written.back();
+                const bool joinsBefore = !before.empty() && kind(before.back()) != 0 && kind(before.back()) == kind(first);
+                const bool joinsBehind = !behind.empty() && kind(behind.front()) != 0 && kind(behind.front()) == kind(last);
+                std::wstring expected = line;
+                if (!joinsBefore && !joinsBehind) {
+                    for (std::size_t at = 0; at < form.written.size(); ++at) {
+                        if (afx::spelling::IsLetter(form.written[at])) expected[4 + before.size() + at] = L'*';
+                    }
+                }
+                EXPECT_EQ(afx::MaskJobSecrets(line), expected) << win32::WideToUtf8(form.secret + L": " + line);
+            }
+        }
+    }
+}
+
 // Adding a secret does not rebuild the set: three thousand secrets of one answer join it at once,
 // and each is masked. Four times the secrets cost about four times the time (a little more for
 // the set's order); a set rebuilt for every secret would cost sixteen times. The growth tells the
