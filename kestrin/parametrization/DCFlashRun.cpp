@@ -7,6 +7,10 @@
 #include "kestrin/parametrization/ParametrizationRun.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/StatusGlobals.h"
+#include "win32/LastError.h"
+
+#include <cerrno>
+#include <new>
 
 namespace {
 
@@ -74,6 +78,12 @@ int ParametrizationRun::Run() {
         CString code;
         try {
             code = (this->*row.step)();
+        } catch (const std::bad_alloc&) {
+            // The machine's memory ran out (a secret's spellings could not be made): the
+            // surroundings' failure, told with its cause, never the step's own refusal.
+            ShowAndWrite(FormatText(L"Der Arbeitsspeicher reicht nicht aus (%s); der Auftrag wird abgebrochen.",
+                                    win32::SystemErrorText(ENOMEM).c_str()));
+            code = L"020000003";
         } catch (...) {
             Write(EngineMethod::Message(kFatalErrorRow, m_method.QualifiedName()));
             code = m_fatalCode;

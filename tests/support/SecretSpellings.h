@@ -302,10 +302,27 @@ inline std::wstring Joined(const std::vector<std::wstring>& runs, std::wstring_v
     return joined;
 }
 
+// A digit of any script, or a letter's script as a range of letters: a token is a run of
+// digits or of letters of one script; the scripts written without spaces make no tokens.
+inline int TokenKind(wchar_t ch) {
+    if ((ch >= L'0' && ch <= L'9') || (ch >= 0xFF10 && ch <= 0xFF19) || iswdigit_l(static_cast<wint_t>(ch), Utf8Locale())) return -1;
+    if (Unspaced(ch)) return -2;
+    const auto in = [ch](unsigned from, unsigned to) { return static_cast<unsigned>(ch) >= from && static_cast<unsigned>(ch) <= to; };
+    if (ch < 0x250 || in(0x1E00, 0x1EFF) || in(0xFF21, 0xFF5A)) return 0;
+    if (in(0x370, 0x3FF) || in(0x1F00, 0x1FFF)) return 1;
+    if (in(0x400, 0x52F)) return 2;
+    return 100 + static_cast<int>(static_cast<unsigned>(ch) >> 7);
+}
+
+inline bool OneToken(wchar_t left, wchar_t right) {
+    return IsAlnum(left) && IsAlnum(right) && TokenKind(left) != -2 && TokenKind(left) == TokenKind(right);
+}
+
 // A spelling of a secret is the whole secret: each of its runs in order, folded, letter by
 // letter, with unseen characters anywhere, and between two runs any characters that are no
-// letters or digits, or none. Of a secret of three or more letters and digits, wherever it
-// stands: the places of the text whose letters belong to one.
+// letters or digits, or none; and it is a whole token: no digit beside its first or last digit,
+// no letter of its script beside its first or last letter. Of a secret of three or more letters
+// and digits: the places of the text whose letters belong to one.
 inline std::vector<bool> RunPlaces(std::wstring_view text, const std::vector<std::wstring>& secretRuns, bool unspaced) {
     std::vector<bool> places(text.size(), false);
     std::vector<std::wstring> runs;
@@ -333,7 +350,7 @@ inline std::vector<bool> RunPlaces(std::wstring_view text, const std::vector<std
             whole = read.compare(at, runs[run].size(), runs[run]) == 0;
             at += runs[run].size();
         }
-        if (!whole) continue;
+        if (!whole || (start > 0 && OneToken(read[start - 1], read[start])) || (at < read.size() && OneToken(read[at - 1], read[at]))) continue;
         for (std::size_t ch = start; ch < at; ++ch) {
             if (IsAlnum(read[ch])) places[from[ch]] = true;
         }
@@ -431,6 +448,17 @@ inline const std::vector<std::wstring>& UnicodeSecrets() {
     return secrets;
 }
 
+// A character of another token than the secret's first letter or digit, and than its last: a
+// digit beside a letter, a letter beside a digit.
+inline std::wstring OtherKindBefore(std::wstring_view secret) {
+    const auto first = std::find_if(secret.begin(), secret.end(), [](wchar_t ch) { return secret_spelling::IsAlnum(ch); });
+    return first != secret.end() && secret_spelling::TokenKind(*first) == -1 ? L"x" : L"7";
+}
+inline std::wstring OtherKindBehind(std::wstring_view secret) {
+    const auto last = std::find_if(secret.rbegin(), secret.rend(), [](wchar_t ch) { return secret_spelling::IsAlnum(ch); });
+    return last != secret.rend() && secret_spelling::TokenKind(*last) == -1 ? L"y" : L"9";
+}
+
 inline std::vector<UnicodeSpelling> UnicodeSpellings(const std::vector<std::wstring>& secrets = UnicodeSecrets()) {
     using namespace secret_spelling;
     std::vector<UnicodeSpelling> spellings;
@@ -440,7 +468,7 @@ inline std::vector<UnicodeSpelling> UnicodeSpellings(const std::vector<std::wstr
         for (std::size_t at; (at = upperSs.find(wchar_t{0x1E9E})) != std::wstring::npos;) upperSs.replace(at, 1, L"SS");
         std::vector<std::pair<std::string, std::wstring>> forms = {
             {"AsItIs", secret}, {"Upper", Upper(secret)}, {"UpperWithSs", upperSs}, {"Lower", LowerWide(secret)},
-            {"InALongerWord", L"x" + secret + L"y"}, {"Quoted", L"'" + Upper(secret) + L"'"},
+            {"BesideOtherTokens", OtherKindBefore(secret) + secret + OtherKindBehind(secret)}, {"Quoted", L"'" + Upper(secret) + L"'"},
         };
         // Other separators between its runs, or none.
         const std::vector<std::wstring> runs = RunsOf(secret);
@@ -500,7 +528,7 @@ inline std::vector<UnicodeSpelling> WrittenSpellings(const std::vector<std::wstr
         }
         spellings.push_back({name + "InAscii", secret, ascii});
         spellings.push_back({name + "UpperInAscii", secret, Upper(ascii)});
-        if (speltOut != secret) spellings.push_back({name + "UmlautsSpeltOut", secret, L"x " + Upper(speltOut) + L"s"});
+        if (speltOut != secret) spellings.push_back({name + "UmlautsSpeltOut", secret, L"x " + Upper(speltOut) + L"."});
         if (IsPhone(secret)) {
             const std::wstring digits = Joined(RunsOf(secret), L"");
             for (std::size_t at = 0; at < digits.size(); at += 2) pairs += (at > 0 ? L" " : L"") + digits.substr(at, 2);
@@ -542,6 +570,15 @@ inline std::vector<UnicodeSpelling> UnicodeParts(const std::vector<std::wstring>
     std::vector<UnicodeSpelling> parts;
     for (const std::wstring& secret : secrets) {
         const std::vector<std::wstring> runs = RunsOf(secret);
+        // The whole secret inside a longer token of its kind: its first letter or digit once more
+        // before it, its last once more behind it, so that a digit or a letter of its script
+        // stands beside each end.
+        const std::wstring joined = Joined(runs, L"");
+        if (!joined.empty() && std::none_of(secret.begin(), secret.end(), Unspaced)) {
+            const std::string name = win32::WideToUtf8(secret) + "/InsideALongerToken";
+            parts.push_back({name, secret, joined.front() + joined + joined.back()});
+            parts.push_back({name + "Upper", secret, Upper(std::wstring(1, joined.front()) + secret + joined.back())});
+        }
         for (std::size_t from = 0; from < runs.size(); ++from) {
             for (std::size_t count = 1; from + count <= runs.size() && count < runs.size(); ++count) {
                 // The national number behind the country code is the number itself.

@@ -128,11 +128,15 @@ void Call::ApplyFault() {
         case sim::FaultKind::AccessViolation:
             m_note = "fault: access violation";
             break;
+        case sim::FaultKind::OutOfMemory:
+            m_note = "fault: out of memory";
+            break;
         }
         state.log.Close(m_sequence, m_note);
     });
     // No lock is held here either: the exception leaves the call as the system's would.
     if (fault && fault->kind == sim::FaultKind::AccessViolation) throw win32::StructuredException{EXCEPTION_ACCESS_VIOLATION};
+    if (fault && fault->kind == sim::FaultKind::OutOfMemory) throw std::bad_alloc();
     if (!fault || fault->kind != sim::FaultKind::Fatal) return;
     // No lock is held here: the callback may throw through this call or call the runtime.
     if (fatal) fatal(fault->first, fault->second, fault->text.c_str(), fault->file.c_str(), fault->line);

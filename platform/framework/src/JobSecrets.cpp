@@ -312,6 +312,30 @@ bool IsPhoneNumber(std::wstring_view secret) {
     return digits >= 5;
 }
 
+// A phone number, one word that names an extension ("ext.", "Durchwahl", "App."), and the
+// extension's digits: the number and the extension's digits.
+bool SplitExtension(std::wstring_view secret, std::wstring_view& number, std::wstring& extension) {
+    const auto isDigit = [](wchar_t ch) { return ch >= L'0' && ch <= L'9'; };
+    const auto word = std::find_if(secret.begin(), secret.end(), [&](wchar_t ch) { return IsLetter(ch) && !isDigit(ch); });
+    if (word == secret.end()) return false;
+    const std::wstring_view before = secret.substr(0, static_cast<std::size_t>(word - secret.begin()));
+    if (!IsPhoneNumber(before)) return false;
+    auto at = word;
+    while (at != secret.end() && IsLetter(*at) && !isDigit(*at)) ++at;
+    std::wstring digits;
+    for (; at != secret.end(); ++at) {
+        if (isDigit(*at)) {
+            digits += *at;
+        } else if (std::wstring_view(L" +-/().:\u00A0").find(*at) == std::wstring_view::npos) {
+            return false;
+        }
+    }
+    if (digits.empty()) return false;
+    number = before;
+    extension = std::move(digits);
+    return true;
+}
+
 // The ways a phone number is written by its digits: as given, and with the country code (when
 // the secret names one behind "+" or "00") or the trunk zero, or both, in front of the national
 // number.
@@ -367,20 +391,24 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         forms.push_back(std::move(form));
     };
     add(given.m_letters, given.m_runStarts);
-    if (IsPhoneNumber(secret)) {
-        const std::vector<std::wstring> numbers = PhoneDigits(secret);
+    std::wstring_view number = secret;
+    std::wstring extension;
+    if (IsPhoneNumber(secret) || SplitExtension(secret, number, extension)) {
+        // Each form of the number, with the extension's digits behind it where the secret names
+        // one ("+49 821 5566-301" and "0821 5566301" for "+49 821 5566 Durchwahl 301").
+        const std::vector<std::wstring> numbers = PhoneDigits(number);
         for (const std::wstring& digits : numbers) {
             std::vector<std::size_t> everyDigit;
-            for (std::size_t at = 1; at < digits.size(); ++at) everyDigit.push_back(at);
-            add(digits, everyDigit);
+            for (std::size_t at = 1; at < digits.size() + extension.size(); ++at) everyDigit.push_back(at);
+            add(digits + extension, everyDigit);
         }
         // A national number with its trunk zero is the same number without it: alone, or behind
         // any country code.
         const std::wstring& national = numbers.front();
         if (numbers.size() == 1 && national.size() >= 6 && national[0] == L'0' && national[1] != L'0') {
             std::vector<std::size_t> everyDigit;
-            for (std::size_t at = 1; at + 1 < national.size(); ++at) everyDigit.push_back(at);
-            add(national.substr(1), std::move(everyDigit));
+            for (std::size_t at = 1; at + 1 < national.size() + extension.size(); ++at) everyDigit.push_back(at);
+            add(national.substr(1) + extension, std::move(everyDigit));
         }
         return forms;
     }
@@ -428,7 +456,8 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
 
 void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered) {
     const SpellingAutomaton automaton(spellings);
-    const TextLetters text(folded);
+    TextLetters text(folded);
+    text.TellNoTokens();
     std::vector<int> cover(text.Letters().size() + 1, 0);
     automaton.Mark(text, cover);
     int depth = 0;
@@ -550,7 +579,7 @@ bool MarkFound(std::wstring_view text, const Masks& masks, std::vector<bool>& hi
         AppendFolded(text[at], folded);
         place.resize(folded.size(), static_cast<std::uint32_t>(at));
     }
-    const TextLetters letters(folded);
+    const TextLetters letters(folded, text, &place);
     std::vector<int> cover(letters.Letters().size() + 1, 0);
     for (const auto& group : masks.groups) group->Automaton().Mark(letters, cover);
     int depth = 0;
@@ -655,13 +684,21 @@ void AddJobSecret(std::wstring_view secret) {
     // Told once the set holds the secret and its lock is released (the learning ends last).
     const JobSecretsLearning learning;
     JobSet& set = TheSet();
-    std::lock_guard guard(set.lock);
     std::wstring given(secret);
-    if (set.given.count(given) != 0) return;
-    // Its spellings are made before the set holds it: a secret whose spellings could not all be
-    // made (out of memory) is not taken as known, and learning it again makes them.
     std::wstring whole = WholeValue(secret);
-    std::vector<Spelling> spellings = set.read.count(whole) != 0 ? std::vector<Spelling>() : Spelling::FormsOf(secret);
+    bool known = false;
+    {
+        std::lock_guard guard(set.lock);
+        if (set.given.count(given) != 0) return;
+        known = set.read.count(whole) != 0;
+    }
+    // Its spellings are made before the set holds it, outside the set's lock, so that no line
+    // waits on them: a secret whose spellings could not all be made (out of memory) is not taken
+    // as known, and learning it again makes them.
+    std::vector<Spelling> spellings = known ? std::vector<Spelling>() : Spelling::FormsOf(secret);
+    std::lock_guard guard(set.lock);
+    if (set.given.count(given) != 0) return;
+    if (set.read.count(whole) != 0) spellings.clear();
     if (!spellings.empty()) {
         auto masks = std::make_shared<Masks>(*set.masks);
         while (!masks->groups.empty() && masks->groups.back()->size() <= spellings.size()) {

@@ -33,6 +33,33 @@ bool IsIgnored(wchar_t ch) {
     return u_charType(c) == U_FORMAT_CHAR || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+namespace {
+// The script a letter is read in; a digit of any script is a digit.
+constexpr int kDigit = -1, kNoLetter = -2;
+int TokenKind(wchar_t ch) {
+    if (ch < 0x80) {
+        if (ch >= L'0' && ch <= L'9') return kDigit;
+        return (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z') ? int{USCRIPT_LATIN} : kNoLetter;
+    }
+    if (!IsLetter(ch)) return kNoLetter;
+    const auto c = static_cast<UChar32>(ch);
+    if (u_isdigit(c)) return kDigit;
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    return U_FAILURE(status) ? int{USCRIPT_COMMON} : int{script};
+}
+}  // namespace
+
+bool OneToken(wchar_t left, wchar_t right) {
+    if (IsWrittenWithoutSpaces(left) || IsWrittenWithoutSpaces(right)) return false;
+    const int one = TokenKind(left), other = TokenKind(right);
+    if (one == kNoLetter || other == kNoLetter) return false;
+    if (one == kDigit || other == kDigit) return one == other;
+    // A letter of no script of its own (a mark, a letter-like sign) joins whatever it stands by.
+    const auto shared = [](int kind) { return kind == USCRIPT_COMMON || kind == USCRIPT_INHERITED; };
+    return one == other || shared(one) || shared(other);
+}
+
 bool IsWrittenWithoutSpaces(wchar_t ch) {
     if (ch < 0x80 || !IsCodePoint(ch)) return false;
     UErrorCode status = U_ZERO_ERROR;

@@ -23,7 +23,7 @@ std::uint64_t RunHash(const Spelling& spelling) {
 }
 }  // namespace
 
-TextLetters::TextLetters(std::wstring_view folded) {
+TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, const std::vector<std::uint32_t>* place) {
     m_letters.reserve(folded.size());
     m_place.reserve(folded.size());
     m_gaps.reserve(folded.size() + 1);
@@ -51,6 +51,9 @@ TextLetters::TextLetters(std::wstring_view folded) {
         m_word.push_back(static_cast<std::uint32_t>(m_wordBegin.size() - 1));
         m_letters += folded[at];
         m_place.push_back(static_cast<std::uint32_t>(at));
+        const std::uint32_t from = place != nullptr ? (*place)[at] : static_cast<std::uint32_t>(at);
+        m_from.push_back(from);
+        m_written += place != nullptr ? source[from] : folded[at];
         gap = false;
     }
     if (!m_letters.empty()) m_wordEnd.push_back(static_cast<std::uint32_t>(m_letters.size()));
@@ -76,6 +79,16 @@ bool TextLetters::SeparatedAsRuns(const Spelling& spelling, std::uint64_t runHas
         if (!std::binary_search(starts.begin(), starts.end(), k - from)) return false;
     }
     return true;
+}
+
+bool TextLetters::EndsToken(std::size_t k) const {
+    if (!m_tokens || k + 1 >= m_letters.size() || m_gaps[k + 2] != m_gaps[k + 1]) return true;
+    // Two letters read from one character ("ß" as "ss") are one token.
+    return m_from[k] != m_from[k + 1] && !OneToken(m_written[k], m_written[k + 1]);
+}
+
+bool TextLetters::WholeToken(std::size_t from, std::size_t to) const {
+    return (from == 0 || EndsToken(from - 1)) && EndsToken(to);
 }
 
 bool TextLetters::InsideFixedWord(std::size_t from, std::size_t to) const {
@@ -161,12 +174,13 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
         // so a text full of secrets that end alike (many repeated letters) is not read once per
         // secret.
         bool found = false;
+        if ((m_nodes[state].first != kNone || m_nodes[state].output != 0) && !text.EndsToken(at)) continue;
         for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && !found;
              node = m_nodes[node].output) {
             for (std::uint32_t index = m_nodes[node].first; index != kNone; index = m_nextAtNode[index]) {
                 const Spelling& spelling = m_spellings[index];
                 const std::size_t from = at + 1 - spelling.Letters().size();
-                if (!text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
+                if ((from > 0 && !text.EndsToken(from - 1)) || !text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
                 found = true;
                 ++cover[from];

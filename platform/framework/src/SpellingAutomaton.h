@@ -1,7 +1,7 @@
 #pragma once
 // Many spellings looked for in one pass over a folded text (Aho-Corasick over their letters),
 // so that masking costs time linear in the text however many and however long the secrets are.
-// A found stretch of letters is a spelling only where the text's separators inside it stand
+// A found stretch of letters is a spelling only where it is a whole token (OneToken) and where the text's separators inside it stand
 // where the secret's runs begin; that is told in constant time for a stretch without separators,
 // one separated exactly as the secret and a phone number, and otherwise by its separators alone,
 // within a budget of a few looks per letter of the text: a text that spends it (a secret of many
@@ -21,7 +21,13 @@ namespace afx::spelling {
 // counted, their words known.
 class TextLetters {
 public:
-    explicit TextLetters(std::wstring_view folded);
+    // `source` (where given) is the text the folded one was read from, and `place` the place in
+    // it of each folded character: tokens are told by the characters as written there, so that
+    // a Latin letter beside a Cyrillic word, which both read in Latin letters, is no part of it.
+    explicit TextLetters(std::wstring_view folded, std::wstring_view source = {}, const std::vector<std::uint32_t>* place = nullptr);
+    // A text whose letters may be split by markup the reader does not see (an answer's copy,
+    // whose tags stand inside words and between them alike) tells no tokens: every letter ends one.
+    void TellNoTokens() { m_tokens = false; }
 
     const std::wstring& Letters() const { return m_letters; }
     // The place in the folded text of the k-th letter.
@@ -29,12 +35,20 @@ public:
     // Whether the letters from..to (inclusive) are a spelling with these runs, separators
     // inside them only where a run begins.
     bool SeparatedAsRuns(const Spelling& spelling, std::uint64_t runHash, std::size_t from, std::size_t to) const;
+    // Whether from..to (inclusive) are a whole token: no letter of one token with its first
+    // stands directly before it, none with its last directly behind it.
+    bool WholeToken(std::size_t from, std::size_t to) const;
+    // Whether the k-th letter is the last of its token: no spelling that ends inside a token is
+    // looked at, so a long token costs no look per spelling that ends inside it.
+    bool EndsToken(std::size_t k) const;
     // Whether from..to (inclusive) lie inside a longer word the program writes itself.
     bool InsideFixedWord(std::size_t from, std::size_t to) const;
 
 private:
     std::wstring m_letters;
     std::vector<std::uint32_t> m_place;
+    std::wstring m_written;                 // of each letter, the character it was read from
+    std::vector<std::uint32_t> m_from;      // of each letter, the place of that character
     std::vector<std::uint32_t> m_gaps;      // m_gaps[k]: of the first k letters, those behind a separator
     std::vector<std::uint32_t> m_nextGap;   // the first letter from k on that is behind a separator
     std::vector<std::uint64_t> m_gapHash;   // prefix sums of kPower^k over the letters behind a separator
@@ -43,6 +57,7 @@ private:
     std::vector<std::uint32_t> m_wordBegin, m_wordEnd;
     mutable std::vector<std::int8_t> m_fixed;   // per word: unknown (-1), no, yes
     mutable std::size_t m_looksLeft = 0;        // at separators inside found stretches
+    bool m_tokens = true;
 };
 
 // The spellings of a set, each looked for as its reach says.

@@ -98,15 +98,18 @@ void RuntimeDebug(const char* format, ...) {
 }
 
 // A short first name leaves the words of the runtime's debug text (its functions' and their
-// arguments' names, not the texts it was handed) and of the library's messages as they are.
+// arguments' names, not the texts it was handed) and of the library's
+// messages as they are; in the texts it was handed, the name is masked where it stands as a
+// token of its own.
 TEST_F(SessionTest, AShortSecretLeavesTheRuntimesAndTheLibrarysOwnWords) {
     afx::ForgetJobSecrets();
     afx::AddJobSecret(L"Ann");
     afx::AddJobSecret(L"Tim");
-    const char* const trace = "CMSetChannelTimeout(channel=3 timeout=200 note=\"Hanna, Timon\") = 1";
+    const char* const trace = "CMSetChannelTimeout(channel=3 timeout=200 note=\"Hanna, Timon, Ann2, Tim\") = 1";
     RuntimeDebug("%s", trace);
-    EXPECT_EQ(afx::MaskJobSecrets(win32::AnsiToWide(trace)), L"CMSetChannelTimeout(channel=3 timeout=200 note=\"H***a, ***on\") = 1");
-    EXPECT_EQ(afx::MaskJobSecrets(L"Channel 2: unbekannt, Hanna"), L"Channel 2: unbekannt, H***a");
+    EXPECT_EQ(afx::MaskJobSecrets(win32::AnsiToWide(trace)),
+              L"CMSetChannelTimeout(channel=3 timeout=200 note=\"Hanna, Timon, ***2, ***\") = 1");
+    EXPECT_EQ(afx::MaskJobSecrets(L"Channel 2: unbekannt, Hanna, Ann"), L"Channel 2: unbekannt, Hanna, ***");
     afx::ForgetJobSecrets();
 }
 

@@ -691,7 +691,9 @@ TEST_F(JobLogMasking, OverlappingSecretsAreMaskedInTheirUnitsAndNothingElse) {
          {{Clear(L"x "), Secret(L"Annabelle"), Clear(L" und "), Secret(L"Anna"), Clear(L" "), Secret(L"belle"), Clear(L"\r\n")}}},
         {"beginning a fixed word", {L"Chan"}, {L"OpenChannel"}, {{Clear(L"OpenChannel -> Ok, "), Secret(L"Chan"), Clear(L" channel=3\r\n")}}},
         {"a fixed word's beginning", {L"Open"}, {L"OpenChannel"}, {{Clear(L"OpenChannel "), Secret(L"Open"), Clear(L"\r\n")}}},
-        {"filling the id", {L"BFE1", L"Erika"}, {}, {{Clear(L"UserID: U"), Secret(L"BFE1Erika"), Clear(L"X (Name: "), Secret(L"Erika"), Clear(L")\r\n")}}},
+        {"filling the id", {L"BFE1", L"Erika"}, {}, {{Clear(L"UserID: U7-"), Secret(L"BFE1"), Clear(L" "), Secret(L"Erika"), Clear(L" UBFE1ErikaX (Name: "), Secret(L"Erika"), Clear(L")\r\n")}}},
+        {"inside longer tokens", {L"+49 1446 4502", L"Ulia"}, {},
+         {{Clear(L"-s:0014464502 WDB914464502 Yulia Ulias 31 30 01 44 64 50 20 "), Secret(L"01446-4502"), Clear(L" "), Secret(L"Ulia"), Clear(L".\r\n")}}},
         {"beyond the basic plane", {L"𠮷野", L"野田"}, {}, {{Clear(L"Name: "), Secret(L"𠮷野田"), Clear(L" 様 😀\r\n")}}},
         {"a key of surrogate pairs", {L"𝔅𝔉𝔈1"}, {}, {{Clear(L"Key "), Secret(L"𝔅𝔉𝔈1"), Clear(L", 𝔄\r\n")}}},
     };

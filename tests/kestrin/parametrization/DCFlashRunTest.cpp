@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 // -ZKB: the ECU's coding needs the unlock of level 1, whose key comes from the loopback
 // back-end, or from the operator when the back-end gives none.
 // NoKeyEntered: the back-end is down and the operator confirms the key entry left empty.
-enum class ZkbFault { None, BackEndDown, NoKeyEntered, WrongKey, SeedJobMissing, FatalInTheSeedJob, FatalInTheKeyJob };
+enum class ZkbFault { None, BackEndDown, NoKeyEntered, WrongKey, SeedJobMissing, FatalInTheSeedJob, FatalInTheKeyJob, OutOfMemoryInTheKeyJob };
 
 struct ZkbCase {
     const char* name;
@@ -599,7 +599,7 @@ TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
     Watchdog watchdog;
     const ZkbCase& c = GetParam();
     std::pair<std::string, unsigned> fatalCall;
-    if (c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob) {
+    if (c.fault == ZkbFault::FatalInTheSeedJob || c.fault == ZkbFault::FatalInTheKeyJob || c.fault == ZkbFault::OutOfMemoryInTheKeyJob) {
         PrepareZkbJob();
         ASSERT_EQ(Run(), 1);
         fatalCall = CallThatSent(c.fault == ZkbFault::FatalInTheSeedJob ? "27 01" : "27 02");
@@ -616,11 +616,12 @@ TEST_P(ZkbRunTest, TheKeyOfTheBackEndUnlocksTheCoding) {
         case ZkbFault::WrongKey: m_backend.server().SetKeyOverride("00000000"); break;
         case ZkbFault::SeedJobMissing: theApp.m_sZkbValue1 = L"DJ_Missing"; break;
         case ZkbFault::FatalInTheSeedJob:
-        case ZkbFault::FatalInTheKeyJob: {
+        case ZkbFault::FatalInTheKeyJob:
+        case ZkbFault::OutOfMemoryInTheKeyJob: {
             dorvex::sim::Fault fault;
             fault.function = fatalCall.first;
             fault.call = fatalCall.second;
-            fault.kind = dorvex::sim::FaultKind::Fatal;
+            fault.kind = c.fault == ZkbFault::OutOfMemoryInTheKeyJob ? dorvex::sim::FaultKind::OutOfMemory : dorvex::sim::FaultKind::Fatal;
             dorvex::sim::InjectFault(fault);
             break;
         }
@@ -669,7 +670,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ZkbCase{"SeedJobMissing", ZkbFault::SeedJobMissing, "020000013", false},
                       ZkbCase{"FatalErrorInTheSeedJob", ZkbFault::FatalInTheSeedJob, "020000013", false},
                       // The fatal error takes the call before it sends.
-                      ZkbCase{"FatalErrorInTheKeyJob", ZkbFault::FatalInTheKeyJob, "020000045", false}),
+                      ZkbCase{"FatalErrorInTheKeyJob", ZkbFault::FatalInTheKeyJob, "020000045", false},
+                      // Memory that runs out between seed and key is the machine's failure, told
+                      // with its cause, never a refused key.
+                      ZkbCase{"TheMemoryRunsOutInTheKeyJob", ZkbFault::OutOfMemoryInTheKeyJob, "020000003", false,
+                              L"Der Arbeitsspeicher reicht nicht aus (Cannot allocate memory); der Auftrag wird abgebrochen."}),
     [](const ::testing::TestParamInfo<ZkbCase>& param) { return std::string(param.param.name); });
 
 // The back-end answers the key request in one of the forms a broken or hostile back-end may

@@ -1,8 +1,15 @@
-// Cost of the job's secrets: adding thousands of them, and masking texts of growing length with
-// many and long ones. Masking is linear in the text: the reported complexity is O(N).
+// Cost of the job's secrets: adding thousands of them, masking texts of growing length with
+// many and long ones (masking is linear in the text: the reported complexity is O(N)), and
+// learning a user's data of several scripts side by side with an ASCII user's, in a new process
+// as a job learns it and again in a process that has learnt names of that script before.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "afx/JobSecrets.h"
 
@@ -40,6 +47,64 @@ void MaskText(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0) * static_cast<std::int64_t>(sizeof(wchar_t)));
 }
 BENCHMARK(MaskText)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A user's data as a job learns it: the name, the first name, the phone and fax numbers and the
+// mail address.
+struct User {
+    const char* script;
+    std::vector<std::wstring> data;
+};
+const User kUsers[] = {
+    {"Ascii", {L"Mustermann", L"Erika", L"+49 711 4471-60", L"+49 711 4471-99", L"erika.mustermann@werkstatt.example"}},
+    {"LatinDiacritics", {L"Straßer", L"Jörg", L"+43 662 908-4417", L"+43 662 908-4499", L"j.strasser@werkstatt.example"}},
+    {"Polish", {L"Łęczycka-Wąsowicz", L"Małgorzata", L"+48 22 555 01 93", L"+48 22 555 01 99", L"m.leczycka@warsztat.example"}},
+    {"Cyrillic", {L"Иванов", L"Сергей", L"+7 495 555-01-93", L"+7 495 555-01-99", L"s.ivanov@masterskaya.example"}},
+    {"Greek", {L"Παπαδόπουλος", L"Κωνσταντίνος", L"+30 21 0555 0193", L"+30 21 0555 0199", L"k.papadopoulos@synergeio.example"}},
+    {"Han", {L"王", L"小明", L"+86 10 5555 0193", L"+86 10 5555 0199", L"wang.xiaoming@xiuli.example"}},
+    {"Arabic", {L"الحسيني", L"محمد", L"+20 2 5555 0193", L"+20 2 5555 0199", L"m.alhusseini@warsha.example"}},
+    {"Armenian", {L"Հովհաննիսյան", L"Արամ", L"+374 10 555193", L"+374 10 555199", L"a.hovhannisyan@arvestanots.example"}},
+};
+
+void Learn(const User& user, const std::wstring& tag) {
+    afx::ForgetJobSecrets();
+    for (const std::wstring& secret : user.data) afx::AddJobSecret(secret + tag);
+}
+
+// In a new process, as each job is: the CPU time of a forked child that learns the user's data
+// and ends (the fork costs every user alike).
+void LearnUserInANewProcess(benchmark::State& state) {
+    const User& user = kUsers[state.range(0)];
+    state.SetLabel(user.script);
+    for (auto _ : state) {
+        const pid_t child = fork();
+        if (child == 0) {
+            Learn(user, L"");
+            _exit(afx::JobSecrets().size() == user.data.size() ? 0 : 1);
+        }
+        int status = 0;
+        rusage used{};
+        if (child < 0 || wait4(child, &status, 0, &used) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the child did not learn the user's data");
+            break;
+        }
+        const double seconds = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                               static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(LearnUserInANewProcess)->DenseRange(0, std::size(kUsers) - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// In a process that has learnt a user of the script before: each iteration another user of it
+// (the same data with another number behind each value).
+void LearnAnotherUser(benchmark::State& state) {
+    const User& user = kUsers[state.range(0)];
+    state.SetLabel(user.script);
+    Learn(user, L"");
+    int count = 0;
+    for (auto _ : state) Learn(user, L" " + std::to_wstring(++count));
+    afx::ForgetJobSecrets();
+}
+BENCHMARK(LearnAnotherUser)->DenseRange(0, std::size(kUsers) - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

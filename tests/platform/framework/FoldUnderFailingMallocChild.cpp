@@ -10,6 +10,17 @@
 #include "afx/JobSecrets.h"
 #include "win32/CodePage.h"
 
+namespace {
+// ICU compiles the transliterations of a script once per process, on the first name of that
+// script, with some ten thousand allocations of its own; those are made before main, where the
+// preload counts none, so that the sweep reaches every allocation of the maskers' own.
+[[maybe_unused]] const bool kScriptsCompiled = [] {
+    afx::AddJobSecret(L"Жω");
+    afx::ForgetJobSecrets();
+    return true;
+}();
+}  // namespace
+
 int main() {
     try {
         afx::AddJobSecret(L"Łęczycka Иванова");

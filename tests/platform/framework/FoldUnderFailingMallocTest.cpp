@@ -81,24 +81,21 @@ TEST(FoldUnderFailingMalloc, EveryFailedAllocationEndsMaskedOrAsOutOfMemory) {
     EXPECT_GT(outOfMemory, 0u);
 }
 
-// A name of letters beyond ASCII is transliterated by a process forked for it: where none can be
-// forked, or the forked one finds no memory (ICU crashes or fails in it), the name is not learnt
-// and the learning fails as out of memory, never as a crash or with a spelling left.
-TEST(FoldUnderFailingMalloc, ANameWhoseTransliteratingChildFailsIsOutOfMemory) {
+// A name of letters beyond ASCII is written in ASCII in the job's own process: no fork, and so no
+// process limit, stands between the job and its spellings.
+TEST(FoldUnderFailingMalloc, ANameIsWrittenInAsciiWithoutAProcessOfItsOwn) {
     const struct {
         const char* name;
         std::vector<std::string> settings;
     } cases[] = {
         {"TheFirstForkFails", {"KESTRIN_FAIL_KIND=fork", "KESTRIN_FAIL_AT=1"}},
-        {"TheSecondForkFails", {"KESTRIN_FAIL_KIND=fork", "KESTRIN_FAIL_AT=2"}},
         {"NoForkSucceeds", {"KESTRIN_FAIL_KIND=fork", "KESTRIN_FAIL_AT=1", "KESTRIN_FAIL_EVERY=1"}},
-        {"TheChildFindsNoMemory", {"KESTRIN_FAIL_FORKED=1"}},
     };
     TempDir dir;
     for (const auto& c : cases) {
         const ChildEnd end = RunChild(dir, c.settings);
         ASSERT_TRUE(WIFEXITED(end.status)) << c.name << ": ended by signal " << WTERMSIG(end.status) << "\n" << end.output;
-        EXPECT_EQ(WEXITSTATUS(end.status), 4) << c.name << "\n" << end.output;
+        EXPECT_EQ(WEXITSTATUS(end.status), 0) << c.name << "\n" << end.output;
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(JobSecretsTest, OrdinaryLinesOfAJobStay) {
         {L"FennikHarvel: report /tmp/d55/Kestrin/Outbox/RueckDoku-20261214-083402-3230-000001.xml", L""},
         {L"--- Datei #FXQW66660123456789#E0014464502#DMCM21T#V001#T4711.pro", L""},
         {L"Vorwahl +49 711, Durchwahl 0000 oder 0001", L""},
-        {L"Die Werkstatt: example.org, Mustermanns", L"Die Werkstatt: example.org, **********s"},
+        {L"Die Werkstatt: example.org, Mustermanns, FIN WDB96340313012345, Mustermann.", L"Die Werkstatt: example.org, Mustermanns, FIN WDB96340313012345, **********."},
         {L"CodeString: 3A 7F 00", L"CodeString: 3A 7F 00"},
         {L"Schlüssel 3a7f, Tel. +49 711 0000, Fax 497110001", L"Schlüssel ****, Tel. +** *** ****, Fax *********"},
         {L"mailto:Erika@Werkstatt.Example, ERIKA [@] WERKSTATT · EXAMPLE, erika at werkstatt dot example",
@@ -207,6 +207,10 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
          L"**.***.**.** (**) *** ** ** *** *** ** ** +**(*)**-***-**-**"},
         {"ANorthAmericanNumber", {L"+1 (555) 123-4567"}, L"555.123.4567, 1-555-123-4567", L"***.***.****, *-***-***-****"},
         {"AnotherNumberStays", {L"+43 662 908-4417"}, L"662 908 4418, 0662 908 4418", L"662 908 4418, 0662 908 4418"},
+        {"APhoneWithAnExtensionWord", {L"+49 821 5566 Durchwahl 301"},
+         L"+49 821 5566 Durchwahl 301; +49 821 5566-301; 0821 5566301; 08215566 301; Zentrale 0821 5566-0",
+         L"+** *** **** ********* ***; +** *** ****-***; **** *******; ******** ***; Zentrale 0821 5566-0"},
+        {"APhoneWithAnExtensionAbbreviated", {L"0711 4471 ext. 60"}, L"0711 4471-60, 711 447160, ext. 60", L"**** ****-**, *** ******, ext. 60"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
     };
@@ -258,21 +262,21 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"GreekFinalSigmaAndAccents", {L"ΓΙΏΡΓΟΣ Κωνσταντίνου"}, L"Giorgos Konstantinou", L"******* ************"},
         {"Ukrainian", {L"Микола Григорій Ганна"}, L"Mykola Hryhoriy Hanna", L"****** ******** *****"},
         {"Belarusian", {L"Аляксандр Лукашэнка"}, L"Alyaksandr Lukashenka", L"********** **********"},
-        {"Serbian", {L"Ђорђевић Љубица Његош"}, L"Djordjevic Ljubica Njegos; Dordevic Ljubica Njegos; Dordevic", L"********** ******* ******; ******** ******* ******; Dordevic"},
-        {"Macedonian", {L"Ѓорѓиев"}, L"Gjorgjiev, Gorgiev", L"*********, *******"},
+        {"Serbian", {L"Ђорђевић Љубица Његош"}, L"Dordevic Ljubica Njegos; Dordevic", L"******** ******* ******; Dordevic"},
+        {"Macedonian", {L"Ѓорѓиев"}, L"Gorgiev", L"*******"},
         {"AHanSurnameAsASurname", {L"单田芳"}, L"Shan Tianfang, dan tian fang", L"**** ********, *** **** ****"},
         {"HangulBySyllables", {L"박지훈"}, L"Pak Chi-hun, bagjihun, Bag Ji-hun", L"*** ***-***, ********, *** **-***"},
-        {"KanaAsItIsSaid", {L"さとう ゆうき"}, L"Sato Yuuki, satou yuuki, Sato", L"**** *****, ***** *****, Sato"},
-        {"HindiAsItIsWritten", {L"राजेश शर्मा"}, L"Rajesh Sharma, Chandra", L"****** ******, Chandra"},
+        {"KanaAsItIsSaid", {L"さとう ゆうき"}, L"satou yuuki, Sato", L"***** *****, Sato"},
+        {"Devanagari", {L"राजेश शर्मा"}, L"Rajesa Sarma, Chandra", L"****** *****, Chandra"},
         {"HebrewPointsAndMaqaf", {L"בֶּן־גּוּרְיוֹן"}, L"בן-גוריון בןגוריון", L"**-****** ********"},
         // A name of two scripts at once: each word in its own script's usual romanization.
         {"GreekAndCyrillic", {L"Ντίνος Щукин"}, L"Dinos Shchukin, Ntinos Shchukin, DINOS SHCHUKIN", L"***** ********, ****** ********, ***** ********"},
         {"CyrillicAndGreek", {L"Микола Χατζηδάκης"}, L"Mykola Chatzidakis", L"****** ***********"},
         {"LatinAndCyrillic", {L"Jörg Щукин"}, L"Jorg Shchukin, Jörg Shchukin", L"**** ********, **** ********"},
         {"HanAndLatin", {L"王 Anna"}, L"Wang Anna, WangAnna", L"**** ****, ********"},
-        {"SerbianAndGreekWithMarks", {L"Ђорђевић ΓΙΏΡΓΟΣ"}, L"Djordjevic Giorgos", L"********** *******"},
+        {"SerbianAndGreekWithMarks", {L"Ђорђевић ΓΙΏΡΓΟΣ"}, L"Dordevic Giorgos", L"******** *******"},
         {"HangulAndLatin", {L"박지훈 Peter"}, L"Pak Chi-hun Peter", L"*** ***-*** *****"},
-        {"HindiAndLatin", {L"राजेश Maria"}, L"Rajesh Maria", L"****** *****"},
+        {"DevanagariAndLatin", {L"राजेश Maria"}, L"Rajesa Maria", L"****** *****"},
         {"ArabicStretchedAndLatin", {L"محـــمد Ali"}, L"mhmd Ali", L"**** ***"},
         {"HebrewPointedAndCyrillic", {L"לֵוִי Щукин"}, L"Lewi Shchukin", L"**** ********"},
         // ... with a stretch, a no-break space, a mark written apart or no blank between its scripts.
@@ -307,29 +311,72 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
     for (const MaskCase& c : cases) ExpectMasked(c);
 }
 
-// A process started with SIGCHLD ignored has the child that transliterates a name reaped by the
-// system: its whole answer still counts, and the name is read as a word.
-TEST_F(JobSecretsTest, ANameIsReadAsAWordWhereChildrenAreReapedBySystem) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction before {};
-    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
-    afx::AddJobSecret(L"Καραμανλής");
-    const std::wstring masked = afx::MaskJobSecrets(L"Karamanlis, Karamanles");
-    sigaction(SIGCHLD, &before, nullptr);
-    EXPECT_EQ(masked, L"**********, **********");
-}
-
-// A secret of three or four letters masks longer words, but not the words the program writes
-// itself, so a short first name leaves the runtime's trace readable.
-TEST_F(JobSecretsTest, AShortNameLeavesTheProgramsOwnWordsReadable) {
+// A secret is masked only as a whole token of its kind: a name beside a letter of its script, a
+// number beside a digit, is part of another word or number and stays, so a short first name
+// leaves the runtime's trace readable, and a phone number leaves a FIN, a part number and a
+// trace's bytes whole. Beside a letter of another kind (a digit beside a name, a letter beside
+// a number, a Latin letter beside Cyrillic) or of a script written without spaces, it is masked.
+TEST_F(JobSecretsTest, ASecretIsMaskedOnlyAsAWholeToken) {
     afx::AddJobFixedText(L"DVXAPICMOpenChannel(): Channel geöffnet");
     const MaskCase cases[] = {
-        {"ThreeLetters", {L"Ann"}, L"Channel ANN Hanna Anne DVXAPICMOpenChannel() channel", L"Channel *** H***a ***e DVXAPICMOpenChannel() channel"},
-        {"FourLetters", {L"Anne"}, L"Channel Hannes ANNE", L"Channel H****s ****"},
-        {"FiveLettersMaskAnyWord", {L"hanne"}, L"Channel", L"C*****l"},
+        {"ThreeLetters", {L"Ann"}, L"Channel ANN Hanna Anne DVXAPICMOpenChannel() channel Ann2", L"Channel *** Hanna Anne DVXAPICMOpenChannel() channel ***2"},
+        {"FourLetters", {L"Anne"}, L"Channel Hannes ANNE", L"Channel Hannes ****"},
+        {"FiveLetters", {L"hanne"}, L"Channel Hannes hanne_x", L"Channel Hannes *****_x"},
+        {"ANameInsideAName", {L"Юлия", L"Ulia"}, L"Yulia Ulia Julia ulia7 Юлия", L"Yulia **** Julia ****7 ****"},
+        {"ANationalNumberInsideAFin", {L"+49 30 12345"}, L"FIN: WDB96340313012345, Tel. 030 12345", L"FIN: WDB96340313012345, Tel. *** *****"},
+        {"ANumberInsideAnIdentifier", {L"+43 2236 123"}, L"A0042236123 / 02236 123 / 2236123A", L"A0042236123 / ***** *** / *******A"},
+        {"ANumberInsideAPartNumber", {L"+49 1446 4502"},
+         L"-s:0014464502 QZ-Sachnummer=0014464502 #E0014464502#, Tel. 01446-4502",
+         L"-s:0014464502 QZ-Sachnummer=0014464502 #E0014464502#, Tel. *****-****"},
+        {"ANumberAmidATracesBytes", {L"+49 30 12345"}, L"<- 62 F1 31 30 12 34 50 00", L"<- 62 F1 31 30 12 34 50 00"},
+        {"ALatinLetterBesideCyrillic", {L"Иванов"}, L"xИванов Ivanovx Иванов7", L"x****** Ivanovx ******7"},
+        {"UnspacedScriptsKeepNoTokens", {L"王"}, L"王先生 Herr王", L"*先生 Herr*"},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
+}
+
+// Every written form of a secret set inside longer runs: each of its forms (one token each, as a
+// FIN or a part number holds it) with every short run of digits, of letters of its script, of letters of another script or of an unspaced
+// script, or a separator, directly before and behind it. Per the rule, a form is masked only
+// where neither neighbour joins its end (a digit beside a digit, a letter beside a letter of
+// its script); every other character of the line stays as it was, byte for byte.
+TEST_F(JobSecretsTest, AFormInsideALongerRunLeavesEveryCharacterOfThatRun) {
+    struct Form {
+        std::wstring secret, written;
+    };
+    const Form forms[] = {
+        {L"+49 30 12345", L"3012345"},      {L"+49 30 12345", L"03012345"},    {L"+49 30 12345", L"00493012345"},
+        {L"+43 2236 123", L"2236123"},      {L"+49 1446 4502", L"014464502"},  {L"0711 4471-60", L"711447160"},
+        {L"Quarrington", L"Quarrington"},   {L"Quarrington", L"QUARRINGTON"},  {L"Jörg", L"Joerg"},
+        {L"Иванов", L"Иванов"},             {L"Иванов", L"Ivanov"},            {L"Παπαδόπουλος", L"Papadopoulos"},
+        {L"BFE1", L"bfe1"},                 {L"Ulia", L"Ulia"},
+    };
+    const auto kind = [](wchar_t ch) {
+        if (ch >= L'0' && ch <= L'9') return 1;
+        if ((ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z') || ch == L'ß') return 2;
+        if (ch >= 0x400 && ch <= 0x4FF) return 3;
+        return 0;   // a separator, or a letter of a script without spaces
+    };
+    const std::wstring neighbours[] = {L"", L" ", L"-", L"7", L"00", L"x", L"Wd", L"Ж", L"王", L"ß"};
+    for (const Form& form : forms) {
+        afx::ForgetJobSecrets();
+        afx::AddJobSecret(form.secret);
+        for (const std::wstring& before : neighbours) {
+            for (const std::wstring& behind : neighbours) {
+                const std::wstring line = L"FIN " + before + form.written + behind + L" ende";
+                const wchar_t first = form.written.front(), last = form.written.back();
+                const bool joinsBefore = !before.empty() && kind(before.back()) != 0 && kind(before.back()) == kind(first);
+                const bool joinsBehind = !behind.empty() && kind(behind.front()) != 0 && kind(behind.front()) == kind(last);
+                std::wstring expected = line;
+                if (!joinsBefore && !joinsBehind) {
+                    for (std::size_t at = 0; at < form.written.size(); ++at) {
+                        if (afx::spelling::IsLetter(form.written[at])) expected[4 + before.size() + at] = L'*';
+                    }
+                }
+                EXPECT_EQ(afx::MaskJobSecrets(line), expected) << win32::WideToUtf8(form.secret + L": " + line);
+            }
+        }
+    }
 }
 
 // Adding a secret does not rebuild the set: three thousand secrets of one answer join it at once,
@@ -365,18 +412,19 @@ TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
     }
 }
 
-// The least of five times of masking a text of `length` characters with two secrets a quarter
-// as long, each of one repeated syllable: one a single word, one of many runs. The first half
-// of the text repeats the syllable without separators, the second with them, so each secret
-// stands at every other place of it; each letter is masked.
+// The least of five times of masking a text of `length` characters with two secrets of one
+// repeated syllable: a single word half as long, and one of many runs a quarter as long. The
+// first half of the text is the word, which ends at every other place of it, the second the
+// syllable with separators, where the secret of many runs stands at every other place; each
+// letter is masked.
 double SecondsToMask(std::size_t length) {
     afx::ForgetJobSecrets();
     std::wstring word, runs, text;
-    while (word.size() < length / 4) word += L"ab";
+    while (word.size() < length / 2) word += L"ab";
     while (runs.size() < length / 4) runs += L"ab-";
     afx::AddJobSecret(word);
     afx::AddJobSecret(runs);
-    while (text.size() < length / 2) text += L"ab";
+    text = word + L" ";
     while (text.size() < length) text += L"ab-";
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
@@ -404,19 +452,21 @@ TEST_F(JobSecretsTest, MaskingCostsTimeLinearInTheText) {
 double SecondsToMaskRepeated(const std::vector<std::wstring>& secrets) {
     afx::ForgetJobSecrets();
     for (const std::wstring& secret : secrets) afx::AddJobSecret(secret);
-    const std::wstring text(std::size_t{1} << 17, L'a');
+    std::wstring text;
+    while (text.size() < std::size_t{1} << 17) text += std::wstring(1004, L'a') + L' ';
     double best = 1e9;
     for (int round = 0; round < 3; ++round) {
         const auto start = std::chrono::steady_clock::now();
         const std::wstring masked = afx::MaskJobSecrets(text);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        EXPECT_EQ(masked, std::wstring(text.size(), L'*'));
+        EXPECT_EQ(masked.find(L'a'), std::wstring::npos);
     }
     return best;
 }
 
 // Secrets that end alike (every run of one letter from five to a thousand long) cost no more
-// than the longest of them alone: where one ends, the shorter ones lie inside it.
+// than the longest of them alone: where one ends, the shorter ones lie inside it, and inside a
+// token none is looked at.
 TEST_F(JobSecretsTest, SecretsThatEndAlikeCostOneLook) {
     std::vector<std::wstring> nested;
     for (std::size_t length = 5; length < 1005; ++length) nested.emplace_back(length, L'a');

@@ -147,14 +147,15 @@ TEST_F(GlossikTest, FormatToC1WLaysOutALabel) {
 }
 
 // The thesaurus holds the texts the program writes into the log itself: once it is read, a
-// short secret no longer masks its words, while it still masks every other word that holds it.
+// short secret no longer masks its words beside a digit, while it still masks every other word
+// it stands in as a token of its own, and no word it stands inside.
 TEST_F(GlossikTest, TheThesaurusWordsStayReadableBesideAShortSecret) {
     m_folder.WriteThesaurus("7101\tDer Kanal '%1%' wurde geöffnet.\n7102\tSteuergerät antwortet\n");
     ASSERT_NE(glossik::InitThesaur(m_folder.WriteIni("[FILES]\r\n").c_str()), 0);
     afx::ForgetJobSecrets();
     afx::AddJobSecret(L"Ger");
     afx::AddJobSecret(L"Anal");
-    EXPECT_EQ(afx::MaskJobSecrets(L"Kanal 3 geöffnet, Steuergerät antwortet; Analyse, Gerd, STEUERGERÄT, Gerät"),
-              L"Kanal 3 geöffnet, Steuergerät antwortet; ****yse, ***d, STEUERGERÄT, ***ät");
+    EXPECT_EQ(afx::MaskJobSecrets(L"Kanal 3 geöffnet, Steuergerät antwortet; Analyse, Gerd, STEUERGERÄT, Gerät, Ger, ANAL"),
+              L"Kanal 3 geöffnet, Steuergerät antwortet; Analyse, Gerd, STEUERGERÄT, Gerät, ***, ****");
     afx::ForgetJobSecrets();
 }

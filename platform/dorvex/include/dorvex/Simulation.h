@@ -20,6 +20,7 @@ enum class FaultKind {
     Nothing,         // the call does nothing and returns its empty value, without an error
     Fatal,           // the fatal-error callback is called inside the call
     AccessViolation, // the call raises the platform's access violation (win32::StructuredException)
+    OutOfMemory,     // an allocation of the caller's process fails inside the call (std::bad_alloc)
 };
 
 // Takes the n-th call of a function, counted from when the fault was armed, and

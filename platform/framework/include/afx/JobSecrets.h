@@ -15,12 +15,12 @@
 // characters no viewer draws and controls other than blanks and line ends read through
 // wherever they stand. Letters are also read as they are written in ASCII (ICU's Any-Latin and
 // Latin-ASCII transliterations, letter by letter: "Łęczycka" is "Leczycka", "Иванов" is
-// "Ivanov"), and a name also as a word, as ICU writes the whole of it in ASCII and as the people
-// of its script usually write it ("Papadopoulos", "Chatzidakis", "Mykola", "Djordjevic", "Wang
-// Xiaoming", "Sharma"); every mark
-// a script writes over or between its letters (an accent, an underline, Hebrew points, the
-// Arabic tatweel, Thai and Devanagari vowel signs) is read through like a format character, and
-// masked with the letter it stands on; the German ä, ö and ü of a secret are also
+// "Ivanov"), and a name that holds letters of a script other than Latin also as a word: ICU's
+// Any-Latin of the whole of it and each transliteration into Latin that ICU ships for its
+// scripts ("Papadopoulos", "Chatzidakis", "Mykola", "Wang Xiaoming"), nothing else (NameSpellings.h).
+// Every mark a script writes over or between its letters (an accent, an underline, Hebrew
+// points, the Arabic tatweel, Thai and Devanagari vowel signs) is read through like a format
+// character, and masked with the letter it stands on; the German ä, ö and ü of a secret are also
 // read as "ae", "oe" and "ue", and its "ae", "oe" and "ue" as "a", "o" and "u" ("Joerg Mueller"
 // spells "Jörg Müller" and "Müller" spells "Mueller"). Letters of the scripts written without
 // spaces between words (Han, kana, Hangul, Thai, Lao, Khmer, Myanmar and their kin, by their
@@ -30,17 +30,18 @@
 // "a b (@) c/example"; words written as separators are letters, so "a b (at) c example" is no
 // spelling of it. One run of a secret of several runs is no spelling of it ("555" stays).
 // A phone or fax number (a secret of five or more digits and no other characters than blanks
-// and "+-/()." ) is read by its digits alone, grouped in any way, and with a leading country
-// code or trunk zero as the same number, and the national number alone too ("0711 44 71 60",
-// "711 447160" and "+49 711 4471-60" for "0711 4471-60", "+43 (0)662 908-4417", "0043 662 9084417"
-// and "662 908 4417" for "+43 662 908-4417").
-//   - A secret of five or more letters and digits, and one that holds a letter of a script
-//     written without word spaces ("王", "小明"), is masked wherever it stands, inside longer
-//     words and numbers too.
-//   - A secret of three or four letters and digits is masked wherever it stands, but inside a
-//     longer word only where that word is none of the fixed texts the system writes itself
-//     (AddJobFixedText: the thesaurus, the message tables, the runtime's own words): a first
-//     name "Ann" masks "Ann", "Anne" and "Hanna", not "Channel".
+// and "+-/()." , or such a number, one word for its extension and the extension's digits) is
+// read by its digits alone, grouped in any way, and with a leading country code or trunk zero
+// as the same number, and the national number alone too ("0711 44 71 60", "711 447160" and
+// "+49 711 4471-60" for "0711 4471-60"; "+49 821 5566-301" for "+49 821 5566 Durchwahl 301").
+// A spelling is masked only as a whole token of its kind (OneToken): no digit directly before or
+// behind a run of digits it masks, no letter of its script directly before or behind a word it
+// masks, so a phone's digits inside a FIN or a part number, and a name inside a longer word,
+// stay. The scripts written without spaces make no tokens: there a secret is masked wherever it
+// stands.
+//   - A secret of three or four letters and digits beside a letter of another kind is masked
+//     only where that longer word is none of the fixed texts the system writes itself
+//     (AddJobFixedText: the thesaurus, the message tables, the runtime's own words).
 //   - A secret of only one or two letters or digits of other scripts is masked only where it is
 //     the whole of a quoted value or of an element's text (`"OK"`, `'0'`, `>0<`), never as a
 //     status: inside other words and numbers it says nothing, and masking it there would mask
@@ -80,6 +81,10 @@ namespace spelling {
 bool IsLetter(wchar_t ch);
 // A letter of a script written without spaces between words (by its Unicode script).
 bool IsWrittenWithoutSpaces(wchar_t ch);
+// Whether two letters side by side belong to one token, so that a secret's form never ends or
+// begins between them: two digits, or two letters of one script written with spaces between
+// its words. A spelling is masked only as a whole token of its kind.
+bool OneToken(wchar_t left, wchar_t right);
 // A character read through wherever it stands: a format character, one that no viewer draws, or
 // a control that is no blank.
 bool IsIgnored(wchar_t ch);
@@ -97,13 +102,15 @@ class Spelling {
 public:
     // Where the secret is looked for.
     enum class Reach {
-        Anywhere,            // also inside longer words
+        Anywhere,            // as a whole token (anywhere in a script written without spaces)
         OutsideFixedWords,   // three or four letters: not inside a longer word the program writes itself
         WholeValue,          // one or two letters of a spaced script: only as a whole value
     };
     explicit Spelling(std::wstring_view secret);
     // The secret and the other forms people write it in (German umlauts spelt out or not; a
-    // phone number by its digits, with and without its country code and trunk zero).
+    // phone number by its digits, with and without its country code and trunk zero; a name in
+    // the transliterations ICU ships for its scripts). Throws std::bad_alloc where they cannot
+    // all be made.
     static std::vector<Spelling> FormsOf(std::wstring_view secret);
     // Fewer than three letters and digits of a spaced script: looked for only as a whole value.
     bool IsShort() const { return m_reach == Reach::WholeValue; }
@@ -135,6 +142,8 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 // The characters of a folded text (ignored characters left out, a character that is no letter
 // or digit a separator) that are letters of a spelling of a secret looked for beyond whole
 // values: `covered` (as long as the text) is set there. One pass over the text for all of them.
+// The text is an answer's copy, whose markup the folded text leaves out: a spelling is found
+// there also inside a longer token, as markup may stand between two words.
 void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
 
 // Whether the folded word is one the program writes itself (AddJobFixedText).
