@@ -36,6 +36,16 @@ protected:
         m_road = &road;
         m_programFolder = road.folder;
     }
+    // A case of a table begins on the road: no reports, no state of its ECU, and no folder moved
+    // away by the case before; the folder a case moves the temporary folder to.
+    fs::path BeginCase(const DemoRoad& road) {
+        Use(road);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile(road));
+        const fs::path moved = m_dir / "moved";
+        fs::remove_all(moved);
+        return moved;
+    }
 
     const DemoRoad& RoadOf() const override { return *m_road; }
 
@@ -310,11 +320,7 @@ TEST_F(HeldFilesRun, AHoldLostBetweenTheStartAndTheCodingChangesNothingOnTheEcu)
         ASSERT_FALSE(requests.empty());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(road->name) + ": " + c.what);
-            Use(*road);
-            fs::remove_all(ProgramFolder() / "Outbox");
-            fs::remove(StateFile(*road));
-            const fs::path moved = m_dir / "moved";
-            fs::remove_all(moved);
+            const fs::path moved = BeginCase(*road);
             std::string commands = c.commands;
             for (const auto& [mark, path] : {std::pair{std::string("%T"), TempFolder(*road)},
                                              std::pair{std::string("%L"), ProgramFolder() / "Kestrin.log"},
@@ -545,11 +551,7 @@ TEST_P(ReadThroughTheHoldOfRoad, AnotherFolderAtThePathNeverGivesTheJobItsData) 
     bool ownDataAfterAReplacement = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(road->name) + ": " + c.what);
-        Use(*road);
-        fs::remove_all(ProgramFolder() / "Outbox");
-        fs::remove(StateFile(*road));
-        const fs::path moved = m_dir / "moved";
-        fs::remove_all(moved);
+        const fs::path moved = BeginCase(*road);
         const std::string replace = Filled("mv '%T' '%M' && mkdir '%T' && " + OtherData(*road), *road, moved);
         std::vector<std::pair<unsigned long, std::string>> stops;
         if (c.call == 0) {
