@@ -635,7 +635,7 @@ TEST_F(ReadThroughTheHold, ALogCutInPlaceAtAnyMomentIsALostLog) {
                     return 11;
                 });
                 SKIP_WITHOUT_TERMINAL(terminal);
-                ASSERT_TRUE(terminal.WaitFor("Mit Enter bestätigen> ", std::chrono::seconds(60))) << terminal.Drawn();
+                ASSERT_TRUE(terminal.WaitFor("Mit Enter bestätigen> ", kHangGuard)) << terminal.Drawn();
                 ASSERT_EQ(::truncate(log.c_str(), 0), 0);
                 std::ofstream(atCut) << ReadReports(outbox).size();
                 terminal.Type("\r");
