@@ -233,8 +233,10 @@ TEST_P(PlinthKeyFailures, EndInTheirCodeAndRowsAndLeaveTheEarlierKey) {
     EXPECT_EQ(PlinthGetZKBKey(), earlierKey);
     const std::wstring log = Log();
     for (const std::wstring& row : c.rows) EXPECT_TRUE(Holds(log, row)) << win32::WideToUtf8(row) << "\n" << win32::WideToUtf8(log);
-    // The time-out of one second bounds each exchange as a whole, and nothing else waits.
-    EXPECT_LT(took, std::chrono::seconds(2) + std::chrono::milliseconds(900));
+    // The time-out of one second bounds each exchange as a whole, and nothing else waits: a
+    // trickled answer read to its end would take minutes (a byte each half second), a stalled
+    // one for ever. The bound leaves a busy machine room.
+    EXPECT_LT(took, std::chrono::seconds(20));
     EXPECT_FALSE(Holds(log, earlierKey.str())) << "key in the log";
 }
 

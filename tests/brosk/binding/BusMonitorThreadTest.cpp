@@ -80,6 +80,13 @@ private:
     std::thread m_thread;
 };
 
+// Either monitor, by the driver type of its bus, and the runtime call that reads the bus.
+struct MonitorKind {
+    int driverType;
+    const char* read;
+};
+constexpr MonitorKind kMonitorKinds[] = {{4, "MONGetCANMonitoringData"}, {1, "MONLowLevelReadKLineMonitoring"}};
+
 class BusMonitorTest : public BroskTest {
 protected:
     void SetUp() override {
@@ -150,17 +157,19 @@ TEST_F(BusMonitorTest, TheKLineMonitorReadsItsEventsUntilItIsStopped) {
     EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
 }
 
-TEST_F(BusMonitorTest, EitherMonitorEndsWithin100msOfTheStop) {
-    for (const int driverType : {4, 1}) {
-        SCOPED_TRACE(driverType);
-        Start(driverType);
+// The monitor looks at the stop before each read of the bus, so it ends after the read it may
+// be inside (a pause of a few milliseconds): at most one more read once the stop is set.
+TEST_F(BusMonitorTest, EitherMonitorEndsAfterAtMostOneReadPastTheStop) {
+    for (const MonitorKind& c : kMonitorKinds) {
+        SCOPED_TRACE(c.read);
+        Start(c.driverType);
         auto monitor = RunMonitor();
-        ASSERT_TRUE(WaitFor([] { return Calls("MONOpenMonitoring") > 0; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        const auto stop = Clock::now();
+        ASSERT_TRUE(WaitFor([&] { return Calls(c.read) > 2; }));
         session->m_bStopMonitoring = 1;
-        monitor.wait();
-        EXPECT_LT(Clock::now() - stop, std::chrono::milliseconds(100));
+        const unsigned readsAtTheStop = Calls(c.read);
+        ASSERT_EQ(monitor.wait_for(kHangGuard), std::future_status::ready);
+        EXPECT_LE(Calls(c.read), readsAtTheStop + 1);
+        EXPECT_EQ(Calls("MONCloseMonitoring"), 1u);
         manager().DestroySgCom(session);
         session = nullptr;
         dorvex::sim::Reset();
@@ -221,11 +230,7 @@ TEST_F(BusMonitorTest, ASessionDestroyedUnderItsMonitorIsLeftToTheMonitor) {
 // reads, and its pauses do not move the process's tick count, which other waits count on.
 TEST_F(BusMonitorTest, AtWaitScaleZeroEitherMonitorPausesAtLeastAMillisecondBetweenItsReads) {
     scale.Use("0");
-    const struct {
-        int driverType;
-        const char* read;
-    } cases[] = {{4, "MONGetCANMonitoringData"}, {1, "MONLowLevelReadKLineMonitoring"}};
-    for (const auto& c : cases) {
+    for (const MonitorKind& c : kMonitorKinds) {
         SCOPED_TRACE(c.read);
         Start(c.driverType);
         const auto start = Clock::now();

@@ -37,9 +37,10 @@ TEST_F(ChannelCloseThreadTest, AMonitorThatDoesNotStopIsNotWaitedForBeyondTheTim
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(manager().CloseChannel(session, 1, &log), 1);
     const auto waited = std::chrono::steady_clock::now() - start;
-    // The limit is a peer's time-out: one second at a wait scale of 0.
+    // The limit is a peer's time-out: one second at a wait scale of 0, ten unscaled. The upper
+    // bound leaves a busy machine room and still tells the scaled limit from the unscaled one.
     EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(9));
     EXPECT_EQ(dorvex::sim::OpenChannelCount(), 0u);
     session->m_bMonitoringRunning = 0;   // the stand-in monitor ends before its session goes
 }

@@ -23,7 +23,7 @@ class ConcurrentCallsThreadTest : public BroskTest {};
 TEST_F(ConcurrentCallsThreadTest, AReaderWaitsForOneRuntimeCallAtMostWhileAnotherThreadStartsTheRuntime) {
     Watchdog watchdog;
     ScopedWaitScale scale;
-    scale.Use("0.5");   // the pause of 3000 ms between two construction attempts lasts 1500 ms
+    scale.Use("2");   // the pause of 3000 ms between two construction attempts lasts 6 s
     WriteWorkshop(1, "", DriverJson(), R"({ "ecu": { "name": "MCM21T",
         "resources": [ {"pin": 14, "driverType": 4} ], "pendingMs": 1000,
         "services": [ {"name": "DT_Read", "request": "22 F1 90"} ],
@@ -85,8 +85,8 @@ TEST_F(ConcurrentCallsThreadTest, AReaderWaitsForOneRuntimeCallAtMostWhileAnothe
     EXPECT_EQ(jobResult, 1) << starter->GetErrorText().GetString();
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(rounds, 0);
-    // The pause lasted 1500 ms and each pending answer 500 ms; a reader held behind either
-    // would have waited as long. The margin leaves room for a loaded or instrumented build.
-    EXPECT_LT(longestUs.load(), 400000) << "the reader waited " << longestUs.load() << " us";
+    // The pause lasted 6 s and each pending answer 2 s; a reader held behind either would have
+    // waited as long. The margin leaves room for a loaded machine and an instrumented build.
+    EXPECT_LT(longestUs.load(), 1500000) << "the reader waited " << longestUs.load() << " us";
     manager().DestroySgCom(reader);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -635,36 +634,57 @@ TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesIsMaskedWhole) {
     }
 }
 
+// The bytes this process has read and written through the system so far (read, pread, write:
+// the kernel's own count, whatever the machine's speed).
+struct ProcessIo {
+    unsigned long long read = 0;
+    unsigned long long written = 0;
+};
+ProcessIo CountedIo() {
+    std::ifstream io("/proc/self/io");
+    ProcessIo counted;
+    std::string field;
+    unsigned long long value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") counted.read = value;
+        if (field == "wchar:") counted.written = value;
+    }
+    return counted;
+}
+
 // Thousands of lines each written in pieces: every one joins a line, and the whole masking still
-// reads the file once, not once for every joined line. Four times the lines may cost about four
-// times the time; read once per joined line they would cost sixteen times. The growth is what
-// tells the two apart on any machine, a sanitizer's too, where a fixed time would not.
+// reads and rewrites the file a few times at most, not once for every joined line (which for
+// 10,000 lines would move thousands of times the file's bytes). The kernel's count of the bytes
+// the process moved tells the two apart; what the masking costs is measured by bench_log
+// (MaskWholeLogOfPieces).
 TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
+    if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "the system counts no process's bytes (/proc/self/io)";
     afx::AddJobSecret(L"Quarrington");
     afx::AddJobSecret(L"BFE1");
-    const auto maskingTime = [this](int lines) {
+    for (const int lines : {2500, 10000}) {
+        SCOPED_TRACE(lines);
         m_log.Close();
         fs::remove(Path());
-        EXPECT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+        const ProcessIo before = CountedIo();
+        ASSERT_TRUE(m_log.Open(Path().wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
         EXPECT_TRUE(m_log.MaskWholeLog());
         for (int line = 0; line < lines; ++line) {
             m_log.WriteString(L"12:00:00 CEcu Send --- ");
             m_log.WriteString(L"Name: Quarr");
             m_log.WriteString(L"ington\r\n");
         }
-        const auto start = std::chrono::steady_clock::now();
         std::wstring copy;
         EXPECT_TRUE(m_log.MaskWholeLog(&copy));
-        const auto took = std::chrono::steady_clock::now() - start;
+        m_log.Flush();
+        const ProcessIo after = CountedIo();
         EXPECT_EQ(copy.find(L"Quarrington"), std::wstring::npos);
         EXPECT_EQ(copy.size(), static_cast<std::size_t>(lines) * 42);
-        return std::chrono::duration<double>(took).count();
-    };
-    // Each time is the best of two, so that one slow moment of a busy machine neither hides a
-    // quadratic growth nor fakes one.
-    const double few = std::min(maskingTime(2500), maskingTime(2500));
-    const double many = std::min(maskingTime(10000), maskingTime(10000));
-    EXPECT_LT(many, 8 * few) << "2,500 lines: " << few << " s, 10,000 lines: " << many << " s";
+        const unsigned long long size = fs::file_size(Path());
+        // Room for the counts' own reading of /proc and for the log's look behind each write.
+        const unsigned long long bound = 4 * size + 64 * 1024 + 16ULL * 3 * static_cast<unsigned long long>(lines);
+        EXPECT_LE(after.read - before.read, bound) << size << " bytes in the file";
+        EXPECT_LE(after.written - before.written, bound) << size << " bytes in the file";
+    }
 }
 
 }  // namespace

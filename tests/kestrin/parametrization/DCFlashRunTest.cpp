@@ -14,6 +14,7 @@
 #include "KeyAnswerForms.h"
 #include "LoopbackBackend.h"
 #include "RunFixture.h"
+#include "SanitizerSample.h"
 #include "ScopedOperator.h"
 #include "SecretSpellings.h"
 #include "Undeletable.h"
@@ -711,7 +712,22 @@ TEST_P(ZkbAnswerFormRun, TheKeyUnlocksOnlyFromAWholeAnswerAndStaysOutOfTheLogAnd
     EXPECT_EQ(copy.find(key), std::string::npos) << "key in the report's log copy";
 }
 
-INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(KeyAnswerForms()),
+// Every form in the normal build; under the sanitizers every fourth (taken and refused ones) and
+// every form of a kind of its own (cut short, the key also outside its element, no key element):
+// each form's reading runs whole under them in the back-end client's own table
+// (PlinthKeyAnswerForms), and the whole run around it is the same for the forms of one kind.
+std::vector<KeyAnswerForm> ZkbAnswerFormsRun() {
+    const std::vector<KeyAnswerForm>& forms = KeyAnswerForms();
+    const std::size_t every = SanitizerSample(4, 4);
+    std::vector<KeyAnswerForm> taken;
+    for (std::size_t at = 0; at < forms.size(); ++at) {
+        const KeyAnswerForm& form = forms[at];
+        if (at % every == 0 || form.cut || form.outside || form.noKeyElement) taken.push_back(form);
+    }
+    return taken;
+}
+
+INSTANTIATE_TEST_SUITE_P(Unlock, ZkbAnswerFormRun, ::testing::ValuesIn(ZkbAnswerFormsRun()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Without the back-end's key the operator is asked: a key of any other form than four ASCII

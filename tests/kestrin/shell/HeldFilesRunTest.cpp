@@ -36,6 +36,16 @@ protected:
         m_road = &road;
         m_programFolder = road.folder;
     }
+    // A case of a table begins on the road: no reports, no state of its ECU, and no folder moved
+    // away by the case before; the folder a case moves the temporary folder to.
+    fs::path BeginCase(const DemoRoad& road) {
+        Use(road);
+        fs::remove_all(ProgramFolder() / "Outbox");
+        fs::remove(StateFile(road));
+        const fs::path moved = m_dir / "moved";
+        fs::remove_all(moved);
+        return moved;
+    }
 
     const DemoRoad& RoadOf() const override { return *m_road; }
 
@@ -310,11 +320,7 @@ TEST_F(HeldFilesRun, AHoldLostBetweenTheStartAndTheCodingChangesNothingOnTheEcu)
         ASSERT_FALSE(requests.empty());
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(road->name) + ": " + c.what);
-            Use(*road);
-            fs::remove_all(ProgramFolder() / "Outbox");
-            fs::remove(StateFile(*road));
-            const fs::path moved = m_dir / "moved";
-            fs::remove_all(moved);
+            const fs::path moved = BeginCase(*road);
             std::string commands = c.commands;
             for (const auto& [mark, path] : {std::pair{std::string("%T"), TempFolder(*road)},
                                              std::pair{std::string("%L"), ProgramFolder() / "Kestrin.log"},
@@ -516,75 +522,76 @@ protected:
 // reads its data and before it codes them; and the same with the job's own folder put back
 // at the next call. The job reads its own data through the folder it holds: it codes its ECU
 // with them, or refuses while its folder is not at its path; it never codes the other data.
-TEST_F(ReadThroughTheHold, AnotherFolderAtThePathNeverGivesTheJobItsData) {
-    for (const DemoRoad* road : {&kDcFlash, &kLegacy}) {
-        const auto [requests, alone] = RequestsAlone(*road);
-        ASSERT_FALSE(requests.empty());
-        ASSERT_FALSE(alone.empty());
-        struct Case {
-            std::string what;
-            unsigned long call;      // 0: after the last unpacking
-            unsigned long putBack;   // the call at which the job's own folder is back; 0: never
-        };
-        // Between two requests to the ECU (and before the first) the job reads what it reads
-        // of its data without asking the ECU anything: each such stretch once, the other folder
-        // standing from its first call to its last.
-        std::vector<Case> cases = {{"after the last unpacking", 0, 0},
-                                   {"before the first change", requests.back() - 1, 0}};
-        unsigned long from = 1;
-        for (const unsigned long request : requests) {
-            if (request > from) {
-                cases.push_back({"from call " + std::to_string(from) + " to " + std::to_string(request - 1), from,
-                                 std::max(request - 1, from + 1)});
-            }
-            from = request + 1;
-        }
-        bool ownDataAfterAReplacement = false;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(road->name) + ": " + c.what);
-            Use(*road);
-            fs::remove_all(ProgramFolder() / "Outbox");
-            fs::remove(StateFile(*road));
-            const fs::path moved = m_dir / "moved";
-            fs::remove_all(moved);
-            const std::string replace = Filled("mv '%T' '%M' && mkdir '%T' && " + OtherData(*road), *road, moved);
-            std::vector<std::pair<unsigned long, std::string>> stops;
-            if (c.call == 0) {
-                AfterTheLastUnpacking(*road, replace);
-            } else {
-                stops.emplace_back(c.call, replace);
-                if (c.putBack != 0) stops.emplace_back(c.putBack, Filled("rm -rf '%T' && mv '%M' '%T'", *road, moved));
-            }
-            RunStoppedAt(*road, stops);
-            if (c.call == 0) {
-                PutArchiveBack(*road);
-                fs::remove(m_dir / "pro.acted");
-            }
+// One test per road, so that ctest runs the two side by side (each a whole job per case).
+class ReadThroughTheHoldOfRoad : public ReadThroughTheHold, public ::testing::WithParamInterface<const DemoRoad*> {};
 
-            const nlohmann::json kept = Kept(*road);
-            const auto reports = Reports();
-            ASSERT_EQ(reports.size(), 2u);
-            if (kept.empty()) {
-                EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
-                EXPECT_NE(ReportLogCopy(reports[1]).find("nicht mehr der Ordner"), std::string::npos);
-            } else {
-                EXPECT_EQ(kept, alone) << "coded from its own data";
-                ExpectSuccess(reports, Log());
-                ownDataAfterAReplacement = ownDataAfterAReplacement || c.putBack != 0;
-            }
-            if (c.putBack == 0) {
-                EXPECT_EQ(kept, nlohmann::json::object()) << "refused while the folder is another";
-            }
-            fs::remove_all(moved);
+TEST_P(ReadThroughTheHoldOfRoad, AnotherFolderAtThePathNeverGivesTheJobItsData) {
+    const DemoRoad* road = GetParam();
+    const auto [requests, alone] = RequestsAlone(*road);
+    ASSERT_FALSE(requests.empty());
+    ASSERT_FALSE(alone.empty());
+    struct Case {
+        std::string what;
+        unsigned long call;      // 0: after the last unpacking
+        unsigned long putBack;   // the call at which the job's own folder is back; 0: never
+    };
+    // Between two requests to the ECU (and before the first) the job reads what it reads
+    // of its data without asking the ECU anything: each such stretch once, the other folder
+    // standing from its first call to its last.
+    std::vector<Case> cases = {{"after the last unpacking", 0, 0},
+                               {"before the first change", requests.back() - 1, 0}};
+    unsigned long from = 1;
+    for (const unsigned long request : requests) {
+        if (request > from) {
+            cases.push_back({"from call " + std::to_string(from) + " to " + std::to_string(request - 1), from,
+                             std::max(request - 1, from + 1)});
         }
-        // The DC-flash job reads its coding file between two requests that look at no hold: a
-        // path would have given it the other data there. The legacy job looks at its holds
-        // before it reads its source.
-        if (road == &kDcFlash) {
-            EXPECT_TRUE(ownDataAfterAReplacement) << "a job whose folder came back went on with its own data";
+        from = request + 1;
+    }
+    bool ownDataAfterAReplacement = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(road->name) + ": " + c.what);
+        const fs::path moved = BeginCase(*road);
+        const std::string replace = Filled("mv '%T' '%M' && mkdir '%T' && " + OtherData(*road), *road, moved);
+        std::vector<std::pair<unsigned long, std::string>> stops;
+        if (c.call == 0) {
+            AfterTheLastUnpacking(*road, replace);
+        } else {
+            stops.emplace_back(c.call, replace);
+            if (c.putBack != 0) stops.emplace_back(c.putBack, Filled("rm -rf '%T' && mv '%M' '%T'", *road, moved));
         }
+        RunStoppedAt(*road, stops);
+        if (c.call == 0) {
+            PutArchiveBack(*road);
+            fs::remove(m_dir / "pro.acted");
+        }
+
+        const nlohmann::json kept = Kept(*road);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        if (kept.empty()) {
+            EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+            EXPECT_NE(ReportLogCopy(reports[1]).find("nicht mehr der Ordner"), std::string::npos);
+        } else {
+            EXPECT_EQ(kept, alone) << "coded from its own data";
+            ExpectSuccess(reports, Log());
+            ownDataAfterAReplacement = ownDataAfterAReplacement || c.putBack != 0;
+        }
+        if (c.putBack == 0) {
+            EXPECT_EQ(kept, nlohmann::json::object()) << "refused while the folder is another";
+        }
+        fs::remove_all(moved);
+    }
+    // The DC-flash job reads its coding file between two requests that look at no hold: a
+    // path would have given it the other data there. The legacy job looks at its holds
+    // before it reads its source.
+    if (road == &kDcFlash) {
+        EXPECT_TRUE(ownDataAfterAReplacement) << "a job whose folder came back went on with its own data";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, ReadThroughTheHoldOfRoad, ::testing::Values(&kDcFlash, &kLegacy),
+                         [](const ::testing::TestParamInfo<const DemoRoad*>& param) { return std::string(param.param->name); });
 
 // The log cut in place by another process (a rotation that copies and truncates, an editor
 // that saves in place) at moments from before the first change of the ECU to the job's final
@@ -628,7 +635,7 @@ TEST_F(ReadThroughTheHold, ALogCutInPlaceAtAnyMomentIsALostLog) {
                     return 11;
                 });
                 SKIP_WITHOUT_TERMINAL(terminal);
-                ASSERT_TRUE(terminal.WaitFor("Mit Enter bestätigen> ", std::chrono::seconds(60))) << terminal.Drawn();
+                ASSERT_TRUE(terminal.WaitFor("Mit Enter bestätigen> ", kHangGuard)) << terminal.Drawn();
                 ASSERT_EQ(::truncate(log.c_str(), 0), 0);
                 std::ofstream(atCut) << ReadReports(outbox).size();
                 terminal.Type("\r");

@@ -195,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OperatorRun, CtrlCAtTheFinalOkEndsItWithTheReasonOnTheTerminal) {
     PseudoTerminal terminal(Job(false));
     SKIP_WITHOUT_TERMINAL(terminal);
-    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt, 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kKeyPrompt, kHangGuard)) << terminal.Drawn();
     terminal.Type("\x04");
-    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, 30s)) << terminal.Drawn();
+    ASSERT_TRUE(terminal.WaitFor(kConfirmPrompt, kHangGuard)) << terminal.Drawn();
     terminal.Type("\x03");
     ASSERT_TRUE(terminal.WaitFor("[Bediener: der Auftrag wird beendet; niemand antwortet]")) << terminal.Drawn();
     ASSERT_TRUE(terminal.WaitFor("Der Auftrag wurde zum Beenden aufgefordert (SIGINT)")) << terminal.Drawn();

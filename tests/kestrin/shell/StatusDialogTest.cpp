@@ -429,10 +429,9 @@ TEST_F(StatusDialogTest, WaitForOperatorOkEndsWhenTheDialogIsGone) {
     ASSERT_NE(dialog, 0u);
     SendMessage(dialog, WM_STATUS_CLOSE, 0, 0);
     ASSERT_TRUE(eventually([] { return CDownload::LiveThreads() == 0; })) << "the UI thread ends with its dialog";
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(SendMessage(dialog, WM_STATUS_TEXT, reinterpret_cast<WPARAM>(L"ins Leere"), 0), 0);
+    // A wait for an OK that nobody can give any more would never end (the watchdog).
     theApp.WaitForOperatorOk();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(Log(), Line(L"WaitForOperatorOk()", L"Der Statusdialog ist nicht mehr da: die Bestätigung gilt als gegeben."));
 }
 

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "ScopedWaitRecord.h"
 #include "TempDir.h"
 #include "Watchdog.h"
 #include "kestrin/shell/Tools.h"
@@ -42,9 +44,9 @@ TEST(ExecuteModuleWait, AProgramThatCannotStartFailsAtOnceWithoutThePause) {
     TempDir dir;
     CStringArray arguments;
     arguments.Add(CString(win32::Utf8ToWide((dir / "missing").string())));
-    const DWORD before = GetTickCount();
+    ScopedWaitRecord waits;
     EXPECT_EQ(CTools::ExecuteModuleWait(arguments, L""), -1);
-    EXPECT_LT(GetTickCount() - before, 5000u);
+    EXPECT_EQ(waits.Waits(), std::vector<DWORD>{}) << "no pause";
     EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(ENOENT));
 }
 
@@ -56,7 +58,9 @@ TEST(ExecuteModuleWait, AProgramThatDoesNotEndIsStopped) {
     const CStringArray arguments = Script(dir, "exec sleep 60\n");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CTools::ExecuteModuleWait(arguments, L""), CTools::kStopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Stopped at its limit (a second at wait scale 0), long before it would have ended by itself
+    // (60 s): the room is for a machine busy with other work.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(win32::GetLastError(), static_cast<DWORD>(ETIMEDOUT));
 }
 

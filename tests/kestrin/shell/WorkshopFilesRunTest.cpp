@@ -778,18 +778,17 @@ struct LongSetting {
     std::vector<std::size_t> lengths;
 };
 
-}  // namespace
+inline void PrintTo(const LongSetting& setting, std::ostream* out) {
+    *out << setting.programFolder << " " << win32::WideToUtf8(setting.key);
+}
 
-// Every setting of the program ini that names a place, written with exactly as many characters
-// as the buffer it was once read into, and one character either side; the path settings once
-// read into 80 characters also far beyond every buffer. Each names the demo's place, so the job
-// goes as the demo's: a value cut anywhere would name another folder or file (the log, the
-// .mod file, the vehicle's data), and the job would fail or write elsewhere.
-TEST_F(WorkshopFilesRun, EverySettingIsUsedWholeAtLengthsAroundTheOldBuffers) {
+// Every setting of the program ini that names a place, with the lengths of the buffers it was
+// once read into.
+std::vector<LongSetting> LongSettings() {
     const std::vector<std::size_t> around80 = {79, 80, 81, 1025};
     const std::vector<std::size_t> around260 = {259, 260, 261};
     const std::vector<std::size_t> around1024 = {1023, 1024, 1025};
-    const std::vector<LongSetting> settings = {
+    return {
         {"Kestrin", L"FILES", L"cbfPath", L"..\\Data", L"\\Cbf", {79, 80, 81, 259, 260, 261, 1025}},
         {"Kestrin", L"FILES", L"cbfVarPath", L"..\\Data", L"\\Cbf_Variant", around80},
         {"Kestrin", L"FILES", L"ccfPath", L"..\\Data", L"\\Ccf", around80},
@@ -807,31 +806,48 @@ TEST_F(WorkshopFilesRun, EverySettingIsUsedWholeAtLengthsAroundTheOldBuffers) {
         {"KestrinLegacy", L"FILES", L"ModFile", L".", L"\\Kestrin.mod", around80},
         {"KestrinLegacy", L"FILES", L"TempPath", L".", L"\\KestrinLegacy", around260},
     };
-    for (const LongSetting& setting : settings) {
-        m_programFolder = setting.programFolder;
-        const std::wstring ini = Native(ProgramFolder() / "Kestrin.ini");
-        const std::wstring before = win32::GetPrivateProfileValue(setting.section, setting.key, L"\x01", ini.c_str());
-        for (const std::size_t length : setting.lengths) {
-            const std::wstring value = SpelledAtLength(setting.head, setting.tail, length);
-            ASSERT_EQ(value.size(), length);
-            SCOPED_TRACE(std::string(setting.programFolder) + " " + win32::WideToUtf8(setting.key) + " of " +
-                         std::to_string(length));
-            SetIni(setting.section, setting.key, value.c_str());
-            Clear();
-            fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
-            if (m_programFolder == "KestrinLegacy") {
-                Run(kDemoLegacyJob);
-                EXPECT_TRUE(FilesHold(Log(), L"ReturnCode:0")) << win32::WideToUtf8(Log());
-                EXPECT_EQ(FirstCode(), "");
-                EXPECT_TRUE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state")) << "the download reached the ECU";
-            } else {
-                Run(kDemoJob);
-                ExpectTheDemoCoding();
-            }
-        }
-        SetIni(setting.section, setting.key, before == L"\x01" ? nullptr : before.c_str());
-    }
 }
+
+// One test per setting, so that ctest spreads the whole jobs of the table over the cores.
+class LongSettingRun : public WorkshopFilesRun, public ::testing::WithParamInterface<LongSetting> {};
+
+}  // namespace
+
+// Every setting of the program ini that names a place, written with exactly as many characters
+// as the buffer it was once read into, and one character either side; the path settings once
+// read into 80 characters also far beyond every buffer. Each names the demo's place, so the job
+// goes as the demo's: a value cut anywhere would name another folder or file (the log, the
+// .mod file, the vehicle's data), and the job would fail or write elsewhere.
+TEST_P(LongSettingRun, EverySettingIsUsedWholeAtLengthsAroundTheOldBuffers) {
+    const LongSetting& setting = GetParam();
+    m_programFolder = setting.programFolder;
+    const std::wstring ini = Native(ProgramFolder() / "Kestrin.ini");
+    const std::wstring before = win32::GetPrivateProfileValue(setting.section, setting.key, L"\x01", ini.c_str());
+    for (const std::size_t length : setting.lengths) {
+        const std::wstring value = SpelledAtLength(setting.head, setting.tail, length);
+        ASSERT_EQ(value.size(), length);
+        SCOPED_TRACE(std::string(setting.programFolder) + " " + win32::WideToUtf8(setting.key) + " of " +
+                     std::to_string(length));
+        SetIni(setting.section, setting.key, value.c_str());
+        Clear();
+        fs::remove(Ws() / "Data" / "Cbf" / "HRVDM01.state");
+        if (m_programFolder == "KestrinLegacy") {
+            Run(kDemoLegacyJob);
+            EXPECT_TRUE(FilesHold(Log(), L"ReturnCode:0")) << win32::WideToUtf8(Log());
+            EXPECT_EQ(FirstCode(), "");
+            EXPECT_TRUE(fs::exists(Ws() / "Data" / "Cbf" / "HRVDM01.state")) << "the download reached the ECU";
+        } else {
+            Run(kDemoJob);
+            ExpectTheDemoCoding();
+        }
+    }
+    SetIni(setting.section, setting.key, before == L"\x01" ? nullptr : before.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LongSettingRun, ::testing::ValuesIn(LongSettings()),
+                         [](const ::testing::TestParamInfo<LongSetting>& param) {
+                             return std::string(param.param.programFolder) + "_" + win32::WideToUtf8(param.param.key);
+                         });
 
 // The services that open the ECU on the legacy road are read into fixed buffers (a .mod entry
 // into 79 characters, the pre-service into 127). The job refuses only what it will read: the

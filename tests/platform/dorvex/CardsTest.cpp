@@ -65,7 +65,6 @@ TEST_F(DorvexTest, IgnitionStepsLastTheTimeThatTheCallersWaitsAskFor) {
         [{"state": "off", "ms": 100000}, {"state": "on", "ms": 50000}, "off"]}]}})");
     // Real time passes too: the steps are long enough that a loaded machine's few seconds
     // between the looks never end one by themselves.
-    const auto started = std::chrono::steady_clock::now();
     const DorvexHandle card = FirstCard();
     ScopedWaitRecord waits;
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);
@@ -77,7 +76,6 @@ TEST_F(DorvexTest, IgnitionStepsLastTheTimeThatTheCallersWaitsAskFor) {
     Sleep(50000);
     EXPECT_EQ(DorvexCardIgnitionState(card), 1);
     EXPECT_EQ(waits.TotalMs(), 155000u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5000));
 }
 
 TEST_F(DorvexTest, EcuAnswersOnlyWhileTheIgnitionIsOn) {

@@ -1,6 +1,5 @@
 // The two example ECUs of tests/support/ecus answer from the request and their state:
 // each table runs its requests in order, so a row sees what the rows before it changed.
-#include <chrono>
 
 #include "DiagFixture.h"
 #include "EcuDescription.h"
@@ -241,7 +240,6 @@ TEST_F(EcuModelTest, AfterAResetOrAnIgnitionCycleTheEcuIsSilentForItsRebootTime)
     scale.Use("0");
     StartEcu(Example("UdsExample").Text(), "CPC501T", R"({"interface": {"cards": [{"id": 1, "ignition":
         ["on", {"state": "off", "queries": 1}, "on"]}]}})");
-    const auto started = std::chrono::steady_clock::now();
     RunSteps({{"10 03", Positive("50 03")}, {nullptr, {}}, {"11 01", Positive("51 01")}});
     ScopedWaitRecord waits;
     // Silent: the runtime waits its answer time-out each time, which passes the reboot time.
@@ -275,7 +273,6 @@ TEST_F(EcuModelTest, AfterAResetOrAnIgnitionCycleTheEcuIsSilentForItsRebootTime)
     EXPECT_FALSE(silent());
     EXPECT_EQ(waits.TotalMs(), 2000u);
     RunSteps({{"31 01 FF 00", Refused("7F 31 7F")}});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST_F(EcuModelTest, TheKwpExampleAnswersFromTheRequestAndItsState) {

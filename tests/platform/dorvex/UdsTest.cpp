@@ -16,6 +16,7 @@
 
 #include "BoundSocket.h"
 #include "DiagFixture.h"
+#include "HangGuard.h"
 #include "win32/Stop.h"
 
 namespace {
@@ -316,10 +317,17 @@ TEST_F(DiagTest, StateFileWriterWaitsForItsTurnAndHearsTheStop) {
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_FALSE(done) << "the write waits for its turn";
-        const auto from = std::chrono::steady_clock::now();
         c.meanwhile(held);
+        // The write that waited ends by itself; one that never heard would hold the test here,
+        // so past the hang guard the other writer lets go and the stop is raised to free it.
+        const auto from = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - from < kHangGuard) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(done) << "the waiting write never ended";
+        if (!done) {
+            ::flock(held, LOCK_UN);
+            win32::RaiseStop(SIGTERM);
+        }
         writer.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(1));
         ::close(held);
         win32::ClearStop();
 

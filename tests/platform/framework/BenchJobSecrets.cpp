@@ -1,7 +1,10 @@
-// Cost of the job's secrets: adding thousands of them, masking texts of growing length with
-// many and long ones (masking is linear in the text: the reported complexity is O(N)), and
-// learning a user's data of several scripts side by side with an ASCII user's, in a new process
-// as a job learns it and again in a process that has learnt names of that script before.
+// Cost of the job's secrets: adding thousands of them (also with a text masked between any two,
+// where a set rebuilt for every secret would grow with the square of their number), masking
+// texts of growing length with many and long ones, with long secrets that overlap themselves
+// everywhere, and with a thousand secrets that end alike (which cost about what the longest of
+// them alone costs); masking is linear in the text: the reported complexity is O(N). And learning
+// a user's data of several scripts side by side with an ASCII user's, in a new process as a job
+// learns it and again in a process that has learnt names of that script before.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RepeatedSyllables.h"
 #include "afx/JobSecrets.h"
 
 namespace {
@@ -27,6 +31,41 @@ void AddSecrets(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(AddSecrets)->RangeMultiplier(4)->Range(256, 4096)->Unit(benchmark::kMillisecond)->Complexity();
+
+void AddSecretsMaskingBetween(benchmark::State& state) {
+    for (auto _ : state) {
+        afx::ForgetJobSecrets();
+        for (int at = 0; at < state.range(0); ++at) {
+            afx::AddJobSecret(L"Nutzer" + std::to_wstring(at) + L" Quarrington-" + std::to_wstring(at * 7919));
+            benchmark::DoNotOptimize(afx::MaskJobSecrets(L"ein Satz dazwischen"));
+        }
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(AddSecretsMaskingBetween)->RangeMultiplier(4)->Range(187, 3000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Two secrets a quarter as long as the text, each of one repeated syllable (one a single word,
+// one of many runs), standing at every other place of it.
+void MaskRepeatedSyllables(benchmark::State& state) {
+    afx::ForgetJobSecrets();
+    const RepeatedSyllables made = RepeatedSyllablesOf(static_cast<std::size_t>(state.range(0)));
+    afx::AddJobSecret(made.word);
+    afx::AddJobSecret(made.runs);
+    for (auto _ : state) benchmark::DoNotOptimize(afx::MaskJobSecrets(made.text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(MaskRepeatedSyllables)->RangeMultiplier(2)->Range(1 << 15, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A long run of one letter, with the longest of a thousand runs of it (argument 1) or all of
+// them (argument 1000, every length from 5 to 1004).
+void MaskNestedSecrets(benchmark::State& state) {
+    afx::ForgetJobSecrets();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    for (std::size_t length = 1005 - count; length < 1005; ++length) afx::AddJobSecret(std::wstring(length, L'a'));
+    const std::wstring text(std::size_t{1} << 17, L'a');
+    for (auto _ : state) benchmark::DoNotOptimize(afx::MaskJobSecrets(text));
+}
+BENCHMARK(MaskNestedSecrets)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A trace of the runtime that spells some of 3,000 secrets, with two long repetitive secrets
 // (one word, one of many runs) that stand in it whole and in pieces.

@@ -139,7 +139,7 @@ TEST_F(DialogWithOperator, NobodyToAnswerIsLeftToTheDialogAndPressesNothing) {
     DialogThread<ProbeDialog> dialog;
     dialog.Run([](ProbeDialog& d) { d.m_ok.ShowWindow(SW_SHOW); });
     int heard = 0;
-    for (auto start = std::chrono::steady_clock::now(); heard == 0 && std::chrono::steady_clock::now() - start < 10s;) {
+    for (auto start = std::chrono::steady_clock::now(); heard == 0 && std::chrono::steady_clock::now() - start < kHangGuard;) {
         std::this_thread::sleep_for(1ms);
         dialog.Run([&heard](ProbeDialog& d) { heard = d.m_noOperator; });
     }

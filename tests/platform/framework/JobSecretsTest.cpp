@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <chrono>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "RepeatedSyllables.h"
 #include "SecretSpellings.h"
 #include "UnshownCharacters.h"
 #include "afx/JobSecrets.h"
@@ -379,26 +379,15 @@ TEST_F(JobSecretsTest, AFormInsideALongerRunLeavesEveryCharacterOfThatRun) {
     }
 }
 
-// Adding a secret does not rebuild the set: three thousand secrets of one answer join it at once,
-// and each is masked. Four times the secrets cost about four times the time (a little more for
-// the set's order); a set rebuilt for every secret would cost sixteen times. The growth tells the
-// two apart on any machine, a sanitizer build's too, where a fixed time would not.
-double SecondsToLearn(int secrets) {
-    afx::ForgetJobSecrets();
-    const auto start = std::chrono::steady_clock::now();
-    for (int at = 0; at < secrets; ++at) {
+// Three thousand secrets of one answer join the set one by one, a text masked between any two,
+// and each is masked, while the set grows and once it stands still. What the set costs as it
+// grows is measured by bench_job_secrets (AddSecretsMaskingBetween).
+TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
+    for (int at = 0; at < 3000; ++at) {
         afx::AddJobSecret(L"Nutzer" + std::to_wstring(at) + L" Quarrington-" + std::to_wstring(at * 7919));
         afx::MaskJobSecrets(L"ein Satz dazwischen");
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
-    // Each time is the best of two, so that one slow moment of a busy machine neither hides a
-    // quadratic growth nor fakes one; the set of three thousand is the one learnt last.
-    const double few = std::min(SecondsToLearn(750), SecondsToLearn(750));
-    const double many = std::min(SecondsToLearn(3000), SecondsToLearn(3000));
-    EXPECT_LT(many, 8 * few) << "750 secrets: " << few << " s, 3,000 secrets: " << many << " s";
+    EXPECT_EQ(afx::JobSecrets().size(), 3000u);
     // Masked while the set grows, and again once it stands still and is searched in one pass.
     for (const bool quiet : {false, true}) {
         if (quiet) {
@@ -412,67 +401,42 @@ TEST_F(JobSecretsTest, ManySecretsJoinTheSetAtOnce) {
     }
 }
 
-// The least of five times of masking a text of `length` characters with two secrets of one
-// repeated syllable: a single word half as long, and one of many runs a quarter as long. The
-// first half of the text is the word, which ends at every other place of it, the second the
-// syllable with separators, where the secret of many runs stands at every other place; each
-// letter is masked.
-double SecondsToMask(std::size_t length) {
+// A text of `length` characters masked with two secrets of one repeated syllable: a single word
+// half as long, and one of many runs a quarter as long (tests/support/RepeatedSyllables.h); each
+// letter is masked and the text keeps its length.
+void ExpectRepeatedSyllablesMasked(std::size_t length) {
     afx::ForgetJobSecrets();
-    std::wstring word, runs, text;
-    while (word.size() < length / 2) word += L"ab";
-    while (runs.size() < length / 4) runs += L"ab-";
-    afx::AddJobSecret(word);
-    afx::AddJobSecret(runs);
-    text = word + L" ";
-    while (text.size() < length) text += L"ab-";
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::wstring masked = afx::MaskJobSecrets(text);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        EXPECT_EQ(masked.find_first_of(L"ab"), std::wstring::npos);
-        EXPECT_EQ(masked.size(), text.size());
-    }
-    return best;
+    const RepeatedSyllables made = RepeatedSyllablesOf(length);
+    afx::AddJobSecret(made.word);
+    afx::AddJobSecret(made.runs);
+    const std::wstring masked = afx::MaskJobSecrets(made.text);
+    EXPECT_EQ(masked.find_first_of(L"ab"), std::wstring::npos) << length;
+    EXPECT_EQ(masked.size(), made.text.size()) << length;
 }
 
-// Masking costs time linear in the text however long its secrets: twice the text (and secrets
-// twice as long) costs about twice the time, where looking for each secret at each place would
-// cost four times.
+// Long secrets that overlap themselves at every other place of a long text mask all of it.
+// That this costs time linear in the text is measured by bench_job_secrets
+// (MaskRepeatedSyllables, whose fitted complexity is O(N)).
 TEST_F(JobSecretsTest, MaskingCostsTimeLinearInTheText) {
-    const double once = SecondsToMask(std::size_t{1} << 17);
-    const double twice = SecondsToMask(std::size_t{1} << 18);
-    // The slack keeps a busy machine from failing it; a search that is not linear takes seconds
-    // on these texts and exceeds the bound by far.
-    EXPECT_LT(twice, 3.0 * once + 0.25) << once << " s, then " << twice << " s";
+    ExpectRepeatedSyllablesMasked(std::size_t{1} << 17);
+    ExpectRepeatedSyllablesMasked(std::size_t{1} << 18);
 }
 
-// The least of three times of masking a long run of one letter with the secrets.
-double SecondsToMaskRepeated(const std::vector<std::wstring>& secrets) {
-    afx::ForgetJobSecrets();
-    for (const std::wstring& secret : secrets) afx::AddJobSecret(secret);
-    std::wstring text;
-    while (text.size() < std::size_t{1} << 17) text += std::wstring(1004, L'a') + L' ';
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::wstring masked = afx::MaskJobSecrets(text);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        EXPECT_EQ(masked.find(L'a'), std::wstring::npos);
-    }
-    return best;
-}
-
-// Secrets that end alike (every run of one letter from five to a thousand long) cost no more
-// than the longest of them alone: where one ends, the shorter ones lie inside it, and inside a
-// token none is looked at.
+// Secrets that end alike (every run of one letter from five to a thousand long), all of them or
+// the longest alone, mask a long run of the letter whole. That the many cost no more than the
+// longest alone is measured by bench_job_secrets (MaskNestedSecrets).
 TEST_F(JobSecretsTest, SecretsThatEndAlikeCostOneLook) {
     std::vector<std::wstring> nested;
     for (std::size_t length = 5; length < 1005; ++length) nested.emplace_back(length, L'a');
-    const double longest = SecondsToMaskRepeated({nested.back()});
-    const double all = SecondsToMaskRepeated(nested);
-    EXPECT_LT(all, 4.0 * longest + 0.1) << longest << " s, then " << all << " s";
+    // Runs of the longest's length, each a token of its own: a secret inside a longer run of its
+    // letters would be no whole token.
+    std::wstring text;
+    while (text.size() < std::size_t{1} << 17) text += std::wstring(1004, L'a') + L' ';
+    for (const std::vector<std::wstring>& secrets : {std::vector<std::wstring>{nested.back()}, nested}) {
+        afx::ForgetJobSecrets();
+        for (const std::wstring& secret : secrets) afx::AddJobSecret(secret);
+        EXPECT_EQ(afx::MaskJobSecrets(text).find(L'a'), std::wstring::npos) << secrets.size() << " secrets";
+    }
 }
 
 // Once the job's stop is raised, a long text is not read to its end: it is masked whole, and

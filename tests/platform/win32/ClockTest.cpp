@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "HangGuard.h"
 #include "ScopedEnv.h"
 #include "ScopedWaitRecord.h"
 #include "ScopedWaitScale.h"
@@ -88,13 +89,16 @@ TEST_F(WaitScaleEnv, PollPeriodsKeepTheirFloorOfOneMillisecond) {
     }
 }
 
+// Sleeps of fifty hours in all return (within the hang guard, which only sleeps that were slept
+// would meet), and the tick count has seen the fifty hours pass.
 TEST_F(WaitScaleEnv, ScaledSleepsReturnAtOnceButTheTickCountSeesTheTimePass) {
     Use("0");
+    constexpr DWORD kHour = 3'600'000;
     const auto realStart = std::chrono::steady_clock::now();
     const DWORD tickStart = GetTickCount();
-    for (int i = 0; i < 50; ++i) Sleep(200);   // a ten-second countdown
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, 2s);
-    EXPECT_GE(GetTickCount() - tickStart, 10000u);
+    for (int i = 0; i < 50; ++i) Sleep(kHour);   // a countdown of fifty hours
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, kHangGuard);
+    EXPECT_GE(GetTickCount() - tickStart, 50 * kHour);
 
     Use("0.01");
     const auto scaledStart = std::chrono::steady_clock::now();
@@ -107,9 +111,9 @@ TEST_F(WaitScaleEnv, WaitsFromTheFullWaitLengthOnRunWholeWhateverTheScale) {
     ScopedEnv from("KESTRIN_FULL_WAIT_FROM");
     from.Set("150");
     Use("0");
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 40; ++i) Sleep(149);   // six seconds below the length: skipped
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(win32::ScaledWait(149ms), 0ms);   // below the length: skipped
+    EXPECT_EQ(win32::ScaledWait(150ms), 150ms);
+    EXPECT_EQ(win32::ScaledWait(1h), 1h);
     const auto wholeStart = std::chrono::steady_clock::now();
     Sleep(150);
     EXPECT_GE(std::chrono::steady_clock::now() - wholeStart, 150ms);
@@ -121,8 +125,9 @@ TEST_F(WaitScaleEnv, WaitsFromTheFullWaitLengthOnRunWholeWhateverTheScale) {
         Use("0");
         ::testing::internal::CaptureStderr();
         const auto scaledStart = std::chrono::steady_clock::now();
-        Sleep(3000);
-        EXPECT_LT(std::chrono::steady_clock::now() - scaledStart, 2s) << nonsense;
+        Sleep(3'600'000);   // an hour, skipped: only a sleep that was slept meets the hang guard
+        EXPECT_LT(std::chrono::steady_clock::now() - scaledStart, kHangGuard) << nonsense;
+        EXPECT_EQ(win32::ScaledWait(1h), 0ms) << nonsense;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   std::string("KESTRIN_FULL_WAIT_FROM=") + nonsense +
                       " is no number of milliseconds; every wait is scaled\n");

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -383,14 +382,13 @@ TEST_F(HeldFolderFiles, AStopEndsTheRecordOfManyUnpackedFilesAtOnce) {
     }
     Write("morvik/A.cod", "own values");
     win32::RaiseStop(SIGTERM);
-    const auto begun = std::chrono::steady_clock::now();
     const std::optional<win32::EntryLeft> unread = win32::KnowUnpackedFiles(win32::WidePath(m_folder));
-    const auto took = std::chrono::steady_clock::now() - begun;
     win32::ClearStop();
     ASSERT_TRUE(unread.has_value());
     EXPECT_EQ(unread->error, ECANCELED);
-    // One entry looked at, not twenty thousand.
-    EXPECT_LT(took, std::chrono::milliseconds(100));
+    // Ended at the folder itself, at its first entry: no folder below it was entered, so none
+    // of the twenty thousand files was looked at.
+    EXPECT_EQ(unread->path, m_folder);
     EXPECT_EQ(ReadAndLook("morvik/A.cod"), "") << "nothing is checked without a whole record";
 
     Unpack([&] { Write("morvik/A.cod", "own values"); });

@@ -23,6 +23,11 @@
 //                       every malloc fails, as in a child that finds no memory left
 //   KESTRIN_FAIL_COUNTS a file that receives, at the process's exit, one line "<kind> <calls>"
 //                       per kind (a counting run)
+//   KESTRIN_FAIL_SITES  a file that receives, at the process's exit, one line per counted call
+//                       of the kinds of KESTRIN_FAIL_KIND, in their order: a key of the stack
+//                       that made it (its return addresses), alike for calls made at the same
+//                       place by the same callers (a loop's), so that a sweep can take a few
+//                       of each; the stacks' own look-ups count no call
 //   KESTRIN_SIGNAL_AT_LOAD  a signal number that the process sends itself as this library is
 //                       set up: a stop that comes while the program's libraries are still being
 //                       set up, long before its main
@@ -41,6 +46,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -76,6 +82,13 @@ int g_errno = 0;
 char g_pauseText[256];
 unsigned long g_pauseAt = 0;
 std::atomic<unsigned long> g_pauseCalls{0};
+char g_sitesPath[4096];
+// The keys of the counted calls, kept without allocating until the process's exit.
+constexpr unsigned long kSitesKept = 1ul << 16;
+unsigned long long g_sites[kSitesKept];
+std::atomic<unsigned long> g_sitesNoted{0};
+// Static TLS: a look-up of a dynamic one may allocate, inside malloc.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_inStack = false;
 
 pid_t Pid() { return static_cast<pid_t>(syscall(SYS_getpid)); }
 
@@ -94,6 +107,11 @@ __attribute__((constructor)) void Start() {
     }
     g_at = at ? std::strtoul(at, nullptr, 10) : 0;
     if (counts && std::strlen(counts) < sizeof g_countsPath) std::strcpy(g_countsPath, counts);
+    if (const char* sites = std::getenv("KESTRIN_FAIL_SITES"); sites && std::strlen(sites) < sizeof g_sitesPath) {
+        std::strcpy(g_sitesPath, sites);
+        void* frames[4];
+        backtrace(frames, 4);   // loads what the stacks need before any call counts
+    }
     const char* spare = std::getenv("KESTRIN_FAIL_SPARE");
     if (spare && std::strlen(spare) < sizeof g_spare) std::strcpy(g_spare, spare);
     g_trace = std::getenv("KESTRIN_FAIL_TRACE") != nullptr;
@@ -138,8 +156,24 @@ int CountingMain(int argc, char** argv, char** envp) {
     return g_main(argc, argv, envp);
 }
 
+// The keys of the counted calls, one line each.
+void WriteSites() {
+    const int fd = static_cast<int>(
+        syscall(SYS_openat, AT_FDCWD, g_sitesPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd < 0) return;
+    const unsigned long noted = std::min(g_sitesNoted.load(), kSitesKept);
+    for (unsigned long i = 0; i < noted; ++i) {
+        char line[32];
+        const int length = std::snprintf(line, sizeof line, "%016llx\n", g_sites[i]);
+        syscall(SYS_write, fd, line, static_cast<size_t>(length));
+    }
+    syscall(SYS_close, fd);
+}
+
 __attribute__((destructor)) void Stop() {
-    if (!g_countsPath[0] || Pid() != g_pid) return;
+    if (Pid() != g_pid) return;
+    if (g_sitesPath[0]) WriteSites();
+    if (!g_countsPath[0]) return;
     const int fd = static_cast<int>(
         syscall(SYS_openat, AT_FDCWD, g_countsPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd < 0) return;
@@ -153,6 +187,23 @@ __attribute__((destructor)) void Stop() {
     syscall(SYS_close, fd);
 }
 
+// Notes the key of the calling stack (its return addresses, FNV-1a); this library's own frames
+// are alike in every key.
+void NoteSite(unsigned long call) {
+    t_inStack = true;
+    void* frames[24];
+    const int depth = backtrace(frames, 24);
+    t_inStack = false;
+    unsigned long long key = 14695981039346656037ull;
+    for (int i = 1; i < depth; ++i) {
+        key ^= reinterpret_cast<unsigned long long>(frames[i]);
+        key *= 1099511628211ull;
+    }
+    if (call <= kSitesKept) g_sites[call - 1] = key;
+    unsigned long noted = g_sitesNoted.load();
+    while (call > noted && !g_sitesNoted.compare_exchange_weak(noted, call)) {}
+}
+
 // Whether this call fails: counted only in the program's own process, once it has started.
 bool Fails(Kind kind, int code) {
     if (g_ready && g_failForked && kind == kMalloc && Pid() != g_pid) {
@@ -160,8 +211,9 @@ bool Fails(Kind kind, int code) {
         return true;
     }
     // The program's own execve runs in the child it forked for it.
-    if (!g_ready || (Pid() != g_pid && kind != kExecve)) return false;
+    if (!g_ready || (Pid() != g_pid && kind != kExecve) || t_inStack) return false;
     const unsigned long call = g_calls[kind].fetch_add(1) + 1;
+    if (g_sitesPath[0] && (g_kinds & (1u << kind)) != 0) NoteSite(call);
     if ((g_kinds & (1u << kind)) == 0 || g_at == 0 || (g_every ? call < g_at : call != g_at)) return false;
     if (g_errno != 0) code = g_errno;
     if (g_trace && call == g_at) {
