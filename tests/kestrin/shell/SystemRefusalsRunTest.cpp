@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -435,6 +437,54 @@ TEST_F(TempFolderWritesRefused, TheListsCopyOnAFullFolderIsTheSurroundingsFailur
         EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was not changed";
         EXPECT_TRUE(fs::is_empty(TempFolder()));
     }
+}
+
+// The temporary folder on an overlay whose layers lie on two file systems (as a container's
+// folders are): every file the archive unpacks there carries its layer's device, yet lies on
+// the overlay's one mount. The job takes them as its data and runs as on any disk.
+class TempFolderOnAnOverlay : public DemoRoadRun {
+protected:
+    void TearDown() override {
+        for (auto it = m_mounted.rbegin(); it != m_mounted.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+        DemoRoadRun::TearDown();
+    }
+
+    // Mounts and remembers it for the end; false where the system lets no file system be mounted.
+    bool Mount(const char* source, const fs::path& at, const char* type, const std::string& options) {
+        fs::create_directories(at);
+        if (::mount(source, at.c_str(), type, 0, options.c_str()) != 0) return false;
+        m_mounted.push_back(at);
+        return true;
+    }
+
+    std::vector<fs::path> m_mounted;
+};
+
+TEST_F(TempFolderOnAnOverlay, TheUnpackedDataAreTheJobsOwnOnTheOverlaysOneMount) {
+    const fs::path layers = m_dir / "layers";
+    if (!Mount("tmpfs", layers / "lower", "tmpfs", "size=4m") || !Mount("tmpfs", layers / "upper", "tmpfs", "size=32m")) {
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    }
+    fs::create_directories(layers / "upper" / "data");
+    fs::create_directories(layers / "upper" / "work");
+    fs::remove_all(TempFolder());
+    ASSERT_TRUE(Mount("overlay", TempFolder(), "overlay",
+                      "lowerdir=" + (layers / "lower").string() + ",upperdir=" + (layers / "upper" / "data").string() +
+                          ",workdir=" + (layers / "upper" / "work").string()))
+        << std::strerror(errno);
+    fs::remove_all(ProgramFolder() / "Outbox");
+    fs::remove(StateFile());
+    EXPECT_EQ(Run(RoadOf().job), 0);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) {
+        EXPECT_EQ(ReportField(report, "ReturnCode"), "") << report;
+        EXPECT_EQ(ReportField(report, "Failed"), "") << report;
+    }
+    const std::string log = win32::WideToUtf8(Log());
+    EXPECT_EQ(log.find("Invalid cross-device link"), std::string::npos) << log;
+    EXPECT_NE(Kept(), nlohmann::json::object()) << "the ECU was not coded";
+    EXPECT_TRUE(fs::is_empty(TempFolder()));
 }
 
 }  // namespace
