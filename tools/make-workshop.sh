@@ -288,8 +288,8 @@ if ! { mkdir -p "$target" && cp -a "$root/." "$target/"; } 2>"$staging/copy-erro
 fi
 root=$(cd "$target" && pwd)
 
-# The commands, in the order a shell runs them: the drive table, the waits (the reset after the
-# coding alone waits 146 s, a twentieth of it here), the loopback back-end that -ZKB asks for
+# The commands, in the order a shell runs them: the drive table, the waits (the EURO VI job's
+# reset after the coding alone waits 13 s, a twentieth of it here), the loopback back-end that -ZKB asks for
 # the key, both jobs and the back-end stopped.
 # Each path quoted for the shell that runs the commands.
 q() { printf '%q' "$1"; }

@@ -3,11 +3,13 @@
 # back-end on a free port (tools/start-backend.sh), runs one DC-flash job in it unattended and
 # shows what the job left: the log, the return documentation, the requests the back-end
 # received, the state file in which the simulated ECU keeps its coding and FIN, and the emission
-# documentation. The job's waits (the reset alone waits 146 s) run at KESTRIN_WAIT_SCALE=0.05
-# unless the variable is set. Then it runs the legacy job (an older ECU parametrized by
+# documentation. The job's waits (the EURO VI job's reset after the coding alone waits 13 s) run
+# at KESTRIN_WAIT_SCALE=0.05 unless the variable is set. Then it runs the legacy job (an older ECU parametrized by
 # parameter-byte download) from its own program folder and shows its log and reports. The
 # back-end is stopped at the end, whatever happened. In the folder of an earlier run only what
-# this run wrote is shown as its own.
+# this run wrote is shown as its own. Ctrl-C (or SIGTERM) stops the job that runs, which ends with
+# its reports, and the demo with it: nothing after that job runs, and the demo exits with 130
+# (143 for SIGTERM).
 #
 #   tools/run-demo.sh [<folder> [<build bin folder>]]
 #
@@ -106,6 +108,17 @@ finish() {
   fi
 }
 trap finish EXIT
+# The job hears the signal too and ends by itself, with its reports; the demo waits for that end
+# and then stops as interrupted.
+interrupted=
+trap 'interrupted=INT' INT
+trap 'interrupted=TERM' TERM
+stop_if_interrupted() {
+  [ -n "$interrupted" ] || return 0
+  echo "=== The demo was stopped (SIG$interrupted); nothing after the job that ran was started." >&2
+  if [ "$interrupted" = INT ]; then exit 130; fi
+  exit 143
+}
 server_pid=$(tools/start-backend.sh "$workshop" "$bin")
 port=$(tr -d '\r\n' < "$workshop/backend.port")
 
@@ -136,6 +149,7 @@ run_job() {
     cd "$workshop/$folder"
     KESTRIN_DRIVES="$workshop/drives.txt" KESTRIN_OPERATOR="${KESTRIN_OPERATOR:-ok}" ./Kestrin "$@"
   )
+  stop_if_interrupted
   echo
   echo "=== Log ($workshop/$folder/Kestrin.log, UTF-16LE):"
   this_run "$workshop/$folder/Kestrin.log" show_utf16
@@ -181,4 +195,5 @@ emission_file="$workshop/Kestrin/XQW66660123456789_A0014464502.xml"
 echo "=== Emission documentation ($emission_file, UTF-16LE):"
 this_run "$emission_file" show_xml_utf16
 echo
+stop_if_interrupted
 run_job "Legacy job" KestrinLegacy XQW77770123456789 HRVDM01 7 FN_Open FN_Post 1

@@ -118,8 +118,18 @@ int CCommonData::BackupLogFile(CString* note) {
         if (std::error_code kept; std::filesystem::remove(from, kept) || !kept) return 1;
     }
     std::error_code failed;
-    std::filesystem::rename(from, win32::NativePath(m_strLogBackupPath.str()), failed);
-    if (!failed) return 1;
+    const std::filesystem::path to = win32::NativePath(m_strLogBackupPath.str());
+    std::filesystem::rename(from, to, failed);
+    if (!failed) {
+        // A log that is a hard link to its backup is the backup already, and the rename left
+        // both names: the log's own name goes, so that the new log is a file made new.
+        std::error_code unknown;
+        if (std::filesystem::exists(std::filesystem::symlink_status(from, unknown)) &&
+            std::filesystem::equivalent(from, to, unknown) && !unknown) {
+            std::filesystem::remove(from, unknown);
+        }
+        return 1;
+    }
 
     // A backup that cannot be replaced (a folder of its name, an immutable file) must not cost
     // the previous log: it goes to a second name beside it, or the job does not start.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "afx/FileFind.h"
+#include "win32/Stop.h"
 #include "common/PartNumberEntry.h"
 #include "kestrin/ecudata/DCFlashData.h"
 #include "kestrin/ecudata/DCFlashStruct.h"
@@ -104,8 +105,11 @@ int CDCFlashData::CreateXMLFile(HWND statusWindow, DCFlashStruct* record, int ch
         UnfinishedDocument unfinished(file, std::move(native));
         CFileFind created;
         if (!created.FindFile(path)) {
-            CString text;
-            method.Write(*FormatMessageText(&text, L"@64367", path));
+            // A folder the machine would not list hides no missing file: the job's end tells why.
+            if (win32::SurroundingsFailureCause() == 0) {
+                CString text;
+                method.Write(*FormatMessageText(&text, L"@64367", path));
+            }
             return 0;
         }
         created.FindNextFile();

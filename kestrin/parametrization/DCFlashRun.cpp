@@ -8,6 +8,7 @@
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/StatusGlobals.h"
 #include "win32/LastError.h"
+#include "win32/Stop.h"
 
 #include <cerrno>
 #include <new>
@@ -109,6 +110,13 @@ CString ParametrizationRun::BrokenJob() const {
     }
     Write(aborted);
     return L"020000003";
+}
+
+CString ParametrizationRun::SurroundingsFailure() const {
+    if (win32::SurroundingsFailureCause() == 0) return {};
+    // The job takes the platform's stop as its own before it says why it ends.
+    m_app.m_JobState.HoldsStand();
+    return BrokenJob();
 }
 
 template <typename Call>

@@ -43,6 +43,7 @@ constexpr int kZgsLength = 3;
 constexpr int kShortestLine = kZgsColumn + kZgsLength;
 constexpr int kShortLineRow = 1970;
 constexpr int kNoLineOfTheFinRow = 1971;
+constexpr int kNoWholeFinRow = 1972;
 
 std::optional<std::string> ReadAll(const fs::path& path) { return win32::ReadJobFile(path); }
 
@@ -53,12 +54,9 @@ public:
     explicit PrivateFolder(const fs::path& parent) {
         std::error_code ignored;
         fs::create_directories(parent, ignored);
-        std::string pattern = (parent / "paralist.XXXXXX").string();
-        if (mkdtemp(pattern.data())) {
-            m_path = pattern;
-        } else {
-            m_error = static_cast<DWORD>(errno);
-        }
+        int error = 0;
+        m_path = win32::MakeOwnFolder(parent, "paralist.", &error);
+        m_error = static_cast<DWORD>(error);
     }
     // The library's remove_all ends the process when an allocation inside it fails; a folder
     // left behind here is the only harm.
@@ -217,9 +215,14 @@ int CDCFlashData::ReadParaListFile(CPtrArray* entries) {
     for (void* entry : read) entries->Add(entry);
     method.Write(ThesaurusText(54934), 3);
     if (added == 0) {
-        // The file was read whole: what is missing is the vehicle, not the file.
+        // The file was read whole: what is missing is the vehicle, not the file. A FIN of
+        // another length has no lines of its own, whatever lines begin with its text.
         // Two lines of the log: a log line holds no line break.
-        method.Write(EngineMethod::Message(kNoLineOfTheFinRow, app.m_sVin));
+        if (wholeFin) {
+            method.Write(EngineMethod::Message(kNoLineOfTheFinRow, app.m_sVin));
+        } else {
+            method.Write(EngineMethod::Message(kNoWholeFinRow, app.m_sVin, FormatText(L"%d", app.m_sVin.GetLength())));
+        }
         method.Write(ThesaurusText(54916));
         return 0;
     }

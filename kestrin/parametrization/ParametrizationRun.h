@@ -91,6 +91,10 @@ private:
     // fails the run, after the operator was shown why (the log lost a line, or the job was
     // asked to stop).
     CString BrokenJob() const;
+    // A step failed because the machine refused a file or folder the job reads or writes (the
+    // platform kept the cause): the code and text of that failure, so that faulty data are not
+    // named where the surroundings failed; empty otherwise.
+    CString SurroundingsFailure() const;
     // The failure tail of the step with its code. Always 0.
     // `emptiesTemp` is false where the caller has just tried to empty the temporary folder.
     int Fail(int step, const CString& code, bool emptiesTemp = true);

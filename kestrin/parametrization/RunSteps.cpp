@@ -19,6 +19,7 @@
 #include "kestrin/shell/StatusGlobals.h"
 #include "win32/Clock.h"
 #include "win32/FileName.h"
+#include "win32/Stop.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ CString ParametrizationRun::ServiceLists() {
 
 CString ParametrizationRun::ParameterList() {
     if (m_engine.ReadParaListFile(&m_partNumbers) == 0) {
+        if (const CString code = SurroundingsFailure(); !code.IsEmpty()) return code;
         ShowAndWrite(WithFullStop(EngineMethod::Text(L"@5611", CString(L"Morvik"))));
         return L"020000011";
     }
@@ -178,6 +180,7 @@ CString ParametrizationRun::RuntimeStart() {
 
 CString ParametrizationRun::DescriptionFile() {
     if (!BroskAddCBFFile(m_session, m_app.m_sCbfFile, &m_app.m_LogFile)) {
+        if (const CString code = SurroundingsFailure(); !code.IsEmpty()) return code;
         ShowAndWrite(L"Interner Fehler: CBF-Datei konnte nicht eingebunden werden.");
         return L"020000012";
     }

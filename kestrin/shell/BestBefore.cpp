@@ -33,6 +33,7 @@ std::optional<std::time_t> LastWriteTime(const CString& path) {
 int CKestrinApp::IsEffectiveDateValid(CString* path) {
     const CString found = FirstMatch(*path);
     if (found.IsEmpty()) {
+        if (MachineRefusedAFile()) return 0;
         const CString message = FormatText(L"%s\r\n\r\n%s\n\r", MessageText(L"@54901").GetString(), path->GetString());
         ShellMessageBox(message);
         WriteFramedLog(*this, kEffectiveDateMethod, message);

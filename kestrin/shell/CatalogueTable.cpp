@@ -237,6 +237,7 @@ constexpr CatalogueRow kRows[] = {
     {1962, L"Die FIN '%1%' hat mehr als 17 Zeichen und wird nicht geschrieben."},
     {1970, L"Eine Zeile der FIN '%1%' in der Parameterliste ist kürzer als 36 Zeichen und kann nicht gelesen werden: %2%"},
     {1971, L"Die Parameterliste enthält keine Zeile der FIN '%1%'."},
+    {1972, L"Die FIN '%1%' hat %2% Zeichen statt 17; die Parameterliste ordnet ihre Zeilen nur einer FIN von 17 Zeichen zu und wird für diese FIN nicht gelesen."},
     {1980, L"Der Zugriffswert '%1%' fehlt in der Sektion [SecurityAccess] der Programm-Ini."},
     {1990, L"Die ConfigurationCRC-Anfrage fasst höchstens 2047 Domains; eingeschlossen sind %1%."},
     {2010, L"Die CVN-Berechnung wurde nach %1% Abfragen nicht beendet."},

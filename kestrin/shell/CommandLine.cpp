@@ -297,6 +297,20 @@ int CKestrinApp::ExtractCmdLine() {
     return 0;
 }
 
+void CKestrinApp::TakeLineNamesForReports() {
+    m_sLineFin.Empty();
+    m_sLinePartNumber.Empty();
+    CString line(m_lpCmdLine);
+    line.Trim();
+    const CCommandLineTokens tokens(line);
+    CommandLineValues values;
+    if (tokens.GetCount() < CCommandLineTokens::kPositionalCount || RefusedValue(line, &values)) return;
+    m_sLineFin = tokens.GetAt(0);
+    if (CString value; tokens.FindOption(L"-s", &value) && !PartNumberOf(value).IsEmpty()) {
+        m_sLinePartNumber = L"A" + PartNumberOf(value);
+    }
+}
+
 void CKestrinApp::ReadTestingAndZkbFlags() {
     const CCommandLineTokens tokens(m_lpCmdLine);
     m_bTesting = tokens.HasFlag(L"-TESTING") ? 1 : 0;

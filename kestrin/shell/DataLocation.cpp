@@ -235,6 +235,7 @@ private:
 
     // FindeDatei has left its message in m_sMessage.
     int FileMissing() {
+        if (MachineRefusedAFile()) return m_app.DataFailureExit(L"020000010");
         m_app.m_sMessage += L"\r\n\r\n" + LogText(m_app.m_sDataFileName) + L"\r\n";
         WriteLogStraight(m_app.m_sMessage);
         ShellMessageBox(m_app.m_sMessage);
@@ -242,6 +243,7 @@ private:
     }
 
     int NotFound(const CString& pattern, bool cdArchive) {
+        if (MachineRefusedAFile()) return m_app.DataFailureExit(L"020000010");
         const CString notFound = ThesaurusText(m_app, 54901);
         m_app.m_sMessage = notFound + L"\r\n\r\n" + LogText(pattern) + L"\r\n";
         ShellMessageBox(m_app.m_sMessage);

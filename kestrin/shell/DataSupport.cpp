@@ -1,4 +1,5 @@
 #include "kestrin/shell/DataSupport.h"
+#include "win32/Stop.h"
 
 #include <filesystem>
 #include <system_error>
@@ -36,6 +37,8 @@ CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, cons
 }
 
 CString TildeLine() { return CString(L'~', 101); }
+
+bool MachineRefusedAFile() { return win32::SurroundingsFailureCause() != 0; }
 
 void WriteFramedLog(CKestrinApp& app, LPCWSTR method, const CString& text) {
     app.m_FlashData.WriteLog(&app.m_LogFile, 1, app.m_sClassName, method, TildeLine());

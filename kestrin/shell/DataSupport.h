@@ -24,6 +24,10 @@ CString ReadSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CS
 CString ReadPathSetting(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, const CString& iniPath);
 // A line of 101 "~".
 CString TildeLine();
+// A file or folder the job looked for was refused by the machine (a listing or a read it would
+// not give; the platform kept the cause and raised the job's stop): nothing is told missing
+// then, and the job's end tells the cause.
+bool MachineRefusedAFile();
 // Three log lines at level 1: 101 "~", the text, 101 "~".
 void WriteFramedLog(CKestrinApp& app, LPCWSTR method, const CString& text);
 // The framed log lines that name a file the data search found: message 119832 and the path.

@@ -236,19 +236,11 @@ std::optional<CString> NoPlainLog(const CKestrinApp& app) {
 
 // A link at the log's path (a workshop keeps its logs in another folder so) leads to the file
 // the job writes: the hold, the backup and the new log are made where it leads, and the link
-// stays as the workshop set it up. A chain of links is followed as the system would; one that
-// does not end is left for the hold to tell.
+// stays as the workshop set it up. A chain of links is followed as the system would, each link's
+// target found in any letter case, as the gate looks at it again; one that does not end is left
+// for the hold to tell.
 CString ThroughLogLinks(const CString& path) {
-    std::filesystem::path at = win32::NativePath(path.str());
-    constexpr int kMostLinks = 40;
-    for (int link = 0; link < kMostLinks; ++link) {
-        std::error_code unknown;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, unknown)) || unknown) break;
-        const std::filesystem::path to = std::filesystem::read_symlink(at, unknown);
-        if (unknown) break;
-        at = to.is_absolute() ? to : at.parent_path() / to;
-    }
-    return CStdioFile::PathOnDisk(win32::WidePath(at).c_str());
+    return CString(win32::WidePath(win32::FollowLinksNoCase(win32::NativePath(path.str()))));
 }
 
 // Moves the previous log to its backup and opens a new one.
@@ -274,6 +266,9 @@ int OpenJobLog(CKestrinApp& app) {
         app.EndJobOnFailure(kLogNameFailureCode, CString(), CString(), CString(), CString());
         return 0;
     }
+    // The previous log is the backup now, and no longer this job's: another station whose log
+    // is a name of that file (a hard link) is not refused as if a job wrote there.
+    win32::ReleaseMovedFile(app.m_FlashData.m_strLogBackupPath.str());
     // The file the job writes, held before a line goes into it: a new one, or the previous one
     // where the backup left it; a job that started at the same moment and took it first keeps
     // it, and a file put at the path since the backup (through a link, a hard link) is no log.
@@ -403,7 +398,8 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
     }
     const CString path = SettingPath(app.m_sProgramFolder, value);
     CString first = path;
-    if (!app.FindeDatei(&first)) return ConfiguredFileMissing(app, heading, value);
+    // A folder the machine would not list is no missing path: the job's end tells its cause.
+    if (!app.FindeDatei(&first)) return SurroundingsFailed() ? 0 : ConfiguredFileMissing(app, heading, value);
 
     std::vector<CString> taken;
     CFileFind finder;
@@ -415,6 +411,7 @@ int CheckConfiguredPath(CKestrinApp& app, LPCWSTR key, LPCWSTR heading, Takes ta
         if (takes != Takes::EveryFile) break;
     }
     if (taken.empty()) {
+        if (SurroundingsFailed()) return 0;
         WriteFramedLog(app, kEnvironmentMethod, MessageText(L"@64367", value));
         return ConfiguredFileMissing(app, heading, value);
     }

@@ -7,6 +7,7 @@
 #include "common/LogText.h"
 #include "afx/FileFind.h"
 #include "kestrin/shell/Base64.h"
+#include "kestrin/shell/DataSupport.h"
 #include "kestrin/shell/KestrinApp.h"
 #include "kestrin/shell/LogStraight.h"
 #include "kestrin/shell/MessageText.h"
@@ -78,6 +79,7 @@ CString* CKestrinApp::EncodeFileBase64(const std::optional<std::string>& written
     }
     CFileFind finder;
     if (!finder.FindFile(*path)) {
+        if (MachineRefusedAFile()) return nullptr;
         CString text;
         FormatMessageText(&text, L"@64367", LogText(*path));
         WriteLogStraight(text);

@@ -57,6 +57,7 @@ BOOL CKestrinApp::InitInstance() {
         // The reports of a job that ends before its options are read (a refused start, an
         // environment that cannot be set up, a refused line) name the job's kind all the same.
         m_bDcFlash = CCommandLineTokens(m_lpCmdLine).NamesDCFlashRoad() ? 1 : 0;
+        TakeLineNamesForReports();
         m_bSetFinWorm = 0;
         m_nFinWormValue = 0;
         m_psLogBase64 = nullptr;

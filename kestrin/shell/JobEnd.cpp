@@ -33,9 +33,10 @@ CString CKestrinApp::BrokenJobText() const {
     if (m_JobState.StopAsked()) {
         if (const int cause = win32::SurroundingsFailureCause(); cause != 0) {
             if (const std::string what = win32::SurroundingsFailureWhat(); !what.empty()) {
-                return FormatText(L"Die Datei oder der Ordner '%s' konnte nicht gelesen werden (%s); der Auftrag wird "
+                return FormatText(L"Die Datei oder der Ordner '%s' konnte nicht %s werden (%s); der Auftrag wird "
                                   L"abgebrochen.",
                                   LogText(CString(win32::WidePath(what))).GetString(),
+                                  win32::SurroundingsFailureWasWrite() ? L"geschrieben" : L"gelesen",
                                   win32::SystemErrorText(static_cast<DWORD>(cause)).c_str());
             }
             return FormatText(L"Eine Wartezeit des Auftrags konnte nicht abgewartet werden (%s); der Auftrag wird "

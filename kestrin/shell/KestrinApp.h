@@ -81,6 +81,11 @@ public:
     // The readers take one option each: 1 when it was found and used.
     int ExtractCmdLine();
     void ReadTestingAndZkbFlags();
+    // The FIN and the part number the line names, for the reports of a start that ends before
+    // the line is read (refused, or its environment not set up): taken only from a line whose
+    // every value the job would take, so that a report matches its job and holds nothing the
+    // line would refuse.
+    void TakeLineNamesForReports();
     void ReadEmissionFlags();
     // The communication-parameter list of the upper-case line; false without one.
     bool GetComParameterText(CString* value) const;
@@ -294,6 +299,9 @@ public:
     CString* m_psLogBase64 = nullptr;
     CString* m_psXmlBase64 = nullptr;
     CString m_sPartNumberText;
+    // What TakeLineNamesForReports took; empty where the line would be refused.
+    CString m_sLineFin;
+    CString m_sLinePartNumber;
     // The texts of the reports that could not be written, in their order; empty while all were.
     std::vector<CString> m_asReportFailures;
     // Whether the job may still change the ECU; lent to the libraries' gates, asked to stop

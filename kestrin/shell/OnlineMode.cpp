@@ -103,6 +103,7 @@ private:
     }
 
     int NotFound(const CString& pattern) {
+        if (MachineRefusedAFile()) return m_app.DataFailureExit(L"020000010");
         WriteMissingData(pattern, false);
         ErrorBox(m_app.m_sMessage);
         return m_app.DataFailureExit(L"020000010");

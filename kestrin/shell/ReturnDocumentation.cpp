@@ -83,7 +83,11 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
     ApplyBrokenJob(app, failed);
 
     fin.TrimRight();
+    // A start that ended before its line was taken names the job as its line does.
+    const bool beforeLine = app.m_sVin.IsEmpty();
+    if (fin.IsEmpty() && beforeLine) fin = app.m_sLineFin;
     if (fin.IsEmpty()) fin = OnlineSetting(app, L"DummyFIN");
+    const CString& partNumberSent = partNumber.IsEmpty() && beforeLine ? app.m_sLinePartNumber : partNumber;
     const CString dataKind = app.m_bDcFlash ? L"PRO" : L"PAR";
     if (!app.m_sReturnCode.IsEmpty()) {
         CString text;
@@ -135,7 +139,7 @@ int SendReport(CKestrinApp& app, Report kind, int failed, const CString& partNum
     CString jobKind;
     jobKind.Format(L"%s_PARA", dataKind.GetString());
     if (!FENNIKHARVELCreateXMLData(&app.m_sRuntimeVersion, &variant, &app.m_sReturnCode, &fin, &flashStatus, &version,
-                                   HistoryNumber(app.m_sDataHistory), &partNumber, &dataKind, &failureText,
+                                   HistoryNumber(app.m_sDataHistory), &partNumberSent, &dataKind, &failureText,
                                    &app.m_sTicketNumber, app.m_bOnline, &jobKind, second ? xmlBase64 : nullptr,
                                    second ? logBase64 : nullptr)) {
         return fail({1233, 1231}, true, Step::Lost);

@@ -12,6 +12,7 @@
 #include "kestrin/shell/TempFiles.h"
 #include "kestrin/shell/TempFolderCheck.h"
 #include "win32/FileName.h"
+#include "win32/FileSystemCall.h"
 #include "win32/FolderTree.h"
 #include "win32/LastError.h"
 
@@ -76,7 +77,7 @@ int EmptyHeldTempFolder(CKestrinApp& app) {
     // is the only one left to say so.
     std::error_code ec;
     std::size_t entries = 0;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++entries;
+    win32::ForEachFolderEntry(folder, ec, [&entries](const fs::path&) { ++entries; });
     if (entries > 0) {
         LogTempFiles(app, FormatText(L"Im temporären Ordner '%s' liegen noch Einträge eines früheren Auftrags (%zu); sie werden gelöscht.",
                             app.m_sTempPath.GetString(), entries));

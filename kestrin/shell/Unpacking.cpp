@@ -16,6 +16,8 @@ constexpr LPCWSTR kUnpackMethod = L"ExtractProFile()";
 int CKestrinApp::ExtractProFile() {
     if (!CheckSearchValues()) return 0;
     auto fail = [this](const CString& text, LPCWSTR returnCode) {
+        // What a search the machine refused did not find is not told missing.
+        if (MachineRefusedAFile()) return DataFailureExit(returnCode);
         m_FlashData.WriteLog(&m_LogFile, 1, m_sClassName, kUnpackMethod, text);
         ShellMessageBox(text + L"\r\n" + MessageText(L"@67975"), MB_OK | MB_ICONINFORMATION);
         return DataFailureExit(returnCode);

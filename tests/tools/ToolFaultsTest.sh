@@ -40,6 +40,11 @@ for port in abc "" " +0" "+0" -1 65536 12a 0x50 " 80" "80 " 99999999999999999999
   expect_refusal "kestrin-backend-server --port '$port'" 2 "usage:" \
     "$bin/kestrin-backend-server" --port "$port" --port-file "$scratch/cwd/backend.port"
 done
+# Nor an empty file name, which names no file: the port or the requests would never be written.
+for option in --port-file --log; do
+  expect_refusal "kestrin-backend-server $option ''" 2 "$option needs a file name" \
+    "$bin/kestrin-backend-server" --port 0 "$option" ""
+done
 check "nothing was written in the working folder" [ -z "$(ls -A "$scratch/cwd")" ]
 
 # make-workshop.sh with a bin folder that holds no usable program (none at all, only the

@@ -82,10 +82,14 @@ int main(int argc, char** argv) {
                 std::cerr << "kestrin-backend-server: the port '" << value << "' is no number from 0 to 65535\n";
                 return Usage();
             }
-        } else if (option == "--port-file") {
-            portFile = value;
-        } else if (option == "--log") {
-            logFile = value;
+        } else if (option == "--port-file" || option == "--log") {
+            // An empty name names no file: taken, it would leave the caller waiting for a port
+            // or a request log that is never written.
+            if (value.empty()) {
+                std::cerr << "kestrin-backend-server: " << option << " needs a file name; an empty one names no file\n";
+                return Usage();
+            }
+            (option == "--port-file" ? portFile : logFile) = value;
         } else {
             return Usage();
         }

@@ -471,9 +471,12 @@ int16_t VCDoCoding(DorvexHandle varcoding) {
                 const bool refused = answer.empty() || answer.back().kind == 'R' || (!last.empty() && last[0] == 0x7F);
                 if (refused) {
                     const std::uint8_t code = last.size() >= 3 ? last[2] : 0;
+                    // Named as the diagnostic standards and the trace name it: 0x33, not 51.
+                    constexpr char kHex[] = "0123456789ABCDEF";
+                    const std::string named = {'0', 'x', kHex[code >> 4], kHex[code & 0xF]};
                     RaiseVarcoding(state, vc, static_cast<std::uint16_t>(DORVEX_E_VARCODING + code),
                                    "the ECU refuses the coding of domain " + coding.domains[domain].name +
-                                       " with the response code " + std::to_string(code));
+                                       " with the response code " + named);
                     return 0;
                 }
                 vc.changed.erase(domain);

@@ -71,14 +71,16 @@ std::filesystem::path outboxFolder(const CString* programFolder, const CString* 
         // Whole: a cut folder would put the reports somewhere else.
         const std::wstring value =
             win32::GetPrivateProfileValue(L"FennikHarvel", L"OutboxFolder", L"", appIniPath->GetString());
+        // Found as every path of the ini is, in whatever letter case it stands on disk: a
+        // folder spelt otherwise is that folder, never a new one beside it that nobody reads.
         if (!value.empty()) {
             const std::filesystem::path configured = win32::NativePath(win32::NormalizePathValue(value));
-            return configured.is_absolute() ? configured : program / configured;
+            return win32::ResolveNoCase(configured.is_absolute() ? configured : program / configured);
         }
     }
     const CString logPath = log ? log->GetFilePath() : CString();
-    if (!logPath.IsEmpty()) return win32::NativePath(logPath.str()).parent_path() / "Outbox";
-    return program / "Outbox";
+    if (!logPath.IsEmpty()) return win32::ResolveNoCase(win32::NativePath(logPath.str()).parent_path() / "Outbox");
+    return win32::ResolveNoCase(program / "Outbox");
 }
 
 std::wstring failingStep(const CString* appIniPath) {

@@ -67,11 +67,9 @@ BOOL CFileFind::FindFile(LPCWSTR pattern) {
         consider(win32::WidePath(entry.filename()), entry);
     });
     // A folder that cannot be read has no entries; one that failed halfway keeps those read.
-    // A folder the machine would not list (no descriptors, no permission) is no missing file.
-    if (!listed && !opened) {
-        if (win32::IsSurroundingsCause(ec.value())) win32::FailRead(ec.value(), folder.native());
-        return FALSE;
-    }
+    // A folder the machine would not list (no descriptors, no permission) is no missing file:
+    // the listing has raised the job's stop with its cause.
+    if (!listed && !opened) return FALSE;
     consider(L".", folder);
     consider(L"..", folder.parent_path());
     if (state->matches.empty()) return FALSE;

@@ -496,7 +496,9 @@ bool CStdioFile::IsStillAtPath() const {
     struct stat open {};
     if (::fstat(m_held, &open) != 0) return true;
     struct stat there {};
-    if (::stat(win32::NativePath(m_path.GetString()).c_str(), &there) != 0) return false;
+    // Through the links by the rule that found the file to open: a link whose target is spelt in
+    // other letters still leads to it.
+    if (::stat(win32::FollowLinksNoCase(win32::NativePath(m_path.GetString())).c_str(), &there) != 0) return false;
     return open.st_dev == there.st_dev && open.st_ino == there.st_ino;
 }
 

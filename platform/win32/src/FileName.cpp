@@ -185,4 +185,19 @@ std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
     return resolved;
 }
 
+std::filesystem::path FollowLinksNoCase(const std::filesystem::path& path) {
+    // As many links as the system follows in one path.
+    constexpr int kMostLinks = 40;
+    std::filesystem::path at = ResolveNoCase(path);
+    for (int link = 0; link < kMostLinks; ++link) {
+        std::error_code ec;
+        const auto status = FileSystemCall(ec, [&] { return std::filesystem::symlink_status(at); });
+        if (ec || !std::filesystem::is_symlink(status)) break;
+        const std::filesystem::path to = FileSystemCall(ec, [&] { return std::filesystem::read_symlink(at); });
+        if (ec) break;
+        at = ResolveNoCase(to.is_absolute() ? to : at.parent_path() / to);
+    }
+    return at;
+}
+
 }  // namespace win32

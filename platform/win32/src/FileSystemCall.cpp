@@ -9,16 +9,23 @@
 #include <memory>
 #include <string>
 
+#include "win32/Stop.h"
+
 namespace win32 {
 
 bool ForEachFolderEntry(const std::filesystem::path& folder, std::error_code& ec,
                         const std::function<void(const std::filesystem::path&)>& each) {
     ec.clear();
-    const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(folder.c_str()), ::closedir);
-    if (!open) {
-        ec.assign(errno, std::generic_category());
+    // A folder the machine would not list (no descriptor left, no right, an I/O error), also
+    // halfway, is no folder without the entry looked for: the job ends as the surroundings'
+    // failure. Only a folder that is not there (or no folder) holds nothing.
+    const auto refused = [&](int cause) {
+        ec.assign(cause, std::generic_category());
+        if (IsSurroundingsCause(cause)) FailRead(cause, folder.native());
         return false;
-    }
+    };
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(folder.c_str()), ::closedir);
+    if (!open) return refused(errno);
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(open.get());
@@ -26,8 +33,8 @@ bool ForEachFolderEntry(const std::filesystem::path& folder, std::error_code& ec
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         each(folder / entry->d_name);
     }
-    if (errno != 0) ec.assign(errno, std::generic_category());
-    return !ec;
+    if (errno != 0) return refused(errno);
+    return true;
 }
 
 std::filesystem::path CurrentFolder(std::error_code& ec) {

@@ -2,6 +2,7 @@
 
 #include "win32/LockFile.h"
 #include "win32/Stop.h"
+#include "SameMount.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -24,26 +25,17 @@ constexpr std::size_t kOpenLevels = 64;
 constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
 
 struct Identity {
-    unsigned devMajor = 0;
-    unsigned devMinor = 0;
+    MountMark mark;
     unsigned long long ino = 0;
-    unsigned long long mount = 0;
-    bool mountKnown = false;
 };
 
-Identity IdentityOf(const struct statx& st) {
-    return {st.stx_dev_major, st.stx_dev_minor, st.stx_ino, st.stx_mnt_id, (st.stx_mask & STATX_MNT_ID) != 0};
-}
+Identity IdentityOf(const struct statx& st) { return {MountMarkOf(st), st.stx_ino}; }
 
-// Whether the entry lies on the same mount as the top of the walk: the same device, and the
-// same mount where the kernel tells it (a bind mount keeps the device but not the mount).
-bool SameMount(const Identity& top, const Identity& entry) {
-    if (top.devMajor != entry.devMajor || top.devMinor != entry.devMinor) return false;
-    return !top.mountKnown || !entry.mountKnown || top.mount == entry.mount;
-}
+// Whether the entry lies on the same mount as the top of the walk.
+bool SameMount(const Identity& top, const Identity& entry) { return win32::SameMount(top.mark, entry.mark); }
 
 bool SameFolder(const Identity& a, const Identity& b) {
-    return a.devMajor == b.devMajor && a.devMinor == b.devMinor && a.ino == b.ino;
+    return a.mark.devMajor == b.mark.devMajor && a.mark.devMinor == b.mark.devMinor && a.ino == b.ino;
 }
 
 class Descriptor {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "win32/LockFile.h"
 #include "win32/Stop.h"
 #include "SameFile.h"
+#include "SameMount.h"
 
 namespace win32 {
 namespace {
@@ -119,7 +121,7 @@ constexpr int kDeepestRecorded = 64;
 // systems) to the record, under the prefix. The first entry that could not be looked into is
 // returned, by its path below the folder: a record without it would take a file the job
 // unpacked for one put in. An entry gone since it was listed is none of the job's.
-std::optional<EntryLeft> AddFilesBelow(int folder, dev_t device, const std::string& prefix, int depth,
+std::optional<EntryLeft> AddFilesBelow(int folder, const MountMark& mount, const std::string& prefix, int depth,
                                        FolderFiles* files) {
     if (depth > kDeepestRecorded) return std::nullopt;
     const auto unread = [&](const std::string& name, bool isFolder) {
@@ -155,7 +157,16 @@ std::optional<EntryLeft> AddFilesBelow(int folder, dev_t device, const std::stri
             left = unread(name, false);
             break;
         }
-        if (seen.st_dev != device) continue;
+        // Another mount below is none of the job's; a file of the folder's own mount may carry
+        // another device (an overlay's layer), which only the mount's identity tells.
+        if (MountMark mark; major(seen.st_dev) != mount.devMajor || minor(seen.st_dev) != mount.devMinor) {
+            if (!MountMarkAt(folder, name.c_str(), &mark)) {
+                if (errno == ENOENT) continue;
+                left = unread(name, false);
+                break;
+            }
+            if (!SameMount(mount, mark)) continue;
+        }
         if (S_ISREG(seen.st_mode)) {
             (*files)[prefix + name] = IdentityOf(seen);
         } else if (S_ISDIR(seen.st_mode)) {
@@ -165,7 +176,7 @@ std::optional<EntryLeft> AddFilesBelow(int folder, dev_t device, const std::stri
                 left = unread(name, true);
                 break;
             }
-            left = AddFilesBelow(below, device, prefix + name + "/", depth + 1, files);
+            left = AddFilesBelow(below, mount, prefix + name + "/", depth + 1, files);
             ::close(below);
             if (left) break;
         }
@@ -181,12 +192,12 @@ struct FolderRecord {
 
 FolderRecord FilesBelow(int folder) {
     FolderRecord record;
-    struct stat held {};
-    if (::fstat(folder, &held) != 0) {
+    MountMark held;
+    if (!MountMarkAt(folder, "", &held)) {
         record.unread = EntryLeft{".", true, errno};
         return record;
     }
-    record.unread = AddFilesBelow(folder, held.st_dev, "", 0, &record.files);
+    record.unread = AddFilesBelow(folder, held, "", 0, &record.files);
     return record;
 }
 
@@ -283,6 +294,19 @@ bool AdoptWhereItHolds(const std::filesystem::path& native, int fd, const std::s
     }
     folder->files[rest] = IdentityOf(second);
     return true;
+}
+
+// A write below a held folder that failed: the job writes there only new files of its own, in
+// a folder it made and holds, so whatever the cause (a full disk, no right, no descriptor, a
+// name taken by something put there), the machine failed, not the data. The cause, as given.
+int NoteWriteFailure(int error, const std::filesystem::path& native) {
+    bool below = false;
+    {
+        std::lock_guard lock(g_lock);
+        below = PlaceBelow(native).first != nullptr;
+    }
+    if (below) FailWrite(error != 0 ? error : EIO, native.native());
+    return error;
 }
 
 }  // namespace
@@ -455,7 +479,19 @@ std::optional<std::string> ReadJobFile(const std::filesystem::path& native, int*
     return bytes;
 }
 
-int AddOwnPermissions(const std::filesystem::path& native, mode_t add) {
+std::filesystem::path MakeOwnFolder(const std::filesystem::path& parent, const std::string& prefix, int* error) {
+    std::string pattern = (parent / (prefix + "XXXXXX")).native();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        *error = NoteWriteFailure(errno, parent / prefix);
+        return {};
+    }
+    *error = 0;
+    return pattern;
+}
+
+namespace {
+
+int AddPermissionsOnce(const std::filesystem::path& native, mode_t add) {
     // Opened to be read where it can be, else only to be named: a file without the right to
     // read it is what this change may mend.
     bool readable = true;
@@ -512,14 +548,21 @@ int AddOwnPermissions(const std::filesystem::path& native, mode_t add) {
     return ended(0);
 }
 
+}  // namespace
+
+int AddOwnPermissions(const std::filesystem::path& native, mode_t add) {
+    const int cause = AddPermissionsOnce(native, add);
+    return cause == 0 ? 0 : NoteWriteFailure(cause, native);
+}
+
 int WriteOwnFile(const std::filesystem::path& native, std::string_view bytes, mode_t mode) {
     // A new file only: whatever stands at the name (a link, a FIFO, a file put there) is
     // neither followed, waited on nor cut.
     const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) return errno;
-    const auto ended = [fd](int cause) {
+    if (fd < 0) return NoteWriteFailure(errno, native);
+    const auto ended = [fd, &native](int cause) {
         ::close(fd);
-        return cause;
+        return cause == 0 ? 0 : NoteWriteFailure(cause, native);
     };
     for (std::size_t at = 0; at < bytes.size();) {
         const ssize_t put = ::pwrite(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));

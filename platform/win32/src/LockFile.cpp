@@ -1,5 +1,6 @@
 #include "win32/LockFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -256,6 +257,20 @@ LockFileResult HoldNewFile(const std::wstring& path) {
     const LockFileResult result = HeldAsNew(what) ? LockFileResult{LockFileOutcome::Held, 0} : NotOurs(there, what);
     ::close(there);
     return result;
+}
+
+void ReleaseMovedFile(const std::wstring& path) {
+    const std::string native = NativePath(path).string();
+    std::lock_guard lock(g_heldLock);
+    struct stat moved {};
+    if (::stat(native.c_str(), &moved) != 0) return;
+    std::erase_if(heldFiles(), [&moved](int fd) {
+        if (std::find(newFiles().begin(), newFiles().end(), fd) != newFiles().end()) return false;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !SameFile(info, moved)) return false;
+        ::close(fd);
+        return true;
+    });
 }
 
 LockFileResult HoldFileItself(const std::wstring& path) {

@@ -47,6 +47,7 @@ std::atomic<unsigned> g_raises{0};
 std::atomic<int> g_failedWait{0};
 std::mutex g_failedWhatLock;
 std::string g_failedWhat;
+bool g_failedWrite = false;
 
 // Every raise also writes a byte here, for a wait that began after an earlier raise and so
 // cannot use the event, which stays ready.
@@ -96,14 +97,23 @@ bool IsSurroundingsCause(int error) {
     }
 }
 
-void FailRead(int error, const std::string& what) {
+namespace {
+
+void FailSurroundings(int error, const std::string& what, bool write) {
     int none = 0;
     if (g_failedWait.compare_exchange_strong(none, error != 0 ? error : EIO)) {
         std::lock_guard lock(g_failedWhatLock);
         g_failedWhat = what;
+        g_failedWrite = write;
     }
     RaiseStop(0);
 }
+
+}  // namespace
+
+void FailRead(int error, const std::string& what) { FailSurroundings(error, what, false); }
+
+void FailWrite(int error, const std::string& what) { FailSurroundings(error, what, true); }
 
 int SurroundingsFailureCause() { return g_failedWait.load(); }
 
@@ -112,10 +122,16 @@ std::string SurroundingsFailureWhat() {
     return g_failedWhat;
 }
 
+bool SurroundingsFailureWasWrite() {
+    std::lock_guard lock(g_failedWhatLock);
+    return g_failedWrite;
+}
+
 void ClearStop() {
     {
         std::lock_guard lock(g_failedWhatLock);
         g_failedWhat.clear();
+        g_failedWrite = false;
     }
     g_failedWait.store(0);
     g_raisedBy.store(0);

@@ -65,7 +65,7 @@ TEST_F(VarcodingTest, AnUnlockedEcuIsCodedAndTheRecordsShowWhatWasWritten) {
 TEST_F(VarcodingTest, ALockedEcuRefusesTheCodingAndTheRunFailsWithItsRows) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Read(0x01, 0x0A), (Bytes{0x62, 0x01, 0x0A, 0x11, 0x22, 0x33, 0x44}));
-    EXPECT_TRUE(Logged(L"the ECU refuses the coding of domain Engine with the response code 51")) << Error();
+    EXPECT_TRUE(Logged(L"the ECU refuses the coding of domain Engine with the response code 0x33")) << Error();
     EXPECT_TRUE(Logged(L"Die Domain 'Body' konnte nicht kodiert werden."));
     EXPECT_TRUE(Logged(L"Die Parameter konnten nicht gesetzt werden."));
     EXPECT_EQ(session->m_nLastDorvexErrorNumber, 3051);

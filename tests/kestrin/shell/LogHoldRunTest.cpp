@@ -265,32 +265,92 @@ TEST_F(LogHoldRun, ALogPathThatNamesNoPlainFileIsRefusedBeforeAnythingMoves) {
 TEST_F(LogHoldRun, AStartRefusedForItsProgramFolderReportsWhereTheStationDoes) {
     struct Case {
         const char* name;
-        const wchar_t* byVeldIni;   // "1": the workshop system's ini places the log
-        const wchar_t* logFile;     // [FILES] LogFile otherwise
-        fs::path outbox;            // below the workshop
+        const wchar_t* byVeldIni;      // "1": the workshop system's ini places the log
+        const wchar_t* logFile;        // [FILES] LogFile otherwise
+        const wchar_t* outboxFolder;   // [FennikHarvel] OutboxFolder; nullptr: none
+        fs::path outbox;               // below the workshop, as it stands on disk
     };
     const std::vector<Case> cases = {
-        {"by the workshop system's ini", L"1", nullptr, fs::path("Veld") / "Log" / "Kestrin" / "Outbox"},
-        {"by [FILES] LogFile in another spelling", L"0", L"..\\VELD\\log\\STATION\\Kestrin.log",
+        {"by the workshop system's ini", L"1", nullptr, nullptr, fs::path("Veld") / "Log" / "Kestrin" / "Outbox"},
+        {"by [FILES] LogFile in another spelling", L"0", L"..\\VELD\\log\\STATION\\Kestrin.log", nullptr,
          fs::path("Veld") / "Log" / "Station" / "Outbox"},
+        {"in an outbox folder the ini spells otherwise", L"0", nullptr, L"..\\STATION\\outbox",
+         fs::path("Station") / "Outbox"},
+        {"in an outbox folder named in other letters from the root", L"0", nullptr, nullptr,
+         fs::path("Station") / "Outbox"},
     };
     fs::create_directories(Shop() / "Veld" / "Log" / "Station");
+    fs::create_directories(Shop() / "Station" / "Outbox");
+    const std::wstring absoluteOtherwise = Native(Shop()) + L"/sTATION/OUTbox";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(Shop() / c.outbox);
+        fs::create_directories(Shop() / c.outbox);
         fs::remove_all(ProgramFolder() / "Outbox");
         fs::remove(StateFile());
+        const std::set<std::string> shop = Names(Shop());
         SetIni(L"LOG", L"LoggingByHarvelInf", c.byVeldIni);
         SetIni(L"FILES", L"LogFile", c.logFile);
+        const bool absolute = c.outbox == fs::path("Station") / "Outbox" && c.outboxFolder == nullptr;
+        SetIni(L"FennikHarvel", L"OutboxFolder", absolute ? absoluteOtherwise.c_str() : c.outboxFolder);
         RunWhileHeld(ProgramFolder(), [&] {
             const std::string told = RunDemoJobIn(ProgramFolder());
             EXPECT_NE(told.find("läuft bereits ein Auftrag"), std::string::npos) << told;
         });
-        ExpectOneJobAndOneRefusal(ReadReports(Shop() / c.outbox));
+        const auto reports = ReadReports(Shop() / c.outbox);
+        ExpectOneJobAndOneRefusal(reports);
+        // The refused start's reports name the job as its line does, so that the workshop
+        // system matches them to the job it started.
+        for (const auto& report : reports) {
+            if (ReportField(report, "Failed") != "true") continue;
+            EXPECT_EQ(ReportField(report, "FIN"), "XQW66660123456789") << report;
+            EXPECT_EQ(ReportField(report, "PartNumber"), "A0014464502") << report;
+        }
         EXPECT_FALSE(fs::exists(ProgramFolder() / "Outbox"));
+        EXPECT_EQ(Names(Shop()), shop) << "a folder in another spelling was made";
     }
     SetIni(L"LOG", L"LoggingByHarvelInf", L"0");
     SetIni(L"FILES", L"LogFile", nullptr);
+    SetIni(L"FennikHarvel", L"OutboxFolder", nullptr);
+}
+
+// A station whose log is a hard link to another station's previous log: once the running
+// station has moved that log to its backup, the file is no log of a job any more, and the
+// station that logs to it starts beside the running one (its lines go to a new file of its
+// own; the backup keeps every byte).
+TEST_F(LogHoldRun, ALogThatIsAHardLinkToAnotherStationsBackupIsNoLogInUse) {
+    MakeCopy();
+    const std::string earlier = "\xFF\xFE" + win32::WideToUtf16le(L"the log of an earlier job\r\n");
+    fs::remove(ProgramFolder() / "Kestrin.log");
+    fs::remove(ProgramFolder() / "Kestrin.old");
+    fs::remove(Copy() / "Kestrin.log");
+    fs::remove(Copy() / "Kestrin.old");
+    fs::remove_all(ProgramFolder() / "Outbox");
+    fs::remove_all(Copy() / "Outbox");
+    fs::remove(StateFile());
+    std::ofstream(ProgramFolder() / "Kestrin.log", std::ios::binary) << earlier;
+    fs::create_hard_link(ProgramFolder() / "Kestrin.log", Copy() / "Kestrin.log");
+    const fs::path otherState = m_dir / "copy-state";
+    fs::create_directories(otherState);
+    RunWhileHeld(ProgramFolder(), [&] {
+        ASSERT_EQ(TempDir::read(ProgramFolder() / "Kestrin.old"), earlier) << "the running job kept no backup";
+        // The copy's ECU keeps its state apart from the running job's.
+        m_stateFolder.Set(otherState.c_str());
+        const std::string told = RunDemoJobIn(Copy());
+        m_stateFolder.Set((m_dir / "ws" / "Data" / "Cbf").c_str());
+        EXPECT_EQ(told.find("schreibt bereits ein anderer Auftrag"), std::string::npos) << told;
+        const std::wstring log = ReadLogText(Copy() / "Kestrin.log");
+        EXPECT_NE(log.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos) << told << win32::WideToUtf8(log);
+    });
+    EXPECT_EQ(TempDir::read(ProgramFolder() / "Kestrin.old"), earlier);
+    EXPECT_EQ(TempDir::read(Copy() / "Kestrin.old"), earlier);
+    const std::wstring log = ReadLogText(ProgramFolder() / "Kestrin.log");
+    EXPECT_NE(log.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos) << win32::WideToUtf8(log);
+    for (const fs::path& outbox : {ProgramFolder() / "Outbox", Copy() / "Outbox"}) {
+        const auto reports = ReadReports(outbox);
+        EXPECT_EQ(reports.size(), 2u) << outbox;
+        for (const auto& report : reports) EXPECT_NE(ReportField(report, "Failed"), "true") << report;
+    }
 }
 
 // The log set up as workshops have it: an empty file at the path, a file of only the byte
@@ -305,7 +365,9 @@ TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
     struct Case {
         const char* name;
         void (*make)(const fs::path& at, const fs::path& other, const std::string& earlier);
-        bool linked = false;   // the path is a link to other/Kestrin.log
+        bool linked = false;   // the path is a link into other (as make spelt it; it stays so)
+        const char* logName = "Kestrin.log";   // the file the job writes (in other where linked)
+        const char* middle = nullptr;          // a link in other on the way, which stays a link
     };
     const std::vector<Case> cases = {
         {"an empty file", [](const fs::path& at, const fs::path&, const std::string&) { std::ofstream(at / "Kestrin.log"); }},
@@ -339,6 +401,31 @@ TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
              fs::create_symlink(to / "Kestrin.log", at / "Kestrin.log");
          },
          true},
+        // As on the file system the workshop was set up for, a link's target is found in any
+        // letter case: the check before every request looks where the job's log was opened.
+        {"a link to a log in another folder, spelt in other letters",
+         [](const fs::path& at, const fs::path& to, const std::string& lines) {
+             std::ofstream(to / "Kestrin.log", std::ios::binary) << lines;
+             fs::create_symlink(to.parent_path() / "ELSEWHERE" / "kestrin.LOG", at / "Kestrin.log");
+         },
+         true},
+        {"a link to nothing yet in a folder spelt in other letters",
+         [](const fs::path& at, const fs::path& to, const std::string&) {
+             fs::create_symlink(to.parent_path() / "elsewhere" / "Kestrin.log", at / "Kestrin.log");
+         },
+         true},
+        {"a relative link to a link spelt in other letters, to the log",
+         [](const fs::path& at, const fs::path& to, const std::string& lines) {
+             std::ofstream(to / "Kestrin.log", std::ios::binary) << lines;
+             fs::create_symlink("Kestrin.log", to / "Middle.log");
+             fs::create_symlink(fs::path("..") / "ELSEWHERE" / "MIDDLE.LOG", at / "Kestrin.log");
+         },
+         true, "Kestrin.log", "Middle.log"},
+        {"a hard link to its own backup",
+         [](const fs::path& at, const fs::path&, const std::string& lines) {
+             std::ofstream(at / "Kestrin.log", std::ios::binary) << lines;
+             fs::create_hard_link(at / "Kestrin.log", at / "Kestrin.old");
+         }},
     };
     SetIni(L"FILES", L"LogFile", Native(odd / "Kestrin.log").c_str());
     for (const Case& c : cases) {
@@ -349,7 +436,10 @@ TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
         }
         fs::remove_all(ProgramFolder() / "Outbox");
         c.make(odd, other, earlier);
+        const fs::path link = c.linked ? fs::read_symlink(odd / "Kestrin.log") : fs::path();
         const fs::path logFolder = c.linked ? other : odd;
+        const std::string logName = c.logName;
+        const std::string backupName = logName.substr(0, logName.size() - 3) + "old";
         for (int job = 1; job <= 2; ++job) {
             SCOPED_TRACE("job " + std::to_string(job));
             fs::remove(StateFile());
@@ -357,13 +447,24 @@ TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
             if (c.linked) {
                 ASSERT_EQ(fs::symlink_status(odd / "Kestrin.log").type(), fs::file_type::symlink)
                     << "the workshop's link is gone";
-                EXPECT_EQ(fs::read_symlink(odd / "Kestrin.log"), other / "Kestrin.log");
+                EXPECT_EQ(fs::read_symlink(odd / "Kestrin.log"), link);
             }
-            const std::wstring log = ReadLogText(logFolder / "Kestrin.log");
+            if (c.middle) {
+                EXPECT_EQ(fs::symlink_status(other / c.middle).type(), fs::file_type::symlink)
+                    << "the link on the way was replaced";
+                const std::string middle = c.middle;
+                EXPECT_FALSE(fs::exists(fs::symlink_status(other / (middle.substr(0, middle.size() - 3) + "old"))))
+                    << "the link on the way was moved to the backup";
+            }
+            const std::wstring log = ReadLogText(logFolder / logName);
             EXPECT_NE(log.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos) << told << win32::WideToUtf8(log);
             EXPECT_EQ(log.find(L"ReturnCode:020000003"), std::wstring::npos) << win32::WideToUtf8(log);
+            EXPECT_EQ(told.find("No such file or directory"), std::string::npos) << told;
+            if (job == 1 && std::string(c.name) == "a hard link to its own backup") {
+                EXPECT_EQ(TempDir::read(logFolder / backupName), earlier) << "the previous log is not the backup";
+            }
             if (job == 2) {
-                const std::wstring backup = ReadLogText(logFolder / "Kestrin.old");
+                const std::wstring backup = ReadLogText(logFolder / backupName);
                 EXPECT_NE(backup.find(L"RunDCFlashPara():ReturnCode:0"), std::wstring::npos)
                     << "the first job's log is not the backup";
             }

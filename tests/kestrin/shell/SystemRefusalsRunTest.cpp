@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -382,6 +384,109 @@ TEST_F(UnpackerRefused, AFolderOrAWriteTheMachineRefusesIsToldWithItsCause) {
     }
 }
 
+// The job's own writes into its temporary folder (the copy of the parameter list, which the
+// reading takes from its own folder there) refused as on a full disk, a quota or a lost
+// descriptor: the machine failed, not the list. The job ends with "020000003", the log names the
+// copy and the system's cause, no faulty list is reported, the ECU is not changed and the
+// temporary folder is left empty.
+class TempFolderWritesRefused : public DemoRoadRun {
+protected:
+    ScopedEnv m_preload{"LD_PRELOAD"};
+    ScopedEnv m_kind{"KESTRIN_FAIL_KIND"};
+    ScopedEnv m_only{"KESTRIN_FAIL_ONLY"};
+    ScopedEnv m_at{"KESTRIN_FAIL_AT"};
+    ScopedEnv m_every{"KESTRIN_FAIL_EVERY"};
+    ScopedEnv m_errno{"KESTRIN_FAIL_ERRNO"};
+};
+
+TEST_F(TempFolderWritesRefused, TheListsCopyOnAFullFolderIsTheSurroundingsFailure) {
+    struct Case {
+        const char* kind;   // the call on the copy that fails
+        int error;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"write", ENOSPC, "No space left on device"},
+        {"write", EDQUOT, "Disk quota exceeded"},
+        {"open", ENOSPC, "No space left on device"},
+        {"open", EMFILE, "Too many open files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.cause);
+        for (const fs::path& left : {ProgramFolder() / "Outbox", ProgramFolder() / "Kestrin.log", StateFile()}) {
+            fs::remove_all(left);
+        }
+        m_preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
+        m_kind.Set(c.kind);
+        m_only.Set("/paralist.");
+        m_at.Set("1");
+        m_every.Set("1");
+        m_errno.Set(std::to_string(c.error).c_str());
+        EXPECT_EQ(Run(RoadOf().job), 0);
+        m_preload.Set(nullptr);
+        const auto reports = Reports();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(ReportField(reports[0], "ReturnCode"), "020000003");
+        EXPECT_EQ(ReportField(reports[0], "Failed"), "true");
+        const std::string copy = ReportLogCopy(reports[1]);
+        const std::string told = std::string("konnte nicht geschrieben werden (") + c.cause + ")";
+        EXPECT_NE(copy.find(told), std::string::npos) << copy;
+        EXPECT_NE(copy.find("paralist."), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("Die Parameterliste von Morvik konnte nicht gelesen werden"), std::string::npos) << copy;
+        EXPECT_EQ(copy.find("020000011"), std::string::npos) << copy;
+        EXPECT_EQ(Kept(), nlohmann::json::object()) << "the ECU was not changed";
+        EXPECT_TRUE(fs::is_empty(TempFolder()));
+    }
+}
+
+// The temporary folder on an overlay whose layers lie on two file systems (as a container's
+// folders are): every file the archive unpacks there carries its layer's device, yet lies on
+// the overlay's one mount. The job takes them as its data and runs as on any disk.
+class TempFolderOnAnOverlay : public DemoRoadRun {
+protected:
+    void TearDown() override {
+        for (auto it = m_mounted.rbegin(); it != m_mounted.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+        DemoRoadRun::TearDown();
+    }
+
+    // Mounts and remembers it for the end; false where the system lets no file system be mounted.
+    bool Mount(const char* source, const fs::path& at, const char* type, const std::string& options) {
+        fs::create_directories(at);
+        if (::mount(source, at.c_str(), type, 0, options.c_str()) != 0) return false;
+        m_mounted.push_back(at);
+        return true;
+    }
+
+    std::vector<fs::path> m_mounted;
+};
+
+TEST_F(TempFolderOnAnOverlay, TheUnpackedDataAreTheJobsOwnOnTheOverlaysOneMount) {
+    const fs::path layers = m_dir / "layers";
+    if (!Mount("tmpfs", layers / "lower", "tmpfs", "size=4m") || !Mount("tmpfs", layers / "upper", "tmpfs", "size=32m")) {
+        GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+    }
+    fs::create_directories(layers / "upper" / "data");
+    fs::create_directories(layers / "upper" / "work");
+    fs::remove_all(TempFolder());
+    ASSERT_TRUE(Mount("overlay", TempFolder(), "overlay",
+                      "lowerdir=" + (layers / "lower").string() + ",upperdir=" + (layers / "upper" / "data").string() +
+                          ",workdir=" + (layers / "upper" / "work").string()))
+        << std::strerror(errno);
+    fs::remove_all(ProgramFolder() / "Outbox");
+    fs::remove(StateFile());
+    EXPECT_EQ(Run(RoadOf().job), 0);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) {
+        EXPECT_EQ(ReportField(report, "ReturnCode"), "") << report;
+        EXPECT_EQ(ReportField(report, "Failed"), "") << report;
+    }
+    const std::string log = win32::WideToUtf8(Log());
+    EXPECT_EQ(log.find("Invalid cross-device link"), std::string::npos) << log;
+    EXPECT_NE(Kept(), nlohmann::json::object()) << "the ECU was not coded";
+    EXPECT_TRUE(fs::is_empty(TempFolder()));
+}
+
 }  // namespace
 
 // A machine that will not open the job's files for it (no descriptors left, no permission, an
@@ -431,6 +536,26 @@ protected:
                     log.find(cause) != std::string::npos)
             << dialog << "\n" << copy << "\n" << log;
     }
+
+    // How many calls of the kind (the preload's) a whole job makes, counted in one run;
+    // calls on the paths holding `spare` not among them.
+    unsigned long CountCalls(const char* kind, const char* spare) {
+        const fs::path counts = m_dir / "counts.txt";
+        ScopedEnv preload{"LD_PRELOAD"}, failing{"KESTRIN_FAIL_KIND"}, spared{"KESTRIN_FAIL_SPARE"},
+            counting{"KESTRIN_FAIL_COUNTS"};
+        preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
+        failing.Set(kind);
+        spared.Set(spare);
+        counting.Set(counts.c_str());
+        RunJob();
+        std::ifstream in(counts);
+        std::string name;
+        unsigned long calls = 0;
+        while (in >> name >> calls) {
+            if (name == kind) return calls;
+        }
+        return 0;
+    }
 };
 
 TEST_F(OpensRefused, FewDescriptorsEndTheJobAsTheSurroundingsFailure) {
@@ -446,25 +571,13 @@ TEST_F(OpensRefused, FewDescriptorsEndTheJobAsTheSurroundingsFailure) {
 
 TEST_F(OpensRefused, AnOpenRefusedAtAnyMomentIsNeverAMissingFile) {
     // How many opens a whole job makes, counted once.
-    const fs::path counts = m_dir / "counts.txt";
+    const unsigned long opens = CountCalls("open", ".state");
+    ASSERT_GT(opens, 10u);
     ScopedEnv preload{"LD_PRELOAD"}, kind{"KESTRIN_FAIL_KIND"}, at{"KESTRIN_FAIL_AT"}, error{"KESTRIN_FAIL_ERRNO"},
-        spare{"KESTRIN_FAIL_SPARE"}, counting{"KESTRIN_FAIL_COUNTS"};
+        spare{"KESTRIN_FAIL_SPARE"};
     preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
     kind.Set("open");
     spare.Set(".state");
-    counting.Set(counts.c_str());
-    RunJob();
-    counting.Set(nullptr);
-    unsigned long opens = 0;
-    {
-        std::ifstream in(counts);
-        std::string name;
-        unsigned long calls = 0;
-        while (in >> name >> calls) {
-            if (name == "open") opens = calls;
-        }
-    }
-    ASSERT_GT(opens, 10u);
     struct Cause {
         int error;
         const char* words;
@@ -479,5 +592,25 @@ TEST_F(OpensRefused, AnOpenRefusedAtAnyMomentIsNeverAMissingFile) {
             RunJob();
             ExpectSoundOrSurroundings(cause.words);
         }
+    }
+}
+
+// A folder listing the machine refuses (no descriptor left) at any moment of the job: where a
+// name is looked up in any letter case, where the data are searched, where the temporary
+// folder is looked into. Every one ends soundly or as the surroundings' failure with its
+// cause, never as a file that is not there (an ECU description, a data file).
+TEST_F(OpensRefused, AFolderListingRefusedAtAnyMomentIsNeverAMissingFile) {
+    const unsigned long listings = CountCalls("opendir", nullptr);
+    ASSERT_GT(listings, 0u);
+    ScopedEnv preload{"LD_PRELOAD"}, kind{"KESTRIN_FAIL_KIND"}, at{"KESTRIN_FAIL_AT"}, error{"KESTRIN_FAIL_ERRNO"};
+    preload.Set(KESTRIN_FAIL_NTH_LIBRARY);
+    kind.Set("opendir");
+    error.Set(std::to_string(EMFILE).c_str());
+    for (unsigned long n = 1; n <= listings; n += std::max(1ul, listings / 12)) {
+        SCOPED_TRACE("listing " + std::to_string(n) + " of " + std::to_string(listings));
+        Clean();
+        at.Set(std::to_string(n).c_str());
+        RunJob();
+        ExpectSoundOrSurroundings("Too many open files");
     }
 }

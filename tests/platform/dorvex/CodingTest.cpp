@@ -151,7 +151,7 @@ TEST_F(CodingTest, TheCodingGoesToTheEcuThroughTheWriteServiceAndItsRules) {
     EXPECT_EQ(VCDoCoding(varcoding), 0);
     const RuntimeError refused = VarcodingError();
     EXPECT_EQ(refused.number, DORVEX_E_VARCODING + 0x33);
-    EXPECT_EQ(refused.text, "the ECU refuses the coding of domain Engine with the response code 51");
+    EXPECT_EQ(refused.text, "the ECU refuses the coding of domain Engine with the response code 0x33");
     EXPECT_EQ(Raw(Hex("22 01 0A")), Positive("62 01 0A 11 22 33 44"));
 
     ASSERT_EQ(UnlockWithServices(), "unlocked");

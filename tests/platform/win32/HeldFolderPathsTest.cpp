@@ -219,11 +219,16 @@ TEST_F(HeldFolderFiles, AWriteInPlaceDuringTheReadThenRemovedIsStillMet) {
         ::close(watch);
         ASSERT_TRUE(read.has_value());
         const std::string met = win32::ForeignFileBelowHeldFolder(win32::WidePath(m_folder));
-        if (read->find('X') == std::string::npos) continue;
-        mixedReadMet = true;
-        EXPECT_EQ(met, (m_folder / "big.cod").string()) << "bytes of another process were read as the job's";
+        // Whichever came first: bytes of the other process in what the job read are always
+        // met. A read that ended before the write holds only the job's bytes, and nothing
+        // foreign was taken; the attempts go on until a read met the write.
+        mixedReadMet = read->find('X') != std::string::npos;
+        if (mixedReadMet) {
+            EXPECT_EQ(met, (m_folder / "big.cod").string()) << "bytes of another process were read as the job's";
+        } else {
+            EXPECT_EQ(*read, std::string(kSize, 'a'));
+        }
     }
-    if (!mixedReadMet) GTEST_SKIP() << "the other process never wrote while the job read";
 }
 
 // Another process that writes in place (size and modification time kept) the moment the job
@@ -272,15 +277,23 @@ TEST_F(HeldFolderFiles, TheJobsOwnCopyIsANewFileOrNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        win32::ClearStop();
         fs::remove(m_folder / "Copy.cod");
         c.put();
         EXPECT_EQ(win32::WriteOwnFile(Native("Copy.cod"), "own copy", S_IRUSR | S_IWUSR), c.cause);
+        // A write into the held folder that was refused is the machine's failure, told as a write.
+        EXPECT_EQ(win32::SurroundingsFailureCause(), c.cause);
+        EXPECT_EQ(win32::StopRaised(), c.cause != 0);
+        EXPECT_EQ(win32::SurroundingsFailureWasWrite(), c.cause != 0);
+        EXPECT_EQ(win32::WidePath(win32::SurroundingsFailureWhat()),
+                  c.cause != 0 ? win32::WidePath(m_folder / "Copy.cod") : std::wstring());
         EXPECT_EQ(TempDir::read(outside), "outside");
         if (c.cause == 0) {
             EXPECT_EQ(fs::status(m_folder / "Copy.cod").permissions(), fs::perms::owner_read | fs::perms::owner_write);
             EXPECT_EQ(ReadAndLook("Copy.cod"), "");
         }
     }
+    win32::ClearStop();
 }
 
 // A second unpacking makes what it writes the job's; what was changed before it began and
@@ -420,6 +433,27 @@ TEST_F(HeldFolderFiles, AProgramRunsInTheHeldFolderWhateverStandsAtItsPath) {
 
 namespace {
 
+// No descriptor left for the process while it stands, as under a low `ulimit -n`: the limit is
+// the lowest free descriptor; as it was again after.
+class NoDescriptorLeft {
+public:
+    NoDescriptorLeft() {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_original), 0);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit limited = m_original;
+        limited.rlim_cur = static_cast<rlim_t>(lowestFree);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    }
+    ~NoDescriptorLeft() { EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &m_original), 0); }
+    NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+    NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+private:
+    rlimit m_original{};
+};
+
 // The one reader of the job's files and the ini reader over it: a file the machine will not
 // give (no descriptor left) is the surroundings' failure, kept with its cause and path and
 // raising the job's stop; a name that names no file is only missing, and stops nothing.
@@ -444,24 +478,17 @@ TEST(JobFileReads, OnlyAMissingNameIsMissingEveryOtherRefusalStopsTheJob) {
         SCOPED_TRACE(c.what);
         for (const bool throughIni : {false, true}) {
             win32::ClearStop();
-            rlimit original{};
-            ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
-            const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(lowestFree, 0);
-            ::close(lowestFree);
-            rlimit limited = original;
-            limited.rlim_cur = static_cast<rlim_t>(lowestFree);
-            if (!c.descriptorsLeft) {
-                ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
-            }
             std::wstring value;
             bool read = false;
-            if (throughIni) {
-                value = win32::GetPrivateProfileValue(L"HARVEL", L"TMPPATH", L"ERROR", win32::WidePath(c.path).c_str());
-            } else {
-                read = win32::ReadJobFile(c.path).has_value();
+            {
+                std::optional<NoDescriptorLeft> none;
+                if (!c.descriptorsLeft) none.emplace();
+                if (throughIni) {
+                    value = win32::GetPrivateProfileValue(L"HARVEL", L"TMPPATH", L"ERROR", win32::WidePath(c.path).c_str());
+                } else {
+                    read = win32::ReadJobFile(c.path).has_value();
+                }
             }
-            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
             EXPECT_FALSE(read);
             if (throughIni) {
                 EXPECT_EQ(value, L"ERROR");
@@ -470,6 +497,55 @@ TEST(JobFileReads, OnlyAMissingNameIsMissingEveryOtherRefusalStopsTheJob) {
             EXPECT_EQ(win32::StopRaised(), c.cause != 0);
             EXPECT_EQ(win32::SurroundingsFailureWhat(), c.cause != 0 ? c.path.string() : std::string());
         }
+    }
+    win32::ClearStop();
+}
+
+}  // namespace
+
+namespace {
+
+// Every folder the process lists, also to find a name in another letter case: a listing the
+// machine refuses (no descriptor left) is the surroundings' failure with the folder and its
+// cause, never a name that is not there; a name found as spelt needs no listing and stops
+// nothing, and a name that no folder holds in any case is only missing.
+TEST(FolderListings, ARefusedListingStopsTheJobAMissingNameDoesNot) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "Cbf");
+    std::ofstream(dir.path() / "Cbf" / "MCM21T.cbf") << "{}";
+    struct Case {
+        const char* what;
+        fs::path asked;
+        bool descriptorsLeft;
+        fs::path found;   // what the lookup gives
+        int cause;        // the surroundings' failure kept; 0: none
+        fs::path listed;  // the folder it names
+    };
+    const fs::path onDisk = dir.path() / "Cbf" / "MCM21T.cbf";
+    const fs::path otherwise = dir.path() / "cbf" / "mcm21t.CBF";
+    const fs::path missing = dir.path() / "None" / "x.cbf";
+    const Case cases[] = {
+        {"spelt as on disk, no descriptor left", onDisk, false, onDisk, 0, {}},
+        {"spelt otherwise", otherwise, true, onDisk, 0, {}},
+        {"spelt otherwise, no descriptor left", otherwise, false, otherwise, EMFILE, dir.path()},
+        {"in a folder that is not there", missing, true, missing, 0, {}},
+        {"in a folder that may be there otherwise spelt, no descriptor left", missing, false, missing, EMFILE,
+         dir.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win32::ClearStop();
+        fs::path found;
+        {
+            std::optional<NoDescriptorLeft> none;
+            if (!c.descriptorsLeft) none.emplace();
+            found = win32::ResolveNoCase(c.asked);
+        }
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(win32::SurroundingsFailureCause(), c.cause);
+        EXPECT_EQ(win32::StopRaised(), c.cause != 0);
+        EXPECT_FALSE(win32::SurroundingsFailureWasWrite());
+        EXPECT_EQ(win32::SurroundingsFailureWhat(), c.listed.string());
     }
     win32::ClearStop();
 }

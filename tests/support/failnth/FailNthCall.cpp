@@ -3,7 +3,7 @@
 // a file system that never does it would.
 //
 //   KESTRIN_FAIL_KIND   malloc | open | write | rename | fsync | link | execve | noreplace | mkdir
-//                       | fork
+//                       | fork | opendir (a folder the system will not list: EMFILE)
 //                       (a rename that must replace nothing, which some file systems do not
 //                       offer: EINVAL), or several joined by commas ("link,noreplace"), each
 //                       counted on its own
@@ -16,6 +16,9 @@
 //                       that would run the program
 //   KESTRIN_FAIL_SPARE  calls on a file whose path holds this text neither count nor fail (the
 //                       simulated ECU's own state file, which is no file of the program)
+//   KESTRIN_FAIL_ONLY   only calls on a file whose path holds this text count and fail (of the
+//                       kinds that name a file: open, write, rename, fsync, link, mkdir), as a
+//                       full disk under one folder
 //   KESTRIN_FAIL_TRACE  set: the failing call writes its stack to stderr, for the one who
 //                       looks for where it failed, and so does an exception that nothing
 //                       catches where it ends the process
@@ -37,6 +40,7 @@
 //
 // Programs the process starts run without it: the preload is dropped from the environment
 // at start, and a forked child that runs on without exec counts nothing.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -64,9 +68,9 @@ void* __libc_realloc(void* block, size_t size);
 
 namespace {
 
-enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kNoReplace, kMkdir, kFork, kKinds };
+enum Kind { kMalloc, kOpen, kWrite, kRename, kFsync, kLink, kExecve, kNoReplace, kMkdir, kFork, kOpendir, kKinds };
 const char* const kNames[kKinds] = {"malloc", "open",      "write", "rename", "fsync", "link",
-                                    "execve", "noreplace", "mkdir", "fork"};
+                                    "execve", "noreplace", "mkdir", "fork",   "opendir"};
 
 std::atomic<unsigned long> g_calls[kKinds];
 unsigned g_kinds = 0;  // a bit per kind that fails
@@ -75,6 +79,7 @@ pid_t g_pid = 0;
 std::atomic<bool> g_ready{false};
 char g_countsPath[4096];
 char g_spare[256];
+char g_only[256];
 bool g_trace = false;
 bool g_every = false;
 bool g_failForked = false;
@@ -114,6 +119,8 @@ __attribute__((constructor)) void Start() {
     }
     const char* spare = std::getenv("KESTRIN_FAIL_SPARE");
     if (spare && std::strlen(spare) < sizeof g_spare) std::strcpy(g_spare, spare);
+    const char* only = std::getenv("KESTRIN_FAIL_ONLY");
+    if (only && std::strlen(only) < sizeof g_only) std::strcpy(g_only, only);
     g_trace = std::getenv("KESTRIN_FAIL_TRACE") != nullptr;
     g_every = std::getenv("KESTRIN_FAIL_EVERY") != nullptr;
     g_failForked = std::getenv("KESTRIN_FAIL_FORKED") != nullptr;
@@ -232,15 +239,18 @@ void PauseBeforeOpen(const char* path) {
 
 // Whether the call is on a spared file: by its path, or by the path its descriptor was opened
 // with. Without allocating: the calls come from inside malloc's callers too.
-bool Spared(const char* path) { return g_spare[0] && path && std::strstr(path, g_spare) != nullptr; }
+bool Spared(const char* path) {
+    if (g_spare[0] && path && std::strstr(path, g_spare) != nullptr) return true;
+    return g_only[0] && (!path || std::strstr(path, g_only) == nullptr);
+}
 
 bool SparedDescriptor(int fd) {
-    if (!g_spare[0] || fd < 0) return false;
+    if ((!g_spare[0] && !g_only[0]) || fd < 0) return false;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[4096];
     const long length = syscall(SYS_readlinkat, AT_FDCWD, link, path, sizeof path - 1);
-    if (length <= 0) return false;
+    if (length <= 0) return g_only[0] != 0;
     path[length] = 0;
     return Spared(path);
 }
@@ -260,6 +270,7 @@ using OpenCall = int (*)(const char*, int, ...);
 using OpenAtCall = int (*)(int, const char*, int, ...);
 using FopenCall = FILE* (*)(const char*, const char*);
 using WriteCall = ssize_t (*)(int, const void*, size_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
 using WritevCall = ssize_t (*)(int, const iovec*, int);
 using FwriteCall = size_t (*)(const void*, size_t, size_t, FILE*);
 using RenameCall = int (*)(const char*, const char*);
@@ -271,6 +282,7 @@ using LinkAtCall = int (*)(int, const char*, int, const char*, int);
 using ExecveCall = int (*)(const char*, char* const[], char* const[]);
 using MkdirCall = int (*)(const char*, mode_t);
 using MkdirAtCall = int (*)(int, const char*, mode_t);
+using OpendirCall = DIR* (*)(const char*);
 // Looked up before main: the forked child that calls it may not look anything up.
 ExecveCall g_nextExecve = reinterpret_cast<ExecveCall>(dlsym(RTLD_NEXT, "execve"));
 using ForkCall = pid_t (*)();
@@ -324,6 +336,14 @@ ssize_t write(int fd, const void* data, size_t count) {
     static WriteCall next = nullptr;
     return !SparedDescriptor(fd) && Fails(kWrite, ENOSPC) ? -1 : Next(next, "write")(fd, data, count);
 }
+ssize_t pwrite(int fd, const void* data, size_t count, off_t at) {
+    static PwriteCall next = nullptr;
+    return !SparedDescriptor(fd) && Fails(kWrite, ENOSPC) ? -1 : Next(next, "pwrite")(fd, data, count, at);
+}
+ssize_t pwrite64(int fd, const void* data, size_t count, off_t at) {
+    static PwriteCall next = nullptr;
+    return !SparedDescriptor(fd) && Fails(kWrite, ENOSPC) ? -1 : Next(next, "pwrite64")(fd, data, count, at);
+}
 ssize_t writev(int fd, const iovec* parts, int count) {
     static WritevCall next = nullptr;
     return !SparedDescriptor(fd) && Fails(kWrite, ENOSPC) ? -1 : Next(next, "writev")(fd, parts, count);
@@ -370,6 +390,12 @@ int mkdir(const char* path, mode_t mode) {
 int mkdirat(int folder, const char* path, mode_t mode) {
     static MkdirAtCall next = nullptr;
     return !Spared(path) && Fails(kMkdir, ENOSPC) ? -1 : Next(next, "mkdirat")(folder, path, mode);
+}
+
+// A folder the system will not list: no descriptor left (EMFILE), no right (EACCES).
+DIR* opendir(const char* path) {
+    static OpendirCall next = nullptr;
+    return !Spared(path) && Fails(kOpendir, EMFILE) ? nullptr : Next(next, "opendir")(path);
 }
 
 int fsync(int fd) {

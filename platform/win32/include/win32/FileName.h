@@ -42,4 +42,11 @@ std::wstring AnsiPathToWide(std::string_view text);
 // case. Components that match nothing are kept as written.
 std::filesystem::path ResolveNoCase(const std::filesystem::path& path);
 
+// Where the path leads through its links, each step (the path, and every link's target)
+// found as ResolveNoCase finds it: a link whose target is spelt in other letters than the
+// file on disk leads to that file, as on the file system the system was built for. The first
+// path that is no link (a file, a folder, nothing yet); a chain that does not end is followed
+// as far as the system would follow it.
+std::filesystem::path FollowLinksNoCase(const std::filesystem::path& path);
+
 }  // namespace win32

@@ -27,7 +27,9 @@ auto FileSystemCall(std::error_code& ec, const Call& call) -> decltype(call()) {
 
 // each(path) for every entry of the folder but "." and ".."; false with ec set when the folder
 // cannot be read (the entries before the failure were taken). Read with the POSIX calls: the
-// library's directory iterator ends the process when an allocation fails inside it.
+// library's directory iterator ends the process when an allocation fails inside it. Every
+// folder the process lists is listed here: a failure whose cause is the machine's
+// (IsSurroundingsCause) raises the job's stop with it (FailRead).
 bool ForEachFolderEntry(const std::filesystem::path& folder, std::error_code& ec,
                         const std::function<void(const std::filesystem::path&)>& each);
 

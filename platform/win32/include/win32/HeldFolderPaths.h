@@ -55,6 +55,14 @@ std::optional<EntryLeft> KnowUnpackedFiles(const std::wstring& folder);
 // folder it is one of the job's files from now on, where what it holds, read back on the same
 // descriptor, is these bytes. 0, or the system's cause.
 int WriteOwnFile(const std::filesystem::path& native, std::string_view bytes, mode_t mode);
+// Makes a new folder below the native folder: mode 0700, its name the prefix and six characters
+// nobody can foresee. Its path, or empty with the system's cause in *error.
+//
+// These writes (WriteOwnFile, MakeOwnFolder, AddOwnPermissions) are the job's own writes into a
+// folder it holds: one that fails there is the machine's failure whatever its cause, kept with
+// its path and raising the job's stop (FailWrite), so that it is told with its cause and never
+// as faulty data. Outside a held folder they only give the cause.
+std::filesystem::path MakeOwnFolder(const std::filesystem::path& parent, const std::string& prefix, int* error);
 // The first file below the folder met as none of the job's files, as the process spells it,
 // looking also at every file the job knows: one that now stands otherwise at its path (a
 // folder or link there, another file, the file changed). Empty while all stand.

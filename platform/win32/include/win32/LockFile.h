@@ -35,6 +35,12 @@ LockFileResult HoldLockFile(const std::wstring& path);
 // FIFO, socket or device (ENXIO) at the path is Failed, never waited on.
 LockFileResult HoldFileItself(const std::wstring& path);
 
+// The file that HoldFileItself took has moved to the path (a previous log to its backup's
+// name): it is no longer the file at its old path, and its lock goes, so that another name of
+// it (a station whose log is a hard link to that backup) is not met as held. A file this
+// process holds as new (HoldNewFile, HoldOpenFile) stays held.
+void ReleaseMovedFile(const std::wstring& path);
+
 // The file the job is to write at the path from now on: one created there now (never through
 // a link), or one this process holds as new already. Anything else that stands there by now (a
 // link, another file put there or hard linked, the process's own earlier file moved away and

@@ -39,11 +39,17 @@ bool IsSurroundingsCause(int error);
 // surroundings' failure, told with its cause, never going on as if the file were missing or
 // read a default in place of its value.
 void FailRead(int error, const std::string& what);
+// A file or folder the job writes in a folder it holds (its temporary folder) could not be
+// made or written: whatever the cause (a full disk, no right, no descriptor, a name taken), it
+// is the machine's failure, kept and told as FailRead's, never as faulty data.
+void FailWrite(int error, const std::string& what);
 // The cause of the first failure of the surroundings (a wait or a read) since the stop was
 // last cleared; 0: none.
 int SurroundingsFailureCause();
 // The native path of the file whose read failed (FailRead); empty for a wait.
 std::string SurroundingsFailureWhat();
+// Whether that failure was a write (FailWrite) rather than a read.
+bool SurroundingsFailureWasWrite();
 
 // poll() over the entries (at most seven) that also ends when the stop is raised: waits at most timeoutMs
 // (negative: without a limit), goes on after a signal with the time left. The count of ready
