@@ -12,7 +12,10 @@
 // A secret learnt mid-job is masked on disk at once: a job killed later (a power loss in the
 // reset's wait) leaves it in clear in no line the file held, and the next job keeps that file as
 // its backup as it stands.
-CJobLogFile::CJobLogFile(CCommonData& engine) : m_engine(engine), m_secretsGrown([this] { MaskWholeLog(); }) {
+CJobLogFile::CJobLogFile(CCommonData& engine) : m_engine(engine), m_secretsGrown([this] {
+      ++m_setGrew;
+      MaskWholeLog();
+  }) {
     TellWritePlaces();
 }
 
@@ -33,15 +36,27 @@ void CJobLogFile::Noted(const Call& call) {
 // wrote them and however they are spelt. This is where they are masked, once.
 void CJobLogFile::WriteString(LPCWSTR text) {
     const std::wstring_view line = text ? std::wstring_view(text) : std::wstring_view();
+    const unsigned grew = m_setGrew;
     const std::wstring masked = WritesUnits() ? afx::MaskJobSecretsInUnits(line) : afx::MaskJobSecretsInLine(line);
     Noted([this, &masked] { CStdioFile::WriteString(masked.c_str()); });
+    MaskAgainIfGrownSince(grew);
+}
+
+// Another thread may learn a secret between a write's masking and the write, and mask the whole
+// file before the write is in it: the write is masked in the file once it is there.
+void CJobLogFile::MaskAgainIfGrownSince(unsigned grew) {
+    if (m_setGrew == grew) return;
+    m_maskedWithOlderSet = true;
+    MaskWholeLog();
 }
 
 void CJobLogFile::Write(const void* data, UINT count) {
     if (data == nullptr) return;
+    const unsigned grew = m_setGrew;
     std::string masked(static_cast<const char*>(data), count);
     afx::MaskJobSecretsInBytes(masked, afx::RawBytesForm(masked));
     Noted([this, &masked] { CStdioFile::Write(masked.data(), static_cast<UINT>(masked.size())); });
+    MaskAgainIfGrownSince(grew);
 }
 
 void CJobLogFile::Wrote(unsigned long long at, std::string_view bytes, std::size_t taken, WriteKind kind) {
@@ -77,7 +92,8 @@ bool CJobLogFile::MaskWholeLog(std::wstring* text) {
             // Both marks are used up at once: either asks for the whole file again.
             const bool lineJoined = m_lineJoined.exchange(false);
             const bool startedAnew = m_startedAnew.exchange(false);
-            joined = lineJoined || startedAnew;
+            const bool olderSet = m_maskedWithOlderSet.exchange(false);
+            joined = lineJoined || startedAnew || olderSet;
         }
         if (grown || joined) m_written.Mask(held);
         if (text != nullptr) *text = m_written.Text(held);

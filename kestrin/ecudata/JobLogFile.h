@@ -46,6 +46,8 @@ private:
     // Runs the write; a refusal is noted with the engine and goes on to the writer.
     template <typename Call>
     void Noted(const Call& call);
+    // Masks the whole file again where the set grew since `grew` was read (m_setGrew).
+    void MaskAgainIfGrownSince(unsigned grew);
 
     CCommonData& m_engine;
     // What this writer put where, in which form; kept under the lock every write takes.
@@ -65,6 +67,11 @@ private:
     // then runs even with a set that has not grown. Kept under the lock every write takes.
     bool m_lineOpen = false;
     std::atomic<bool> m_lineJoined{false};
+    // How often the set has grown, and whether a line masked with a set that has grown since was
+    // written after the whole masking for that growth had run: it stands in clear in the file
+    // until the next whole masking, which the writer then runs at once.
+    std::atomic<unsigned> m_setGrew{0};
+    std::atomic<bool> m_maskedWithOlderSet{false};
     // Made last and ended first: told while everything it masks with stands.
     afx::JobSecretsWatch m_secretsGrown;
 };

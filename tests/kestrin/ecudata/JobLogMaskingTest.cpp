@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +272,34 @@ TEST_F(JobLogMasking, ASecretJoiningTheSetIsMaskedOnDiskBeforeTheLearnerGoesOn) 
         m_log.Flush();
         const ModelLine after{{Secret(source.secret), Clear(L" danach\r\n")}};
         EXPECT_EQ(TempDir::read(Path()), expected + after.Bytes(true));
+    }
+}
+
+// A line that another thread masked with the set as it stood before a secret joined it, and
+// wrote after the file was masked for that secret, is masked on disk too: once the writer's
+// write has returned, no line holds the secret in clear. Each round learns the secret while long
+// lines are masked and written, so that some round learns it between a line's masking and its
+// write.
+TEST_F(JobLogMasking, ALineMaskedBeforeASecretJoinedAndWrittenAfterIsMaskedOnDisk) {
+    const std::wstring secret = L"Wojciechowska-Ferreira";
+    const std::wstring line = L"130000:" + std::wstring(20000, L'.') + L" Pfad /werkstatt/" + secret + L"/Kestrin\r\n";
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(StartAnew());
+        std::atomic<int> written{0};
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            while (!stop) {
+                m_log.WriteString(line.c_str());
+                ++written;
+            }
+        });
+        while (written < 1 + round % 3) std::this_thread::yield();
+        afx::AddJobSecret(secret);
+        stop = true;
+        writer.join();
+        m_log.Flush();
+        EXPECT_FALSE(SpellsAnywhere(TempDir::read(Path()), L"wojciechowska")) << "after " << written << " lines";
     }
 }
 
