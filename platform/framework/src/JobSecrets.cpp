@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -396,20 +397,30 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
     if (IsPhoneNumber(secret) || SplitExtension(secret, number, extension)) {
         // Each form of the number, with the extension's digits behind it where the secret names
         // one ("+49 821 5566-301" and "0821 5566301" for "+49 821 5566 Durchwahl 301").
-        const std::vector<std::wstring> numbers = PhoneDigits(number);
-        for (const std::wstring& digits : numbers) {
+        // Each form also with the secret's extension word between the number and the extension
+        // ("0821 5566 Durchwahl 301"): separators anywhere but inside the word.
+        std::wstring word;
+        if (!extension.empty()) {
+            std::copy_if(given.m_letters.begin(), given.m_letters.end(), std::back_inserter(word), [](wchar_t ch) { return ch < L'0' || ch > L'9'; });
+        }
+        const auto addNumber = [&](const std::wstring& digits) {
             std::vector<std::size_t> everyDigit;
             for (std::size_t at = 1; at < digits.size() + extension.size(); ++at) everyDigit.push_back(at);
             add(digits + extension, everyDigit);
-        }
+            if (word.empty()) return;
+            const std::size_t wordEnd = digits.size() + word.size();
+            std::vector<std::size_t> runs;
+            for (std::size_t at = 1; at < wordEnd + extension.size(); ++at) {
+                if (at <= digits.size() || at >= wordEnd) runs.push_back(at);
+            }
+            add(digits + word + extension, std::move(runs));
+        };
+        const std::vector<std::wstring> numbers = PhoneDigits(number);
+        for (const std::wstring& digits : numbers) addNumber(digits);
         // A national number with its trunk zero is the same number without it: alone, or behind
         // any country code.
         const std::wstring& national = numbers.front();
-        if (numbers.size() == 1 && national.size() >= 6 && national[0] == L'0' && national[1] != L'0') {
-            std::vector<std::size_t> everyDigit;
-            for (std::size_t at = 1; at + 1 < national.size() + extension.size(); ++at) everyDigit.push_back(at);
-            add(national.substr(1) + extension, std::move(everyDigit));
-        }
+        if (numbers.size() == 1 && national.size() >= 6 && national[0] == L'0' && national[1] != L'0') addNumber(national.substr(1));
         return forms;
     }
     // German umlauts spelt out, and each "ae", "oe", "ue" inside a run read as its vowel alone.

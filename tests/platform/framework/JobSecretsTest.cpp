@@ -211,6 +211,11 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
          L"+49 821 5566 Durchwahl 301; +49 821 5566-301; 0821 5566301; 08215566 301; Zentrale 0821 5566-0",
          L"+** *** **** ********* ***; +** *** ****-***; **** *******; ******** ***; Zentrale 0821 5566-0"},
         {"APhoneWithAnExtensionAbbreviated", {L"0711 4471 ext. 60"}, L"0711 4471-60, 711 447160, ext. 60", L"**** ****-**, *** ******, ext. 60"},
+        {"APhoneWithAnExtensionWordInEachForm", {L"+49 821 5566 Durchwahl 301"},
+         L"0821 5566 Durchwahl 301; 0049 821/5566 durchwahl 301; 821 5566 DURCHWAHL 301; 0821 5566 Durchwahl 302",
+         L"**** **** ********* ***; **** ***/**** ********* ***; *** **** ********* ***; 0821 5566 Durchwahl 302"},
+        {"APhoneWithAnExtensionAbbreviatedInEachForm", {L"0711 4471 ext. 60"}, L"+49 711 4471 ext. 60, 711 4471 Ext 60, 0711 4471 ext. 61",
+         L"+49 *** **** ***. **, *** **** *** **, 0711 4471 ext. 61"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
     };
