@@ -17,10 +17,11 @@
 namespace {
 
 // The refusal's words go to the log, the box and the job's end, as a refused command line's do.
+// The line was taken: its reports name the job's vehicle, for the workshop to match them.
 int Refuse(CKestrinApp& app, const CString& text, LPCWSTR returnCode) {
     WriteLogStraight(text + L"\r\n");
     ShellMessageBox(text);
-    app.EndJobOnFailure(returnCode, app.PartNumberText(), L"", L"", L"");
+    app.EndJobOnFailure(returnCode, app.PartNumberText(), L"", app.m_sVin, L"");
     return 0;
 }
 

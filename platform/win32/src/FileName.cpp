@@ -1,6 +1,7 @@
 #include "win32/FileName.h"
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -166,18 +167,39 @@ std::wstring AnsiPathToWide(std::string_view text) {
     return path;
 }
 
-std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
+namespace {
+
+// As many links as the system follows in one path.
+constexpr int kMostLinks = 40;
+
+// A folder link on the way whose target is spelt in other letters than the disk's leads where
+// its target, so found, stands: the system would follow it there. Each link followed counts
+// against the system's own bound, which also ends a loop of links.
+std::filesystem::path ResolveNoCaseFollowing(const std::filesystem::path& path, int& links) {
     if (path.empty() || present(path)) return path;
     std::filesystem::path resolved = path.root_path();
     bool lost = false;   // below a folder that is not there, nothing can be resolved
-    for (const auto& part : path.relative_path()) {
-        if (part.empty()) continue;
-        std::filesystem::path candidate = resolved / part;
-        if (!lost && part != "." && part != ".." && !present(candidate)) {
-            if (auto found = findNoCase(resolved, WidePath(part))) {
-                candidate = resolved / *found;
-            } else {
-                lost = true;
+    const std::filesystem::path relative = path.relative_path();
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (part->empty()) continue;
+        std::filesystem::path candidate = resolved / *part;
+        if (!lost && *part != "." && *part != "..") {
+            if (!present(candidate)) {
+                if (auto found = findNoCase(resolved, WidePath(*part))) {
+                    candidate = resolved / *found;
+                } else {
+                    lost = true;
+                }
+            }
+            // A link to a link is followed on, each target resolved by the same rule.
+            std::error_code ec;
+            while (!lost && std::next(part) != relative.end() && links < kMostLinks &&
+                   std::filesystem::is_symlink(FileSystemCall(ec, [&] { return std::filesystem::symlink_status(candidate); })) &&
+                   !std::filesystem::exists(FileSystemCall(ec, [&] { return std::filesystem::status(candidate); }))) {
+                const std::filesystem::path to = FileSystemCall(ec, [&] { return std::filesystem::read_symlink(candidate); });
+                if (ec) break;
+                ++links;
+                candidate = ResolveNoCaseFollowing(to.is_absolute() ? to : candidate.parent_path() / to, links);
             }
         }
         resolved = std::move(candidate);
@@ -185,9 +207,14 @@ std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
     return resolved;
 }
 
+}  // namespace
+
+std::filesystem::path ResolveNoCase(const std::filesystem::path& path) {
+    int links = 0;
+    return ResolveNoCaseFollowing(path, links);
+}
+
 std::filesystem::path FollowLinksNoCase(const std::filesystem::path& path) {
-    // As many links as the system follows in one path.
-    constexpr int kMostLinks = 40;
     std::filesystem::path at = ResolveNoCase(path);
     for (int link = 0; link < kMostLinks; ++link) {
         std::error_code ec;

@@ -421,6 +421,14 @@ TEST_F(LogHoldRun, TheLogAsWorkshopsSetItUpServesJobAfterJob) {
              fs::create_symlink(fs::path("..") / "ELSEWHERE" / "MIDDLE.LOG", at / "Kestrin.log");
          },
          true, "Kestrin.log", "Middle.log"},
+        {"a link through a folder link whose target is spelt in other letters",
+         [](const fs::path& at, const fs::path& to, const std::string& lines) {
+             std::ofstream(to / "Kestrin.log", std::ios::binary) << lines;
+             fs::remove(to.parent_path() / "Through");
+             fs::create_directory_symlink("ELSEWHERE", to.parent_path() / "Through");
+             fs::create_symlink(fs::path("..") / "Through" / "kestrin.LOG", at / "Kestrin.log");
+         },
+         true},
         {"a hard link to its own backup",
          [](const fs::path& at, const fs::path&, const std::string& lines) {
              std::ofstream(at / "Kestrin.log", std::ios::binary) << lines;

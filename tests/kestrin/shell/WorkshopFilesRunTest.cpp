@@ -909,6 +909,8 @@ TEST_F(WorkshopFilesRun, TheLegacyJobRefusesOnlyTheServicesItWillRead) {
             EXPECT_TRUE(FilesHold(log, c.logged)) << win32::WideToUtf8(log);
             EXPECT_FALSE(fs::exists(state)) << "the ECU took nothing";
         }
+        // Refused at the start or before the download, the reports name the job's vehicle.
+        for (const std::string& report : Reports()) EXPECT_EQ(ReportField(report, "FIN"), win32::WideToUtf8(job[0]));
         // The demo's own entries again.
         for (const auto& [key, service] : c.entries) {
             WritePrivateProfileString(L"HRVDM01", key.c_str(), nullptr, Native(mod).c_str());

@@ -52,6 +52,33 @@ TEST(NameOnDisk, ALatinOneByteInAFolderNameIsFoundByItsCodePageSpelling) {
     EXPECT_TRUE(win32::MatchesWildcard(win32::WidePath(file.parent_path().filename()), L"HALLE\u00E4*"));
 }
 
+// Links on the way spelt in other letters than their targets on disk: a folder link inside the
+// path, a file link at its end, one behind the other, are followed where the system would
+// follow them; a loop of links ends, resolving nothing.
+TEST(NameOnDisk, LinksOnTheWayAreFollowedToTargetsSpeltInOtherLetters) {
+    namespace fs = std::filesystem;
+    const TempDir dir;
+    const fs::path file = dir.write("Station/Logs/Kestrin.log", "x");
+    fs::create_directory_symlink("STATION/logs", dir.path() / "LogLink");
+    fs::create_directory_symlink("loglink", dir.path() / "Second");
+    fs::create_symlink("../STATION/LOGS/kestrin.LOG", dir.path() / "Station" / "FileLink.log");
+    fs::create_symlink("Loop/x", dir.path() / "Loop");
+    const struct {
+        const char* path;
+        bool found;
+    } cases[] = {
+        {"LogLink/Kestrin.log", true},   {"loglink/KESTRIN.log", true},  {"Second/Kestrin.log", true},
+        {"station/FileLink.log", true},  {"LogLink/../FileLink.log", true}, {"LogLink/missing.log", false},
+        {"Loop/Kestrin.log", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path followed = win32::FollowLinksNoCase(dir.path() / c.path);
+        std::error_code ec;
+        EXPECT_EQ(fs::equivalent(followed, file, ec), c.found) << followed;
+    }
+}
+
 }  // namespace
 
 namespace {
