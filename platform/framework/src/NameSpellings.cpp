@@ -15,6 +15,7 @@
 #include <string>
 
 #include "LetterKinds.h"
+#include "NarrowedRules.h"
 
 namespace afx::spelling {
 namespace {
@@ -88,33 +89,109 @@ bool IsAsciiName(std::wstring_view name) {
     return std::all_of(name.begin(), name.end(), [](wchar_t ch) { return ch < 0x80; });
 }
 
+// ICU's Any-Latin, leaving the letters of the scripts whose own transliteration is narrowed
+// (Han-Latin, whose whole rules take a tenth of a second and more to compile) to those, made for
+// the name: Any-Latin would compile their whole rules on the first letter of such a script it
+// meets, also on one they do not write.
+std::string WholeNameId() {
+    std::string filter;
+    for (const std::string_view id : NarrowedOwnIds()) {
+        filter += "[:sc=" + std::string(id.substr(0, id.find('-'))) + ":]";
+    }
+    return (filter.empty() ? std::string() : "[^" + filter + "] ") + "Any-Latin; Latin-ASCII";
+}
+
 // The transliterators of the ways, each made on its first use in the process and kept: a
 // script's rules are compiled once, however many names and readings of names the process
-// learns. One name is written at a time; a transliterator is no object for two threads at once.
+// learns. The narrowed ones (NarrowedRules.h: Han-Latin, Han-Latin/Names) are made for each
+// text instead, from the lines that write its letters, and kept for the texts met last. One
+// name is written at a time; a transliterator is no object for two threads at once.
 class Transliterators {
 public:
     // The text written the way; false when its transliterator could not be made.
     bool Write(std::size_t way, icu::UnicodeString& text) {
-        std::unique_ptr<icu::Transliterator>& made = m_made[way];
-        if (!made) {
-            // Decomposed first: a script's transliteration may read its letters' parts (Korean
-            // reads a Hangul syllable's jamo).
-            const std::string id = way == kWholeName ? "Any-Latin; Latin-ASCII" : std::string("NFD; ") + kWays[way].id + "; Latin-ASCII";
-            UErrorCode status = U_ZERO_ERROR;
-            made.reset(icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
-            if (U_FAILURE(status) || !made) {
-                made.reset();
-                return false;
-            }
-        }
         text = SyllablesApart(text);
         if (text.isBogus()) return false;
+        if (way == kWholeName && !WriteNarrowedOwn(text)) return false;
+        icu::Transliterator* made = nullptr;
+        if (way != kWholeName && IsNarrowed(kWays[way].id)) {
+            const Narrowed* narrowed = NarrowedFor(kWays[way].id, text, true);
+            if (narrowed == nullptr) return false;
+            made = narrowed->made.get();
+        } else {
+            std::unique_ptr<icu::Transliterator>& kept = m_made[way];
+            if (!kept) {
+                // Decomposed first: a script's transliteration may read its letters' parts (Korean
+                // reads a Hangul syllable's jamo).
+                const std::string id = way == kWholeName ? WholeNameId() : std::string("NFD; ") + kWays[way].id + "; Latin-ASCII";
+                UErrorCode status = U_ZERO_ERROR;
+                kept.reset(icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
+                if (U_FAILURE(status) || !kept) {
+                    kept.reset();
+                    return false;
+                }
+            }
+            made = kept.get();
+        }
         made->transliterate(text);
         return !text.isBogus();
     }
 
 private:
+    struct Narrowed {
+        std::unique_ptr<icu::Transliterator> made;   // none where the tables write no letter of the text
+    };
+
+    // The narrowed `id` made for `text`, decomposed before and in ASCII after where `inAscii` (as
+    // a way writes); nullptr when it cannot be made.
+    const Narrowed* NarrowedFor(std::string_view id, const icu::UnicodeString& text, bool inAscii) {
+        icu::UnicodeString key = icu::UnicodeString::fromUTF8(std::string(id) + (inAscii ? "\n" : "\t")).append(text);
+        if (key.isBogus()) return nullptr;
+        if (const auto found = m_narrowed.find(key); found != m_narrowed.end()) return &found->second;
+        std::size_t letters = 0;
+        icu::UnicodeString rules = NarrowedRules(id, text, &letters);
+        if (inAscii) rules = icu::UnicodeString(u"::NFD;\n").append(rules).append(u"::Latin-ASCII;\n");
+        if (rules.isBogus()) return nullptr;
+        Narrowed narrowed;
+        if (letters > 0 || inAscii) {
+            narrowed.made = TransliteratorOf(rules);
+            if (!narrowed.made) return nullptr;
+        }
+        if (m_narrowed.size() >= kNarrowedKept) m_narrowed.clear();
+        return &m_narrowed.emplace(std::move(key), std::move(narrowed)).first->second;
+    }
+
+    // The text with each stretch of a script whose own transliteration is narrowed written by
+    // it, as Any-Latin writes each stretch of a script with that script's own: the text before
+    // the stretch is its context, the text behind it is not; false when one could not be made.
+    bool WriteNarrowedOwn(icu::UnicodeString& text) {
+        const std::vector<std::string_view> own = NarrowedOwnIds();
+        int32_t at = 0;
+        for (const ScriptRun& run : ScriptRuns(text)) {
+            // Where the stretch stands now: those before it may have been written longer or shorter.
+            const int32_t end = at + run.text.length();
+            int32_t next = end;
+            const char* script = uscript_getName(run.script);
+            for (const std::string_view id : own) {
+                if (script == nullptr || id.substr(0, id.find('-')) != script) continue;
+                const Narrowed* narrowed = NarrowedFor(id, run.text, false);
+                if (narrowed == nullptr) return false;
+                if (narrowed->made) {
+                    UTransPosition stretch{0, end, at, end};
+                    narrowed->made->finishTransliteration(text, stretch);
+                    next = stretch.limit;
+                }
+                break;
+            }
+            at = next;
+        }
+        return !text.isBogus();
+    }
+
+    // More than the texts of a few names and their readings.
+    static constexpr std::size_t kNarrowedKept = 64;
     std::array<std::unique_ptr<icu::Transliterator>, kMostWays + 1> m_made;
+    std::map<icu::UnicodeString, Narrowed> m_narrowed;
 };
 
 // The run's words, each with the blanks and punctuation behind it: the places where the

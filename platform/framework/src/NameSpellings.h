@@ -5,8 +5,9 @@
 // for a script the name holds ("Russian-Latin/BGN" for Cyrillic, "Greek-Latin/UNGEGN" for
 // Greek, "Armenian-Latin" for Armenian), followed by Latin-ASCII. Nothing else: no table of
 // names or of romanizations of this system's own. The transliterators are made in the job's
-// process on their first use, once per process, and only for the scripts its names hold; a
-// name of Latin letters alone needs none.
+// process on their first use, once per process, and only for the scripts its names hold (Han's,
+// too long to compile in a job, is made for each name of the lines that write its letters:
+// NarrowedRules.h); a name of Latin letters alone needs none.
 #include <string>
 #include <string_view>
 #include <vector>
