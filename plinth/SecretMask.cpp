@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,9 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand
-constexpr std::size_t kShortSecret = 4;   // runs up to this length are left inside the program's own words
-constexpr std::size_t kChunk = 64;     // the longest piece of a run looked for at once
+constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand as a token
 constexpr std::size_t kWholeCandidate = 16;   // longer values cannot be a secret of one or two letters
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
 
@@ -28,14 +25,15 @@ using afx::spelling::IsLetter;
 
 bool IsXmlBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n'; }
 
-// One character of what the document says, with the place of the answer it stands at (a
-// reference is one character over several places).
+// One character of what the document says, as written (a reference as the character it stands
+// for), with the place of the answer it stands at (a reference is one character over several
+// places). Where one character does not begin where the one before ends, markup stands between.
 struct Said {
-    wchar_t lower;              // folded
+    wchar_t ch;
     std::uint32_t begin, end;   // an answer holds fewer than a million characters
 };
-// Between two pieces: no letter, so that no run reaches across, and no place of the answer.
-constexpr Said kBetweenPieces{0, 0, 0};
+// Between two pieces: a separator, so that no run reaches across, and no place of the answer.
+constexpr Said kBetweenPieces{L' ', 0, 0};
 using Stream = std::vector<Said>;
 
 std::wstring Letters(std::wstring_view text) {
@@ -77,136 +75,52 @@ wchar_t Referenced(std::wstring_view reference) {
     return value > 0x10FFFF ? L'?' : static_cast<wchar_t>(value);
 }
 
-// The words to look for in several texts at once: for each character of a text, the longest
-// word that ends there.
-class Words {
-public:
-    explicit Words(const std::vector<std::wstring>& words) : m_nodes(1) {
-        for (const std::wstring& word : words) Add(word);
-        Link();
-    }
+// What the answer's own secrets ask the copy to mask beyond their spellings: each run of three
+// or more letters and digits, and the letters of a secret of several runs across any
+// separators, wherever they stand as a token; and a secret of one or two letters where it is a
+// whole value.
+struct Guesses {
+    std::vector<afx::spelling::Spelling> spellings;
+    std::vector<std::wstring> wholes;
+};
 
-    // A word found from `first` to `last` (inclusive) for which `shown` holds is left out.
-    void Mark(const Stream& text, std::vector<int>& cover, const std::function<bool(std::size_t first, std::size_t last)>& shown) const {
-        std::uint32_t state = 0;
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            state = Next(state, text[at].lower);
-            if (const std::uint32_t length = m_nodes[state].longest) {
-                // The shorter words that end here lie within the shown text too.
-                if (shown(at + 1 - length, at)) continue;
-                ++cover[at + 1 - length];
-                --cover[at + 1];
-            }
-        }
-    }
-
-private:
-    struct Node {
-        std::uint32_t fail = 0;
-        std::uint32_t depth = 0;
-        std::uint32_t longest = 0;   // the longest word that ends here
+Guesses GuessesOf(const std::unordered_set<std::wstring>& secrets) {
+    Guesses guesses;
+    std::set<std::pair<std::wstring, std::vector<std::size_t>>> seen;
+    const auto add = [&](std::wstring_view text) {
+        afx::spelling::Spelling spelling(text);
+        if (spelling.Letters().size() < kLongRun || !seen.emplace(spelling.Letters(), spelling.RunStarts()).second) return;
+        guesses.spellings.push_back(std::move(spelling));
     };
-    static std::uint64_t Edge(std::uint32_t node, wchar_t ch) {
-        return (static_cast<std::uint64_t>(node) << 32) | static_cast<std::uint32_t>(ch);
-    }
-    std::uint32_t Child(std::uint32_t node, wchar_t ch) const {
-        const auto edge = m_edges.find(Edge(node, ch));
-        return edge == m_edges.end() ? 0 : edge->second;
-    }
-    std::uint32_t Next(std::uint32_t state, wchar_t ch) const {
-        for (;;) {
-            if (const std::uint32_t child = Child(state, ch)) return child;
-            if (state == 0) return 0;
-            state = m_nodes[state].fail;
-        }
-    }
-    void Add(const std::wstring& word) {
-        std::uint32_t node = 0;
-        for (const wchar_t ch : word) {
-            std::uint32_t child = Child(node, ch);
-            if (child == 0) {
-                child = static_cast<std::uint32_t>(m_nodes.size());
-                m_nodes.push_back({0, m_nodes[node].depth + 1, 0});
-                m_edges.emplace(Edge(node, ch), child);
-                m_children.emplace_back(node, ch, child);
-            }
-            node = child;
-        }
-        m_nodes[node].longest = m_nodes[node].depth;
-    }
-    // The children were made parents first, so their list is in breadth-first order by depth.
-    void Link() {
-        std::stable_sort(m_children.begin(), m_children.end(), [this](const auto& a, const auto& b) {
-            return m_nodes[std::get<2>(a)].depth < m_nodes[std::get<2>(b)].depth;
-        });
-        for (const auto& [parent, ch, child] : m_children) {
-            m_nodes[child].fail = parent == 0 ? 0 : Next(m_nodes[parent].fail, ch);
-            if (m_nodes[child].longest == 0) m_nodes[child].longest = m_nodes[m_nodes[child].fail].longest;
-        }
-    }
-
-    std::vector<Node> m_nodes;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_edges;
-    std::vector<std::tuple<std::uint32_t, wchar_t, std::uint32_t>> m_children;
-};
-
-// Chunks of the words to look for: a word longer than a chunk is looked for in chunks that
-// cover it, the last one ending with it, so wherever it stands all of it is masked and a long
-// repeated word costs one chunk, not its length.
-std::vector<std::wstring> Chunks(const std::vector<std::wstring>& words) {
-    std::unordered_set<std::wstring> chunks;
-    for (const std::wstring& word : words) {
-        if (word.size() <= kChunk) {
-            chunks.insert(word);
-            continue;
-        }
-        for (std::size_t at = 0; at + kChunk < word.size(); at += kChunk) chunks.insert(word.substr(at, kChunk));
-        chunks.insert(word.substr(word.size() - kChunk));
-    }
-    return {chunks.begin(), chunks.end()};
-}
-
-// The letters and digits of a stream alone, for the spellings that run across separators.
-Stream LettersOf(const Stream& stream) {
-    Stream letters;
-    for (const Said& ch : stream) {
-        if (IsLetter(ch.lower)) letters.push_back(ch);
-    }
-    return letters;
-}
-
-// What the answer's own secrets ask the copy to mask, each folded: every run of three or more
-// letters and digits wherever it stands, the letters of a secret of several runs across any
-// separators, and a secret of one or two letters where it is a whole value.
-struct Forms {
-    std::vector<std::wstring> runs, joined, wholes;
-};
-
-Forms FormsOf(const std::unordered_set<std::wstring>& secrets) {
-    std::set<std::wstring> runs, joined, wholes;
+    std::set<std::wstring> wholes;
     for (const std::wstring& secret : secrets) {
-        std::vector<std::wstring> secretRuns(1);
-        for (const wchar_t ch : afx::spelling::Folded(secret)) {
-            if (IsLetter(ch)) {
-                secretRuns.back() += ch;
-            } else if (!secretRuns.back().empty()) {
-                secretRuns.emplace_back();
+        // Its runs as written, so that each is read as the secret's letters are.
+        std::vector<std::wstring> runs(1);
+        for (const wchar_t ch : secret) {
+            if (IsLetter(ch) || IsIgnored(ch)) {
+                runs.back() += ch;
+            } else if (!runs.back().empty()) {
+                runs.emplace_back();
             }
         }
-        if (secretRuns.back().empty()) secretRuns.pop_back();
-        std::wstring letters;
-        for (const std::wstring& run : secretRuns) {
-            letters += run;
-            if (run.size() >= kLongRun) runs.insert(run);
-        }
+        if (runs.back().empty()) runs.pop_back();
+        const std::wstring letters = Letters(secret);
         if (letters.empty()) continue;
         if (letters.size() < kLongRun) {
             wholes.insert(afx::spelling::WholeValue(secret));
-        } else if (secretRuns.size() > 1) {
-            joined.insert(letters);
+            continue;
         }
+        for (const std::wstring& run : runs) add(run);
+        if (runs.size() < 2) continue;
+        // Every letter a run of its own: any separators between any two.
+        std::wstring apart;
+        for (const wchar_t ch : secret) {
+            if (IsLetter(ch)) apart += {ch, L' '};
+        }
+        add(apart);
     }
-    return {{runs.begin(), runs.end()}, {joined.begin(), joined.end()}, {wholes.begin(), wholes.end()}};
+    guesses.wholes.assign(wholes.begin(), wholes.end());
+    return guesses;
 }
 
 class Scanner {
@@ -220,27 +134,20 @@ public:
         Flush(m_local);
         if (own) own->insert(own->end(), m_secrets.begin(), m_secrets.end());
 
-        // The answer's own secrets: their runs wherever they stand in it.
-        const Forms forms = FormsOf(m_secrets);
-        std::vector<int> cover(std::max(m_content.size(), m_pieces.size()) + 1, 0);
-        const Words runs(Chunks(forms.runs));
-        Mark(m_content, runs, cover);
-        Mark(m_pieces, runs, cover);
-        if (!forms.joined.empty()) {
-            const Words joined(Chunks(forms.joined));
-            Mark(LettersOf(m_content), joined, cover);
-            Mark(LettersOf(m_pieces), joined, cover);
-        }
         // Every spelling of the job's secrets from earlier and of the answer's own, as the job's
         // log writer reads them, also where markup or references split them: a secret's
         // characters are masked whatever shown text they stand in.
         std::vector<std::wstring> secrets(known);
         secrets.insert(secrets.end(), m_secrets.begin(), m_secrets.end());
         const std::vector<afx::spelling::Spelling> spellings = afx::spelling::SpellingsOf(secrets);
-        MarkSpellings(m_content, spellings);
-        MarkSpellings(m_pieces, spellings);
+        MarkSpellings(m_content, spellings, false);
+        MarkSpellings(m_pieces, spellings, false);
+        // The answer's own secrets beyond their spellings, where they stand as a token in it.
+        const Guesses guesses = GuessesOf(m_secrets);
+        MarkSpellings(m_content, guesses.spellings, true);
+        MarkSpellings(m_pieces, guesses.spellings, true);
         for (const Value& value : m_values) {
-            const bool whole = std::binary_search(forms.wholes.begin(), forms.wholes.end(), value.whole) ||
+            const bool whole = std::binary_search(guesses.wholes.begin(), guesses.wholes.end(), value.whole) ||
                                std::any_of(spellings.begin(), spellings.end(), [&](const afx::spelling::Spelling& spelling) {
                                    return spelling.IsShort() && spelling.IsWhole(value.text);
                                });
@@ -275,59 +182,29 @@ private:
         if (!m_shown.Hold(begin, end)) Hide(begin, end);
     }
 
-    // Of a stretch of the stream from `first` to `last` (inclusive): whether it lies within a
-    // shown text. Only a run of a secret, and its letters across any separators, ask it: a
-    // spelling of a secret is masked there too, by MarkSpellings.
-    bool Shown(const Stream& text, std::size_t first, std::size_t last) const {
-        return m_shown.Hold(text[first].begin, text[last].end);
-    }
-
-    // Of a run of a secret from `first` to `last` (inclusive): whether it lies inside a longer
-    // word the program writes itself, as the protocol's names ("Eda" of a first name in
-    // "responseData"), which the job's maskers leave to a short secret too.
-    static bool InFixedWord(const Stream& text, std::size_t first, std::size_t last) {
-        if (last + 1 - first > kShortSecret) return false;
-        std::size_t begin = first, end = last + 1;
-        while (begin > 0 && IsLetter(text[begin - 1].lower)) --begin;
-        while (end < text.size() && IsLetter(text[end].lower)) ++end;
-        if (begin == first && end == last + 1) return false;
-        std::wstring word;
-        for (std::size_t at = begin; at < end; ++at) word += text[at].lower;
-        return afx::spelling::IsFixedWord(word);
-    }
-
-    // The stream's words fall on the answer's places.
-    void Mark(const Stream& text, const Words& words, std::vector<int>& cover) {
-        words.Mark(text, cover, [&](std::size_t first, std::size_t last) { return Shown(text, first, last) || InFixedWord(text, first, last); });
-        int depth = 0;
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            depth += cover[at];
-            cover[at] = 0;
-            if (depth > 0) Hide(text[at].begin, text[at].end);
-        }
-        cover[text.size()] = 0;
-    }
-
-    void MarkSpellings(const Stream& text, const std::vector<afx::spelling::Spelling>& spellings) {
+    // The stream's spellings fall on the answer's places. What is masked on a guess (`guessed`:
+    // a run of a secret, its letters across any separators) stays where it lies within a shown
+    // text; a spelling of a secret is masked there too.
+    void MarkSpellings(const Stream& text, const std::vector<afx::spelling::Spelling>& spellings, bool guessed) {
         if (spellings.empty()) return;
-        std::wstring folded;
-        folded.reserve(text.size());
-        for (const Said& ch : text) folded += ch.lower;
-        std::vector<bool> covered(folded.size(), false);
-        afx::spelling::MarkSpellings(folded, spellings, covered);
+        std::wstring written;
+        std::vector<bool> markup(text.size(), false);
+        written.reserve(text.size());
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            written += text[at].ch;
+            markup[at] = at > 0 && text[at - 1].end != text[at].begin;
+        }
+        std::vector<bool> covered(text.size(), false);
+        const auto shown = [&](std::size_t first, std::size_t last) { return m_shown.Hold(text[first].begin, text[last].end); };
+        afx::spelling::MarkSpellings(written, markup, spellings, covered, guessed ? shown : std::function<bool(std::size_t, std::size_t)>());
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (covered[at]) Hide(text[at].begin, text[at].end);
         }
     }
 
-    // A character as the stream reads it: folded, one to three characters; a format character
-    // is read through.
-    void Say(Stream& stream, wchar_t ch, std::size_t begin, std::size_t end) {
-        if (IsIgnored(ch)) return;
-        m_folded.clear();
-        afx::spelling::AppendFolded(ch, m_folded);
-        for (const wchar_t folded : m_folded) stream.push_back({folded, Place(begin), Place(end)});
-    }
+    static std::uint32_t Place(std::size_t at) { return static_cast<std::uint32_t>(at); }
+
+    static void Say(Stream& stream, wchar_t ch, std::size_t begin, std::size_t end) { stream.push_back({ch, Place(begin), Place(end)}); }
 
     // What the secret elements hold makes the answer's secrets.
     void Content(wchar_t ch, std::size_t begin, std::size_t end) {
@@ -361,8 +238,6 @@ private:
         const std::size_t found = m_doc.find(end, from);
         return found == std::wstring_view::npos ? m_doc.size() : found;
     }
-
-    static std::uint32_t Place(std::size_t at) { return static_cast<std::uint32_t>(at); }
 
     // The characters from..to of the answer as a piece of their own.
     void Piece(std::size_t from, std::size_t to) {
@@ -536,7 +411,7 @@ private:
 
     static std::wstring Text(const Stream& stream) {
         std::wstring text;
-        for (const Said& ch : stream) text += ch.lower;
+        for (const Said& ch : stream) text += ch.ch;
         return text;
     }
 
@@ -590,7 +465,6 @@ private:
     std::size_t m_keysDone = 0, m_keysStarted = 0;
     int m_secretDepth = 0;
     std::size_t m_contentBegin = 0;   // of the outermost open secret element
-    std::wstring m_folded;
     std::wstring m_joined, m_local;   // the text being read, of the outermost and the innermost secret element
     std::unordered_set<std::wstring> m_secrets;
     bool m_leafOpen = false;          // no tag since the last start tag: its text may be a value

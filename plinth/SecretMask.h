@@ -7,12 +7,16 @@
 // Its content and its other attribute values become "*" in place. What it holds (its text,
 // comments, instructions, CDATA limits and child tags taken out, references read; of a key
 // element also the first four characters the ECU would take) is a secret of the answer, and
-// every run of three or more of its letters and digits is masked wherever it stands in the
-// answer: in text, attribute values, names, comments and instructions, also where markup or
-// references split it there; so are its letters across other separators, and a secret of one
-// or two letters where it is the whole text of an element or an attribute value. The secrets
-// the job knows already are masked where they stand whole, read as the job's one log writer
-// reads a spelling (afx/JobSecrets.h), also where markup or references split them. Letters are
+// each run of three or more of its letters and digits, and its letters across any separators,
+// are masked wherever they stand as a token in the answer: in text, attribute values, names,
+// comments and instructions, also where markup or references split them there; and a secret of
+// one or two letters where it is the whole text of an element or an attribute value. The
+// secrets the job knows already, and every spelling of the answer's own, are masked where they
+// stand whole, read as the job's one log writer reads a spelling (afx/JobSecrets.h), also where
+// markup or references split them. A token is read as the log writer reads one
+// (afx::spelling::OneToken), markup ending a token where it stands between two letters: a
+// secret's run inside a longer number or word ("711" of a phone in "A0007114471", "Ann" in
+// "Annette") stays, so the copy changes a secret's own characters and no other. Letters are
 // read on Unicode text with ICU's case folding, format characters read through.
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 // What of a request or an answer reaches the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -87,7 +88,11 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
          L"<r><m a=\"" + Stars("B&#70;E1") + L"\">" + Stars("bf&#x45;1") + L"</m><data id=\"key\">****</data></r>"},
         {"InCommentsAndInstructions", "<r><!-- BFE1 --><?bfe1 x BFE1?><data id=\"key\">BFE1</data></r>",
          L"<r><!-- **** --><?**** x ****?><data id=\"key\">****</data></r>"},
-        {"InsideLongerWords", "<r><m>xBFE1y</m><data id=\"key\">BFE1</data></r>", L"<r><m>x****y</m><data id=\"key\">****</data></r>"},
+        // Only as a token of its own: inside a longer word or number it stays, beside a character
+        // of another kind it is masked.
+        {"InsideLongerWords", "<r><m>xBFE1y</m><m>BFE12</m><data id=\"key\">BFE1</data></r>",
+         L"<r><m>xBFE1y</m><m>BFE12</m><data id=\"key\">****</data></r>"},
+        {"BesideOtherKinds", "<r><m>7BFE1y</m><data id=\"key\">BFE1</data></r>", L"<r><m>7****y</m><data id=\"key\">****</data></r>"},
         // An element that begins with a character that is no XML blank still names its runs.
         {"BehindANoBreakSpace", "<r><data id=\"key\">\xA0" "BFE1</data><m>BFE1</m></r>", L"<r><data id=\"key\">*****</data><m>****</m></r>"},
         {"BehindAQuote", "<r><data id=\"key\">\"BFE1</data><m>BFE1</m></r>", L"<r><data id=\"key\">*****</data><m>****</m></r>"},
@@ -103,9 +108,15 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         {"TheShortRunsOfALongerSecret",
          "<r><data id=\"phone\">0711 17-0</data><status>0</status><v n=\"1.0\">17</v><m>Tel. 0711/170</m></r>",
          L"<r><data id=\"phone\">*********</data><status>0</status><v n=\"1.0\">17</v><m>Tel. ****/***</m></r>"},
-        // A long one is masked whole wherever it stands, in the middle of other letters too.
-        {"ALongSecret", "<r><data id=\"userName\">" + LongName() + "</data><m>x" + LongName() + "y</m></r>",
-         L"<r><data id=\"userName\">" + Stars(LongName()) + L"</data><m>x" + Stars(LongName()) + L"y</m></r>"},
+        // A long one is masked whole wherever it stands as a token; inside a longer word it stays.
+        {"ALongSecret", "<r><data id=\"userName\">" + LongName() + "</data><m>" + LongName() + "</m><n>x" + LongName() + "y</n></r>",
+         L"<r><data id=\"userName\">" + Stars(LongName()) + L"</data><m>" + Stars(LongName()) + L"</m><n>x" + W(LongName()) + L"y</n></r>"},
+        // A run of a secret inside a longer number or word belongs to no secret: it stays.
+        {"RunsInsideLongerNumbersAndWords",
+         "<r><data id=\"phone\">+49 711 4471-60</data><data id=\"userName\">Ann Li</data>"
+         "<m>A0007114471</m><m n=\"Annette\">Lina</m><m>Tel. 0711 4471-60, Frau Ann</m></r>",
+         L"<r><data id=\"phone\">***************</data><data id=\"userName\">******</data>"
+         L"<m>A0007114471</m><m n=\"Annette\">Lina</m><m>Tel. **** ****-**, Frau ***</m></r>"},
         // Line breaks stay as they are: the log writer makes the line one.
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };
@@ -263,7 +274,7 @@ TEST(MaskSecretsForLog, AnswersThatKeepXmlsLetterShowNoSpellingOfTheKey) {
         {"KeyInAnotherAttributeOfItsElement", "<r><data id=\"key\" note=\"bfe1\">BFE1</data>" + tail},
         {"KeyAsAnElementName", "<r><data id=\"key\">BFE1</data><bfe1/><x:BFE1 xmlns:x=\"urn:bfe1\"/></r>"},
         {"KeyBehindAByteOrderMark", "\xEF\xBB\xBF<r><data id=\"key\">BFE1</data>" + tail},
-        {"Latin1Declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><data id=\"key\">BFE1</data><m>\xE4" "bfe1</m></r>"},
+        {"Latin1Declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><data id=\"key\">BFE1</data><m>\xE4 bfe1</m></r>"},
         {"Windows1252Declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><data id=\"key\">BFE1</data>" + tail},
         {"Utf16Declared", utf16},
         {"Version11Declared", "<?xml version=\"1.1\"?><r><data id=\"key\">BFE1</data>" + tail},
@@ -358,6 +369,183 @@ TEST(AnswerLogCopy, MasksTheJobsEarlierSecretsWhereTheyStandWhole) {
         afx::ForgetJobSecrets();
         for (const wchar_t* secret : {L"+49 711 0000", L"erika@werkstatt.example", L"0"}) afx::AddJobSecret(secret);
         EXPECT_EQ(AnswerLogCopy(c.answer), c.copy) << c.name;
+    }
+    afx::ForgetJobSecrets();
+}
+
+// A secret of each kind, in several scripts and forms, in an answer that carries it in its
+// element or after the job learnt it from an earlier one: where its forms stand as tokens of
+// their own they are masked, and where its digits and letters stand inside longer runs of their
+// kind (a FIN, a part number, a longer word) nothing changes. The copy is compared character for
+// character: a secret's own letters and digits are "*", every other character is the answer's.
+namespace sweep {
+
+// How a piece of the answer stands in the copy.
+enum class Shown { AsItIs, LettersMasked, Masked };
+struct Piece {
+    std::wstring text;
+    Shown shown;
+};
+using Pieces = std::vector<Piece>;
+
+// A form as the table writes it: the secret's own characters in brackets, the rest as it
+// stands ("Tel.[030 12345]"); a form without brackets is the secret's alone.
+Pieces Form(std::wstring_view form, Shown secret) {
+    if (form.find(L'[') == std::wstring_view::npos) return {{std::wstring(form), secret}};
+    Pieces pieces;
+    std::size_t at = 0;
+    while (at < form.size()) {
+        const std::size_t open = form.find(L'[', at);
+        if (open != at) pieces.push_back({std::wstring(form.substr(at, open - at)), Shown::AsItIs});
+        if (open == std::wstring_view::npos) break;
+        const std::size_t close = form.find(L']', open);
+        pieces.push_back({std::wstring(form.substr(open + 1, close - open - 1)), secret});
+        at = close + 1;
+    }
+    return pieces;
+}
+
+// Where a form stands in the answer: around it, and whether its first letter or digit (the
+// secret's where it has one) is written as a reference or followed by markup.
+struct Place {
+    const char* name;
+    std::wstring before, after;
+    bool reference = false, markup = false;
+};
+const Place kPlaces[] = {
+    {"Text", L"<m>", L"</m>"},
+    {"Attribute", L"<m a=\"", L"\"/>"},
+    {"Comment", L"<!-- ", L" -->"},
+    {"Cdata", L"<m><![CDATA[", L"]]></m>"},
+    {"Reference", L"<m>", L"</m>", true},
+    {"ReferenceInAnAttribute", L"<m a='", L"'/>", true},
+    {"SplitByMarkup", L"<m>", L"</m>", false, true},
+};
+
+void Put(const Pieces& form, const Place& place, Pieces& answer) {
+    answer.push_back({place.before, Shown::AsItIs});
+    // The piece whose first letter or digit is written otherwise.
+    std::size_t target = 0;
+    for (std::size_t at = 0; at < form.size(); ++at) {
+        if (form[at].shown != Shown::AsItIs) {
+            target = at;
+            break;
+        }
+    }
+    for (std::size_t at = 0; at < form.size(); ++at) {
+        const Piece& piece = form[at];
+        const auto first = std::find_if(piece.text.begin(), piece.text.end(), secret_spelling::IsAlnum);
+        if (at != target || first == piece.text.end() || !(place.reference || place.markup)) {
+            answer.push_back(piece);
+            continue;
+        }
+        const std::size_t split = static_cast<std::size_t>(first - piece.text.begin());
+        answer.push_back({piece.text.substr(0, split), piece.shown});
+        if (place.reference) {
+            answer.push_back({L"&#" + std::to_wstring(static_cast<unsigned>(*first)) + L";",
+                              piece.shown == Shown::AsItIs ? Shown::AsItIs : Shown::Masked});
+        } else {
+            answer.push_back({piece.text.substr(split, 1), piece.shown});
+            answer.push_back({L"<?x?>", Shown::AsItIs});
+        }
+        answer.push_back({piece.text.substr(split + 1), piece.shown});
+    }
+    // A word between two forms, in the text and among the names and values, so that no two of
+    // them spell the secret together.
+    answer.push_back({place.after + L" und <?und?> ", Shown::AsItIs});
+}
+
+struct Row {
+    const char* id;   // of the secret's element
+    std::wstring value;
+    std::vector<std::wstring> spellings;   // masked as tokens of their own
+    std::vector<std::wstring> runs;        // runs of it as tokens: masked where the answer carries it
+    std::vector<std::wstring> inside;      // its digits and letters inside longer runs: they stay
+};
+
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = {
+        {"key", L"BFE1", {L"bfe1", L"7[BFE1]y", L"Key: [BFE1]."}, {}, {L"XBFE1Y", L"XBFE1", L"BFE12", L"BBFE1", L"xbfe1"}},
+        {"key", L"0815", {L"A[0815]B", L"[0815]"}, {}, {L"08150", L"Tel. 00815", L"208152"}},
+        {"key", L"QXZ7A2", {L"[QXZ7A2]"}, {L"[QXZ7]-A2", L"Q-[QXZ7]"}, {L"QQXZ7A2", L"QXZ77", L"PQXZ7"}},
+        {"firstName", L"Ulia", {L"[Ulia]", L"Frau [ULIA],"}, {}, {L"Yulia", L"Julian", L"Ulian", L"yulia"}},
+        {"userName", L"Ann Li", {L"[Ann Li]", L"[ANN-LI]", L"[AnnLi]"}, {L"Frau [Ann]"}, {L"Annette", L"Joanna", L"Annette Lind", L"Lina"}},
+        {"userName", L"Иванов Сергей", {L"[Иванов Сергей]", L"[ИВАНОВ СЕРГЕЙ]"}, {L"г-н [Иванов]", L"[Сергей]"},
+         {L"Иванова", L"Сергейчук", L"Ivanova", L"Иванович"}},
+        {"userName", L"Ελένη", {L"[ΕΛΈΝΗ]", L"κ. [Ελένη]"}, {}, {L"Ελένης", L"της Ελένης"}},
+        {"userName", L"سمير", {L"[سمير]"}, {}, {L"سميرة"}},
+        {"userName", L"Straßer Jörg", {L"[STRASSER Jörg]", L"[Strasser Joerg]"}, {L"Herr [Straßer]"}, {L"Straßers", L"Jörgen"}},
+        // A script written without spaces makes no tokens: there the name is masked wherever it stands.
+        {"userName", L"王小明", {L"[王小明]", L"[王小明]先生", L"用户[王小明]"}, {}, {}},
+        {"phone", L"+49 30 12345", {L"[+49 30 12345]", L"[030 12345]", L"Tel.[030/12345]", L"[0049 30 12345]", L"[3012345]"},
+         {L"[12345]"}, {L"WDB96340313012345", L"FIN: WDB96340313012345", L"112345", L"123456", L"9123450"}},
+        {"phone", L"+43 2236 123", {L"[02236 123]", L"[+43 2236 123]"}, {L"[2236]", L"[123]"}, {L"A0042236123", L"122360", L"1234"}},
+        {"fax", L"+49 1446 4502", {L"[+49 1446 4502]", L"[014464502]"}, {L"[4502]", L"[1446]"},
+         {L"0014464502", L"-s:0014464502", L"QZ-Sachnummer 0014464502"}},
+        {"phone", L"+49 711 4471-60", {L"[0711 4471-60]", L"[0711 447160]", L"Tel. [+49 711 4471 60]"}, {L"[4471]", L"[711]"},
+         {L"A0007114471", L"4471604", L"27114"}},
+        {"email", L"erika.muster@harvel.example", {L"[erika.muster@harvel.example]", L"[ERIKA MUSTER HARVEL EXAMPLE]"},
+         {L"Frau [Erika]", L"[example]"}, {L"Erikas", L"Musterhaus", L"examples", L"harvelo"}},
+    };
+    return rows;
+}
+
+std::wstring Text(const Pieces& pieces) {
+    std::wstring text;
+    for (const Piece& piece : pieces) text += piece.text;
+    return text;
+}
+
+std::wstring Copy(const Piece& piece) {
+    std::wstring copy = piece.text;
+    for (wchar_t& ch : copy) {
+        if (piece.shown == Shown::Masked || (piece.shown == Shown::LettersMasked && secret_spelling::IsAlnum(ch))) ch = L'*';
+    }
+    return copy;
+}
+
+}  // namespace sweep
+
+TEST(AnswerLogCopy, MasksASecretsFormsAsTokensAndNoCharacterInsideLongerRuns) {
+    using namespace sweep;
+    for (const Row& row : Rows()) {
+        for (const bool carried : {true, false}) {
+            for (const Place& place : kPlaces) {
+                Pieces forms;
+                const auto put = [&](const std::vector<std::wstring>& texts, Shown secret) {
+                    for (const std::wstring& text : texts) {
+                        const Pieces form = Form(text, secret);
+                        // Markup inside a longer run may end a token there: only a masked form is split by it.
+                        if (place.markup && secret == Shown::AsItIs) continue;
+                        Put(form, place, forms);
+                    }
+                };
+                put(row.spellings, Shown::LettersMasked);
+                put(row.runs, carried ? Shown::LettersMasked : Shown::AsItIs);
+                put(row.inside, Shown::AsItIs);
+                Pieces answer = {{L"<?xml version=\"1.0\" encoding=\"UTF-8\"?><fennik><response><status>0</status>", Shown::AsItIs}};
+                answer.insert(answer.end(), forms.begin(), forms.end());
+                if (carried) {
+                    answer.push_back({L"<responseData id=\"1\" type=\"userData\"><data type=\"string\" id=\"" + W(row.id) + L"\">", Shown::AsItIs});
+                    answer.push_back({row.value, Shown::Masked});
+                    answer.push_back({L"</data></responseData>", Shown::AsItIs});
+                }
+                answer.insert(answer.end(), forms.begin(), forms.end());
+                answer.push_back({L"</response></fennik>", Shown::AsItIs});
+
+                afx::ForgetJobSecrets();
+                if (!carried) afx::AddJobSecret(row.value);
+                const std::wstring copy = AnswerLogCopy(win32::WideToUtf8(Text(answer)));
+                const std::string name = win32::WideToUtf8(row.value) + (carried ? " carried " : " known ") + place.name;
+                ASSERT_EQ(copy.size(), Text(answer).size()) << name << "\n" << win32::WideToUtf8(copy);
+                std::size_t at = 0;
+                for (const Piece& piece : answer) {
+                    EXPECT_EQ(win32::WideToUtf8(copy.substr(at, piece.text.size())), win32::WideToUtf8(Copy(piece)))
+                        << name << ": " << win32::WideToUtf8(piece.text);
+                    at += piece.text.size();
+                }
+            }
+        }
     }
     afx::ForgetJobSecrets();
 }

@@ -203,7 +203,7 @@ inline const std::vector<KeyAnswerForm>& KeyAnswerForms() {
          true, true},
         {"ElsewhereInCommentsInstructionsAndNames",
          [](K k) {
-             return "<status>0</status><!--" + k + "--><?p " + k + "?><x" + k + " y" + k + "=\"" + k + "\"/><data id=\"key\">" + k +
+             return "<status>0</status><!--" + k + "--><?p " + k + "?><x." + k + " y-" + k + "=\"" + k + "\"/><data id=\"key\">" + k +
                     "</data><!--" + k + "-->";
          },
          true, false, true},

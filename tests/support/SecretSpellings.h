@@ -1,11 +1,12 @@
 #pragma once
 // Answers of the back-end that carry a secret (the key, a user's name, phone or mail address)
-// in its element and spell a run of it elsewhere in every way XML can spell it: in another
-// letter case, split by comments, instructions, CDATA limits and tags, by character
-// references, in attribute values, comments, instructions and inside longer words, with the
-// secret element's text starting with characters that are no XML blanks. SecretIn tells
-// whether any spelling of a secret stands in a text, read as a reader of the log would read
-// it: in any letter case, as it stands or with the markup and references taken out.
+// in its element and spell a run of it elsewhere as a token of its own in every way XML can
+// spell it: in another letter case, split by comments, instructions, CDATA limits and tags, by
+// character references, in attribute values, comments, instructions and beside letters or
+// digits of another kind, with the secret element's text starting with characters that are no
+// XML blanks. SecretIn tells whether any spelling of a secret stands in a text, read as a reader
+// of the log would read it: in any letter case, as it stands or with the markup and references
+// taken out.
 //
 // WrittenSpellings add the spellings people write: a name in ASCII letters ("Leczycka" for
 // "Łęczycka"), German umlauts spelt out ("Joerg Mueller"), a phone number grouped otherwise or
@@ -99,6 +100,10 @@ inline std::string Read(std::string text) {
 
 }  // namespace secret_spelling
 
+// A character beside which `ch` begins or ends a token: a digit beside a letter, a letter beside
+// a digit.
+inline std::string OtherKind(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) ? "x" : "7"; }
+
 // The spelling of the secret's runs found in the text; empty when none stands there.
 inline std::string SecretIn(const std::wstring& text, const std::string& secret) {
     using namespace secret_spelling;
@@ -137,11 +142,11 @@ inline std::vector<SecretSpelling> SecretSpellings(const std::vector<Secret>& se
         std::vector<std::pair<std::string, std::string>> forms = {
             {"Upper", "<m>" + [&] { std::string u = run; for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c))); return u; }() + "</m>"},
             {"Lower", "<m>" + Lower(run) + "</m>"},
-            {"InALongerWord", "<m>x" + run + "y</m>"},
+            {"BesideOtherKinds", "<m>" + OtherKind(run.front()) + run + OtherKind(run.back()) + "</m>"},
             {"InAnAttribute", "<m a=\"" + run + "\"/>"},
             {"InAComment", "<!--" + run + "-->"},
             {"InAnInstruction", "<?pi " + run + "?>"},
-            {"InAnInstructionTarget", "<?p" + run + "?>"},
+            {"InAnInstructionTarget", "<?p-" + run + "?>"},
             {"InAStatus", "<status>1 " + run + "</status>"},
         };
         for (std::size_t at = 1; at < run.size(); ++at) {

@@ -465,16 +465,27 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
     return spellings;
 }
 
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered) {
+void MarkSpellings(std::wstring_view written, const std::vector<bool>& markup, const std::vector<Spelling>& spellings,
+                   std::vector<bool>& covered, const std::function<bool(std::size_t first, std::size_t last)>& leave) {
+    if (spellings.empty()) return;
     const SpellingAutomaton automaton(spellings);
-    TextLetters text(folded);
-    text.TellNoTokens();
+    std::wstring folded;
+    std::vector<std::uint32_t> place;
+    folded.reserve(written.size());
+    place.reserve(written.size());
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        if (IsIgnored(written[at])) continue;
+        AppendFolded(written[at], folded);
+        place.resize(folded.size(), static_cast<std::uint32_t>(at));
+    }
+    TextLetters text(folded, written, &place, &markup);
+    if (leave) text.Leave(leave);
     std::vector<int> cover(text.Letters().size() + 1, 0);
     automaton.Mark(text, cover);
     int depth = 0;
     for (std::size_t k = 0; k < text.Letters().size(); ++k) {
         depth += cover[k];
-        if (depth > 0) covered[text.Place(k)] = true;
+        if (depth > 0) covered[place[text.Place(k)]] = true;
     }
 }
 

@@ -23,7 +23,8 @@ std::uint64_t RunHash(const Spelling& spelling) {
 }
 }  // namespace
 
-TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, const std::vector<std::uint32_t>* place) {
+TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, const std::vector<std::uint32_t>* place,
+                         const std::vector<bool>* markup) {
     m_letters.reserve(folded.size());
     m_place.reserve(folded.size());
     m_gaps.reserve(folded.size() + 1);
@@ -52,6 +53,12 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
         m_letters += folded[at];
         m_place.push_back(static_cast<std::uint32_t>(at));
         const std::uint32_t from = place != nullptr ? (*place)[at] : static_cast<std::uint32_t>(at);
+        if (markup != nullptr) {
+            // Markup before any character since the letter before (an ignored one too).
+            bool between = false;
+            for (std::size_t ch = m_from.empty() ? from : m_from.back() + 1; ch <= from && !between; ++ch) between = (*markup)[ch];
+            m_markup.push_back(between && !m_from.empty() && m_from.back() != from);
+        }
         m_from.push_back(from);
         m_written += place != nullptr ? source[from] : folded[at];
         gap = false;
@@ -82,9 +89,10 @@ bool TextLetters::SeparatedAsRuns(const Spelling& spelling, std::uint64_t runHas
 }
 
 bool TextLetters::EndsToken(std::size_t k) const {
-    if (!m_tokens || k + 1 >= m_letters.size() || m_gaps[k + 2] != m_gaps[k + 1]) return true;
+    if (k + 1 >= m_letters.size() || m_gaps[k + 2] != m_gaps[k + 1]) return true;
     // Two letters read from one character ("ß" as "ss") are one token.
-    return m_from[k] != m_from[k + 1] && !OneToken(m_written[k], m_written[k + 1]);
+    if (m_from[k] == m_from[k + 1]) return false;
+    return (!m_markup.empty() && m_markup[k + 1]) || !OneToken(m_written[k], m_written[k + 1]);
 }
 
 bool TextLetters::WholeToken(std::size_t from, std::size_t to) const {
@@ -182,6 +190,7 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
                 const std::size_t from = at + 1 - spelling.Letters().size();
                 if ((from > 0 && !text.EndsToken(from - 1)) || !text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
+                if (text.Left(from, at)) continue;
                 found = true;
                 ++cover[from];
                 --cover[at + 1];

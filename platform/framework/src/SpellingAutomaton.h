@@ -1,13 +1,15 @@
 #pragma once
 // Many spellings looked for in one pass over a folded text (Aho-Corasick over their letters),
 // so that masking costs time linear in the text however many and however long the secrets are.
-// A found stretch of letters is a spelling only where it is a whole token (OneToken) and where the text's separators inside it stand
+// A found stretch of letters is a spelling only where it is a whole token (OneToken; markup ends
+// a token) and where the text's separators inside it stand
 // where the secret's runs begin; that is told in constant time for a stretch without separators,
 // one separated exactly as the secret and a phone number, and otherwise by its separators alone,
 // within a budget of a few looks per letter of the text: a text that spends it (a secret of many
 // runs repeated with some of its separators left out) has its further stretches masked unlooked,
 // more than a spelling rather than a wait.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,10 +26,14 @@ public:
     // `source` (where given) is the text the folded one was read from, and `place` the place in
     // it of each folded character: tokens are told by the characters as written there, so that
     // a Latin letter beside a Cyrillic word, which both read in Latin letters, is no part of it.
-    explicit TextLetters(std::wstring_view folded, std::wstring_view source = {}, const std::vector<std::uint32_t>* place = nullptr);
-    // A text whose letters may be split by markup the reader does not see (an answer's copy,
-    // whose tags stand inside words and between them alike) tells no tokens: every letter ends one.
-    void TellNoTokens() { m_tokens = false; }
+    // `markup` (where given, as long as `source`) says of each character of the source whether
+    // markup the reader does not see stands before it (an answer's copy, whose tags stand inside
+    // words and between them alike): there a token may end, though no run is split.
+    explicit TextLetters(std::wstring_view folded, std::wstring_view source = {}, const std::vector<std::uint32_t>* place = nullptr,
+                         const std::vector<bool>* markup = nullptr);
+    // A found stretch, by the places in the source of its first and last letters, for which
+    // `leave` holds is no spelling.
+    void Leave(std::function<bool(std::size_t first, std::size_t last)> leave) { m_leave = std::move(leave); }
 
     const std::wstring& Letters() const { return m_letters; }
     // The place in the folded text of the k-th letter.
@@ -43,12 +49,15 @@ public:
     bool EndsToken(std::size_t k) const;
     // Whether from..to (inclusive) lie inside a longer word the program writes itself.
     bool InsideFixedWord(std::size_t from, std::size_t to) const;
+    // Whether from..to (inclusive) are to be left (Leave).
+    bool Left(std::size_t from, std::size_t to) const { return m_leave && m_leave(m_from[from], m_from[to]); }
 
 private:
     std::wstring m_letters;
     std::vector<std::uint32_t> m_place;
     std::wstring m_written;                 // of each letter, the character it was read from
     std::vector<std::uint32_t> m_from;      // of each letter, the place of that character
+    std::vector<bool> m_markup;             // of each letter, markup between it and the letter before; empty: none
     std::vector<std::uint32_t> m_gaps;      // m_gaps[k]: of the first k letters, those behind a separator
     std::vector<std::uint32_t> m_nextGap;   // the first letter from k on that is behind a separator
     std::vector<std::uint64_t> m_gapHash;   // prefix sums of kPower^k over the letters behind a separator
@@ -57,7 +66,7 @@ private:
     std::vector<std::uint32_t> m_wordBegin, m_wordEnd;
     mutable std::vector<std::int8_t> m_fixed;   // per word: unknown (-1), no, yes
     mutable std::size_t m_looksLeft = 0;        // at separators inside found stretches
-    bool m_tokens = true;
+    std::function<bool(std::size_t, std::size_t)> m_leave;
 };
 
 // The spellings of a set, each looked for as its reach says.

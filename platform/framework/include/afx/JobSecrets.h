@@ -50,6 +50,7 @@
 // length, its lines and its separators. It costs time linear in the text, however many and
 // however long the secrets are; a text of more than 64Ki characters masked once the job's stop
 // is raised is masked whole (every letter and digit), so a stopped job never waits on it.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,12 +140,16 @@ private:
 // The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 
-// The characters of a folded text (ignored characters left out, a character that is no letter
-// or digit a separator) that are letters of a spelling of a secret looked for beyond whole
-// values: `covered` (as long as the text) is set there. One pass over the text for all of them.
-// The text is an answer's copy, whose markup the folded text leaves out: a spelling is found
-// there also inside a longer token, as markup may stand between two words.
-void MarkSpellings(std::wstring_view folded, const std::vector<Spelling>& spellings, std::vector<bool>& covered);
+// The characters of a text read out of a document's markup (an answer's copy: its character
+// data, or its names and values one behind the other) that are letters of a spelling looked for
+// beyond whole values, each as a whole token as the log reads one (OneToken): `covered` (as long
+// as the text) is set there. `written` holds the characters as written (a reference as the
+// character it stands for) and `markup`, as long, whether markup stands before a character: there
+// a token may end, and a spelling may go on, so "A<b/>nn" spells "Ann", "<a>Ann</a><b>ette</b>"
+// holds it and "Annette" does not. A found stretch for which `leave(first, last)` holds (the
+// places of its first and last letters) is left. One pass over the text for all spellings.
+void MarkSpellings(std::wstring_view written, const std::vector<bool>& markup, const std::vector<Spelling>& spellings,
+                   std::vector<bool>& covered, const std::function<bool(std::size_t first, std::size_t last)>& leave = {});
 
 // Whether the folded word is one the program writes itself (AddJobFixedText).
 bool IsFixedWord(std::wstring_view folded);
