@@ -86,9 +86,10 @@ private:
     // again), so the next whole masking runs, whether or not the set differs from that one.
     std::atomic<bool> m_startedAnew{false};
     // A write that joins a line an earlier write left open may complete a spelling that neither
-    // held alone (the program writes "--- " and a text, a text and then its line end): masked
-    // write by write, it stands in the file until a whole masking reads the line whole, which
-    // then runs even with a set that has not grown. Kept under the lock every write takes.
+    // held alone (the program writes "--- " and a text, a text and then its line end): its writer
+    // masks the line read whole once it is ended (below), but one still open, or not all of wide
+    // pieces, is read whole by the next whole masking alone, which then runs even with a set that
+    // has not grown. Kept under the lock every write takes.
     bool m_lineOpen = false;
     std::atomic<bool> m_lineJoined{false};
     // The line open at the file's end as far as wide pieces wrote it: where it began, its text as
