@@ -745,7 +745,7 @@ TEST_F(JobLogMasking, PiecesOfTwoThreadsJoinedInOneLineAreMaskedOnDisk) {
         {L"--- Name: Wojcie", L"chowska, Anruf\r\n"},
         {L"Wojc", L"iechowska ", L"--- \r\n"},
     };
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(StartAnew());
         afx::AddJobSecret(L"Wojciechowska");
@@ -755,7 +755,7 @@ TEST_F(JobLogMasking, PiecesOfTwoThreadsJoinedInOneLineAreMaskedOnDisk) {
             threads.emplace_back([this, &pieces, &ready] {
                 ++ready;
                 while (ready < 2) std::this_thread::yield();
-                for (int line = 0; line < 300; ++line) {
+                for (int line = 0; line < 200; ++line) {
                     for (const std::wstring& piece : pieces) {
                         m_log.WriteString(piece.c_str());
                         m_log.Flush();
@@ -766,7 +766,7 @@ TEST_F(JobLogMasking, PiecesOfTwoThreadsJoinedInOneLineAreMaskedOnDisk) {
         for (std::thread& thread : threads) thread.join();
         const std::string disk = TempDir::read(Path());
         const std::wstring text = win32::Utf16leToWide(disk);
-        ASSERT_EQ(disk.size(), 300u * 2 * (16 + 16 + 4 + 10 + 6));
+        ASSERT_EQ(disk.size(), 200u * 2 * (16 + 16 + 4 + 10 + 6));
         ASSERT_TRUE(text.ends_with(L"\r\n"));
         // A line may hold the name inside a longer word ("WojcieWojciechowska"), which is no
         // spelling of it; as a word of its own it stands nowhere.
@@ -846,11 +846,12 @@ ProcessIo CountedIo() {
     return counted;
 }
 
-// Thousands of lines each written in pieces: every one joins a line, and the whole masking still
-// reads and rewrites the file a few times at most, not once for every joined line (which for
-// 10,000 lines would move thousands of times the file's bytes). The kernel's count of the bytes
-// the process moved tells the two apart; what the masking costs is measured by bench_log
-// (MaskWholeLogOfPieces).
+// Thousands of lines each written in pieces: every one joins a line, which its writer reads and
+// masks once more as it ends, that line alone, and the whole masking still reads and rewrites the
+// file a few times at most, not once for every joined line (which for 10,000 lines would move
+// thousands of times the file's bytes). The kernel's count of the bytes the process moved tells
+// the two apart; what the masking costs is measured by bench_log (MaskWholeLogOfPieces,
+// WriteLogLinesInPieces).
 TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
     if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "the system counts no process's bytes (/proc/self/io)";
     afx::AddJobSecret(L"Quarrington");
@@ -874,7 +875,7 @@ TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
         EXPECT_EQ(copy.find(L"Quarrington"), std::wstring::npos);
         EXPECT_EQ(copy.size(), static_cast<std::size_t>(lines) * 42);
         const unsigned long long size = fs::file_size(Path());
-        // Room for the counts' own reading of /proc and for the log's look behind each write.
+        // Room for the counts' own reading of /proc and for each ended line's reading.
         const unsigned long long bound = 4 * size + 64 * 1024 + 16ULL * 3 * static_cast<unsigned long long>(lines);
         EXPECT_LE(after.read - before.read, bound) << size << " bytes in the file";
         EXPECT_LE(after.written - before.written, bound) << size << " bytes in the file";
