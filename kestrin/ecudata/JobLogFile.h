@@ -48,6 +48,30 @@ private:
     void Noted(const Call& call);
     // Masks the whole file again where the set grew since `grew` was read (m_setGrew).
     void MaskAgainIfGrownSince(unsigned grew);
+    // A line written in pieces that a write ended: its place and its text as its writers handed
+    // it over (UTF-16LE, before masking).
+    struct EndedLine {
+        bool ended = false;
+        unsigned long long at = 0;
+        std::string units;
+    };
+    // The wide write under way on a thread, as its writer handed it over, and the line in pieces
+    // it ended: the file tells its writes' places (Wrote) under the lock every write takes, on
+    // the writing thread, which masks that line once its write returns.
+    struct WideWrite {
+        const CJobLogFile* file = nullptr;
+        std::wstring_view text;
+        EndedLine* ended = nullptr;
+    };
+    static thread_local const WideWrite* t_wideWrite;
+    // Follows the line the writes leave open through a write the file took (from Wrote): the
+    // wide pieces of a line are kept until a write ends it, which `ended` then gets. `text` is the
+    // write's wide text as handed over, or null where the write is no whole wide piece (raw
+    // bytes, a write taken in part, a file opened anew or cut).
+    void FollowLine(unsigned long long at, std::string_view put, const std::wstring_view* text, EndedLine* ended);
+    // Masks a line written in pieces on disk where it stands, read whole with the set as it
+    // stands: false (noted with the engine as a lost line) where the disk refused it.
+    bool MaskEndedLine(const EndedLine& line);
 
     CCommonData& m_engine;
     // What this writer put where, in which form; kept under the lock every write takes.
@@ -62,11 +86,20 @@ private:
     // again), so the next whole masking runs, whether or not the set differs from that one.
     std::atomic<bool> m_startedAnew{false};
     // A write that joins a line an earlier write left open may complete a spelling that neither
-    // held alone (the program writes "--- " and a text, a text and then its line end): masked
-    // write by write, it stands in the file until a whole masking reads the line whole, which
-    // then runs even with a set that has not grown. Kept under the lock every write takes.
+    // held alone (the program writes "--- " and a text, a text and then its line end): its writer
+    // masks the line read whole once it is ended (below), but one still open, or not all of wide
+    // pieces, is read whole by the next whole masking alone, which then runs even with a set that
+    // has not grown. Kept under the lock every write takes.
     bool m_lineOpen = false;
     std::atomic<bool> m_lineJoined{false};
+    // The line open at the file's end as far as wide pieces wrote it: where it began, its text as
+    // handed over (UTF-16LE, before masking) and how many writes it took. Once a write ends it,
+    // that writer masks it on disk read whole before its write returns, so a spelling that only
+    // the whole line holds stands in clear in no ended line, whenever the job is killed; it
+    // reads that line alone, not the file. Kept under the lock every write takes.
+    unsigned long long m_openLineAt = 0;
+    std::string m_openLineUnits;
+    unsigned m_openLinePieces = 0;
     // How often the set has grown, and whether a line masked with a set that has grown since was
     // written after the whole masking for that growth had run: it stands in clear in the file
     // until the next whole masking, which the writer then runs at once.

@@ -408,48 +408,62 @@ bool CStdioFile::ReadHeld(std::string* bytes) const {
 
 bool CStdioFile::RewriteHeld(const std::function<void(std::string&)>& edit, std::string* bytes) {
     std::lock_guard lock(m_lock);
+    return RewriteHeldLocked(0, ~0ULL, edit, bytes);
+}
+
+bool CStdioFile::RewriteHeldPart(unsigned long long at, unsigned long long length, const std::function<void(std::string&)>& edit) {
+    std::lock_guard lock(m_lock);
+    return RewriteHeldLocked(at, length, edit, nullptr);
+}
+
+bool CStdioFile::RewriteHeldLocked(unsigned long long from, unsigned long long length,
+                                   const std::function<void(std::string&)>& edit, std::string* bytes) {
     // A cut since the last write is told before the edit reads the file.
     NoteCutLocked();
     TellCutLocked();
     std::string before;
-    if (!ReadHeldLocked(&before)) return false;
+    if (!ReadHeldLocked(&before, from, length)) return false;
     std::string after = before;
     edit(after);
     if (after.size() != before.size()) after = before;
-    // Written through the held descriptor itself: the file the job wrote, wherever it stands
-    // now. It appends, so it is told to write at the places given for as long as this takes;
-    // no write of this object runs meanwhile.
-    const int flags = ::fcntl(m_held, F_GETFL);
-    bool written = flags >= 0 && ::fcntl(m_held, F_SETFL, flags & ~O_APPEND) == 0;
-    int cause = written ? 0 : errno;
-    for (std::size_t at = 0; written && at < after.size();) {
-        if (after[at] == before[at]) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < after.size() && after[end] != before[end]) ++end;
-        while (at < end) {
-            const ssize_t put = ::pwrite(m_held, after.data() + at, end - at, static_cast<off_t>(at));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                cause = put < 0 ? errno : EIO;
-                written = false;
-                break;
+    int cause = 0;
+    bool written = true;
+    if (after != before) {
+        // Written through the held descriptor itself: the file the job wrote, wherever it stands
+        // now. It appends, so it is told to write at the places given for as long as this takes;
+        // no write of this object runs meanwhile.
+        const int flags = ::fcntl(m_held, F_GETFL);
+        written = flags >= 0 && ::fcntl(m_held, F_SETFL, flags & ~O_APPEND) == 0;
+        cause = written ? 0 : errno;
+        for (std::size_t at = 0; written && at < after.size();) {
+            if (after[at] == before[at]) {
+                ++at;
+                continue;
             }
-            at += static_cast<std::size_t>(put);
+            std::size_t end = at;
+            while (end < after.size() && after[end] != before[end]) ++end;
+            while (at < end) {
+                const ssize_t put = ::pwrite(m_held, after.data() + at, end - at, static_cast<off_t>(from + at));
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) {
+                    cause = put < 0 ? errno : EIO;
+                    written = false;
+                    break;
+                }
+                at += static_cast<std::size_t>(put);
+            }
         }
-    }
-    if (flags >= 0 && (flags & O_APPEND) != 0 && ::fcntl(m_held, F_SETFL, flags) != 0 && written) {
-        cause = errno;
-        written = false;
+        if (flags >= 0 && (flags & O_APPEND) != 0 && ::fcntl(m_held, F_SETFL, flags) != 0 && written) {
+            cause = errno;
+            written = false;
+        }
     }
     if (bytes) *bytes = std::move(after);
     errno = cause;
     return written;
 }
 
-bool CStdioFile::ReadHeldLocked(std::string* bytes) const {
+bool CStdioFile::ReadHeldLocked(std::string* bytes, unsigned long long from, unsigned long long length) const {
     if (m_held < 0) return false;
     if (m_file) std::fflush(m_file);
     // The descriptor may be open for writing only: the same file is opened again for reading
@@ -466,9 +480,9 @@ bool CStdioFile::ReadHeldLocked(std::string* bytes) const {
     }
     bytes->clear();
     char buffer[65536];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+    auto at = static_cast<off_t>(from);
+    for (unsigned long long left = length; left > 0;) {
+        const ssize_t got = ::pread(fd, buffer, static_cast<std::size_t>(std::min<unsigned long long>(sizeof buffer, left)), at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             ::close(fd);
@@ -477,6 +491,7 @@ bool CStdioFile::ReadHeldLocked(std::string* bytes) const {
         if (got == 0) break;
         bytes->append(buffer, static_cast<std::size_t>(got));
         at += got;
+        left -= static_cast<unsigned long long>(got);
     }
     ::close(fd);
     return true;

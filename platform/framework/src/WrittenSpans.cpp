@@ -63,6 +63,15 @@ void WrittenSpans::Add(unsigned long long at, unsigned long long length, TextFor
     m_spans.push_back(WrittenSpan{at, length, form});
 }
 
+bool WrittenSpans::Holds(unsigned long long at, unsigned long long length, TextForm form) const {
+    // The runs follow each other in the file: the last that begins at or before `at`.
+    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), at,
+                                        [](unsigned long long place, const WrittenSpan& span) { return place < span.at; });
+    if (after == m_spans.begin()) return false;
+    const WrittenSpan& span = *(after - 1);
+    return span.form == form && at + length <= span.at + span.length;
+}
+
 void WrittenSpans::Mask(std::span<char> file) const {
     const std::string_view whole(file.data(), file.size());
     for (const WrittenSpan& span : m_spans) {

@@ -663,6 +663,171 @@ TEST_F(JobLogMasking, ASecretSplitAcrossManyWritesIsMaskedWhole) {
     }
 }
 
+// A line written in pieces, with a secret split between them: once the write that ends the line
+// returns, the file on disk (not masked whole since, as a job killed right then leaves it) holds the line as it would stand written whole: the secret's characters masked and
+// no other byte changed, also where a piece alone held a spelling that the whole line does not
+// (a letter or a digit beside it makes a longer token). Every split point of each line into two
+// pieces, with whatever happened between them: nothing, the secret joining the set (which
+// masks the file while the line is open), a whole masking for the copy; and three pieces with
+// the middle one inside the secret.
+TEST_F(JobLogMasking, ALineWrittenInPiecesIsMaskedOnDiskOnceItsLineEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> secrets;
+        ModelLine line;
+    };
+    const std::vector<Case> cases = {
+        {"a name", {L"Quarrington"}, {{Clear(L"120001:--- Benutzer "), Secret(L"Quarrington"), Clear(L", Anruf 12\r\n")}}},
+        {"a phone's digits", {L"+49 7031 555-0193"},
+         {{Clear(L"120002:Rückruf "), Secret(L"+49 7031 555-0193"), Clear(L" FIN WDB96340313012345\r\n")}}},
+        {"a name in Cyrillic", {L"Шевченко", L"Тарас"},
+         {{Clear(L"120003:Wartung für "), Secret(L"ШЕВЧЕНКО"), Clear(L" "), Secret(L"Тарас"), Clear(L", Rückruf\r\n")}}},
+        {"a name beyond the basic plane", {L"𠮷野"}, {{Clear(L"120004:Name: "), Secret(L"𠮷野"), Clear(L" 様 😀\r\n")}}},
+        {"forms inside longer tokens", {L"+49 1446 4502", L"Ulia"},
+         {{Clear(L"120005:-s:0014464502 WDB914464502 Yulia Ulias "), Secret(L"01446-4502"), Clear(L" "), Secret(L"Ulia"),
+           Clear(L".\r\n")}}},
+    };
+    enum class Between { Nothing, SecretLearnt, CopyMasked };
+    for (const Case& c : cases) {
+        const std::wstring line = c.line.Text(false);
+        const std::string expected = "\xFF\xFE" + c.line.Bytes(true);
+        const auto learn = [&c] {
+            const afx::JobSecretsLearning together;
+            for (const std::wstring& secret : c.secrets) afx::AddJobSecret(secret);
+        };
+        // The pieces' ends, each but the last.
+        std::vector<std::vector<std::size_t>> splits;
+        for (std::size_t at = 1; at < line.size(); ++at) splits.push_back({at});
+        const std::size_t secretAt = c.line.pieces[0].written.size();
+        for (std::size_t first = secretAt; first < secretAt + 4; ++first) {
+            for (std::size_t second = first + 1; second < first + 4; ++second) splits.push_back({first, second});
+        }
+        for (const std::vector<std::size_t>& ends : splits) {
+            for (const Between between : {Between::Nothing, Between::SecretLearnt, Between::CopyMasked}) {
+                if (ends.size() > 1 && between != Between::Nothing) continue;
+                std::vector<std::wstring> pieces;
+                std::size_t from = 0;
+                for (const std::size_t end : ends) {
+                    pieces.push_back(line.substr(from, end - from));
+                    from = end;
+                }
+                pieces.push_back(line.substr(from));
+                std::wstring shown;
+                for (const std::wstring& piece : pieces) shown += (shown.empty() ? L"" : L"|") + piece;
+                SCOPED_TRACE(testing::Message() << c.name << ": " << win32::WideToUtf8(shown) << ", between " << static_cast<int>(between));
+                ASSERT_TRUE(StartAnew());
+                if (between != Between::SecretLearnt) learn();
+                ASSERT_TRUE(m_log.MaskWholeLog());
+                m_log.Write("\xFF\xFE", 2);
+                for (std::size_t k = 0; k < pieces.size(); ++k) {
+                    if (k == 1 && between == Between::SecretLearnt) learn();
+                    if (k == 1 && between == Between::CopyMasked) {
+                        ASSERT_TRUE(m_log.MaskWholeLog());
+                    }
+                    // Each flushed, as every writer of the job flushes its writes.
+                    m_log.WriteString(pieces[k].c_str());
+                    m_log.Flush();
+                }
+                const std::string disk = TempDir::read(Path());
+                ASSERT_EQ(disk.size(), expected.size());
+                EXPECT_TRUE(disk == expected) << win32::WideToUtf8(win32::Utf16leToWide(disk));
+            }
+        }
+    }
+}
+
+// Two threads write lines in pieces at once, each piece taking the writer's lock alone, so their
+// pieces join each other's lines in the file and a secret may stand whole only in a line that
+// pieces of both wrote. Once both have written their last line end, every line of the file is
+// ended, and none holds a spelling of the secret in clear, though nobody masked the file whole.
+TEST_F(JobLogMasking, PiecesOfTwoThreadsJoinedInOneLineAreMaskedOnDisk) {
+    const std::vector<std::vector<std::wstring>> writers = {
+        {L"--- Name: Wojcie", L"chowska, Anruf\r\n"},
+        {L"Wojc", L"iechowska ", L"--- \r\n"},
+    };
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(StartAnew());
+        afx::AddJobSecret(L"Wojciechowska");
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (const std::vector<std::wstring>& pieces : writers) {
+            threads.emplace_back([this, &pieces, &ready] {
+                ++ready;
+                while (ready < 2) std::this_thread::yield();
+                for (int line = 0; line < 200; ++line) {
+                    for (const std::wstring& piece : pieces) {
+                        m_log.WriteString(piece.c_str());
+                        m_log.Flush();
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        const std::string disk = TempDir::read(Path());
+        const std::wstring text = win32::Utf16leToWide(disk);
+        ASSERT_EQ(disk.size(), 200u * 2 * (16 + 16 + 4 + 10 + 6));
+        ASSERT_TRUE(text.ends_with(L"\r\n"));
+        // A line may hold the name inside a longer word ("WojcieWojciechowska"), which is no
+        // spelling of it; as a word of its own it stands nowhere.
+        std::size_t inClear = 0;
+        std::wstring first;
+        for (std::size_t at = text.find(L"Wojciechowska"); at != std::wstring::npos; at = text.find(L"Wojciechowska", at + 1)) {
+            const bool wordBefore = at > 0 && std::iswalpha(static_cast<wint_t>(text[at - 1]));
+            const bool wordAfter = at + 13 < text.size() && std::iswalpha(static_cast<wint_t>(text[at + 13]));
+            if (wordBefore || wordAfter) continue;
+            if (inClear++ == 0) first = text.substr(at < 40 ? 0 : at - 40, 80);
+        }
+        EXPECT_EQ(inClear, 0u) << win32::WideToUtf8(first);
+        EXPECT_EQ(afx::MaskJobSecrets(text), text) << "a spelling of the secret stands in the file";
+    }
+}
+
+// A piece the disk takes in part is a lost line, noted with the engine as every refused write
+// is: where the part it took ends the line, or a later write ends the line it left open, that
+// line is masked on disk read whole as well.
+TEST_F(JobLogMasking, ALineEndedByAPieceTheDiskTookInPartIsMaskedToo) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> pieces;
+        std::size_t refused;   // the piece the disk takes in part
+        std::size_t takes;     // of it, so many characters
+        std::wstring masked;   // the file's text once the last piece returned
+    };
+    const std::vector<Case> cases = {
+        {"the part taken ends the line", {L"--- Name: Quarr", L"ington\r\nnext line\r\n"}, 1, 12,
+         L"--- Name: ***********\r\nnext"},
+        {"a later write ends it", {L"--- Name: Quarr", L"ington, Anruf\r\n", L" danach Quarrington\r\n"}, 1, 10,
+         L"--- Name: ***********, An danach ***********\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        afx::ForgetJobSecrets();
+        TempDir dir;
+        CDCFlashData engine;
+        engine.m_strLogFilePath = CString((dir / "job.log").wstring());
+        CJobLogFile log{engine};
+        ASSERT_TRUE(log.Open((dir / "job.log").wstring().c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary));
+        afx::AddJobSecret(L"Quarrington");
+        std::size_t length = 0;
+        for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+            if (k == c.refused) {
+                SetStdioFileSizeLimitForTesting(L"job.log", 2 * (length + c.takes));
+                EXPECT_THROW(log.WriteString(c.pieces[k].c_str()), CFileException);
+                SetStdioFileSizeLimitForTesting(L"", 0);
+                length += c.takes;
+                continue;
+            }
+            log.WriteString(c.pieces[k].c_str());
+            log.Flush();
+            length += c.pieces[k].size();
+        }
+        EXPECT_FALSE(engine.LogWriteFailureText().IsEmpty()) << "the line the disk took in part is lost";
+        EXPECT_EQ(win32::Utf16leToWide(TempDir::read(dir / "job.log")), c.masked);
+    }
+    afx::ForgetJobSecrets();
+}
+
 // The bytes this process has read and written through the system so far (read, pread, write:
 // the kernel's own count, whatever the machine's speed).
 struct ProcessIo {
@@ -681,11 +846,12 @@ ProcessIo CountedIo() {
     return counted;
 }
 
-// Thousands of lines each written in pieces: every one joins a line, and the whole masking still
-// reads and rewrites the file a few times at most, not once for every joined line (which for
-// 10,000 lines would move thousands of times the file's bytes). The kernel's count of the bytes
-// the process moved tells the two apart; what the masking costs is measured by bench_log
-// (MaskWholeLogOfPieces).
+// Thousands of lines each written in pieces: every one joins a line, which its writer reads and
+// masks once more as it ends, that line alone, and the whole masking still reads and rewrites the
+// file a few times at most, not once for every joined line (which for 10,000 lines would move
+// thousands of times the file's bytes). The kernel's count of the bytes the process moved tells
+// the two apart; what the masking costs is measured by bench_log (MaskWholeLogOfPieces,
+// WriteLogLinesInPieces).
 TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
     if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "the system counts no process's bytes (/proc/self/io)";
     afx::AddJobSecret(L"Quarrington");
@@ -709,7 +875,7 @@ TEST_F(JobLogMasking, ManyLinesWrittenInPiecesCostTheMaskingLittle) {
         EXPECT_EQ(copy.find(L"Quarrington"), std::wstring::npos);
         EXPECT_EQ(copy.size(), static_cast<std::size_t>(lines) * 42);
         const unsigned long long size = fs::file_size(Path());
-        // Room for the counts' own reading of /proc and for the log's look behind each write.
+        // Room for the counts' own reading of /proc and for each ended line's reading.
         const unsigned long long bound = 4 * size + 64 * 1024 + 16ULL * 3 * static_cast<unsigned long long>(lines);
         EXPECT_LE(after.read - before.read, bound) << size << " bytes in the file";
         EXPECT_LE(after.written - before.written, bound) << size << " bytes in the file";

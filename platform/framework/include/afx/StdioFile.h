@@ -75,6 +75,10 @@ public:
     // between the reading and the rewriting. `bytes` gets the file as it then stands. False
     // (with errno set) when the file cannot be read or the changes not written.
     bool RewriteHeld(const std::function<void(std::string&)>& edit, std::string* bytes = nullptr);
+    // As RewriteHeld, for the `length` bytes from `at` alone (fewer where the file ends before
+    // them): only they are read and handed to `edit`, so a change of one line costs that line,
+    // not the file.
+    bool RewriteHeldPart(unsigned long long at, unsigned long long length, const std::function<void(std::string&)>& edit);
     bool IsOpen() const;
     CString GetFilePath() const;
     // Whether the open file (also one closed until the next write) is still the one at its
@@ -114,7 +118,10 @@ protected:
 
 private:
     void CloseLocked();
-    bool ReadHeldLocked(std::string* bytes) const;
+    // The `length` bytes from `at` (to the file's end at most).
+    bool ReadHeldLocked(std::string* bytes, unsigned long long at = 0, unsigned long long length = ~0ULL) const;
+    bool RewriteHeldLocked(unsigned long long at, unsigned long long length, const std::function<void(std::string&)>& edit,
+                           std::string* bytes);
     void ReleaseHeld();
     // Before a write: notes a file shorter than what reached it so far. After a write that
     // reached the file: what it holds now.

@@ -30,6 +30,10 @@ public:
 
     const std::vector<WrittenSpan>& Spans() const { return m_spans; }
 
+    // Whether one run of `form` holds the `length` bytes from `at`: the writer wrote them in that
+    // form, and the file was not cut or opened anew since.
+    bool Holds(unsigned long long at, unsigned long long length, TextForm form) const;
+
     // Masks the job's secrets in `file` (the whole file as it stands) within the runs only, each
     // read line by line in its form; a masked character becomes "*" in that form (each of its
     // UTF-16 code units, or its byte). The bytes keep their number and places.
