@@ -89,16 +89,11 @@ bool IsAsciiName(std::wstring_view name) {
     return std::all_of(name.begin(), name.end(), [](wchar_t ch) { return ch < 0x80; });
 }
 
-// ICU's Any-Latin, leaving the letters of the scripts whose own transliteration is narrowed
-// (Han-Latin, whose whole rules take a tenth of a second and more to compile) to those, made for
-// the name: Any-Latin would compile their whole rules on the first letter of such a script it
-// meets, also on one they do not write.
-std::string WholeNameId() {
-    std::string filter;
-    for (const std::string_view id : NarrowedOwnIds()) {
-        filter += "[:sc=" + std::string(id.substr(0, id.find('-'))) + ":]";
-    }
-    return (filter.empty() ? std::string() : "[^" + filter + "] ") + "Any-Latin; Latin-ASCII";
+// A character of no script of its own: Any-Latin writes it with the stretch of a script beside it.
+bool OfNoScript(UChar32 c) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    return U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED;
 }
 
 // The transliterators of the ways, each made on its first use in the process and kept: a
@@ -112,7 +107,7 @@ public:
     bool Write(std::size_t way, icu::UnicodeString& text) {
         text = SyllablesApart(text);
         if (text.isBogus()) return false;
-        if (way == kWholeName && !WriteNarrowedOwn(text)) return false;
+        if (way == kWholeName) return WriteWholeName(text);
         icu::Transliterator* made = nullptr;
         if (way != kWholeName && IsNarrowed(kWays[way].id)) {
             const Narrowed* narrowed = NarrowedFor(kWays[way].id, text, true);
@@ -123,13 +118,7 @@ public:
             if (!kept) {
                 // Decomposed first: a script's transliteration may read its letters' parts (Korean
                 // reads a Hangul syllable's jamo).
-                const std::string id = way == kWholeName ? WholeNameId() : std::string("NFD; ") + kWays[way].id + "; Latin-ASCII";
-                UErrorCode status = U_ZERO_ERROR;
-                kept.reset(icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
-                if (U_FAILURE(status) || !kept) {
-                    kept.reset();
-                    return false;
-                }
+                if (!Make(std::string("NFD; ") + kWays[way].id + "; Latin-ASCII", kept)) return false;
             }
             made = kept.get();
         }
@@ -161,30 +150,79 @@ private:
         return &m_narrowed.emplace(std::move(key), std::move(narrowed)).first->second;
     }
 
-    // The text with each stretch of a script whose own transliteration is narrowed written by
-    // it, as Any-Latin writes each stretch of a script with that script's own: the text before
-    // the stretch is its context, the text behind it is not; false when one could not be made.
-    bool WriteNarrowedOwn(icu::UnicodeString& text) {
-        const std::vector<std::string_view> own = NarrowedOwnIds();
-        int32_t at = 0;
-        for (const ScriptRun& run : ScriptRuns(text)) {
-            // Where the stretch stands now: those before it may have been written longer or shorter.
-            const int32_t end = at + run.text.length();
-            int32_t next = end;
-            const char* script = uscript_getName(run.script);
-            for (const std::string_view id : own) {
-                if (script == nullptr || id.substr(0, id.find('-')) != script) continue;
-                const Narrowed* narrowed = NarrowedFor(id, run.text, false);
-                if (narrowed == nullptr) return false;
-                if (narrowed->made) {
-                    UTransPosition stretch{0, end, at, end};
-                    narrowed->made->finishTransliteration(text, stretch);
-                    next = stretch.limit;
-                }
-                break;
-            }
-            at = next;
+    static bool Make(const std::string& id, std::unique_ptr<icu::Transliterator>& made) {
+        UErrorCode status = U_ZERO_ERROR;
+        made.reset(icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(id), UTRANS_FORWARD, status));
+        if (U_FAILURE(status) || !made) made.reset();
+        return made != nullptr;
+    }
+
+    // The script's own transliteration into Latin, as Any-Latin takes it ("Cyrl-Latin"), made on
+    // its first use and kept; nullptr where ICU has none. False when it could not be made.
+    bool ScriptWriter(UScriptCode script, const icu::Transliterator*& writer) {
+        const auto found = m_scripts.find(script);
+        if (found != m_scripts.end()) {
+            writer = found->second.get();
+            return true;
         }
+        const char* name = uscript_getShortName(script);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made;
+        if (name != nullptr && script != USCRIPT_LATIN) {
+            made.reset(icu::Transliterator::createInstance(icu::UnicodeString::fromUTF8(std::string(name) + "-Latin"), UTRANS_FORWARD, status));
+        }
+        if (status == U_MEMORY_ALLOCATION_ERROR) return false;
+        if (U_FAILURE(status)) made.reset();
+        writer = made.get();
+        m_scripts.emplace(script, std::move(made));
+        return true;
+    }
+
+    // The whole name as ICU's Any-Latin and Latin-ASCII write it. Any-Latin writes the name
+    // stretch by stretch, in order: a stretch is the letters of one script with the characters of
+    // no script around it, those before it as the stretches before have written them (Han-Latin
+    // also writes an enclosed ideograph or sets a bracket apart there), each by its script's own
+    // transliteration with all the text around it for context. A stretch of a script whose own
+    // is narrowed is written by that one made for the stretch.
+    bool WriteWholeName(icu::UnicodeString& text) {
+        std::unique_ptr<icu::Transliterator>& ascii = m_made[kWholeName];
+        if (!ascii && !Make("Latin-ASCII", ascii)) return false;
+        const std::vector<std::string_view> own = NarrowedOwnIds();
+        int32_t limit = text.length();
+        for (int32_t done = 0; done < limit;) {
+            int32_t start = done;
+            while (start > 0 && OfNoScript(text.char32At(start - 1))) start -= U16_LENGTH(text.char32At(start - 1));
+            UScriptCode script = USCRIPT_INVALID_CODE;
+            int32_t end = done;
+            while (end < limit) {
+                const UChar32 c = text.char32At(end);
+                if (!OfNoScript(c)) {
+                    UErrorCode found = U_ZERO_ERROR;
+                    const UScriptCode of = uscript_getScript(c, &found);
+                    if (script == USCRIPT_INVALID_CODE) script = of;
+                    else if (of != script) break;
+                }
+                end += U16_LENGTH(c);
+            }
+            const icu::Transliterator* writer = nullptr;
+            const char* name = script == USCRIPT_INVALID_CODE ? nullptr : uscript_getName(script);
+            const auto ownId = std::find_if(own.begin(), own.end(), [name](std::string_view id) { return name != nullptr && id.substr(0, id.find('-')) == name; });
+            if (ownId != own.end()) {
+                const Narrowed* narrowed = NarrowedFor(*ownId, icu::UnicodeString(text, start, end - start), false);
+                if (narrowed == nullptr) return false;
+                writer = narrowed->made.get();
+            } else if (script != USCRIPT_INVALID_CODE && !ScriptWriter(script, writer)) {
+                return false;
+            }
+            if (writer != nullptr) {
+                UTransPosition stretch{0, text.length(), start, end};
+                writer->finishTransliteration(text, stretch);
+                limit += stretch.limit - end;
+                end = stretch.limit;
+            }
+            done = end;
+        }
+        ascii->transliterate(text);
         return !text.isBogus();
     }
 
@@ -192,6 +230,7 @@ private:
     static constexpr std::size_t kNarrowedKept = 64;
     std::array<std::unique_ptr<icu::Transliterator>, kMostWays + 1> m_made;
     std::map<icu::UnicodeString, Narrowed> m_narrowed;
+    std::map<UScriptCode, std::unique_ptr<icu::Transliterator>> m_scripts;
 };
 
 // The run's words, each with the blanks and punctuation behind it: the places where the

@@ -122,6 +122,14 @@ TEST(NarrowedNameSpellings, AreThoseOfTheWholeRules) {
     const std::unique_ptr<icu::Transliterator> han = Whole("Han-Latin");
     std::vector<icu::UnicodeString> texts = TextsFor(*han);
     texts.resize(400);
+    // Names where Any-Latin's stretch of Han begins before the first Han letter: at the characters
+    // of no script before it (which Han-Latin writes too: a bracket or quote it sets apart, an
+    // enclosed or squared ideograph), and at those that the stretch before it was written in.
+    const icu::UnicodeString mixed[] = {u"Li Wei(\u674E\u4F1F)",           u"Anna\u201C\u738B\u201D",
+                                        u"Sony \u3231\u6771\u4EAC",        u"\u30BD\u30CB\u30FC\u3231\u6771\u4EAC",
+                                        u"\u0418\u0432\u0430\u043D \u337B\u738B", u"\u0621\u3280\u738B",
+                                        u"\u0E01\u0E46\u845B",             u"\U00022B05\u0639\u542F"};
+    texts.insert(texts.end(), std::begin(mixed), std::end(mixed));
     std::size_t alone = 0;
     for (const icu::UnicodeString& text : texts) {
         const std::vector<std::wstring> spellings = afx::spelling::WholeNameSpellings(Wide(text));
