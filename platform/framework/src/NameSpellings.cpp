@@ -137,14 +137,19 @@ private:
         icu::UnicodeString key = icu::UnicodeString::fromUTF8(std::string(id) + (inAscii ? "\n" : "\t")).append(text);
         if (key.isBogus()) return nullptr;
         if (const auto found = m_narrowed.find(key); found != m_narrowed.end()) return &found->second;
-        std::size_t letters = 0;
-        icu::UnicodeString rules = NarrowedRules(id, text, &letters);
-        if (inAscii) rules = icu::UnicodeString(u"::NFD;\n").append(rules).append(u"::Latin-ASCII;\n");
-        if (rules.isBogus()) return nullptr;
         Narrowed narrowed;
-        if (letters > 0 || inAscii) {
-            narrowed.made = TransliteratorOf(rules);
-            if (!narrowed.made) return nullptr;
+        if (text.length() > kMostNarrowedUnits) {
+            // Made of the whole rules (the registry keeps them compiled for the process).
+            if (!Make(inAscii ? "NFD; " + std::string(id) + "; Latin-ASCII" : std::string(id), narrowed.made)) return nullptr;
+        } else {
+            std::size_t letters = 0;
+            icu::UnicodeString rules = NarrowedRules(id, text, &letters);
+            if (inAscii) rules = icu::UnicodeString(u"::NFD;\n").append(rules).append(u"::Latin-ASCII;\n");
+            if (rules.isBogus()) return nullptr;
+            if (letters > 0 || inAscii) {
+                narrowed.made = TransliteratorOf(rules);
+                if (!narrowed.made) return nullptr;
+            }
         }
         if (m_narrowed.size() >= kNarrowedKept) m_narrowed.clear();
         return &m_narrowed.emplace(std::move(key), std::move(narrowed)).first->second;
@@ -228,6 +233,10 @@ private:
 
     // More than the texts of a few names and their readings.
     static constexpr std::size_t kNarrowedKept = 64;
+    // A text longer than this (no one's name: thousands of different letters) would cost the
+    // narrowed rules, which name each of its letters alone, more to compile than the whole rules
+    // (about ten times as much for every letter of the script): it is written by the whole ones.
+    static constexpr int32_t kMostNarrowedUnits = 1000;
     std::array<std::unique_ptr<icu::Transliterator>, kMostWays + 1> m_made;
     std::map<icu::UnicodeString, Narrowed> m_narrowed;
     std::map<UScriptCode, std::unique_ptr<icu::Transliterator>> m_scripts;

@@ -122,6 +122,10 @@ TEST(NarrowedNameSpellings, AreThoseOfTheWholeRules) {
     const std::unique_ptr<icu::Transliterator> han = Whole("Han-Latin");
     std::vector<icu::UnicodeString> texts = TextsFor(*han);
     texts.resize(400);
+    // A text of more letters than any name, written by the whole rules.
+    icu::UnicodeString many;
+    for (std::size_t at = 0; at < 300; ++at) many.append(texts[at]);
+    texts.push_back(many);
     // Names where Any-Latin's stretch of Han begins before the first Han letter: at the characters
     // of no script before it (which Han-Latin writes too: a bracket or quote it sets apart, an
     // enclosed or squared ideograph), and at those that the stretch before it was written in.
