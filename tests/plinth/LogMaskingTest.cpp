@@ -474,6 +474,9 @@ const std::vector<Row>& Rows() {
          {L"Иванова", L"Сергейчук", L"Ivanova", L"Иванович"}},
         {"userName", L"Ελένη", {L"[ΕΛΈΝΗ]", L"κ. [Ελένη]"}, {}, {L"Ελένης", L"της Ελένης"}},
         {"userName", L"سمير", {L"[سمير]"}, {}, {L"سميرة"}},
+        // Russian as ICU's Any-Latin writes it, the soft sign as a modifier prime.
+        {"userName", L"Игорь Ковальчук", {L"[Игорь Ковальчук]", L"[Igor Kovalchuk]", L"[Igor]ʹ [Koval]ʹ[čuk]", L"[Igor]ʹ [Koval]ʹ[chuk]"},
+         {}, {L"Ковальчука"}},
         {"userName", L"Straßer Jörg", {L"[STRASSER Jörg]", L"[Strasser Joerg]"}, {L"Herr [Straßer]"}, {L"Straßers", L"Jörgen"}},
         // A script written without spaces makes no tokens: there the name is masked wherever it stands.
         {"userName", L"王小明", {L"[王小明]", L"[王小明]先生", L"用户[王小明]"}, {}, {}},

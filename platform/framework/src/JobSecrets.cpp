@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -162,7 +163,7 @@ private:
             std::wstring again;
             AppendDecomposed(static_cast<UChar32>(one), again);
             for (const wchar_t letter : again) {
-                if (IsReadThroughMark(static_cast<UChar32>(letter))) continue;
+                if (IsReadThroughMark(static_cast<UChar32>(letter)) || IsSignLetter(letter)) continue;
                 if (letter < 0x80 || !u_isalnum(static_cast<UChar32>(letter)) || IsWrittenWithoutSpaces(letter)) {
                     out += letter;
                 } else {
@@ -171,6 +172,18 @@ private:
             }
         }
         return out;
+    }
+
+    // A modifier letter of no script that stands for no sound of its own (the prime that
+    // transliterations write for a soft sign, an apostrophe-like okina or ayn) is read through
+    // like a mark: "Igorʹ" is "Igor", as the word the transliteration of "Игорь" writes.
+    static bool IsSignLetter(wchar_t letter) {
+        const auto c = static_cast<UChar32>(letter);
+        if (u_charType(c) != U_MODIFIER_LETTER) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        if (uscript_getScript(c, &status) != USCRIPT_COMMON || U_FAILURE(status)) return false;
+        const std::string_view ascii = AsciiSpellingOf(letter);
+        return std::none_of(ascii.begin(), ascii.end(), [](char one) { return std::isalnum(static_cast<unsigned char>(one)) != 0; });
     }
 
     // The letter as it is written in ASCII ("ł" as "l", "ж" as "z"); the letter itself where no

@@ -255,6 +255,7 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"GreekAsAWord", {L"Παπαδόπουλος"}, L"Papadopoulos, PAPADOPOULOS, papadopoylos", L"************, ************, ************"},
         {"GreekModernAndScholarly", {L"Χατζηδάκης"}, L"Chatzidakis / Chatzedakes", L"*********** / ***********"},
         {"RussianAsUsual", {L"Щукин"}, L"Shchukin, Sukin", L"********, *****"},
+        {"RussianAsAnyLatinWritesIt", {L"Игорь Ковальчук"}, L"Igorʹ Kovalʹčuk, Igorʹ Kovalʹchuk", L"****ʹ *****ʹ***, ****ʹ *****ʹ****"},
         {"HanInPinyin", {L"王小明"}, L"Wang Xiaoming, WangXiaoming, wang-xiao-ming, Wang Xiao", L"**** ********, ************, ****-****-****, Wang Xiao"},
         {"HebrewWithoutItsPoints", {L"לֵוִי"}, L"לוי, לֵוִי", L"***, *****"},
         {"HebrewPointsOfTheText", {L"לוי"}, L"שם: לֵוִי", L"שם: *****"},
