@@ -109,7 +109,7 @@ public:
         if (text.isBogus()) return false;
         if (way == kWholeName) return WriteWholeName(text);
         icu::Transliterator* made = nullptr;
-        if (way != kWholeName && IsNarrowed(kWays[way].id)) {
+        if (IsNarrowed(kWays[way].id)) {
             const Narrowed* narrowed = NarrowedFor(kWays[way].id, text, true);
             if (narrowed == nullptr) return false;
             made = narrowed->made.get();
