@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "afx/JobSecrets.h"
@@ -31,9 +32,10 @@ bool IsXmlBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' ||
 struct Said {
     wchar_t ch;
     std::uint32_t begin, end;   // an answer holds fewer than a million characters
+    bool newValue = false;      // a value of the document begins here: the one before has ended
 };
-// Between two pieces: a separator, so that no run reaches across, and no place of the answer.
-constexpr Said kBetweenPieces{L' ', 0, 0};
+// Between two pieces: the end of a value, and no place of the answer.
+constexpr Said kBetweenPieces{L' ', 0, 0, true};
 using Stream = std::vector<Said>;
 
 std::wstring Letters(std::wstring_view text) {
@@ -187,16 +189,21 @@ private:
     // text; a spelling of a secret is masked there too.
     void MarkSpellings(const Stream& text, const std::vector<afx::spelling::Spelling>& spellings, bool guessed) {
         if (spellings.empty()) return;
+        using afx::spelling::Before;
         std::wstring written;
-        std::vector<bool> markup(text.size(), false);
+        std::vector<Before> before(text.size(), Before::Text);
         written.reserve(text.size());
         for (std::size_t at = 0; at < text.size(); ++at) {
             written += text[at].ch;
-            markup[at] = at > 0 && text[at - 1].end != text[at].begin;
+            if (text[at].newValue) {
+                before[at] = Before::NextValue;
+            } else if (at > 0 && text[at - 1].end != text[at].begin) {
+                before[at] = Before::Markup;
+            }
         }
         std::vector<bool> covered(text.size(), false);
         const auto shown = [&](std::size_t first, std::size_t last) { return m_shown.Hold(text[first].begin, text[last].end); };
-        afx::spelling::MarkSpellings(written, markup, spellings, covered, guessed ? shown : std::function<bool(std::size_t, std::size_t)>());
+        afx::spelling::MarkSpellings(written, before, spellings, covered, guessed ? shown : std::function<bool(std::size_t, std::size_t)>());
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (covered[at]) Hide(text[at].begin, text[at].end);
         }
@@ -209,6 +216,8 @@ private:
     // What the secret elements hold makes the answer's secrets.
     void Content(wchar_t ch, std::size_t begin, std::size_t end) {
         Say(m_content, ch, begin, end);
+        // A tag ends the value before it: a number or name does not go on into the next element.
+        m_content.back().newValue = std::exchange(m_tagBefore, false);
         if (m_leafOpen && m_leaf.size() <= kWholeCandidate) m_leaf += ch;
         if (m_secretDepth == 0) return;
         KeyChar(ch);
@@ -316,6 +325,7 @@ private:
     }
 
     std::size_t EndTag(std::size_t at) {
+        m_tagBefore = true;
         // A status is no secret: the answer must stay readable whatever a short secret is.
         if (m_leafOpen && !m_leafIsStatus) Candidate(m_leaf, m_leafBegin, at);
         m_leafOpen = false;
@@ -361,6 +371,7 @@ private:
     }
 
     std::size_t StartTag(std::size_t at) {
+        m_tagBefore = true;
         m_leafOpen = false;
         const std::size_t nameEnd = NameEnd(at + 1);
         Piece(at + 1, nameEnd);
@@ -456,6 +467,7 @@ private:
     std::vector<int> m_hidden;        // +1 where a hidden stretch begins, -1 where it ends
     afx::ShownPlaces m_shown;         // where the job's shown texts stand
     Stream m_content;                 // all character data, markup between left out
+    bool m_tagBefore = false;         // a tag since the last character data
     Stream m_pieces;                  // names, attribute values, comments, instructions, one behind the other
     struct OpenElement {
         bool secret, key;

@@ -353,7 +353,8 @@ TEST(MaskSecretsForLog, SecretsBeyondTheCodePageAreMaskedInEveryAnswerOfTheJob) 
 
 // A later answer's copy masks the job's earlier secrets where they stand whole, also where
 // markup or references split them; a part of one (a run of a phone, the digits of a number
-// that holds one) stays, as the log writer shows it.
+// that holds one) stays, as the log writer shows it, and so does a value before a form of one
+// that would make a longer form with it.
 TEST(AnswerLogCopy, MasksTheJobsEarlierSecretsWhereTheyStandWhole) {
     const Masking cases[] = {
         {"APhoneSplitByMarkup", "<r><status>0</status><m>Tel. 49<!---->711&#32;0000</m></r>",
@@ -364,6 +365,14 @@ TEST(AnswerLogCopy, MasksTheJobsEarlierSecretsWhereTheyStandWhole) {
         {"AnAddressAcrossTags", "<r><status>0</status><m>ERIKA</m><m>werkstatt</m><m>Example</m><w>werkstatt.org</w></r>",
          L"<r><status>0</status><m>*****</m><m>*********</m><m>*******</m><w>werkstatt.org</w></r>"},
         {"AShortKeyAsAWholeValue", "<r><status>0</status><m k=\"0\">0</m><n>10</n></r>", L"<r><status>0</status><m k=\"*\">*</m><n>10</n></r>"},
+        // A national number that a value of its own stands directly behind: the digits of the
+        // element before (the answer's status, a count) are no part of it, though with them the
+        // digits spell the number with its trunk zero or country code.
+        {"NoDigitOfTheElementBefore", "<r><status>0</status><m>7110000</m><n>49</n><m>7110000</m><c>0049</c><m>711 0000</m></r>",
+         L"<r><status>0</status><m>*******</m><n>49</n><m>*******</m><c>0049</c><m>*** ****</m></r>"},
+        // So too among names and values: an attribute's "49" before a comment's national number.
+        {"NoDigitOfTheValueBefore", "<r><m a=\"49\"><!--7110000--></m><m><!--0--><?x 711 0000?></m></r>",
+         L"<r><m a=\"49\"><!--*******--></m><m><!--0--><?x *** ****?></m></r>"},
     };
     for (const Masking& c : cases) {
         afx::ForgetJobSecrets();

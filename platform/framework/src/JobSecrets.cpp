@@ -478,7 +478,7 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
     return spellings;
 }
 
-void MarkSpellings(std::wstring_view written, const std::vector<bool>& markup, const std::vector<Spelling>& spellings,
+void MarkSpellings(std::wstring_view written, const std::vector<Before>& before, const std::vector<Spelling>& spellings,
                    std::vector<bool>& covered, const std::function<bool(std::size_t first, std::size_t last)>& leave) {
     if (spellings.empty()) return;
     const SpellingAutomaton automaton(spellings);
@@ -491,7 +491,7 @@ void MarkSpellings(std::wstring_view written, const std::vector<bool>& markup, c
         AppendFolded(written[at], folded);
         place.resize(folded.size(), static_cast<std::uint32_t>(at));
     }
-    TextLetters text(folded, written, &place, &markup);
+    TextLetters text(folded, written, &place, &before);
     if (leave) text.Leave(leave);
     std::vector<int> cover(text.Letters().size() + 1, 0);
     automaton.Mark(text, cover);

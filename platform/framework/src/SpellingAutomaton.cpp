@@ -24,7 +24,7 @@ std::uint64_t RunHash(const Spelling& spelling) {
 }  // namespace
 
 TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, const std::vector<std::uint32_t>* place,
-                         const std::vector<bool>* markup) {
+                         const std::vector<Before>* before) {
     m_letters.reserve(folded.size());
     m_place.reserve(folded.size());
     m_gaps.reserve(folded.size() + 1);
@@ -35,6 +35,7 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
     m_gapHash.push_back(0);
     m_power.push_back(1);
     bool gap = false;
+    std::uint32_t value = 0;
     for (std::size_t at = 0; at < folded.size(); ++at) {
         if (!IsLetter(folded[at])) {
             gap = true;
@@ -53,11 +54,15 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
         m_letters += folded[at];
         m_place.push_back(static_cast<std::uint32_t>(at));
         const std::uint32_t from = place != nullptr ? (*place)[at] : static_cast<std::uint32_t>(at);
-        if (markup != nullptr) {
-            // Markup before any character since the letter before (an ignored one too).
-            bool between = false;
-            for (std::size_t ch = m_from.empty() ? from : m_from.back() + 1; ch <= from && !between; ++ch) between = (*markup)[ch];
-            m_markup.push_back(between && !m_from.empty() && m_from.back() != from);
+        if (before != nullptr) {
+            // What stands before any character since the letter before (an ignored one too).
+            Before most = Before::Text;
+            if (!m_from.empty() && m_from.back() != from) {
+                for (std::size_t ch = m_from.back() + 1; ch <= from; ++ch) most = std::max(most, (*before)[ch]);
+            }
+            m_markup.push_back(most != Before::Text);
+            if (most == Before::NextValue) ++value;
+            m_value.push_back(value);
         }
         m_from.push_back(from);
         m_written += place != nullptr ? source[from] : folded[at];
@@ -180,10 +185,14 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
         state = next;
         // Longest first: once one spelling ending here is found, the shorter ones lie inside it,
         // so a text full of secrets that end alike (many repeated letters) is not read once per
-        // secret.
-        bool found = false;
+        // secret. One that reaches back across the end of a value of a document gives way to
+        // one found within the last value alone: a status "0" or a count "49" in the element
+        // before a national number is no trunk zero or country code of it, while a key or an
+        // address written over several elements is masked where no part of it is a spelling.
+        constexpr std::size_t kNoStretch = static_cast<std::size_t>(-1);
+        std::size_t found = kNoStretch, across = kNoStretch;
         if ((m_nodes[state].first != kNone || m_nodes[state].output != 0) && !text.EndsToken(at)) continue;
-        for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && !found;
+        for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && found == kNoStretch;
              node = m_nodes[node].output) {
             for (std::uint32_t index = m_nodes[node].first; index != kNone; index = m_nextAtNode[index]) {
                 const Spelling& spelling = m_spellings[index];
@@ -191,12 +200,18 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
                 if ((from > 0 && !text.EndsToken(from - 1)) || !text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
                 if (text.Left(from, at)) continue;
-                found = true;
-                ++cover[from];
-                --cover[at + 1];
+                if (!text.OneValue(from, at)) {
+                    if (across == kNoStretch) across = from;
+                    continue;
+                }
+                found = from;
                 break;
             }
         }
+        if (found == kNoStretch) found = across;
+        if (found == kNoStretch) continue;
+        ++cover[found];
+        --cover[at + 1];
     }
 }
 
