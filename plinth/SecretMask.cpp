@@ -28,7 +28,7 @@ bool IsXmlBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' ||
 
 // One character of what the document says, as written (a reference as the character it stands
 // for), with the place of the answer it stands at (a reference is one character over several
-// places). Where one character does not begin where the one before ends, markup stands between.
+// places).
 struct Said {
     wchar_t ch;
     std::uint32_t begin, end;   // an answer holds fewer than a million characters
@@ -189,21 +189,16 @@ private:
     // text; a spelling of a secret is masked there too.
     void MarkSpellings(const Stream& text, const std::vector<afx::spelling::Spelling>& spellings, bool guessed) {
         if (spellings.empty()) return;
-        using afx::spelling::Before;
         std::wstring written;
-        std::vector<Before> before(text.size(), Before::Text);
+        std::vector<bool> valueBegins(text.size(), false);
         written.reserve(text.size());
         for (std::size_t at = 0; at < text.size(); ++at) {
             written += text[at].ch;
-            if (text[at].newValue) {
-                before[at] = Before::NextValue;
-            } else if (at > 0 && text[at - 1].end != text[at].begin) {
-                before[at] = Before::Markup;
-            }
+            valueBegins[at] = text[at].newValue;
         }
         std::vector<bool> covered(text.size(), false);
         const auto shown = [&](std::size_t first, std::size_t last) { return m_shown.Hold(text[first].begin, text[last].end); };
-        afx::spelling::MarkSpellings(written, before, spellings, covered, guessed ? shown : std::function<bool(std::size_t, std::size_t)>());
+        afx::spelling::MarkSpellings(written, valueBegins, spellings, covered, guessed ? shown : std::function<bool(std::size_t, std::size_t)>());
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (covered[at]) Hide(text[at].begin, text[at].end);
         }

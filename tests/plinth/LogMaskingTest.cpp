@@ -117,6 +117,18 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
          "<m>A0007114471</m><m n=\"Annette\">Lina</m><m>Tel. 0711 4471-60, Frau Ann</m></r>",
          L"<r><data id=\"phone\">***************</data><data id=\"userName\">******</data>"
          L"<m>A0007114471</m><m n=\"Annette\">Lina</m><m>Tel. **** ****-**, Frau ***</m></r>"},
+        // A character data section's edge or a comment inside one text is no edge of its word or number.
+        {"MarkupInsideALongerRun",
+         "<r><data id=\"firstName\">Ulia</data><data id=\"phone\">+49 30 12345</data><m>Y<![CDATA[ulia]]></m><m>Y<!---->ulia</m>"
+         "<fin>WDB9634031<![CDATA[3012345]]></fin><part>A00<!---->3012345</part></r>",
+         L"<r><data id=\"firstName\">****</data><data id=\"phone\">************</data><m>Y<![CDATA[ulia]]></m><m>Y<!---->ulia</m>"
+         L"<fin>WDB9634031<![CDATA[3012345]]></fin><part>A00<!---->3012345</part></r>"},
+        // A mark on a masked letter (a vowel sign, a point, an accent written apart) is masked with it, as in the log.
+        {"MarksOnMaskedLetters",
+         "<r><data id=\"userName\">राजेश</data><data id=\"firstName\">לוי</data><data id=\"email\">J\xC3\xB6rg@x.example</data>"
+         "<m>राजेश</m><m>לֵוִי</m><m>Jo\xCC\x88rg@x.example</m></r>",
+         L"<r><data id=\"userName\">*****</data><data id=\"firstName\">***</data><data id=\"email\">**************</data>"
+         L"<m>*****</m><m>*****</m><m>*****@*.*******</m></r>"},
         // Line breaks stay as they are: the log writer makes the line one.
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };
@@ -373,6 +385,10 @@ TEST(AnswerLogCopy, MasksTheJobsEarlierSecretsWhereTheyStandWhole) {
         // So too among names and values: an attribute's "49" before a comment's national number.
         {"NoDigitOfTheValueBefore", "<r><m a=\"49\"><!--7110000--></m><m><!--0--><?x 711 0000?></m></r>",
          L"<r><m a=\"49\"><!--*******--></m><m><!--0--><?x *** ****?></m></r>"},
+        // A number split over elements of its own leaves the status or count before it as it is.
+        {"NoDigitOfTheElementBeforeASplitNumber",
+         "<r>\n  <status>0</status>\n  <area>711</area>\n  <nr>0000</nr>\n  <count>49</count><area>711</area><nr>0000</nr>\n</r>",
+         L"<r>\n  <status>0</status>\n  <area>***</area>\n  <nr>****</nr>\n  <count>49</count><area>***</area><nr>****</nr>\n</r>"},
     };
     for (const Masking& c : cases) {
         afx::ForgetJobSecrets();

@@ -478,7 +478,24 @@ std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets) {
     return spellings;
 }
 
-void MarkSpellings(std::wstring_view written, const std::vector<Before>& before, const std::vector<Spelling>& spellings,
+namespace {
+// Whether the character is one a letter carries, read through (a mark over or between letters).
+bool IsCarried(wchar_t ch) {
+    if (ch < 0x300 || IsIgnored(ch) || !IsLetter(ch)) return false;
+    std::wstring folded;
+    AppendFolded(ch, folded);
+    return folded.empty();
+}
+
+// The marks a masked letter carries (its vowel points, its accent written apart) go with it.
+void CoverCarriedMarks(std::wstring_view text, std::vector<bool>& hit) {
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        if (!hit[at] && hit[at - 1] && IsCarried(text[at])) hit[at] = true;
+    }
+}
+}  // namespace
+
+void MarkSpellings(std::wstring_view written, const std::vector<bool>& valueBegins, const std::vector<Spelling>& spellings,
                    std::vector<bool>& covered, const std::function<bool(std::size_t first, std::size_t last)>& leave) {
     if (spellings.empty()) return;
     const SpellingAutomaton automaton(spellings);
@@ -491,7 +508,7 @@ void MarkSpellings(std::wstring_view written, const std::vector<Before>& before,
         AppendFolded(written[at], folded);
         place.resize(folded.size(), static_cast<std::uint32_t>(at));
     }
-    TextLetters text(folded, written, &place, &before);
+    TextLetters text(folded, written, &place, &valueBegins);
     if (leave) text.Leave(leave);
     std::vector<int> cover(text.Letters().size() + 1, 0);
     automaton.Mark(text, cover);
@@ -500,6 +517,7 @@ void MarkSpellings(std::wstring_view written, const std::vector<Before>& before,
         depth += cover[k];
         if (depth > 0) covered[place[text.Place(k)]] = true;
     }
+    CoverCarriedMarks(written, covered);
 }
 
 namespace {
@@ -687,14 +705,6 @@ bool ShowsLetter(wchar_t ch) {
     return std::any_of(folded.begin(), folded.end(), [](wchar_t one) { return IsLetter(one); });
 }
 
-// Whether the character is one a letter carries, read through (a mark over or between letters).
-bool IsCarried(wchar_t ch) {
-    if (ch < 0x300 || IsIgnored(ch) || !IsLetter(ch)) return false;
-    std::wstring folded;
-    AppendFolded(ch, folded);
-    return folded.empty();
-}
-
 std::vector<bool> Hits(std::wstring_view text, const Masks& masks) {
     std::vector<bool> hit(text.size(), false);
     if (!MarkFound(text, masks, hit)) {
@@ -703,10 +713,7 @@ std::vector<bool> Hits(std::wstring_view text, const Masks& masks) {
         return hit;
     }
     MarkWholeValues(text, masks, hit);
-    // The marks a masked letter carries (its vowel points, its accent written apart) go with it.
-    for (std::size_t at = 1; at < text.size(); ++at) {
-        if (!hit[at] && hit[at - 1] && IsCarried(text[at])) hit[at] = true;
-    }
+    CoverCarriedMarks(text, hit);
     return hit;
 }
 

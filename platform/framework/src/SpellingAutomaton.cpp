@@ -24,7 +24,7 @@ std::uint64_t RunHash(const Spelling& spelling) {
 }  // namespace
 
 TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, const std::vector<std::uint32_t>* place,
-                         const std::vector<Before>* before) {
+                         const std::vector<bool>* valueBegins) {
     m_letters.reserve(folded.size());
     m_place.reserve(folded.size());
     m_gaps.reserve(folded.size() + 1);
@@ -54,14 +54,13 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
         m_letters += folded[at];
         m_place.push_back(static_cast<std::uint32_t>(at));
         const std::uint32_t from = place != nullptr ? (*place)[at] : static_cast<std::uint32_t>(at);
-        if (before != nullptr) {
-            // What stands before any character since the letter before (an ignored one too).
-            Before most = Before::Text;
+        if (valueBegins != nullptr) {
+            // A value that begins at any character since the letter before (an ignored one too).
+            bool begins = false;
             if (!m_from.empty() && m_from.back() != from) {
-                for (std::size_t ch = m_from.back() + 1; ch <= from; ++ch) most = std::max(most, (*before)[ch]);
+                for (std::size_t ch = m_from.back() + 1; ch <= from && !begins; ++ch) begins = (*valueBegins)[ch];
             }
-            m_markup.push_back(most != Before::Text);
-            if (most == Before::NextValue) ++value;
+            if (begins) ++value;
             m_value.push_back(value);
         }
         m_from.push_back(from);
@@ -97,7 +96,7 @@ bool TextLetters::EndsToken(std::size_t k) const {
     if (k + 1 >= m_letters.size() || m_gaps[k + 2] != m_gaps[k + 1]) return true;
     // Two letters read from one character ("ß" as "ss") are one token.
     if (m_from[k] == m_from[k + 1]) return false;
-    return (!m_markup.empty() && m_markup[k + 1]) || !OneToken(m_written[k], m_written[k + 1]);
+    return !OneValue(k, k + 1) || !OneToken(m_written[k], m_written[k + 1]);
 }
 
 bool TextLetters::WholeToken(std::size_t from, std::size_t to) const {
@@ -185,10 +184,10 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
         state = next;
         // Longest first: once one spelling ending here is found, the shorter ones lie inside it,
         // so a text full of secrets that end alike (many repeated letters) is not read once per
-        // secret. One that reaches back across the end of a value of a document gives way to
-        // one found within the last value alone: a status "0" or a count "49" in the element
-        // before a national number is no trunk zero or country code of it, while a key or an
-        // address written over several elements is masked where no part of it is a spelling.
+        // secret. Of a document's values, the spelling that reaches back over the fewest value
+        // ends wins, the longest of those: a status "0" or a count "49" in the element before a
+        // national number (written in one element or over several) is no trunk zero or country
+        // code of it, while a key or an address written over several elements is masked whole.
         constexpr std::size_t kNoStretch = static_cast<std::size_t>(-1);
         std::size_t found = kNoStretch, across = kNoStretch;
         if ((m_nodes[state].first != kNone || m_nodes[state].output != 0) && !text.EndsToken(at)) continue;
@@ -201,7 +200,7 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
                 if (text.Left(from, at)) continue;
                 if (!text.OneValue(from, at)) {
-                    if (across == kNoStretch) across = from;
+                    if (across == kNoStretch || text.ValueEndsBetween(across, from) > 0) across = from;
                     continue;
                 }
                 found = from;

@@ -1,8 +1,8 @@
 #pragma once
 // Many spellings looked for in one pass over a folded text (Aho-Corasick over their letters),
 // so that masking costs time linear in the text however many and however long the secrets are.
-// A found stretch of letters is a spelling only where it is a whole token (OneToken; markup ends
-// a token), and where the text's separators inside it stand
+// A found stretch of letters is a spelling only where it is a whole token (OneToken; the end of
+// a document's value ends a token), and where the text's separators inside it stand
 // where the secret's runs begin; that is told in constant time for a stretch without separators,
 // one separated exactly as the secret and a phone number, and otherwise by its separators alone,
 // within a budget of a few looks per letter of the text: a text that spends it (a secret of many
@@ -26,12 +26,12 @@ public:
     // `source` (where given) is the text the folded one was read from, and `place` the place in
     // it of each folded character: tokens are told by the characters as written there, so that
     // a Latin letter beside a Cyrillic word, which both read in Latin letters, is no part of it.
-    // `before` (where given, as long as `source`) says of each character of the source what
-    // markup the reader does not see stands before it (an answer's copy): there a token ends,
-    // though no run is split, and where one value ends a spelling within the next one wins
-    // over one that reaches back across.
+    // `valueBegins` (where given, as long as `source`) says of each character of the source
+    // whether a value of a document begins there (an answer's copy): a token ends there, though
+    // no run is split, and a spelling that reaches back over fewer value ends wins over one that
+    // reaches further.
     explicit TextLetters(std::wstring_view folded, std::wstring_view source = {}, const std::vector<std::uint32_t>* place = nullptr,
-                         const std::vector<Before>* before = nullptr);
+                         const std::vector<bool>* valueBegins = nullptr);
     // A found stretch, by the places in the source of its first and last letters, for which
     // `leave` holds is no spelling.
     void Leave(std::function<bool(std::size_t first, std::size_t last)> leave) { m_leave = std::move(leave); }
@@ -49,7 +49,9 @@ public:
     // looked at, so a long token costs no look per spelling that ends inside it.
     bool EndsToken(std::size_t k) const;
     // Whether from..to (inclusive) lie within one value of the document.
-    bool OneValue(std::size_t from, std::size_t to) const { return m_value.empty() || m_value[from] == m_value[to]; }
+    bool OneValue(std::size_t from, std::size_t to) const { return ValueEndsBetween(from, to) == 0; }
+    // How many values of the document end between the from-th letter and the to-th.
+    std::size_t ValueEndsBetween(std::size_t from, std::size_t to) const { return m_value.empty() ? 0 : m_value[to] - m_value[from]; }
     // Whether from..to (inclusive) lie inside a longer word the program writes itself.
     bool InsideFixedWord(std::size_t from, std::size_t to) const;
     // Whether from..to (inclusive) are to be left (Leave).
@@ -60,7 +62,6 @@ private:
     std::vector<std::uint32_t> m_place;
     std::wstring m_written;                 // of each letter, the character it was read from
     std::vector<std::uint32_t> m_from;      // of each letter, the place of that character
-    std::vector<bool> m_markup;             // of each letter, markup between it and the letter before; empty: none
     std::vector<std::uint32_t> m_value;     // of each letter, the values of the document ended before it; empty: one
     std::vector<std::uint32_t> m_gaps;      // m_gaps[k]: of the first k letters, those behind a separator
     std::vector<std::uint32_t> m_nextGap;   // the first letter from k on that is behind a separator

@@ -50,7 +50,6 @@
 // length, its lines and its separators. It costs time linear in the text, however many and
 // however long the secrets are; a text of more than 64Ki characters masked once the job's stop
 // is raised is masked whole (every letter and digit), so a stopped job never waits on it.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -141,26 +140,21 @@ private:
 // The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 
-// What stands before a character of a text read out of a document's markup.
-enum class Before : std::uint8_t {
-    Text,        // nothing: the text goes on
-    Markup,      // markup inside one value (a comment, an instruction, the edge of a character
-                 // data section): a token may end there, and a spelling goes on across it
-    NextValue,   // the end of one value and the beginning of the next (a tag; another name,
-                 // attribute value or comment): a spelling reaches across only where no
-                 // spelling ends at the same letter within the value behind it
-};
-
 // The characters of a text read out of a document's markup (an answer's copy: its character
 // data, or its names and values one behind the other) that are letters of a spelling looked for
 // beyond whole values, each as a whole token as the log reads one (OneToken): `covered` (as long
-// as the text) is set there. `written` holds the characters as written (a reference as the
-// character it stands for) and `before`, as long, what stands before each character: so
-// "Tel. 49<!---->711" holds "+49 711 …", "<a>Ann</a><b>ette</b>" holds "Ann" and "<a>B</a><b>FE1</b>"
-// holds "BFE1", while "<a>0</a><b>711 …</b>" holds the national number and not the "0" before
-// it as its trunk zero. A found stretch for which `leave(first, last)` holds (the places of its first and last
-// letters) is left. One pass over the text for all spellings.
-void MarkSpellings(std::wstring_view written, const std::vector<Before>& before, const std::vector<Spelling>& spellings,
+// as the text) is set there, and on the marks a covered letter carries. `written` holds the
+// characters as written (a reference as the character it stands for, markup within a value
+// left out and read through) and `valueBegins`, as long, whether a value of the document begins
+// at a character, the one before having ended (a tag; another name, attribute value, comment or
+// instruction): there a token ends, though no run is split, and the spelling that reaches back
+// over the fewest value ends wins, the longest of those. So "Tel. 49<!---->711" holds
+// "+49 711 …" and "Y<!---->ulia" does not hold "Ulia"; "<a>Ann</a><b>ette</b>" holds "Ann" and
+// "<a>B</a><b>FE1</b>" holds "BFE1", while "<a>0</a><b>711 …</b>" holds the national number
+// and not the "0" before it as its trunk zero. A found stretch for which `leave(first, last)`
+// holds (the places of its first and last letters) is left. One pass over the text for all
+// spellings.
+void MarkSpellings(std::wstring_view written, const std::vector<bool>& valueBegins, const std::vector<Spelling>& spellings,
                    std::vector<bool>& covered, const std::function<bool(std::size_t first, std::size_t last)>& leave = {});
 
 // Whether the folded word is one the program writes itself (AddJobFixedText).
