@@ -214,6 +214,12 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         {"APhoneWithAnExtensionWordInEachForm", {L"+49 821 5566 Durchwahl 301"},
          L"0821 5566 Durchwahl 301; 0049 821/5566 durchwahl 301; 821 5566 DURCHWAHL 301; 0821 5566 Durchwahl 302",
          L"**** **** ********* ***; **** ***/**** ********* ***; *** **** ********* ***; 0821 5566 Durchwahl 302"},
+        // The extension behind another word than the secret's, or behind a word where the
+        // secret has none, is the same line: its number and extension digits are masked, the
+        // word, which is no secret's, stays.
+        {"APhoneWithAnotherExtensionWord", {L"+49 821 5566-301", L"+49 711 4471 Durchwahl 60"},
+         L"0821 5566 Durchwahl 301; +49 821 5566 ext. 301; 0711 4471 ext. 60; 0711/4471 App. 60; 0711 4471 ext. 61",
+         L"**** **** Durchwahl ***; +** *** **** ext. ***; **** **** ext. **; ****/**** App. **; 0711 4471 ext. 61"},
         {"APhoneWithAnExtensionAbbreviatedInEachForm", {L"0711 4471 ext. 60"}, L"+49 711 4471 ext. 60, 711 4471 Ext 60, 0711 4471 ext. 61",
          L"+49 *** **** ***. **, *** **** *** **, 0711 4471 ext. 61"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
