@@ -110,6 +110,19 @@ bool TextLetters::InsideFixedWord(std::size_t from, std::size_t to) const {
     return m_fixed[first] == 1;
 }
 
+std::size_t TextLetters::BehindAWord(std::size_t k) const {
+    const auto digit = [](wchar_t ch) { return OneToken(ch, L'0'); };   // of any script
+    std::size_t at = k + 1;
+    while (at < m_letters.size() && !digit(m_letters[at]) && (at == k + 1 || m_gaps[at + 1] == m_gaps[at])) ++at;
+    return at == k + 1 ? m_letters.size() : at;
+}
+
+bool TextLetters::TokenAt(std::size_t from, std::wstring_view token) const {
+    const std::size_t end = from + token.size();
+    if (token.empty() || end > m_letters.size() || m_gaps[end] != m_gaps[from + 1]) return false;
+    return std::wstring_view(m_letters).substr(from, token.size()) == token && EndsToken(end - 1);
+}
+
 SpellingAutomaton::SpellingAutomaton(std::vector<Spelling> spellings) : m_spellings(std::move(spellings)), m_nodes(1) {
     m_runHash.reserve(m_spellings.size());
     m_nextAtNode.assign(m_spellings.size(), kNone);
@@ -123,6 +136,8 @@ SpellingAutomaton::SpellingAutomaton(std::vector<Spelling> spellings) : m_spelli
     depth.reserve(letters + 1);
     std::vector<wchar_t> letterTo(1, 0);
     letterTo.reserve(letters + 1);
+    // Of a node, the last spelling read with an extension that ends there, in the order they are looked at.
+    std::unordered_map<std::uint32_t, std::uint32_t> lastWithExtension;
     for (std::uint32_t index = 0; index < m_spellings.size(); ++index) {
         const Spelling& spelling = m_spellings[index];
         m_runHash.push_back(RunHash(spelling));
@@ -141,8 +156,13 @@ SpellingAutomaton::SpellingAutomaton(std::vector<Spelling> spellings) : m_spelli
             }
             node = edge->second;
         }
-        m_nextAtNode[index] = m_nodes[node].first;
-        m_nodes[node].first = index;
+        // A number read with its extension is looked at before the same number alone, which
+        // would leave the extension shown.
+        std::uint32_t& link = spelling.ExtensionBehindAWord().empty() && lastWithExtension.count(node) != 0
+                                  ? m_nextAtNode[lastWithExtension[node]] : m_nodes[node].first;
+        if (!spelling.ExtensionBehindAWord().empty()) lastWithExtension.try_emplace(node, index);
+        m_nextAtNode[index] = link;
+        link = index;
     }
     // Fail links breadth first, by depth: a node's fail lies nearer the root.
     std::vector<std::uint32_t> order(m_nodes.size() - 1);
@@ -183,6 +203,7 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
         // secret.
         bool found = false;
         if ((m_nodes[state].first != kNone || m_nodes[state].output != 0) && !text.EndsToken(at)) continue;
+        std::size_t extension = kUnread;   // where an extension behind a word would begin
         for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && !found;
              node = m_nodes[node].output) {
             for (std::uint32_t index = m_nodes[node].first; index != kNone; index = m_nextAtNode[index]) {
@@ -191,6 +212,13 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
                 if ((from > 0 && !text.EndsToken(from - 1)) || !text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
                 if (text.Left(from, at)) continue;
+                // The number with its extension behind one word: the word stays.
+                if (const std::wstring& digits = spelling.ExtensionBehindAWord(); !digits.empty()) {
+                    if (extension == kUnread) extension = text.BehindAWord(at);
+                    if (!text.TokenAt(extension, digits)) continue;
+                    ++cover[extension];
+                    --cover[extension + digits.size()];
+                }
                 found = true;
                 ++cover[from];
                 --cover[at + 1];
