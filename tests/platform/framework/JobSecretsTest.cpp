@@ -390,6 +390,7 @@ TEST_F(JobSecretsTest, AFormInsideALongerRunLeavesEveryCharacterOfThatRun) {
         {L"Иванов", L"Иванов"},             {L"Иванов", L"Ivanov"},            {L"Παπαδόπουλος", L"Papadopoulos"},
         {L"BFE1", L"bfe1"},                 {L"Ulia", L"Ulia"},
         {L"+49 821 5566-301", L"0821 5566 ext. 301", L"ext"},            {L"+49 (0)821 5566 Durchwahl 301", L"8215566App301", L"App"},
+        {L"0711 4471 ext. 60", L"711 4471 доб. 60", L"доб"},               {L"+43 662 908-4417", L"0662 908分机4417", L"分机"},
     };
     const auto kind = [](wchar_t ch) {
         if (ch >= L'0' && ch <= L'9') return 1;
