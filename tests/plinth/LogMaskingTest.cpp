@@ -510,8 +510,10 @@ const std::vector<Row>& Rows() {
         {"phone", L"+43 2236 123", {L"[02236 123]", L"[+43 2236 123]"}, {L"[2236]", L"[123]"}, {L"A0042236123", L"122360", L"1234"}},
         {"fax", L"+49 1446 4502", {L"[+49 1446 4502]", L"[014464502]"}, {L"[4502]", L"[1446]"},
          {L"0014464502", L"-s:0014464502", L"QZ-Sachnummer 0014464502"}},
-        {"phone", L"+49 711 4471-60", {L"[0711 4471-60]", L"[0711 447160]", L"Tel. [+49 711 4471 60]"}, {L"[4471]", L"[711]"},
-         {L"A0007114471", L"4471604", L"27114"}},
+        // The extension behind any one word: the word is the answer's.
+        {"phone", L"+49 711 4471-60",
+         {L"[0711 4471-60]", L"[0711 447160]", L"Tel. [+49 711 4471 60]", L"[0711 4471] ext. [60]", L"Tel. [711/4471] App [60]"},
+         {L"[4471]", L"[711]", L"0711 [4471] ext. 601", L"10711 [4471] ext. 60"}, {L"A0007114471", L"4471604", L"27114"}},
         {"email", L"erika.muster@harvel.example", {L"[erika.muster@harvel.example]", L"[ERIKA MUSTER HARVEL EXAMPLE]"},
          {L"Frau [Erika]", L"[example]"}, {L"Erikas", L"Musterhaus", L"examples", L"harvelo"}},
     };

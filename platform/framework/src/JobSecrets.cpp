@@ -17,6 +17,7 @@
 #include <new>
 #include <set>
 #include <shared_mutex>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -350,9 +351,29 @@ bool SplitExtension(std::wstring_view secret, std::wstring_view& number, std::ws
     return true;
 }
 
+// A phone number that writes its extension behind a hyphen, as numbers are grouped ("0821
+// 5566-301"): the number before the last hyphen, where that is a phone number itself, and the
+// digits behind it.
+bool SplitHyphenExtension(std::wstring_view secret, std::wstring_view& number, std::wstring& extension) {
+    const std::size_t hyphen = secret.rfind(L'-');
+    if (hyphen == std::wstring_view::npos || !IsPhoneNumber(secret.substr(0, hyphen))) return false;
+    std::wstring digits;
+    for (const wchar_t ch : secret.substr(hyphen + 1)) {
+        if (ch >= L'0' && ch <= L'9') {
+            digits += ch;
+        } else if (!IsBlank(ch)) {
+            return false;
+        }
+    }
+    if (digits.empty()) return false;
+    number = secret.substr(0, hyphen);
+    extension = std::move(digits);
+    return true;
+}
+
 // The ways a phone number is written by its digits: as given, and with the country code (when
 // the secret names one behind "+" or "00") or the trunk zero, or both, in front of the national
-// number.
+// number; a number with a trunk zero and no country code also without it.
 std::vector<std::wstring> PhoneDigits(std::wstring_view secret) {
     std::vector<std::wstring> groups(1);
     bool international = false;
@@ -389,6 +410,9 @@ std::vector<std::wstring> PhoneDigits(std::wstring_view secret) {
         // The national number alone, as a later answer may write it without either.
         if (national.size() >= 5) forms.push_back(national);
     }
+    // A national number with its trunk zero is the same number without it: alone, or behind
+    // any country code.
+    if (forms.size() == 1 && all.size() >= 6 && all[0] == L'0' && all[1] != L'0') forms.push_back(all.substr(1));
     return forms;
 }
 }  // namespace
@@ -397,11 +421,12 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
     const Spelling given(secret);
     if (given.empty()) return {};
     std::vector<Spelling> forms;
-    std::set<std::pair<std::wstring, std::vector<std::size_t>>> seen;
-    const auto add = [&](std::wstring letters, std::vector<std::size_t> runStarts) {
-        if (letters.empty() || !seen.emplace(letters, runStarts).second) return;
+    std::set<std::tuple<std::wstring, std::vector<std::size_t>, std::wstring>> seen;
+    const auto add = [&](std::wstring letters, std::vector<std::size_t> runStarts, const std::wstring& behindAWord = {}) {
+        if (letters.empty() || !seen.emplace(letters, runStarts, behindAWord).second) return;
         Spelling form = given;
         form.SetLetters(std::move(letters), std::move(runStarts));
+        form.m_extension = behindAWord;
         forms.push_back(std::move(form));
     };
     add(given.m_letters, given.m_runStarts);
@@ -416,24 +441,28 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         if (!extension.empty()) {
             std::copy_if(given.m_letters.begin(), given.m_letters.end(), std::back_inserter(word), [](wchar_t ch) { return ch < L'0' || ch > L'9'; });
         }
-        const auto addNumber = [&](const std::wstring& digits) {
-            std::vector<std::size_t> everyDigit;
-            for (std::size_t at = 1; at < digits.size() + extension.size(); ++at) everyDigit.push_back(at);
-            add(digits + extension, everyDigit);
-            if (word.empty()) return;
+        const auto everyDigit = [](std::size_t size) {
+            std::vector<std::size_t> runs;
+            for (std::size_t at = 1; at < size; ++at) runs.push_back(at);
+            return runs;
+        };
+        for (const std::wstring& digits : PhoneDigits(number)) {
+            add(digits + extension, everyDigit(digits.size() + extension.size()));
+            if (word.empty()) continue;
             const std::size_t wordEnd = digits.size() + word.size();
             std::vector<std::size_t> runs;
             for (std::size_t at = 1; at < wordEnd + extension.size(); ++at) {
                 if (at <= digits.size() || at >= wordEnd) runs.push_back(at);
             }
             add(digits + word + extension, std::move(runs));
-        };
-        const std::vector<std::wstring> numbers = PhoneDigits(number);
-        for (const std::wstring& digits : numbers) addNumber(digits);
-        // A national number with its trunk zero is the same number without it: alone, or behind
-        // any country code.
-        const std::wstring& national = numbers.front();
-        if (numbers.size() == 1 && national.size() >= 6 && national[0] == L'0' && national[1] != L'0') addNumber(national.substr(1));
+        }
+        // Each form of the number with the extension behind any one word ("0821 5566 ext. 301",
+        // "0821 5566 App. 301"), also where the secret writes it behind a hyphen: the word is
+        // no secret's and stays.
+        if (extension.empty()) SplitHyphenExtension(secret, number, extension);
+        if (!extension.empty()) {
+            for (const std::wstring& digits : PhoneDigits(number)) add(digits, everyDigit(digits.size()), extension);
+        }
         return forms;
     }
     // German umlauts spelt out, and each "ae", "oe", "ue" inside a run read as its vowel alone.
@@ -462,7 +491,7 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
     // where it is looked for ("王" is "wang", a word of four letters).
     for (const std::wstring& spelling : WholeNameSpellings(secret)) {
         Spelling form(spelling);
-        if (form.empty() || !seen.emplace(form.m_letters, form.m_runStarts).second) continue;
+        if (form.empty() || !seen.emplace(form.m_letters, form.m_runStarts, form.m_extension).second) continue;
         forms.push_back(std::move(form));
     }
     return forms;

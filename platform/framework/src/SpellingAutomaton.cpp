@@ -34,13 +34,16 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
     m_gaps.push_back(0);
     m_gapHash.push_back(0);
     m_power.push_back(1);
-    bool gap = false;
+    bool gap = false, plain = true;
     std::uint32_t value = 0;
     for (std::size_t at = 0; at < folded.size(); ++at) {
         if (!IsLetter(folded[at])) {
             gap = true;
+            plain = plain && std::wstring_view(L" \t.:").find(folded[at]) != std::wstring_view::npos;
             continue;
         }
+        m_plainBefore.push_back(plain);
+        plain = true;
         const bool behind = gap && !m_letters.empty();
         const std::size_t k = m_letters.size();
         m_gaps.push_back(m_gaps.back() + (behind ? 1 : 0));
@@ -114,6 +117,22 @@ bool TextLetters::InsideFixedWord(std::size_t from, std::size_t to) const {
     return m_fixed[first] == 1;
 }
 
+std::size_t TextLetters::BehindAWord(std::size_t k) const {
+    const auto digit = [](wchar_t ch) { return OneToken(ch, L'0'); };   // of any script
+    std::size_t at = k + 1;
+    while (at < m_letters.size() && !digit(m_letters[at]) && (at == k + 1 || m_gaps[at + 1] == m_gaps[at])) ++at;
+    // Blanks, a dot or a colon around the word: a comma or a bracket ends the number's phrase
+    // ("0711 17, Status 0" is no extension).
+    if (at == k + 1 || at == m_letters.size() || !m_plainBefore[k + 1] || !m_plainBefore[at] || !OneValue(k, at)) return m_letters.size();
+    return at;
+}
+
+bool TextLetters::TokenAt(std::size_t from, std::wstring_view token) const {
+    const std::size_t end = from + token.size();
+    if (token.empty() || end > m_letters.size() || m_gaps[end] != m_gaps[from + 1]) return false;
+    return std::wstring_view(m_letters).substr(from, token.size()) == token && EndsToken(end - 1);
+}
+
 SpellingAutomaton::SpellingAutomaton(std::vector<Spelling> spellings) : m_spellings(std::move(spellings)), m_nodes(1) {
     m_runHash.reserve(m_spellings.size());
     m_nextAtNode.assign(m_spellings.size(), kNone);
@@ -127,6 +146,8 @@ SpellingAutomaton::SpellingAutomaton(std::vector<Spelling> spellings) : m_spelli
     depth.reserve(letters + 1);
     std::vector<wchar_t> letterTo(1, 0);
     letterTo.reserve(letters + 1);
+    // Of a node, the last spelling read with an extension that ends there, in the order they are looked at.
+    std::unordered_map<std::uint32_t, std::uint32_t> lastWithExtension;
     for (std::uint32_t index = 0; index < m_spellings.size(); ++index) {
         const Spelling& spelling = m_spellings[index];
         m_runHash.push_back(RunHash(spelling));
@@ -145,8 +166,13 @@ SpellingAutomaton::SpellingAutomaton(std::vector<Spelling> spellings) : m_spelli
             }
             node = edge->second;
         }
-        m_nextAtNode[index] = m_nodes[node].first;
-        m_nodes[node].first = index;
+        // A number read with its extension is looked at before the same number alone, which
+        // would leave the extension shown.
+        std::uint32_t& link = spelling.ExtensionBehindAWord().empty() && lastWithExtension.count(node) != 0
+                                  ? m_nextAtNode[lastWithExtension[node]] : m_nodes[node].first;
+        if (!spelling.ExtensionBehindAWord().empty()) lastWithExtension.try_emplace(node, index);
+        m_nextAtNode[index] = link;
+        link = index;
     }
     // Fail links breadth first, by depth: a node's fail lies nearer the root.
     std::vector<std::uint32_t> order(m_nodes.size() - 1);
@@ -188,10 +214,14 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
         // ends wins, the longest of those: a status "0" or a count "49" in the element before a
         // national number (written in one element or over several) is no trunk zero or country
         // code of it, while a key or an address written over several elements is masked whole.
-        constexpr std::size_t kNoStretch = static_cast<std::size_t>(-1);
-        std::size_t found = kNoStretch, across = kNoStretch;
+        struct Stretch {
+            std::size_t from = kUnread;
+            std::size_t extension = kUnread, digits = 0;   // an extension behind a word, also covered
+        };
+        Stretch found, across;
         if ((m_nodes[state].first != kNone || m_nodes[state].output != 0) && !text.EndsToken(at)) continue;
-        for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && found == kNoStretch;
+        std::size_t extension = kUnread;   // where an extension behind a word would begin
+        for (std::uint32_t node = m_nodes[state].first != kNone ? state : m_nodes[state].output; node != 0 && found.from == kUnread;
              node = m_nodes[node].output) {
             for (std::uint32_t index = m_nodes[node].first; index != kNone; index = m_nextAtNode[index]) {
                 const Spelling& spelling = m_spellings[index];
@@ -199,18 +229,30 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
                 if ((from > 0 && !text.EndsToken(from - 1)) || !text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
                 if (text.Left(from, at)) continue;
+                Stretch here{from};
+                // The number with its extension behind one word: the word stays.
+                if (const std::wstring& digits = spelling.ExtensionBehindAWord(); !digits.empty()) {
+                    if (extension == kUnread) extension = text.BehindAWord(at);
+                    if (!text.TokenAt(extension, digits)) continue;
+                    here.extension = extension;
+                    here.digits = digits.size();
+                }
                 if (!text.OneValue(from, at)) {
-                    if (across == kNoStretch || text.ValueEndsBetween(across, from) > 0) across = from;
+                    if (across.from == kUnread || text.ValueEndsBetween(across.from, from) > 0) across = here;
                     continue;
                 }
-                found = from;
+                found = here;
                 break;
             }
         }
-        if (found == kNoStretch) found = across;
-        if (found == kNoStretch) continue;
-        ++cover[found];
+        if (found.from == kUnread) found = across;
+        if (found.from == kUnread) continue;
+        ++cover[found.from];
         --cover[at + 1];
+        if (found.extension != kUnread) {
+            ++cover[found.extension];
+            --cover[found.extension + found.digits];
+        }
     }
 }
 

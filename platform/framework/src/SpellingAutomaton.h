@@ -2,7 +2,8 @@
 // Many spellings looked for in one pass over a folded text (Aho-Corasick over their letters),
 // so that masking costs time linear in the text however many and however long the secrets are.
 // A found stretch of letters is a spelling only where it is a whole token (OneToken; the end of
-// a document's value ends a token), and where the text's separators inside it stand
+// a document's value ends a token), a phone number's form that is read with its extension only
+// where one word and the extension's digits follow it, and where the text's separators inside it stand
 // where the secret's runs begin; that is told in constant time for a stretch without separators,
 // one separated exactly as the secret and a phone number, and otherwise by its separators alone,
 // within a budget of a few looks per letter of the text: a text that spends it (a secret of many
@@ -56,12 +57,19 @@ public:
     bool InsideFixedWord(std::size_t from, std::size_t to) const;
     // Whether from..to (inclusive) are to be left (Leave).
     bool Left(std::size_t from, std::size_t to) const { return m_leave && m_leave(m_from[from], m_from[to]); }
+    // The first letter behind one word of letters that stands right behind the k-th letter,
+    // blanks, a dot or a colon around it or nothing, all in one value: no digit and no separator
+    // inside the word. The count of letters where no word stands there.
+    std::size_t BehindAWord(std::size_t k) const;
+    // Whether the letters from `from` on are `token`, no separator inside it, and end a token.
+    bool TokenAt(std::size_t from, std::wstring_view token) const;
 
 private:
     std::wstring m_letters;
     std::vector<std::uint32_t> m_place;
     std::wstring m_written;                 // of each letter, the character it was read from
     std::vector<std::uint32_t> m_from;      // of each letter, the place of that character
+    std::vector<bool> m_plainBefore;        // of each letter, nothing but blanks, dots and colons since the letter before
     std::vector<std::uint32_t> m_value;     // of each letter, the values of the document ended before it; empty: one
     std::vector<std::uint32_t> m_gaps;      // m_gaps[k]: of the first k letters, those behind a separator
     std::vector<std::uint32_t> m_nextGap;   // the first letter from k on that is behind a separator
@@ -90,6 +98,7 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    static constexpr std::size_t kUnread = static_cast<std::size_t>(-1);
     struct Node {
         std::uint32_t fail = 0;
         std::uint32_t output = 0;   // the nearest node on the fail chain where spellings end; 0: none

@@ -686,6 +686,8 @@ TEST_F(JobLogMasking, ALineWrittenInPiecesIsMaskedOnDiskOnceItsLineEnds) {
         {"forms inside longer tokens", {L"+49 1446 4502", L"Ulia"},
          {{Clear(L"120005:-s:0014464502 WDB914464502 Yulia Ulias "), Secret(L"01446-4502"), Clear(L" "), Secret(L"Ulia"),
            Clear(L".\r\n")}}},
+        {"a phone's extension behind a word", {L"+49 821 5566-301"},
+         {{Clear(L"120006:Rückruf "), Secret(L"0821 5566"), Clear(L" App. "), Secret(L"301"), Clear(L", Zentrale 0821 5566-0\r\n")}}},
     };
     enum class Between { Nothing, SecretLearnt, CopyMasked };
     for (const Case& c : cases) {

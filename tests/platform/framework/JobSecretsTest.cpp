@@ -214,6 +214,36 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         {"APhoneWithAnExtensionWordInEachForm", {L"+49 821 5566 Durchwahl 301"},
          L"0821 5566 Durchwahl 301; 0049 821/5566 durchwahl 301; 821 5566 DURCHWAHL 301; 0821 5566 Durchwahl 302",
          L"**** **** ********* ***; **** ***/**** ********* ***; *** **** ********* ***; 0821 5566 Durchwahl 302"},
+        // The extension behind another word than the secret's, or behind a word where the
+        // secret has none, is the same line: its number and extension digits are masked, the
+        // word, which is no secret's, stays.
+        {"APhoneWithAnotherExtensionWord", {L"+49 821 5566-301", L"+49 711 4471 Durchwahl 60"},
+         L"0821 5566 Durchwahl 301; +49 821 5566 ext. 301; 0711 4471 ext. 60; 0711/4471 App. 60; 0711 4471 ext. 61",
+         L"**** **** Durchwahl ***; +** *** **** ext. ***; **** **** ext. **; ****/**** App. **; 0711 4471 ext. 61"},
+        // ... in each form of the number (a trunk zero written in parentheses), behind a word of
+        // any script, separators around it or none; a longer extension is read whole.
+        {"AnExtensionBehindAnyWordInEachForm", {L"+49 (0)821 5566-301", L"0711 4471 App. 60123"},
+         L"+49 (0)821 5566 Nebenstelle 301; 0049 821 5566 ext.301; 821/5566 Durchw. 301; 0821 5566 доб. 301; 0821 5566分机301; "
+         L"08215566x301; 0711 4471 Durchwahl 60123; +49 711 4471 ext. 60123; 0711 4471 ext. 6012",
+         L"+** (*)*** **** Nebenstelle ***; **** *** **** ext.***; ***/**** Durchw. ***; **** **** доб. ***; **** ****分机***; "
+         L"********x***; **** **** Durchwahl *****; +49 *** **** ext. *****; 0711 4471 ext. 6012"},
+        // One word of letters and nothing else stands between: a word with a digit in it, two
+        // words, or the extension written apart is another line and stays.
+        {"AnExtensionBehindMoreThanAWordStays", {L"+49 821 5566-301"},
+         L"0821 5566 ext2 301; 0821 5566 e2xt 301; 0821 5566 Durchwahl Nr. 301; 0821 5566 ext. 30 1",
+         L"0821 5566 ext2 301; 0821 5566 e2xt 301; 0821 5566 Durchwahl Nr. 301; 0821 5566 ext. 30 1"},
+        // Blanks, a dot or a colon stand around the word: behind a comma, a bracket or a slash the
+        // number's phrase has ended, and the digits behind the next word are another value's.
+        {"AWordBehindTheNumbersPhraseIsNoExtensionWord", {L"0711 17-0", L"+49 821 5566-301"},
+         L"0711 17, Status 0; (0711 17) Fehler 0; 0821 5566 / Auftrag 301; 0821 5566 ext.: 301",
+         L"0711 17, Status 0; (0711 17) Fehler 0; 0821 5566 / Auftrag 301; **** **** ext.: ***"},
+        // The extension of no secret stays behind a secret's number, also where another secret
+        // is that number with an extension, whichever of them joined the set first.
+        {"AnExtensionOfNoSecretStays", {L"+49 821 5566"}, L"0821 5566 ext. 301", L"**** **** ext. 301"},
+        {"TheNumberAloneAndWithAnExtension", {L"+49 821 5566", L"+49 821 5566-301"}, L"0821 5566 ext. 301; 0821 5566 ext. 302",
+         L"**** **** ext. ***; **** **** ext. 302"},
+        {"TheNumberWithAnExtensionAndAlone", {L"+49 821 5566-301", L"+49 821 5566"}, L"0821 5566 ext. 301; 0821 5566 ext. 302",
+         L"**** **** ext. ***; **** **** ext. 302"},
         {"APhoneWithAnExtensionAbbreviatedInEachForm", {L"0711 4471 ext. 60"}, L"+49 711 4471 ext. 60, 711 4471 Ext 60, 0711 4471 ext. 61",
          L"+49 *** **** ***. **, *** **** *** **, 0711 4471 ext. 61"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
@@ -338,6 +368,9 @@ TEST_F(JobSecretsTest, ASecretIsMaskedOnlyAsAWholeToken) {
          L"-s:0014464502 QZ-Sachnummer=0014464502 #E0014464502#, Tel. 01446-4502",
          L"-s:0014464502 QZ-Sachnummer=0014464502 #E0014464502#, Tel. *****-****"},
         {"ANumberAmidATracesBytes", {L"+49 30 12345"}, L"<- 62 F1 31 30 12 34 50 00", L"<- 62 F1 31 30 12 34 50 00"},
+        {"ANumberAndItsExtensionBehindAWord", {L"+49 821 5566 Durchwahl 301"},
+         L"10821 5566 ext. 301; 0821 5566 ext. 3012; 0821 5566 ext. 4301; 0821 5566ext301; 0821 5566 ext. 301-2",
+         L"10821 5566 ext. 301; 0821 5566 ext. 3012; 0821 5566 ext. 4301; **** ****ext***; **** **** ext. ***-2"},
         {"ALatinLetterBesideCyrillic", {L"Иванов"}, L"xИванов Ivanovx Иванов7", L"x****** Ivanovx ******7"},
         {"UnspacedScriptsKeepNoTokens", {L"王"}, L"王先生 Herr王", L"*先生 Herr*"},
     };
@@ -348,10 +381,12 @@ TEST_F(JobSecretsTest, ASecretIsMaskedOnlyAsAWholeToken) {
 // FIN or a part number holds it) with every short run of digits, of letters of its script, of letters of another script or of an unspaced
 // script, or a separator, directly before and behind it. Per the rule, a form is masked only
 // where neither neighbour joins its end (a digit beside a digit, a letter beside a letter of
-// its script); every other character of the line stays as it was, byte for byte.
+// its script); every other character of the line stays as it was, byte for byte, and so does
+// the word between a phone number and its extension.
 TEST_F(JobSecretsTest, AFormInsideALongerRunLeavesEveryCharacterOfThatRun) {
     struct Form {
         std::wstring secret, written;
+        std::wstring word = {};   // inside `written`: no secret's, it stays
     };
     const Form forms[] = {
         {L"+49 30 12345", L"3012345"},      {L"+49 30 12345", L"03012345"},    {L"+49 30 12345", L"00493012345"},
@@ -359,6 +394,8 @@ TEST_F(JobSecretsTest, AFormInsideALongerRunLeavesEveryCharacterOfThatRun) {
         {L"Quarrington", L"Quarrington"},   {L"Quarrington", L"QUARRINGTON"},  {L"Jörg", L"Joerg"},
         {L"Иванов", L"Иванов"},             {L"Иванов", L"Ivanov"},            {L"Παπαδόπουλος", L"Papadopoulos"},
         {L"BFE1", L"bfe1"},                 {L"Ulia", L"Ulia"},
+        {L"+49 821 5566-301", L"0821 5566 ext. 301", L"ext"},            {L"+49 (0)821 5566 Durchwahl 301", L"8215566App301", L"App"},
+        {L"0711 4471 ext. 60", L"711 4471 доб. 60", L"доб"},               {L"+43 662 908-4417", L"0662 908分机4417", L"分机"},
     };
     const auto kind = [](wchar_t ch) {
         if (ch >= L'0' && ch <= L'9') return 1;
@@ -378,8 +415,10 @@ TEST_F(JobSecretsTest, AFormInsideALongerRunLeavesEveryCharacterOfThatRun) {
                 const bool joinsBehind = !behind.empty() && kind(behind.front()) != 0 && kind(behind.front()) == kind(last);
                 std::wstring expected = line;
                 if (!joinsBefore && !joinsBehind) {
+                    const std::size_t word = form.word.empty() ? form.written.size() : form.written.find(form.word);
                     for (std::size_t at = 0; at < form.written.size(); ++at) {
-                        if (afx::spelling::IsLetter(form.written[at])) expected[4 + before.size() + at] = L'*';
+                        const bool inWord = at >= word && at < word + form.word.size();
+                        if (afx::spelling::IsLetter(form.written[at]) && !inWord) expected[4 + before.size() + at] = L'*';
                     }
                 }
                 EXPECT_EQ(afx::MaskJobSecrets(line), expected) << win32::WideToUtf8(form.secret + L": " + line);

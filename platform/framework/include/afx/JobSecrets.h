@@ -34,6 +34,9 @@
 // read by its digits alone, grouped in any way, and with a leading country code or trunk zero
 // as the same number, and the national number alone too ("0711 44 71 60", "711 447160" and
 // "+49 711 4471-60" for "0711 4471-60"; "+49 821 5566-301" for "+49 821 5566 Durchwahl 301").
+// A number with an extension (behind its word, or behind its last hyphen) is also each form of
+// its number, any one word of letters and the extension's digits ("0821 5566 ext. 301" and
+// "0821 5566 App 301" for "+49 821 5566-301"): its digits are masked, that word stays.
 // A spelling is masked only as a whole token of its kind (OneToken): no digit directly before or
 // behind a run of digits it masks, no letter of its script directly before or behind a word it
 // masks, so a phone's digits inside a FIN or a part number, and a name inside a longer word,
@@ -127,6 +130,10 @@ public:
     const std::vector<std::size_t>& RunStarts() const { return m_runStarts; }
     // Every letter begins a run: any separators may stand between any two (a phone number).
     bool AnySeparators() const { return m_anySeparators; }
+    // Of a phone number's form read with its extension behind a word of any letters ("ext.",
+    // "App.", "Durchwahl"): the extension's digits, which must follow that one word as a token
+    // of their own; the form alone spells nothing. Empty for every other form.
+    const std::wstring& ExtensionBehindAWord() const { return m_extension; }
 
 private:
     void SetLetters(std::wstring letters, std::vector<std::size_t> runStarts);
@@ -136,6 +143,7 @@ private:
     std::wstring m_literal;              // folded, blanks and ignored characters left out
     Reach m_reach = Reach::Anywhere;
     bool m_anySeparators = false;
+    std::wstring m_extension;            // behind one word; empty: none
 };
 // The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
