@@ -514,6 +514,7 @@ const std::vector<Row>& Rows() {
         {"phone", L"+49 711 4471-60",
          {L"[0711 4471-60]", L"[0711 447160]", L"Tel. [+49 711 4471 60]", L"[0711 4471] ext. [60]", L"Tel. [711/4471] App [60]"},
          {L"[4471]", L"[711]", L"0711 [4471] ext. 601", L"10711 [4471] ext. 60"}, {L"A0007114471", L"4471604", L"27114"}},
+        {"phone", L"+49 711 4471\u201360", {L"[0711 447160]", L"[711 4471-60]", L"[+49 711 4471\u201360]"}, {}, {L"A0007114471"}},
         {"email", L"erika.muster@harvel.example", {L"[erika.muster@harvel.example]", L"[ERIKA MUSTER HARVEL EXAMPLE]"},
          {L"Frau [Erika]", L"[example]"}, {L"Erikas", L"Musterhaus", L"examples", L"harvelo"}},
     };

@@ -430,9 +430,15 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         forms.push_back(std::move(form));
     };
     add(given.m_letters, given.m_runStarts);
-    std::wstring_view number = secret;
+    // A number is read as the maskers read its characters, full-width digits and other blanks
+    // as the ASCII ones, and any dash as a hyphen.
+    std::wstring folded = Folded(secret);
+    for (wchar_t& ch : folded) {
+        if (u_charType(static_cast<UChar32>(ch)) == U_DASH_PUNCTUATION) ch = L'-';
+    }
+    std::wstring_view number = folded;
     std::wstring extension;
-    if (IsPhoneNumber(secret) || SplitExtension(secret, number, extension)) {
+    if (IsPhoneNumber(folded) || SplitExtension(folded, number, extension)) {
         // Each form of the number, with the extension's digits behind it where the secret names
         // one ("+49 821 5566-301" and "0821 5566301" for "+49 821 5566 Durchwahl 301").
         // Each form also with the secret's extension word between the number and the extension
@@ -459,7 +465,7 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         // Each form of the number with the extension behind any one word ("0821 5566 ext. 301",
         // "0821 5566 App. 301"), also where the secret writes it behind a hyphen: the word is
         // no secret's and stays.
-        if (extension.empty()) SplitHyphenExtension(secret, number, extension);
+        if (extension.empty()) SplitHyphenExtension(folded, number, extension);
         if (!extension.empty()) {
             for (const std::wstring& digits : PhoneDigits(number)) add(digits, everyDigit(digits.size()), extension);
         }

@@ -246,6 +246,12 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
          L"**** **** ext. ***; **** **** ext. 302"},
         {"APhoneWithAnExtensionAbbreviatedInEachForm", {L"0711 4471 ext. 60"}, L"+49 711 4471 ext. 60, 711 4471 Ext 60, 0711 4471 ext. 61",
          L"+49 *** **** ***. **, *** **** *** **, 0711 4471 ext. 61"},
+        // A number grouped by other blanks or a dash, or written in full-width, is a phone number in each of its forms.
+        {"APhoneGroupedByADash", {L"+49 711 4471\u201360"}, L"0711 447160, 711 4471-60", L"**** ******, *** ****-**"},
+        {"APhoneGroupedByNarrowSpaces", {L"+49\u202F711\u202F4471\u202F60"}, L"0711 447160, 711 4471-60", L"**** ******, *** ****-**"},
+        {"APhoneGroupedByThinSpaces", {L"0711\u20094471\u200960"}, L"711 447160, +49 711 4471-60", L"*** ******, +49 *** ****-**"},
+        {"AFullWidthPhone", {L"\uFF0B\uFF14\uFF19 \uFF17\uFF11\uFF11 \uFF14\uFF14\uFF17\uFF11\uFF0D\uFF16\uFF10"},
+         L"0711 447160, 711 4471-60", L"**** ******, *** ****-**"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
     };
@@ -285,6 +291,12 @@ TEST_F(JobSecretsTest, NamesAreReadAsWords) {
         {"GreekAsAWord", {L"Παπαδόπουλος"}, L"Papadopoulos, PAPADOPOULOS, papadopoylos", L"************, ************, ************"},
         {"GreekModernAndScholarly", {L"Χατζηδάκης"}, L"Chatzidakis / Chatzedakes", L"*********** / ***********"},
         {"RussianAsUsual", {L"Щукин"}, L"Shchukin, Sukin", L"********, *****"},
+        // A BGN transliteration writes a letter as given (й, ї) otherwise than its parts: both are spellings.
+        {"RussianBgnOfTheShortI", {L"Сергей Николаев"}, L"Sergey Nikolayev", L"****** *********"},
+        {"RussianBgnOfAShortIFirst", {L"Йосиф"}, L"Yosif", L"*****"},
+        {"UkrainianBgnOfYi", {L"Олена Андріївна"}, L"Olena Andriyivna", L"***** **********"},
+        {"BelarusianBgnOfTheShortI", {L"Сяргей"}, L"Syarhyey", L"********"},
+        {"MongolianBgnOfTheShortI", {L"Цахиагийн Элбэгдорж"}, L"Tsahiagiyn Elbegdorj", L"********** *********"},
         {"RussianAsAnyLatinWritesIt", {L"Игорь Ковальчук"}, L"Igorʹ Kovalʹčuk, Igorʹ Kovalʹchuk", L"****ʹ *****ʹ***, ****ʹ *****ʹ****"},
         {"HanInPinyin", {L"王小明"}, L"Wang Xiaoming, WangXiaoming, wang-xiao-ming, Wang Xiao", L"**** ********, ************, ****-****-****, Wang Xiao"},
         {"HebrewWithoutItsPoints", {L"לֵוִי"}, L"לוי, לֵוִי", L"***, *****"},
