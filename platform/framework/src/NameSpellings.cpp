@@ -116,9 +116,11 @@ public:
         } else {
             std::unique_ptr<icu::Transliterator>& kept = m_made[way];
             if (!kept) {
-                // Decomposed first: a script's transliteration may read its letters' parts (Korean
-                // reads a Hangul syllable's jamo).
-                if (!Make(std::string("NFD; ") + kWays[way].id + "; Latin-ASCII", kept)) return false;
+                // Korean reads a Hangul syllable's jamo, so Hangul is decomposed first; every other
+                // script is read composed, as its transliteration writes a letter as given
+                // otherwise than its parts ("й" as "y" where "и" and a breve are "i").
+                const char* form = kWays[way].script == USCRIPT_HANGUL ? "NFD; " : "NFC; ";
+                if (!Make(std::string(form) + kWays[way].id + "; Latin-ASCII", kept)) return false;
             }
             made = kept.get();
         }
