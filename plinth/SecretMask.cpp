@@ -148,11 +148,20 @@ public:
         const Guesses guesses = GuessesOf(m_secrets);
         MarkSpellings(m_content, guesses.spellings, true);
         MarkSpellings(m_pieces, guesses.spellings, true);
+        // A value is looked up by its letters among the spellings of one or two letters, so an
+        // answer of many values and many secrets costs no comparison of each with each.
+        std::unordered_map<std::wstring, std::vector<const afx::spelling::Spelling*>> shortByLetters;
+        for (const afx::spelling::Spelling& spelling : spellings) {
+            if (spelling.IsShort()) shortByLetters[spelling.Letters()].push_back(&spelling);
+        }
         for (const Value& value : m_values) {
-            const bool whole = std::binary_search(guesses.wholes.begin(), guesses.wholes.end(), value.whole) ||
-                               std::any_of(spellings.begin(), spellings.end(), [&](const afx::spelling::Spelling& spelling) {
-                                   return spelling.IsShort() && spelling.IsWhole(value.text);
-                               });
+            bool whole = std::binary_search(guesses.wholes.begin(), guesses.wholes.end(), value.whole);
+            if (!whole && !shortByLetters.empty()) {
+                const auto found = shortByLetters.find(Letters(value.text));
+                whole = found != shortByLetters.end() &&
+                        std::any_of(found->second.begin(), found->second.end(),
+                                    [&](const afx::spelling::Spelling* spelling) { return spelling->IsWhole(value.text); });
+            }
             if (whole) Hide(value.begin, value.end);
         }
         std::wstring copy(m_doc);

@@ -1,7 +1,7 @@
 // Cost of reading a back-end answer and writing its log copies, for answers of a megabyte in
 // the shapes that cost a reader most: many small secret elements, one huge one, many keys,
 // the key in every line, deep nesting, many attributes, an answer that stops being XML, key
-// elements nested in each other, and the key in comments, instructions and names.
+// elements nested in each other, the key in comments, instructions and names, and many phones.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -41,6 +41,14 @@ std::string ManyAttributes() {
     return "<fennik><response><status>0</status><data id=\"key\">1A2B</data>" + tag + "/></response></fennik>";
 }
 
+// Phone elements each of another number, as many as a megabyte holds: each a secret of the
+// answer, which should cost as one secret repeated does, linear in the answer.
+std::string ManyPhones() {
+    std::string units;
+    for (int n = 0; units.size() < kAnswerBytes - 100; ++n) units += "<data id=\"phone\">+49 711 " + std::to_string(100000 + n) + "</data>";
+    return "<fennik><response><status>0</status>" + units + "</response></fennik>";
+}
+
 // Key elements inside each other, each holding a blank and a letter: every piece of text is
 // inside all of them.
 std::string NestedKeyElements() {
@@ -65,6 +73,7 @@ const std::string& Shape(int shape) {
         Answer("<data id=\"key\">1A2B</data>", "<data id=\"key\" <<<"),
         NestedKeyElements(),
         Answer("<!--1A2B--><?p 1A2B?><m1A2B a1A2B=\"1A2B\"/>"),
+        ManyPhones(),
     };
     return shapes[shape];
 }
@@ -83,6 +92,6 @@ void ReadAndMask(benchmark::State& state) {
 // 0 secret elements, 1 empty secret elements, 2 one huge key element, 3 many keys, 4 the key in
 // every line, 5 deep nesting, 6 many attributes, 7 base64 payloads, 8 not XML at its end, 9 key
 // elements nested, 10 the key in comments, instructions and names.
-BENCHMARK(ReadAndMask)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadAndMask)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
