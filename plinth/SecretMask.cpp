@@ -18,13 +18,31 @@
 namespace {
 
 constexpr std::size_t kLongRun = 3;   // runs of this length and more are masked wherever they stand as a token
-constexpr std::size_t kWholeCandidate = 16;   // longer values cannot be a secret of one or two letters
+constexpr std::size_t kWholeCandidate = 16;   // values of more characters than blanks cannot be a secret of one or two letters
 constexpr std::array<std::wstring_view, 6> kSecretIds = {L"key", L"username", L"firstname", L"phone", L"fax", L"email"};
 
 using afx::spelling::IsIgnored;
 using afx::spelling::IsLetter;
 
 bool IsXmlBlank(wchar_t ch) { return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n'; }
+
+// A value as read, as far as it may be a secret of one or two letters as a whole: blanks, which
+// an indented answer pads a value with, do not count.
+class CandidateText {
+public:
+    void Add(wchar_t ch) {
+        if (!Short()) return;
+        if (!IsXmlBlank(ch)) ++m_shown;
+        if (Short() && (!m_text.empty() || !IsXmlBlank(ch))) m_text += ch;
+    }
+    bool Short() const { return m_shown <= kWholeCandidate; }
+    const std::wstring& Text() const { return m_text; }
+    void Clear() { *this = CandidateText(); }
+
+private:
+    std::wstring m_text;   // from its first character that is no blank
+    std::size_t m_shown = 0;
+};
 
 // One character of what the document says, as written (a reference as the character it stands
 // for), with the place of the answer it stands at (a reference is one character over several
@@ -222,7 +240,7 @@ private:
         Say(m_content, ch, begin, end);
         // A tag ends the value before it: a number or name does not go on into the next element.
         m_content.back().newValue = std::exchange(m_tagBefore, false);
-        if (m_leafOpen && m_leaf.size() <= kWholeCandidate) m_leaf += ch;
+        if (m_leafOpen) m_leaf.Add(ch);
         if (m_secretDepth == 0) return;
         KeyChar(ch);
         m_joined += ch;
@@ -230,10 +248,10 @@ private:
     }
 
     // A value that may be a secret of one or two letters as a whole.
-    void Candidate(std::wstring_view text, std::size_t begin, std::size_t end) {
-        if (text.size() > kWholeCandidate) return;
-        std::wstring whole = afx::spelling::WholeValue(text);
-        if (!whole.empty()) m_values.push_back({std::move(whole), std::wstring(text), begin, end});
+    void Candidate(const CandidateText& text, std::size_t begin, std::size_t end) {
+        if (!text.Short()) return;
+        std::wstring whole = afx::spelling::WholeValue(text.Text());
+        if (!whole.empty()) m_values.push_back({std::move(whole), text.Text(), begin, end});
     }
 
     // A reference at `at`: its character, and where it ends.
@@ -287,7 +305,7 @@ private:
     struct Attribute {
         std::size_t nameBegin, nameEnd, valueBegin, valueEnd;
         Stream value;
-        std::wstring text;   // as read, references decoded; only as long as a whole candidate needs
+        CandidateText text;   // as read, references decoded
     };
 
     // The document from `at` on, without a copy.
@@ -406,7 +424,7 @@ private:
                 std::size_t end = pos + 1;
                 if (ch == L'&') end = Reference(pos, &ch);
                 Say(attribute.value, ch, pos, end);
-                if (attribute.text.size() <= kWholeCandidate) attribute.text += ch;
+                attribute.text.Add(ch);
                 pos = end;
             }
             attribute.valueEnd = std::min(pos, m_doc.size());
@@ -419,7 +437,7 @@ private:
             m_leafIsStatus = LocalName(m_doc.substr(at + 1, nameEnd - at - 1)) == L"status";
             m_leafOpen = true;
             m_leafBegin = pos;
-            m_leaf.clear();
+            m_leaf.Clear();
         }
         return pos;
     }
@@ -486,7 +504,7 @@ private:
     bool m_leafOpen = false;          // no tag since the last start tag: its text may be a value
     bool m_leafIsStatus = false;
     std::size_t m_leafBegin = 0;
-    std::wstring m_leaf;
+    CandidateText m_leaf;
     std::vector<Value> m_values;      // element texts and attribute values short enough to be a whole secret
 };
 

@@ -104,6 +104,11 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         // A secret of one or two characters only where it is a whole value; a status stays.
         {"AShortSecret", "<r><status>7</status><data id=\"phone\">7</data><m>7</m><m a=\" 7 \" b=\"v17\">x 7-1</m></r>",
          L"<r><status>7</status><data id=\"phone\">*</data><m>*</m><m a=\"***\" b=\"v17\">x 7-1</m></r>"},
+        // A value padded wide with blanks is still the whole value a short secret is.
+        {"AShortSecretPaddedWide",
+         "<r><data id=\"firstName\">Li</data><m>                    Li                  </m><m a=\"                 Li \"/></r>",
+         L"<r><data id=\"firstName\">**</data><m>" + Stars("                    Li                  ") + L"</m><m a=\"" +
+         Stars("                 Li ") + L"\"/></r>"},
         // The short runs of a longer secret stand for nothing on their own.
         {"TheShortRunsOfALongerSecret",
          "<r><data id=\"phone\">0711 17-0</data><status>0</status><v n=\"1.0\">17</v><m>Tel. 0711/170</m></r>",
@@ -129,6 +134,12 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
          "<m>राजेश</m><m>לֵוִי</m><m>Jo\xCC\x88rg@x.example</m></r>",
          L"<r><data id=\"userName\">*****</data><data id=\"firstName\">***</data><data id=\"email\">**************</data>"
          L"<m>*****</m><m>*****</m><m>*****@*.*******</m></r>"},
+        // A phone on lines of its own, as an indented answer writes it, is a phone number in each of its forms.
+        {"APhoneOnLinesOfItsOwn",
+         "<r>\n  <data id=\"phone\">\n    +49 711 4471-60\n  </data>\n  <data id=\"fax\">\t+49 711 4471-61\t</data>\n"
+         "  <m>0711 447160</m><m>711 4471-61</m>\n</r>",
+         L"<r>\n  <data id=\"phone\">" + Stars("\n    +49 711 4471-60\n  ") + L"</data>\n  <data id=\"fax\">" + Stars("\t+49 711 4471-61\t") +
+         L"</data>\n  <m>**** ******</m><m>*** ****-**</m>\n</r>"},
         // Line breaks stay as they are: the log writer makes the line one.
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };

@@ -138,10 +138,12 @@ private:
         std::wstring out;
         const auto c = static_cast<UChar32>(ch);
         if (IsWrittenWithoutSpaces(ch)) {
-            // Composed: a kana keeps its voicing, a Hangul syllable stays one letter.
-            std::wstring composed;
-            AppendNormalized(Normalizer(unorm2_getNFKCInstance), c, composed);
-            for (const wchar_t one : composed) {
+            // Decomposed, its voicing mark kept: a kana reads as its syllable and voicing mark
+            // however written (composed, with a combining mark, in half-width with a mark of its
+            // own), a Hangul syllable as its jamo, as a name decomposed is written.
+            std::wstring decomposed;
+            AppendDecomposed(c, decomposed);
+            for (const wchar_t one : decomposed) {
                 if (!IsReadThroughMark(static_cast<UChar32>(one))) AppendCaseFolded(static_cast<UChar32>(one), out);
             }
             return out;
@@ -272,9 +274,11 @@ bool Spelling::RunBeginsAt(std::size_t at) const {
 bool Spelling::IsWhole(std::wstring_view value) const {
     if (m_letters.empty()) return false;
     std::wstring folded = Folded(value);
-    const std::size_t first = folded.find_first_not_of(L" \t\r\n\u00A0");
+    // Blanks around it, also line ends and tabs as the log shows them (a line read back).
+    constexpr std::wstring_view kAround = L" \t\r\n\u00A0\u00B6\u00A4";
+    const std::size_t first = folded.find_first_not_of(kAround);
     if (first == std::wstring::npos) return false;
-    folded = folded.substr(first, folded.find_last_not_of(L" \t\r\n\u00A0") - first + 1);
+    folded = folded.substr(first, folded.find_last_not_of(kAround) - first + 1);
     if (WholeValue(folded) == m_literal) return true;
     // Else its letters and digits, from its first character to its last, with separators only
     // between the secret's runs.
@@ -333,7 +337,9 @@ bool SplitExtension(std::wstring_view secret, std::wstring_view& number, std::ws
     const auto isDigit = [](wchar_t ch) { return ch >= L'0' && ch <= L'9'; };
     const auto word = std::find_if(secret.begin(), secret.end(), [&](wchar_t ch) { return IsLetter(ch) && !isDigit(ch); });
     if (word == secret.end()) return false;
-    const std::wstring_view before = secret.substr(0, static_cast<std::size_t>(word - secret.begin()));
+    std::wstring_view before = secret.substr(0, static_cast<std::size_t>(word - secret.begin()));
+    // The word may be set off from the number by a comma or a dash ("0711 4471, Durchwahl 60").
+    while (!before.empty() && std::wstring_view(L" ,-").find(before.back()) != std::wstring_view::npos) before.remove_suffix(1);
     if (!IsPhoneNumber(before)) return false;
     auto at = word;
     while (at != secret.end() && IsLetter(*at) && !isDigit(*at)) ++at;
@@ -430,11 +436,12 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         forms.push_back(std::move(form));
     };
     add(given.m_letters, given.m_runStarts);
-    // A number is read as the maskers read its characters, full-width digits and other blanks
-    // as the ASCII ones, and any dash as a hyphen.
+    // A number is read as the maskers read its characters, full-width digits as the ASCII ones,
+    // and any blank (a line end, a tab, a thin space) as a space and any dash as a hyphen.
     std::wstring folded = Folded(secret);
     for (wchar_t& ch : folded) {
         if (u_charType(static_cast<UChar32>(ch)) == U_DASH_PUNCTUATION) ch = L'-';
+        if (u_isUWhiteSpace(static_cast<UChar32>(ch))) ch = L' ';
     }
     std::wstring_view number = folded;
     std::wstring extension;
@@ -695,7 +702,8 @@ constexpr std::size_t kLongestWholeValue = 64;
 std::wstring ShortWholeValue(std::wstring_view value) {
     std::wstring whole;
     for (const wchar_t ch : value) {
-        if (IsIgnored(ch) || IsBlank(ch)) continue;
+        // A line end or tab as the log shows it (a line read back from the log) is a blank too.
+        if (IsIgnored(ch) || IsBlank(ch) || ch == ShownCharacter(L'\n') || ch == ShownCharacter(L'\t')) continue;
         AppendFolded(ch, whole);
         if (whole.size() > kLongestWholeValue) return {};
     }

@@ -102,6 +102,8 @@ TEST_F(JobSecretsTest, WhatSpellsNoSecretStays) {
     const Case cases[] = {
         {"AShortKeyInsideWords", {L"OK"}, L"Antwort OKAY: ok, 0x0k", L"Antwort OKAY: ok, 0x0k"},
         {"AShortKeyAsAQuotedValue", {L"OK"}, L"text=\"ok\" key='O\u00ADK' <k> Ok </k>", L"text=\"**\" key='*\u00AD*' <k> ** </k>"},
+        // An element's text on lines of its own, its line ends shown as the log shows them, is still its whole text.
+        {"AShortKeyOnALineOfItsOwn", {L"OK"}, L"<k>\u00B6  Ok\u00B6</k> <k>\r\n  Ok\r\n</k>", L"<k>\u00B6  **\u00B6</k> <k>\r\n  **\r\n</k>"},
         {"AShortKeyAsAStatus", {L"0"}, L"<status>0</status><v>0</v> Version 1.0", L"<status>0</status><v>*</v> Version 1.0"},
         {"TheShortRunsOfAPhone", {L"0711 17-0"}, L"Tel. 0711 17-0, Status 0, 17 Teile", L"Tel. **** **-*, Status 0, 17 Teile"},
         {"APhoneWithOtherSeparators", {L"0711 17-0"}, L"Tel. 0711/170", L"Tel. ****/***"},
@@ -246,10 +248,12 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
          L"**** **** ext. ***; **** **** ext. 302"},
         {"APhoneWithAnExtensionAbbreviatedInEachForm", {L"0711 4471 ext. 60"}, L"+49 711 4471 ext. 60, 711 4471 Ext 60, 0711 4471 ext. 61",
          L"+49 *** **** ***. **, *** **** *** **, 0711 4471 ext. 61"},
-        // A number grouped by other blanks or a dash, or written in full-width, is a phone number in each of its forms.
+        // A number grouped by other blanks or a dash, its extension set off by a comma, or written in full-width, is a phone number in each of its forms.
         {"APhoneGroupedByADash", {L"+49 711 4471\u201360"}, L"0711 447160, 711 4471-60", L"**** ******, *** ****-**"},
         {"APhoneGroupedByNarrowSpaces", {L"+49\u202F711\u202F4471\u202F60"}, L"0711 447160, 711 4471-60", L"**** ******, *** ****-**"},
         {"APhoneGroupedByThinSpaces", {L"0711\u20094471\u200960"}, L"711 447160, +49 711 4471-60", L"*** ******, +49 *** ****-**"},
+        {"AnExtensionBehindAComma", {L"0711 4471, Durchwahl 60"}, L"0711 4471-60, 711 447160", L"**** ****-**, *** ******"},
+        {"AnExtensionBehindADash", {L"0711 4471 \u2013 Durchwahl 60"}, L"0711 4471-60, 711 447160", L"**** ****-**, *** ******"},
         {"AFullWidthPhone", {L"\uFF0B\uFF14\uFF19 \uFF17\uFF11\uFF11 \uFF14\uFF14\uFF17\uFF11\uFF0D\uFF16\uFF10"},
          L"0711 447160, 711 4471-60", L"**** ******, *** ****-**"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
@@ -279,6 +283,12 @@ TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
         {"HanAmidLatin", {L"王"}, L"Herr王 sagt: 王", L"Herr* sagt: *"},
         {"HangulAmidLatin", {L"민수"}, L"Kim민수, 민수.", L"Kim**, **."},
         {"ThaiAmidLatin", {L"ชัย"}, L"Khun ชัย!", L"Khun ***!"},
+        // Half-width katakana write a voicing mark as a character of its own: the name reads as its full-width syllables.
+        {"HalfWidthKanaWithVoicingMarks", {L"ゴトウ ダイスケ"}, L"ｺﾞﾄｳ ﾀﾞｲｽｹ", L"**** *****"},
+        {"FullWidthKanaOfAHalfWidthName", {L"ｺﾞﾄｳ ﾀﾞｲｽｹ"}, L"ゴトウ ダイスケ", L"*** ****"},
+        // Hangul written decomposed (as a Mac writes a file's name) is the same name as its syllables.
+        {"HangulDecomposed", {L"박지훈"}, L"\u1107\u1161\u11A8\u110C\u1175\u1112\u116E\u11AB", L"********"},
+        {"HangulComposedOfADecomposedName", {L"\u1107\u1161\u11A8\u110C\u1175\u1112\u116E\u11AB"}, L"박지훈", L"***"},
         {"FullWidthDigitsOfAPhone", {L"0711 4471-60"}, L"０７１１ ４４ ７１ ６０", L"**** ** ** **"},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
