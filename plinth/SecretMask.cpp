@@ -50,10 +50,10 @@ private:
 struct Said {
     wchar_t ch;
     std::uint32_t begin, end;   // an answer holds fewer than a million characters
-    bool newValue = false;      // a value of the document begins here: the one before has ended
+    afx::spelling::Begins begins = afx::spelling::Begins::Nothing;   // a value of the document begins here
 };
 // Between two pieces: the end of a value, and no place of the answer.
-constexpr Said kBetweenPieces{L' ', 0, 0, true};
+constexpr Said kBetweenPieces{L' ', 0, 0, afx::spelling::Begins::Value};
 using Stream = std::vector<Said>;
 
 std::wstring Letters(std::wstring_view text) {
@@ -217,15 +217,15 @@ private:
     void MarkSpellings(const Stream& text, const std::vector<afx::spelling::Spelling>& spellings, bool guessed) {
         if (spellings.empty()) return;
         std::wstring written;
-        std::vector<bool> valueBegins(text.size(), false);
+        std::vector<afx::spelling::Begins> begins(text.size(), afx::spelling::Begins::Nothing);
         written.reserve(text.size());
         for (std::size_t at = 0; at < text.size(); ++at) {
             written += text[at].ch;
-            valueBegins[at] = text[at].newValue;
+            begins[at] = text[at].begins;
         }
         std::vector<bool> covered(text.size(), false);
         const auto shown = [&](std::size_t first, std::size_t last) { return m_shown.Hold(text[first].begin, text[last].end); };
-        afx::spelling::MarkSpellings(written, valueBegins, spellings, covered, guessed ? shown : std::function<bool(std::size_t, std::size_t)>());
+        afx::spelling::MarkSpellings(written, begins, spellings, covered, guessed ? shown : std::function<bool(std::size_t, std::size_t)>());
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (covered[at]) Hide(text[at].begin, text[at].end);
         }
@@ -238,8 +238,8 @@ private:
     // What the secret elements hold makes the answer's secrets.
     void Content(wchar_t ch, std::size_t begin, std::size_t end) {
         Say(m_content, ch, begin, end);
-        // A tag ends the value before it: a number or name does not go on into the next element.
-        m_content.back().newValue = std::exchange(m_tagBefore, false);
+        // A tag ends the value before it; a status's tags set its text apart.
+        m_content.back().begins = std::exchange(m_tagBefore, afx::spelling::Begins::Nothing);
         if (m_leafOpen) m_leaf.Add(ch);
         if (m_secretDepth == 0) return;
         KeyChar(ch);
@@ -347,7 +347,7 @@ private:
     }
 
     std::size_t EndTag(std::size_t at) {
-        m_tagBefore = true;
+        Tag(at + 2);
         // A status is no secret: the answer must stay readable whatever a short secret is.
         if (m_leafOpen && !m_leafIsStatus) Candidate(m_leaf, m_leafBegin, at);
         m_leafOpen = false;
@@ -392,8 +392,16 @@ private:
         }
     }
 
+    // A tag whose name begins at `name` ends a value; a status's, which no secret continues,
+    // sets its text apart: a status "0" is no digit of a number beside it.
+    void Tag(std::size_t name) {
+        using afx::spelling::Begins;
+        const bool status = LocalName(m_doc.substr(name, NameEnd(name) - name)) == L"status";
+        m_tagBefore = std::max(m_tagBefore, status ? Begins::Apart : Begins::Value);
+    }
+
     std::size_t StartTag(std::size_t at) {
-        m_tagBefore = true;
+        Tag(at + 1);
         m_leafOpen = false;
         const std::size_t nameEnd = NameEnd(at + 1);
         Piece(at + 1, nameEnd);
@@ -489,7 +497,7 @@ private:
     std::vector<int> m_hidden;        // +1 where a hidden stretch begins, -1 where it ends
     afx::ShownPlaces m_shown;         // where the job's shown texts stand
     Stream m_content;                 // all character data, markup between left out
-    bool m_tagBefore = false;         // a tag since the last character data
+    afx::spelling::Begins m_tagBefore = afx::spelling::Begins::Nothing;   // of the tags since the last character data
     Stream m_pieces;                  // names, attribute values, comments, instructions, one behind the other
     struct OpenElement {
         bool secret, key;

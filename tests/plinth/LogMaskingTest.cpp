@@ -140,6 +140,35 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
          "  <m>0711 447160</m><m>711 4471-61</m>\n</r>",
          L"<r>\n  <data id=\"phone\">" + Stars("\n    +49 711 4471-60\n  ") + L"</data>\n  <data id=\"fax\">" + Stars("\t+49 711 4471-61\t") +
          L"</data>\n  <m>**** ******</m><m>*** ****-**</m>\n</r>"},
+        // A syllable written in several characters is one syllable: a name that is its first part leaves it whole.
+        {"ASyllableWrittenInPartsIsAnotherName",
+         "<r><data id=\"userName\">ユウキ</data><data id=\"firstName\">지수</data><m>ﾕｳｷﾞ</m><m>\u110C\u1175\u1109\u116E\u11A8</m></r>",
+         L"<r><data id=\"userName\">***</data><data id=\"firstName\">**</data><m>ﾕｳｷﾞ</m><m>\u110C\u1175\u1109\u116E\u11A8</m></r>"},
+        // A voicing mark written as a character of its own is the mark: the name is masked whole.
+        {"AKanaNameWithASpacingVoicingMark", "<r><data id=\"userName\">ユウギ</data><m>ユウキ゛</m></r>",
+         L"<r><data id=\"userName\">***</data><m>****</m></r>"},
+        // A phone number given with a note in brackets is a phone number in each of its forms.
+        {"APhoneWithANote", "<r><data id=\"phone\">+49 821 5566-0 (Zentrale)</data><m>Tel. 0821 5566-0</m></r>",
+         L"<r><data id=\"phone\">*************************</data><m>Tel. **** ****-*</m></r>"},
+        // A status is set apart: a key that its digits spell only with the value beside it stays unspelt there.
+        {"AKeyThatStatusAndCountSpellTogether",
+         "<f><response><status>0</status><count>815</count><responseData><data id=\"key\">0815</data></responseData></response></f>",
+         L"<f><response><status>0</status><count>815</count><responseData><data id=\"key\">****</data></responseData></response></f>"},
+        {"AKeyThatStatusAndVersionSpellTogether",
+         "<f><response><status>10</status><version>10</version><responseData><data id=\"key\">1010</data></responseData></response></f>",
+         L"<f><response><status>10</status><version>10</version><responseData><data id=\"key\">****</data></responseData></response></f>"},
+        // A line end is a blank: a number and its extension word on lines of their own are the number with its extension.
+        {"AnExtensionOnALineOfItsOwn", "<r><data id=\"phone\">+49 711 4471-60</data><m>0711 4471\n  App. 60</m></r>",
+         L"<r><data id=\"phone\">***************</data><m>**** ****\n  App. **</m></r>"},
+        // A value of two phone numbers is each of them.
+        {"AValueOfTwoPhoneNumbers", "<r><data id=\"phone\">+49 821 5566 / +49 171 223344</data><m>0171 223344</m></r>",
+         L"<r><data id=\"phone\">*****************************</data><m>**** ******</m></r>"},
+        // ... also where the status follows a number that only together with it spells a phone.
+        {"AStatusBehindANumberIsNoPartOfIt",
+         "<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"
+         "<data id=\"phone\">+49 711 44710</data></responseData></response></f>",
+         L"<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"
+         L"<data id=\"phone\">*************</data></responseData></response></f>"},
         // Line breaks stay as they are: the log writer makes the line one.
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };

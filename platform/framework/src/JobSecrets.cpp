@@ -135,6 +135,10 @@ public:
 
 private:
     std::wstring Fold(wchar_t ch) {
+        // The spacing voicing marks voice the kana before them, as the combining ones do (their
+        // compatibility form would put a space between).
+        if (ch == 0x309B) return L"\u3099";
+        if (ch == 0x309C) return L"\u309A";
         std::wstring out;
         const auto c = static_cast<UChar32>(ch);
         if (IsWrittenWithoutSpaces(ch)) {
@@ -331,30 +335,81 @@ bool IsPhoneNumber(std::wstring_view secret) {
     return digits >= 5;
 }
 
-// A phone number, one word that names an extension ("ext.", "Durchwahl", "App."), and the
-// extension's digits: the number and the extension's digits.
-bool SplitExtension(std::wstring_view secret, std::wstring_view& number, std::wstring& extension) {
-    const auto isDigit = [](wchar_t ch) { return ch >= L'0' && ch <= L'9'; };
-    const auto word = std::find_if(secret.begin(), secret.end(), [&](wchar_t ch) { return IsLetter(ch) && !isDigit(ch); });
-    if (word == secret.end()) return false;
-    std::wstring_view before = secret.substr(0, static_cast<std::size_t>(word - secret.begin()));
-    // The word may be set off from the number by a comma or a dash ("0711 4471, Durchwahl 60").
-    while (!before.empty() && std::wstring_view(L" ,-").find(before.back()) != std::wstring_view::npos) before.remove_suffix(1);
-    if (!IsPhoneNumber(before)) return false;
-    auto at = word;
-    while (at != secret.end() && IsLetter(*at) && !isDigit(*at)) ++at;
-    std::wstring digits;
-    for (; at != secret.end(); ++at) {
-        if (isDigit(*at)) {
-            digits += *at;
-        } else if (std::wstring_view(L" +-/().:\u00A0").find(*at) == std::wstring_view::npos) {
-            return false;
+// A phone number the secret gives, and the extension behind a word that follows it
+// ("Durchwahl 301").
+struct PhoneLine {
+    std::wstring_view number;
+    std::wstring word, extension;
+};
+
+bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
+bool IsPhoneCharacter(wchar_t ch) { return IsDigit(ch) || std::wstring_view(L" +-/().").find(ch) != std::wstring_view::npos; }
+
+// The stretches of the text (folded, its blanks spaces and its dashes hyphens) written as phone
+// numbers: digits and the characters numbers are grouped with, from a digit, "+" or "(" on to
+// a digit or ")", not inside a word; a "+" behind a digit begins another number.
+std::vector<std::wstring_view> PhoneStretches(std::wstring_view text) {
+    std::vector<std::wstring_view> stretches;
+    const auto take = [&](std::size_t begin, std::size_t end) {
+        while (begin < end && !IsDigit(text[begin]) && text[begin] != L'+' && text[begin] != L'(') ++begin;
+        while (end > begin && !IsDigit(text[end - 1]) && text[end - 1] != L')') --end;
+        if (begin < end && (begin == 0 || !IsLetter(text[begin - 1]) || !IsDigit(text[begin]))) stretches.push_back(text.substr(begin, end - begin));
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        if (!IsPhoneCharacter(text[at])) {
+            ++at;
+            continue;
         }
+        std::size_t begin = at;
+        bool digits = false;
+        for (; at < text.size() && IsPhoneCharacter(text[at]); ++at) {
+            if (text[at] == L'+' && digits) {
+                take(begin, at);
+                begin = at;
+                digits = false;
+            }
+            digits = digits || IsDigit(text[at]);
+        }
+        take(begin, at);
     }
-    if (digits.empty()) return false;
-    number = before;
-    extension = std::move(digits);
-    return true;
+    return stretches;
+}
+
+std::size_t DigitCount(std::wstring_view text) { return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsDigit)); }
+
+// The phone numbers a secret gives: each stretch of five digits or more, with a label before it
+// or a note behind it left aside ("Tel. +49 821 5566", "+49 821 5566-0 (Zentrale)"), and with
+// the digits behind one word that follows it as its extension, where they are one group
+// ("0821 5566, Durchwahl 301"; "0711 4471 oder 0171 998877" is two numbers).
+std::vector<PhoneLine> PhoneLinesIn(std::wstring_view text) {
+    // A mail address holds no phone number, whatever digits it has.
+    if (text.find(L'@') != std::wstring_view::npos) return {};
+    const std::vector<std::wstring_view> stretches = PhoneStretches(text);
+    std::vector<PhoneLine> lines;
+    for (std::size_t index = 0; index < stretches.size(); ++index) {
+        const std::wstring_view number = stretches[index];
+        if (DigitCount(number) < 5) continue;
+        PhoneLine line{number, {}, {}};
+        std::size_t at = static_cast<std::size_t>(number.data() + number.size() - text.data());
+        while (at < text.size() && std::wstring_view(L" ,-").find(text[at]) != std::wstring_view::npos) ++at;
+        const std::size_t wordBegin = at;
+        while (at < text.size() && IsLetter(text[at]) && !IsDigit(text[at])) ++at;
+        if (at > wordBegin && index + 1 < stretches.size()) {
+            const std::wstring_view next = stretches[index + 1];
+            const std::size_t nextAt = static_cast<std::size_t>(next.data() - text.data());
+            const bool between = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(nextAt),
+                                             [](wchar_t ch) { return ch == L' ' || ch == L'.' || ch == L':'; });
+            if (between && DigitCount(next) == next.size()) {
+                for (const wchar_t ch : text.substr(wordBegin, at - wordBegin)) {
+                    if (IsLetter(ch)) line.word += ch;
+                }
+                line.extension = std::wstring(next);
+                ++index;
+            }
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 // A phone number that writes its extension behind a hyphen, as numbers are grouped ("0821
@@ -443,38 +498,34 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         if (u_charType(static_cast<UChar32>(ch)) == U_DASH_PUNCTUATION) ch = L'-';
         if (u_isUWhiteSpace(static_cast<UChar32>(ch))) ch = L' ';
     }
-    std::wstring_view number = folded;
-    std::wstring extension;
-    if (IsPhoneNumber(folded) || SplitExtension(folded, number, extension)) {
-        // Each form of the number, with the extension's digits behind it where the secret names
-        // one ("+49 821 5566-301" and "0821 5566301" for "+49 821 5566 Durchwahl 301").
-        // Each form also with the secret's extension word between the number and the extension
-        // ("0821 5566 Durchwahl 301"): separators anywhere but inside the word.
-        std::wstring word;
-        if (!extension.empty()) {
-            std::copy_if(given.m_letters.begin(), given.m_letters.end(), std::back_inserter(word), [](wchar_t ch) { return ch < L'0' || ch > L'9'; });
-        }
+    const std::vector<PhoneLine> lines = PhoneLinesIn(folded);
+    if (!lines.empty()) {
         const auto everyDigit = [](std::size_t size) {
             std::vector<std::size_t> runs;
             for (std::size_t at = 1; at < size; ++at) runs.push_back(at);
             return runs;
         };
-        for (const std::wstring& digits : PhoneDigits(number)) {
-            add(digits + extension, everyDigit(digits.size() + extension.size()));
-            if (word.empty()) continue;
-            const std::size_t wordEnd = digits.size() + word.size();
-            std::vector<std::size_t> runs;
-            for (std::size_t at = 1; at < wordEnd + extension.size(); ++at) {
-                if (at <= digits.size() || at >= wordEnd) runs.push_back(at);
+        for (PhoneLine line : lines) {
+            // Each form of the number, with the extension's digits behind it where the secret
+            // names one ("+49 821 5566-301" and "0821 5566301" for "+49 821 5566 Durchwahl
+            // 301"), and with the secret's extension word between the number and the extension
+            // ("0821 5566 Durchwahl 301"): separators anywhere but inside the word.
+            for (const std::wstring& digits : PhoneDigits(line.number)) {
+                add(digits + line.extension, everyDigit(digits.size() + line.extension.size()));
+                if (line.word.empty()) continue;
+                const std::size_t wordEnd = digits.size() + line.word.size();
+                std::vector<std::size_t> runs;
+                for (std::size_t at = 1; at < wordEnd + line.extension.size(); ++at) {
+                    if (at <= digits.size() || at >= wordEnd) runs.push_back(at);
+                }
+                add(digits + line.word + line.extension, std::move(runs));
             }
-            add(digits + word + extension, std::move(runs));
-        }
-        // Each form of the number with the extension behind any one word ("0821 5566 ext. 301",
-        // "0821 5566 App. 301"), also where the secret writes it behind a hyphen: the word is
-        // no secret's and stays.
-        if (extension.empty()) SplitHyphenExtension(folded, number, extension);
-        if (!extension.empty()) {
-            for (const std::wstring& digits : PhoneDigits(number)) add(digits, everyDigit(digits.size()), extension);
+            // Each form of the number with the extension behind any one word ("0821 5566 ext.
+            // 301", "0821 5566 App. 301"), also where the secret writes it behind a hyphen: the
+            // word is no secret's and stays.
+            if (line.extension.empty()) SplitHyphenExtension(line.number, line.number, line.extension);
+            if (line.extension.empty()) continue;
+            for (const std::wstring& digits : PhoneDigits(line.number)) add(digits, everyDigit(digits.size()), line.extension);
         }
         return forms;
     }
@@ -537,7 +588,7 @@ void CoverCarriedMarks(std::wstring_view text, std::vector<bool>& hit) {
 }
 }  // namespace
 
-void MarkSpellings(std::wstring_view written, const std::vector<bool>& valueBegins, const std::vector<Spelling>& spellings,
+void MarkSpellings(std::wstring_view written, const std::vector<Begins>& begins, const std::vector<Spelling>& spellings,
                    std::vector<bool>& covered, const std::function<bool(std::size_t first, std::size_t last)>& leave) {
     if (spellings.empty()) return;
     const SpellingAutomaton automaton(spellings);
@@ -550,7 +601,7 @@ void MarkSpellings(std::wstring_view written, const std::vector<bool>& valueBegi
         AppendFolded(written[at], folded);
         place.resize(folded.size(), static_cast<std::uint32_t>(at));
     }
-    TextLetters text(folded, written, &place, &valueBegins);
+    TextLetters text(folded, written, &place, &begins);
     if (leave) text.Leave(leave);
     std::vector<int> cover(text.Letters().size() + 1, 0);
     automaton.Mark(text, cover);

@@ -21,10 +21,15 @@ std::uint64_t RunHash(const Spelling& spelling) {
     }
     return hash;
 }
+// A part of a syllable that never begins one: a kana voicing mark, a Hangul vowel or final
+// consonant jamo.
+bool ContinuesSyllable(wchar_t ch) {
+    return ch == 0x3099 || ch == 0x309A || (ch >= 0x1160 && ch <= 0x11FF) || (ch >= 0xD7B0 && ch <= 0xD7FF);
+}
 }  // namespace
 
 TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, const std::vector<std::uint32_t>* place,
-                         const std::vector<bool>* valueBegins) {
+                         const std::vector<Begins>* begins) {
     m_letters.reserve(folded.size());
     m_place.reserve(folded.size());
     m_gaps.reserve(folded.size() + 1);
@@ -35,11 +40,11 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
     m_gapHash.push_back(0);
     m_power.push_back(1);
     bool gap = false, plain = true;
-    std::uint32_t value = 0;
+    std::uint32_t value = 0, apart = 0;
     for (std::size_t at = 0; at < folded.size(); ++at) {
         if (!IsLetter(folded[at])) {
             gap = true;
-            plain = plain && std::wstring_view(L" \t.:").find(folded[at]) != std::wstring_view::npos;
+            plain = plain && std::wstring_view(L" \t\r\n.:").find(folded[at]) != std::wstring_view::npos;
             continue;
         }
         m_plainBefore.push_back(plain);
@@ -57,14 +62,16 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
         m_letters += folded[at];
         m_place.push_back(static_cast<std::uint32_t>(at));
         const std::uint32_t from = place != nullptr ? (*place)[at] : static_cast<std::uint32_t>(at);
-        if (valueBegins != nullptr) {
-            // A value that begins at any character since the letter before (an ignored one too).
-            bool begins = false;
+        if (begins != nullptr) {
+            // What begins at any character since the letter before (an ignored one too).
+            Begins most = Begins::Nothing;
             if (!m_from.empty() && m_from.back() != from) {
-                for (std::size_t ch = m_from.back() + 1; ch <= from && !begins; ++ch) begins = (*valueBegins)[ch];
+                for (std::size_t ch = m_from.back() + 1; ch <= from; ++ch) most = std::max(most, (*begins)[ch]);
             }
-            if (begins) ++value;
+            if (most != Begins::Nothing) ++value;
+            if (most == Begins::Apart) ++apart;
             m_value.push_back(value);
+            m_apart.push_back(apart);
         }
         m_from.push_back(from);
         m_written += place != nullptr ? source[from] : folded[at];
@@ -97,9 +104,11 @@ bool TextLetters::SeparatedAsRuns(const Spelling& spelling, std::uint64_t runHas
 
 bool TextLetters::EndsToken(std::size_t k) const {
     if (k + 1 >= m_letters.size() || m_gaps[k + 2] != m_gaps[k + 1]) return true;
-    // Two letters read from one character ("ß" as "ss") are one token.
+    // Two letters read from one character ("ß" as "ss") are one token, and so are a syllable's
+    // parts written as characters of their own (a kana and its voicing mark, Hangul jamo).
     if (m_from[k] == m_from[k + 1]) return false;
-    return !OneValue(k, k + 1) || !OneToken(m_written[k], m_written[k + 1]);
+    if (!OneValue(k, k + 1)) return true;
+    return !ContinuesSyllable(m_letters[k + 1]) && !OneToken(m_written[k], m_written[k + 1]);
 }
 
 bool TextLetters::WholeToken(std::size_t from, std::size_t to) const {
@@ -121,9 +130,12 @@ std::size_t TextLetters::BehindAWord(std::size_t k) const {
     const auto digit = [](wchar_t ch) { return OneToken(ch, L'0'); };   // of any script
     std::size_t at = k + 1;
     while (at < m_letters.size() && !digit(m_letters[at]) && (at == k + 1 || m_gaps[at + 1] == m_gaps[at])) ++at;
-    // Blanks, a dot or a colon around the word: a comma or a bracket ends the number's phrase
+    // Blanks, line ends, a dot or a colon around the word: a comma or a bracket ends the number's phrase
     // ("0711 17, Status 0" is no extension).
     if (at == k + 1 || at == m_letters.size() || !m_plainBefore[k + 1] || !m_plainBefore[at] || !OneValue(k, at)) return m_letters.size();
+    // A word of hexadecimal letters alone is a byte of a dump ("30 12 34 AB 56"), no word.
+    const std::wstring_view word = std::wstring_view(m_letters).substr(k + 1, at - k - 1);
+    if (word.find_first_not_of(L"abcdef") == std::wstring_view::npos) return m_letters.size();
     return at;
 }
 
@@ -228,7 +240,7 @@ void SpellingAutomaton::Mark(const TextLetters& text, std::vector<int>& cover) c
                 const std::size_t from = at + 1 - spelling.Letters().size();
                 if ((from > 0 && !text.EndsToken(from - 1)) || !text.SeparatedAsRuns(spelling, m_runHash[index], from, at)) continue;
                 if (spelling.Where() == Spelling::Reach::OutsideFixedWords && text.InsideFixedWord(from, at)) continue;
-                if (text.Left(from, at)) continue;
+                if (text.Left(from, at) || text.ReachesApart(from, at)) continue;
                 Stretch here{from};
                 // The number with its extension behind one word: the word stays.
                 if (const std::wstring& digits = spelling.ExtensionBehindAWord(); !digits.empty()) {

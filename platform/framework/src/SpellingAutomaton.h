@@ -27,12 +27,12 @@ public:
     // `source` (where given) is the text the folded one was read from, and `place` the place in
     // it of each folded character: tokens are told by the characters as written there, so that
     // a Latin letter beside a Cyrillic word, which both read in Latin letters, is no part of it.
-    // `valueBegins` (where given, as long as `source`) says of each character of the source
-    // whether a value of a document begins there (an answer's copy): a token ends there, though
-    // no run is split, and a spelling that reaches back over fewer value ends wins over one that
-    // reaches further.
+    // `begins` (where given, as long as `source`) says of each character of the source what
+    // value of a document begins there (an answer's copy): a token ends there, though no run is
+    // split, a spelling that reaches back over fewer value ends wins over one that reaches
+    // further, and none reaches over a value set apart.
     explicit TextLetters(std::wstring_view folded, std::wstring_view source = {}, const std::vector<std::uint32_t>* place = nullptr,
-                         const std::vector<bool>* valueBegins = nullptr);
+                         const std::vector<Begins>* begins = nullptr);
     // A found stretch, by the places in the source of its first and last letters, for which
     // `leave` holds is no spelling.
     void Leave(std::function<bool(std::size_t first, std::size_t last)> leave) { m_leave = std::move(leave); }
@@ -51,6 +51,8 @@ public:
     bool EndsToken(std::size_t k) const;
     // Whether from..to (inclusive) lie within one value of the document.
     bool OneValue(std::size_t from, std::size_t to) const { return ValueEndsBetween(from, to) == 0; }
+    // Whether from..to (inclusive) reach over a value set apart.
+    bool ReachesApart(std::size_t from, std::size_t to) const { return !m_apart.empty() && m_apart[from] != m_apart[to]; }
     // How many values of the document end between the from-th letter and the to-th.
     std::size_t ValueEndsBetween(std::size_t from, std::size_t to) const { return m_value.empty() ? 0 : m_value[to] - m_value[from]; }
     // Whether from..to (inclusive) lie inside a longer word the program writes itself.
@@ -58,8 +60,8 @@ public:
     // Whether from..to (inclusive) are to be left (Leave).
     bool Left(std::size_t from, std::size_t to) const { return m_leave && m_leave(m_from[from], m_from[to]); }
     // The first letter behind one word of letters that stands right behind the k-th letter,
-    // blanks, a dot or a colon around it or nothing, all in one value: no digit and no separator
-    // inside the word. The count of letters where no word stands there.
+    // blanks, line ends, a dot or a colon around it or nothing, all in one value: no digit and no
+    // separator inside the word, and more than the letters a to f (a dump's byte). The count of letters where no word stands there.
     std::size_t BehindAWord(std::size_t k) const;
     // Whether the letters from `from` on are `token`, no separator inside it, and end a token.
     bool TokenAt(std::size_t from, std::wstring_view token) const;
@@ -70,6 +72,7 @@ private:
     std::wstring m_written;                 // of each letter, the character it was read from
     std::vector<std::uint32_t> m_from;      // of each letter, the place of that character
     std::vector<bool> m_plainBefore;        // of each letter, nothing but blanks, dots and colons since the letter before
+    std::vector<std::uint32_t> m_apart;     // of each letter, the values set apart that began up to it; empty: none
     std::vector<std::uint32_t> m_value;     // of each letter, the values of the document ended before it; empty: one
     std::vector<std::uint32_t> m_gaps;      // m_gaps[k]: of the first k letters, those behind a separator
     std::vector<std::uint32_t> m_nextGap;   // the first letter from k on that is behind a separator

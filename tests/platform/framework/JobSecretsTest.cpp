@@ -241,6 +241,22 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
          L"0711 17, Status 0; (0711 17) Fehler 0; 0821 5566 / Auftrag 301; **** **** ext.: ***"},
         // The extension of no secret stays behind a secret's number, also where another secret
         // is that number with an extension, whichever of them joined the set first.
+        // A phone number given with a note in brackets is still a phone number: each of its forms is masked.
+        {"APhoneWithANoteInBrackets", {L"+49 821 5566-0 (Zentrale)", L"+49 171 5566778 (mobil)"},
+         L"Tel. 0821 5566-0, 08215566-0; Handy 0171 5566778, 171/5566778",
+         L"Tel. **** ****-*, ********-*; Handy **** *******, ***/*******"},
+        // A line end is a blank: an extension word on the number's next line, or the digits on the word's, is behind one word.
+        {"AnExtensionBehindALineEnd", {L"+49 711 4471-60"}, L"Tel. 0711 4471\nApp. 60; 0711 4471 ext.\r\n60",
+         L"Tel. **** ****\nApp. **; **** **** ext.\r\n**"},
+        // ... and so is one named by a word before it or with its extension behind a number sign.
+        {"APhoneNamedByAWordOrWithAnExtensionBehindANumberSign", {L"Tel. +49 821 5566", L"+1 555 123 4567 #301"},
+         L"Rückruf 0821 5566; Tel. 555 123 4567, 1-555-123-4567", L"Rückruf **** ****; Tel. *** *** ****, *-***-***-****"},
+        // A value of two phone numbers (office and mobile) is each of them: either alone is masked in each of its forms.
+        {"AValueOfTwoPhoneNumbers", {L"+49 821 5566 / +49 171 223344", L"0711 4471 oder 0171 998877"},
+         L"Büro 0821 5566, mobil 0171 223344; 0711/4471, 171 998877", L"Büro **** ****, mobil **** ******; ****/****, *** ******"},
+        // A byte of a dump the job writes in hex ("AB", "FE") is no word: the bytes behind it are no extension.
+        {"AHexByteOfADumpIsNoExtensionWord", {L"+49 30 1234-56"}, L"083527:Antwort: 62 F1 90 03 01 23 4A B5 6F E5 6C 30 12 34 AB 56 00",
+         L"083527:Antwort: 62 F1 90 03 01 23 4A B5 6F E5 6C 30 12 34 AB 56 00"},
         {"AnExtensionOfNoSecretStays", {L"+49 821 5566"}, L"0821 5566 ext. 301", L"**** **** ext. 301"},
         {"TheNumberAloneAndWithAnExtension", {L"+49 821 5566", L"+49 821 5566-301"}, L"0821 5566 ext. 301; 0821 5566 ext. 302",
          L"**** **** ext. ***; **** **** ext. 302"},
@@ -285,10 +301,18 @@ TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
         {"ThaiAmidLatin", {L"ชัย"}, L"Khun ชัย!", L"Khun ***!"},
         // Half-width katakana write a voicing mark as a character of its own: the name reads as its full-width syllables.
         {"HalfWidthKanaWithVoicingMarks", {L"ゴトウ ダイスケ"}, L"ｺﾞﾄｳ ﾀﾞｲｽｹ", L"**** *****"},
+        // The voicing marks written as characters of their own (゛ ゜, compatibility forms of the combining ones) voice the kana before.
+        {"KanaWithSpacingVoicingMarks", {L"ユウギ", L"パク"}, L"ユウキ゛, ユウキ\u309B, ハ゜ク", L"****, ****, ***"},
         {"FullWidthKanaOfAHalfWidthName", {L"ｺﾞﾄｳ ﾀﾞｲｽｹ"}, L"ゴトウ ダイスケ", L"*** ****"},
         // Hangul written decomposed (as a Mac writes a file's name) is the same name as its syllables.
         {"HangulDecomposed", {L"박지훈"}, L"\u1107\u1161\u11A8\u110C\u1175\u1112\u116E\u11AB", L"********"},
         {"HangulComposedOfADecomposedName", {L"\u1107\u1161\u11A8\u110C\u1175\u1112\u116E\u11AB"}, L"박지훈", L"***"},
+        // A syllable written in several characters (a voicing mark apart, Hangul decomposed) is one syllable: a secret that
+        // is its first part (Yuuki, Jisu, Lee) leaves another name (Yuugi, Jisuk) and a longer syllable (In) whole.
+        {"AVoicedKanaWrittenApartIsAnotherSyllable", {L"ユウキ"}, L"ﾕｳｷﾞ, ユウキ\u3099, ユウキ\u309B; ユウキ", L"ﾕｳｷﾞ, ユウキ\u3099, ユウキ\u309B; ***"},
+        {"ADecomposedHangulSyllableIsAnotherSyllable", {L"지수", L"이"},
+         L"\u110C\u1175\u1109\u116E\u11A8 \u110B\u1175\u11AB\u1109\u116E 지수",
+         L"\u110C\u1175\u1109\u116E\u11A8 \u110B\u1175\u11AB\u1109\u116E **"},
         {"FullWidthDigitsOfAPhone", {L"0711 4471-60"}, L"０７１１ ４４ ７１ ６０", L"**** ** ** **"},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);

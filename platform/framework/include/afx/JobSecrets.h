@@ -53,6 +53,7 @@
 // length, its lines and its separators. It costs time linear in the text, however many and
 // however long the secrets are; a text of more than 64Ki characters masked once the job's stop
 // is raised is masked whole (every letter and digit), so a stopped job never waits on it.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -148,21 +149,27 @@ private:
 // The spellings of the secrets, each in all its forms, one of each.
 std::vector<Spelling> SpellingsOf(const std::vector<std::wstring>& secrets);
 
+// What begins at a character of a text read out of a document's markup.
+enum class Begins : std::uint8_t {
+    Nothing,   // the value goes on (markup within a value, a comment or an instruction, is read through)
+    Value,     // a value of its own (behind a tag; another name, attribute value or comment)
+    Apart,     // a value no spelling reaches into or out of (an answer's status), or the one behind it
+};
+
 // The characters of a text read out of a document's markup (an answer's copy: its character
 // data, or its names and values one behind the other) that are letters of a spelling looked for
 // beyond whole values, each as a whole token as the log reads one (OneToken): `covered` (as long
 // as the text) is set there, and on the marks a covered letter carries. `written` holds the
 // characters as written (a reference as the character it stands for, markup within a value
-// left out and read through) and `valueBegins`, as long, whether a value of the document begins
-// at a character, the one before having ended (a tag; another name, attribute value, comment or
-// instruction): there a token ends, though no run is split, and the spelling that reaches back
-// over the fewest value ends wins, the longest of those. So "Tel. 49<!---->711" holds
+// left out and read through) and `begins`, as long, what begins at each character: where a
+// value begins a token ends, though no run is split, and the spelling that reaches back over
+// the fewest value ends wins, the longest of those; no spelling reaches over a value set apart. So "Tel. 49<!---->711" holds
 // "+49 711 …" and "Y<!---->ulia" does not hold "Ulia"; "<a>Ann</a><b>ette</b>" holds "Ann" and
 // "<a>B</a><b>FE1</b>" holds "BFE1", while "<a>0</a><b>711 …</b>" holds the national number
 // and not the "0" before it as its trunk zero. A found stretch for which `leave(first, last)`
 // holds (the places of its first and last letters) is left. One pass over the text for all
 // spellings.
-void MarkSpellings(std::wstring_view written, const std::vector<bool>& valueBegins, const std::vector<Spelling>& spellings,
+void MarkSpellings(std::wstring_view written, const std::vector<Begins>& begins, const std::vector<Spelling>& spellings,
                    std::vector<bool>& covered, const std::function<bool(std::size_t first, std::size_t last)>& leave = {});
 
 // Whether the folded word is one the program writes itself (AddJobFixedText).
