@@ -163,6 +163,9 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         // A value of two phone numbers is each of them.
         {"AValueOfTwoPhoneNumbers", "<r><data id=\"phone\">+49 821 5566 / +49 171 223344</data><m>0171 223344</m></r>",
          L"<r><data id=\"phone\">*****************************</data><m>**** ******</m></r>"},
+        // A Hangul vowel written as its own letter ("ㅠㅠ") joins no syllable that has its final: the name before it is masked.
+        {"ANameBesideAJamoOfNoSyllable", "<r><data id=\"userName\">이민</data><m>이민ㅠㅠ</m></r>",
+         L"<r><data id=\"userName\">**</data><m>**ㅠㅠ</m></r>"},
         // ... also where the status follows a number that only together with it spells a phone.
         {"AStatusBehindANumberIsNoPartOfIt",
          "<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"

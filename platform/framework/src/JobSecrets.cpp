@@ -338,22 +338,26 @@ bool IsPhoneNumber(std::wstring_view secret) {
 // A phone number the secret gives, and the extension behind a word that follows it
 // ("Durchwahl 301").
 struct PhoneLine {
-    std::wstring_view number;
-    std::wstring word, extension;
+    std::wstring number, word, extension;
 };
+
+constexpr std::size_t kFewestPhoneDigits = 5;
+constexpr std::size_t kMostExtensionDigits = 5;
 
 bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
 bool IsPhoneCharacter(wchar_t ch) { return IsDigit(ch) || std::wstring_view(L" +-/().").find(ch) != std::wstring_view::npos; }
+std::size_t DigitCount(std::wstring_view text) { return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsDigit)); }
 
 // The stretches of the text (folded, its blanks spaces and its dashes hyphens) written as phone
 // numbers: digits and the characters numbers are grouped with, from a digit, "+" or "(" on to
-// a digit or ")", not inside a word; a "+" behind a digit begins another number.
+// a digit or ")". A "+", or a "0" behind a slash or a dash between blanks, that follows a whole
+// number begins another ("0821 5566 / 0171 998877"; "0821 / 5566" is one).
 std::vector<std::wstring_view> PhoneStretches(std::wstring_view text) {
     std::vector<std::wstring_view> stretches;
     const auto take = [&](std::size_t begin, std::size_t end) {
         while (begin < end && !IsDigit(text[begin]) && text[begin] != L'+' && text[begin] != L'(') ++begin;
         while (end > begin && !IsDigit(text[end - 1]) && text[end - 1] != L')') --end;
-        if (begin < end && (begin == 0 || !IsLetter(text[begin - 1]) || !IsDigit(text[begin]))) stretches.push_back(text.substr(begin, end - begin));
+        if (begin < end) stretches.push_back(text.substr(begin, end - begin));
     };
     for (std::size_t at = 0; at < text.size();) {
         if (!IsPhoneCharacter(text[at])) {
@@ -361,35 +365,42 @@ std::vector<std::wstring_view> PhoneStretches(std::wstring_view text) {
             continue;
         }
         std::size_t begin = at;
-        bool digits = false;
         for (; at < text.size() && IsPhoneCharacter(text[at]); ++at) {
-            if (text[at] == L'+' && digits) {
+            const std::wstring_view before = text.substr(begin, at - begin);
+            const bool apart = at >= 3 && text[at - 1] == L' ' && (text[at - 2] == L'/' || text[at - 2] == L'-') && text[at - 3] == L' ';
+            if ((text[at] == L'+' || (text[at] == L'0' && apart)) && DigitCount(before) >= kFewestPhoneDigits) {
                 take(begin, at);
                 begin = at;
-                digits = false;
             }
-            digits = digits || IsDigit(text[at]);
         }
         take(begin, at);
     }
     return stretches;
 }
 
-std::size_t DigitCount(std::wstring_view text) { return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsDigit)); }
-
-// The phone numbers a secret gives: each stretch of five digits or more, with a label before it
-// or a note behind it left aside ("Tel. +49 821 5566", "+49 821 5566-0 (Zentrale)"), and with
-// the digits behind one word that follows it as its extension, where they are one group
-// ("0821 5566, Durchwahl 301"; "0711 4471 oder 0171 998877" is two numbers).
-std::vector<PhoneLine> PhoneLinesIn(std::wstring_view text) {
-    // A mail address holds no phone number, whatever digits it has.
-    if (text.find(L'@') != std::wstring_view::npos) return {};
+// The phone numbers a secret gives: each stretch of five digits or more written as a number is
+// written (from a "+", a "(" or a trunk zero, or the whole secret), with a label before it and a
+// note in brackets left aside ("Tel. +49 821 5566", "+49 821 5566-0 (Mo-Fr 8.00-17.00)"), and
+// with the digits behind one word that follows it as its extension, where they are one group of
+// five digits at most ("0821 5566, Durchwahl 301"; "0711 4471 Mobil 0171998877" and "0711 4471
+// oder 0171 998877" are two numbers). A mail address holds none, whatever digits it has.
+std::vector<PhoneLine> PhoneLinesIn(std::wstring text) {
+    if (text.find(L'@') != std::wstring::npos) return {};
+    // A note in brackets (one that holds a letter) is no number.
+    for (std::size_t open = text.find(L'('); open != std::wstring::npos; open = text.find(L'(', open + 1)) {
+        const std::size_t close = std::min(text.find(L')', open), text.size() - 1);
+        if (std::any_of(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(close) + 1,
+                        [](wchar_t ch) { return IsLetter(ch) && !IsDigit(ch); })) {
+            std::fill(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(close) + 1, L' ');
+        }
+    }
+    const bool onlyANumber = IsPhoneNumber(text);
     const std::vector<std::wstring_view> stretches = PhoneStretches(text);
     std::vector<PhoneLine> lines;
     for (std::size_t index = 0; index < stretches.size(); ++index) {
         const std::wstring_view number = stretches[index];
-        if (DigitCount(number) < 5) continue;
-        PhoneLine line{number, {}, {}};
+        if (DigitCount(number) < kFewestPhoneDigits || (!onlyANumber && number[0] != L'+' && number[0] != L'(' && number[0] != L'0')) continue;
+        PhoneLine line{std::wstring(number), {}, {}};
         std::size_t at = static_cast<std::size_t>(number.data() + number.size() - text.data());
         while (at < text.size() && std::wstring_view(L" ,-").find(text[at]) != std::wstring_view::npos) ++at;
         const std::size_t wordBegin = at;
@@ -399,7 +410,7 @@ std::vector<PhoneLine> PhoneLinesIn(std::wstring_view text) {
             const std::size_t nextAt = static_cast<std::size_t>(next.data() - text.data());
             const bool between = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(nextAt),
                                              [](wchar_t ch) { return ch == L' ' || ch == L'.' || ch == L':'; });
-            if (between && DigitCount(next) == next.size()) {
+            if (between && DigitCount(next) == next.size() && next.size() <= kMostExtensionDigits) {
                 for (const wchar_t ch : text.substr(wordBegin, at - wordBegin)) {
                     if (IsLetter(ch)) line.word += ch;
                 }
@@ -498,14 +509,14 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
         if (u_charType(static_cast<UChar32>(ch)) == U_DASH_PUNCTUATION) ch = L'-';
         if (u_isUWhiteSpace(static_cast<UChar32>(ch))) ch = L' ';
     }
-    const std::vector<PhoneLine> lines = PhoneLinesIn(folded);
+    std::vector<PhoneLine> lines = PhoneLinesIn(folded);
     if (!lines.empty()) {
         const auto everyDigit = [](std::size_t size) {
             std::vector<std::size_t> runs;
             for (std::size_t at = 1; at < size; ++at) runs.push_back(at);
             return runs;
         };
-        for (PhoneLine line : lines) {
+        for (PhoneLine& line : lines) {
             // Each form of the number, with the extension's digits behind it where the secret
             // names one ("+49 821 5566-301" and "0821 5566301" for "+49 821 5566 Durchwahl
             // 301"), and with the secret's extension word between the number and the extension
@@ -523,11 +534,11 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
             // Each form of the number with the extension behind any one word ("0821 5566 ext.
             // 301", "0821 5566 App. 301"), also where the secret writes it behind a hyphen: the
             // word is no secret's and stays.
-            if (line.extension.empty()) SplitHyphenExtension(line.number, line.number, line.extension);
+            std::wstring_view number = line.number;
+            if (line.extension.empty()) SplitHyphenExtension(line.number, number, line.extension);
             if (line.extension.empty()) continue;
-            for (const std::wstring& digits : PhoneDigits(line.number)) add(digits, everyDigit(digits.size()), line.extension);
+            for (const std::wstring& digits : PhoneDigits(number)) add(digits, everyDigit(digits.size()), line.extension);
         }
-        return forms;
     }
     // German umlauts spelt out, and each "ae", "oe", "ue" inside a run read as its vowel alone.
     const Spelling speltOut(UmlautsSpeltOut(secret));

@@ -21,10 +21,16 @@ std::uint64_t RunHash(const Spelling& spelling) {
     }
     return hash;
 }
-// A part of a syllable that never begins one: a kana voicing mark, a Hangul vowel or final
-// consonant jamo.
-bool ContinuesSyllable(wchar_t ch) {
-    return ch == 0x3099 || ch == 0x309A || (ch >= 0x1160 && ch <= 0x11FF) || (ch >= 0xD7B0 && ch <= 0xD7FF);
+// Whether the letter on the right is a part of the syllable the left one is in, as the maskers
+// read them decomposed: a kana's voicing mark, a Hangul vowel behind a leading consonant, a
+// final consonant behind a vowel.
+bool JoinsSyllable(wchar_t left, wchar_t right) {
+    const auto in = [](wchar_t ch, wchar_t first, wchar_t last) { return ch >= first && ch <= last; };
+    const auto leading = [&](wchar_t ch) { return in(ch, 0x1100, 0x115F) || in(ch, 0xA960, 0xA97F); };
+    const auto vowel = [&](wchar_t ch) { return in(ch, 0x1160, 0x11A7) || in(ch, 0xD7B0, 0xD7C6); };
+    const auto final = [&](wchar_t ch) { return in(ch, 0x11A8, 0x11FF) || in(ch, 0xD7CB, 0xD7FB); };
+    if (right == 0x3099 || right == 0x309A) return in(left, 0x3041, 0x30FF) && left != 0x3099 && left != 0x309A;
+    return (vowel(right) && leading(left)) || (final(right) && vowel(left));
 }
 }  // namespace
 
@@ -108,7 +114,7 @@ bool TextLetters::EndsToken(std::size_t k) const {
     // parts written as characters of their own (a kana and its voicing mark, Hangul jamo).
     if (m_from[k] == m_from[k + 1]) return false;
     if (!OneValue(k, k + 1)) return true;
-    return !ContinuesSyllable(m_letters[k + 1]) && !OneToken(m_written[k], m_written[k + 1]);
+    return !JoinsSyllable(m_letters[k], m_letters[k + 1]) && !OneToken(m_written[k], m_written[k + 1]);
 }
 
 bool TextLetters::WholeToken(std::size_t from, std::size_t to) const {

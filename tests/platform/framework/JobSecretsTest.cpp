@@ -245,6 +245,19 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         {"APhoneWithANoteInBrackets", {L"+49 821 5566-0 (Zentrale)", L"+49 171 5566778 (mobil)"},
          L"Tel. 0821 5566-0, 08215566-0; Handy 0171 5566778, 171/5566778",
          L"Tel. **** ****-*, ********-*; Handy **** *******, ***/*******"},
+        // A second number behind its own label ("Fax", "Mobil:", "携帯") is a number of the value, not the first one's extension: alone it is masked.
+        {"ASecondNumberBehindItsLabel", {L"Tel. 0821 5566 Fax 08215567", L"Tel: 0711 4471 Mobil: 0171998877", L"電話 03-1234-5678 携帯 09012345678"},
+         L"Fax 08215567, 0821 5567; Handy 0171998877, 0171 998877; 携帯 090-1234-5678",
+         L"Fax ********, **** ****; Handy **********, **** ******; 携帯 ***-****-****"},
+        // A note's date or hours ("bis 31.12.2026", "Mo-Fr 8.00-17.00") are no phone number: the log's dates and times stay.
+        {"ANotesDigitsAreNoNumber", {L"+49 821 5566-0 (Mo-Fr 8.00-17.00)", L"0821 5567 (bis 31.12.2026)"},
+         L"31.12.2026 geöffnet 8.00-17.00; 0821 5566-0, 0821 5567", L"31.12.2026 geöffnet 8.00-17.00; **** ****-*, **** ****"},
+        // A label written against the number ("TEL03-...", "電話06-...") is a label still: the number alone is masked in each form.
+        {"ALabelWrittenAgainstTheNumber", {L"TEL03-1234-5678", L"電話06-6543-2109"}, L"03-1234-5678, 0312345678; 06 6543 2109",
+         L"**-****-****, **********; ** **** ****"},
+        // Two national numbers set apart by a slash or a dash between blanks (office and mobile) are two numbers: each alone is masked.
+        {"TwoNationalNumbersApartByASlash", {L"0821 5566 / 0171 998877"}, L"0171 998877; 0821 5566", L"**** ******; **** ****"},
+        {"TwoNationalNumbersApartByADash", {L"0621 3344 - 0160 776655"}, L"0160 776655; 0621 3344", L"**** ******; **** ****"},
         // A line end is a blank: an extension word on the number's next line, or the digits on the word's, is behind one word.
         {"AnExtensionBehindALineEnd", {L"+49 711 4471-60"}, L"Tel. 0711 4471\nApp. 60; 0711 4471 ext.\r\n60",
          L"Tel. **** ****\nApp. **; **** **** ext.\r\n**"},
@@ -283,6 +296,12 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
 // without word spaces amid Latin text.
 TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
     const MaskCase cases[] = {
+        // A user name with a number in it is a name, no phone number: its umlauts spelt out are masked, and its number alone, no form of it, stays.
+        {"ANameWithANumberIsNoPhone", {L"Jörg.Müller-20481"}, L"Joerg.Mueller-20481; Auftrag 20481", L"*****.*******-*****; Auftrag 20481"},
+        // ... and so does one of another script: its transliterations ICU ships are masked.
+        {"ANameOfAnotherScriptWithANumberIsNoPhone", {L"Ελένη-20481", L"Игорь Ковальчук 30572", L"王小明 41963"},
+         L"Eleni-20481; Igor Kovalchuk 30572; Wang Xiaoming 41963",
+         L"*****-*****; **** ********* *****; **** ******** *****"},
         {"GermanSharpS", {L"Straße"}, L"STRASSE Strasse STRAẞE", L"******* ******* ******"},
         {"GermanSharpSSpeltOut", {L"STRASSE"}, L"Straße strasse", L"****** *******"},
         {"GermanUmlautsBothWays", {L"Jürgen Schön"}, L"Juergen Schoen; JURGEN SCHON; Jürgen Schoen",
@@ -418,6 +437,9 @@ TEST_F(JobSecretsTest, ASecretIsMaskedOnlyAsAWholeToken) {
          L"10821 5566 ext. 301; 0821 5566 ext. 3012; 0821 5566 ext. 4301; 0821 5566ext301; 0821 5566 ext. 301-2",
          L"10821 5566 ext. 301; 0821 5566 ext. 3012; 0821 5566 ext. 4301; **** ****ext***; **** **** ext. ***-2"},
         {"ALatinLetterBesideCyrillic", {L"Иванов"}, L"xИванов Ivanovx Иванов7", L"x****** Ivanovx ******7"},
+        // A jamo or a voicing mark that joins no syllable or kana before it (Korean "ㅠㅠ" behind a syllable with its final, a Han or Latin letter) ends the name there.
+        {"AJamoOrVoicingMarkJoiningNothingEndsAName", {L"이민", L"王", L"Ann"}, L"이민ㅠㅠ 王ㅠㅠ Annㅠㅠ Ann゛",
+         L"**ㅠㅠ *ㅠㅠ ***ㅠㅠ ***゛"},
         {"UnspacedScriptsKeepNoTokens", {L"王"}, L"王先生 Herr王", L"*先生 Herr*"},
     };
     for (const MaskCase& c : cases) ExpectMasked(c);
