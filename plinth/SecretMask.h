@@ -14,9 +14,13 @@
 // secrets the job knows already, and every spelling of the answer's own, are masked where they
 // stand whole, read as the job's one log writer reads a spelling (afx/JobSecrets.h), also where
 // markup or references split them. A token is read as the log writer reads one
-// (afx::spelling::OneToken), markup ending a token where it stands between two letters: a
-// secret's run inside a longer number or word ("711" of a phone in "A0007114471", "Ann" in
-// "Annette") stays, so the copy changes a secret's own characters and no other. Letters are
+// (afx::spelling::OneToken); markup within a value (a comment, an instruction, a CDATA limit)
+// is read through, and where a value ends (a tag, the step to another name or value) a token
+// ends, though no run is split: a secret's run inside a longer number or word ("711" of a phone
+// in "A0007114471", "Ann" in "Annette", "Y<!---->ulia") stays, and of the spellings that end at
+// one letter the one that reaches back over the fewest value ends wins, none reaching into or
+// out of a status, so a status "0" before a number is no trunk zero of it. The copy changes a
+// secret's own characters and no other. Letters are
 // read on Unicode text with ICU's case folding, format characters read through.
 #include <string>
 #include <string_view>
