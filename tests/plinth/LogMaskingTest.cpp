@@ -101,6 +101,9 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         {"PersonalData",
          "<r><data id=\"firstName\">Erika</data><data id=\"phone\">0711 555</data><status>Hallo ERIKA, 0711-555</status></r>",
          L"<r><data id=\"firstName\">*****</data><data id=\"phone\">********</data><status>Hallo *****, ****-***</status></r>"},
+        // A user name whose number begins with a zero is a name: that number alone, or without its zero, elsewhere in the answer stays.
+        {"ANameWithANumberFromAZero", "<r><data id=\"user_name\">j.meier012345</data><m>Auftrag 12345, PLZ 012345</m></r>",
+         L"<r><data id=\"user_name\">" + Stars("j.meier012345") + L"</data><m>Auftrag 12345, PLZ 012345</m></r>"},
         // A secret of one or two characters only where it is a whole value; a status stays.
         {"AShortSecret", "<r><status>7</status><data id=\"phone\">7</data><m>7</m><m a=\" 7 \" b=\"v17\">x 7-1</m></r>",
          L"<r><status>7</status><data id=\"phone\">*</data><m>*</m><m a=\"***\" b=\"v17\">x 7-1</m></r>"},

@@ -348,6 +348,13 @@ bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
 bool IsPhoneCharacter(wchar_t ch) { return IsDigit(ch) || std::wstring_view(L" +-/().").find(ch) != std::wstring_view::npos; }
 std::size_t DigitCount(std::wstring_view text) { return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsDigit)); }
 
+// Whether a whole number (five digits or more) is written from `at` on.
+bool WholeNumberAt(std::wstring_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && IsPhoneCharacter(text[end]) && (end == at || text[end] != L'+')) ++end;
+    return DigitCount(text.substr(at, end - at)) >= kFewestPhoneDigits;
+}
+
 // The stretches of the text (folded, its blanks spaces and its dashes hyphens) written as phone
 // numbers: digits and the characters numbers are grouped with, from a digit, "+" or "(" on to
 // a digit or ")". A "+", or a "0" behind a slash or a dash between blanks, that follows a whole
@@ -368,7 +375,7 @@ std::vector<std::wstring_view> PhoneStretches(std::wstring_view text) {
         for (; at < text.size() && IsPhoneCharacter(text[at]); ++at) {
             const std::wstring_view before = text.substr(begin, at - begin);
             const bool apart = at >= 3 && text[at - 1] == L' ' && (text[at - 2] == L'/' || text[at - 2] == L'-') && text[at - 3] == L' ';
-            if ((text[at] == L'+' || (text[at] == L'0' && apart)) && DigitCount(before) >= kFewestPhoneDigits) {
+            if ((text[at] == L'+' || (text[at] == L'0' && apart && WholeNumberAt(text, at))) && DigitCount(before) >= kFewestPhoneDigits) {
                 take(begin, at);
                 begin = at;
             }
@@ -378,28 +385,44 @@ std::vector<std::wstring_view> PhoneStretches(std::wstring_view text) {
     return stretches;
 }
 
-// The phone numbers a secret gives: each stretch of five digits or more written as a number is
-// written (from a "+", a "(" or a trunk zero, or the whole secret), with a label before it and a
-// note in brackets left aside ("Tel. +49 821 5566", "+49 821 5566-0 (Mo-Fr 8.00-17.00)"), and
+// The phone numbers a secret gives, where its digits outnumber its other letters: each stretch
+// of five digits or more, with a label before it and a note in brackets left aside ("Tel. +49 821 5566", "+49 821 5566-0 (Mo-Fr 8.00-17.00)"), and
 // with the digits behind one word that follows it as its extension, where they are one group of
 // five digits at most ("0821 5566, Durchwahl 301"; "0711 4471 Mobil 0171998877" and "0711 4471
 // oder 0171 998877" are two numbers). A mail address holds none, whatever digits it has.
 std::vector<PhoneLine> PhoneLinesIn(std::wstring text) {
     if (text.find(L'@') != std::wstring::npos) return {};
-    // A note in brackets (one that holds a letter) is no number.
+    // A note in brackets (one that holds a letter) is no number, unless it names the extension
+    // ("(Durchwahl 301)"): a word and one group of digits.
     for (std::size_t open = text.find(L'('); open != std::wstring::npos; open = text.find(L'(', open + 1)) {
         const std::size_t close = std::min(text.find(L')', open), text.size() - 1);
-        if (std::any_of(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(close) + 1,
-                        [](wchar_t ch) { return IsLetter(ch) && !IsDigit(ch); })) {
+        const std::wstring_view note = std::wstring_view(text).substr(open + 1, close - open - 1);
+        if (std::none_of(note.begin(), note.end(), [](wchar_t ch) { return IsLetter(ch) && !IsDigit(ch); })) continue;
+        const std::size_t word = note.find_first_not_of(L' ');
+        std::size_t at = word;
+        while (at < note.size() && IsLetter(note[at]) && !IsDigit(note[at])) ++at;
+        const std::size_t group = note.find_first_not_of(L" .:", at);
+        const std::size_t end = note.find_last_not_of(L' ') + 1;
+        const bool extension = word != std::wstring_view::npos && at > word && group != std::wstring_view::npos &&
+                               end - group <= kMostExtensionDigits && std::all_of(note.begin() + static_cast<std::ptrdiff_t>(group),
+                                                                                  note.begin() + static_cast<std::ptrdiff_t>(end), IsDigit);
+        if (extension) {
+            text[open] = L' ';
+            if (text[close] == L')') text[close] = L' ';
+        } else {
             std::fill(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(close) + 1, L' ');
         }
     }
-    const bool onlyANumber = IsPhoneNumber(text);
+    // A value whose digits outnumber its other letters is a phone value, its words labels and
+    // notes; a name or an id with a number in it ("j.meier012345") is none.
+    const std::size_t digits = DigitCount(text);
+    const auto letters = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](wchar_t ch) { return IsLetter(ch); }));
+    if (digits <= letters - digits) return {};
     const std::vector<std::wstring_view> stretches = PhoneStretches(text);
     std::vector<PhoneLine> lines;
     for (std::size_t index = 0; index < stretches.size(); ++index) {
         const std::wstring_view number = stretches[index];
-        if (DigitCount(number) < kFewestPhoneDigits || (!onlyANumber && number[0] != L'+' && number[0] != L'(' && number[0] != L'0')) continue;
+        if (DigitCount(number) < kFewestPhoneDigits) continue;
         PhoneLine line{std::wstring(number), {}, {}};
         std::size_t at = static_cast<std::size_t>(number.data() + number.size() - text.data());
         while (at < text.size() && std::wstring_view(L" ,-").find(text[at]) != std::wstring_view::npos) ++at;
@@ -516,6 +539,7 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
             for (std::size_t at = 1; at < size; ++at) runs.push_back(at);
             return runs;
         };
+        const std::size_t before = forms.size();
         for (PhoneLine& line : lines) {
             // Each form of the number, with the extension's digits behind it where the secret
             // names one ("+49 821 5566-301" and "0821 5566301" for "+49 821 5566 Durchwahl
@@ -539,6 +563,7 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
             if (line.extension.empty()) continue;
             for (const std::wstring& digits : PhoneDigits(number)) add(digits, everyDigit(digits.size()), line.extension);
         }
+        for (std::size_t at = before; at < forms.size(); ++at) forms[at].m_phone = forms[at].m_anySeparators;
     }
     // German umlauts spelt out, and each "ae", "oe", "ue" inside a run read as its vowel alone.
     const Spelling speltOut(UmlautsSpeltOut(secret));

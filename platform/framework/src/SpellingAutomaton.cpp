@@ -1,6 +1,9 @@
 #include "SpellingAutomaton.h"
 
 #include <algorithm>
+#include <string_view>
+
+#include <unicode/uchar.h>
 
 namespace afx::spelling {
 
@@ -21,6 +24,13 @@ std::uint64_t RunHash(const Spelling& spelling) {
     }
     return hash;
 }
+// Whether the character groups a phone number's digits: a blank, a dash, a slash, a bracket, a
+// dot or a plus.
+bool IsPhoneSeparator(wchar_t ch) {
+    const auto c = static_cast<UChar32>(ch);
+    return u_isUWhiteSpace(c) || u_charType(c) == U_DASH_PUNCTUATION || std::wstring_view(L"/().+").find(ch) != std::wstring_view::npos;
+}
+
 // Whether the letter on the right is a part of the syllable the left one is in, as the maskers
 // read them decomposed: a kana's voicing mark, a Hangul vowel behind a leading consonant, a
 // final consonant behind a vowel.
@@ -45,12 +55,15 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
     m_gaps.push_back(0);
     m_gapHash.push_back(0);
     m_power.push_back(1);
-    bool gap = false, plain = true;
+    m_notPhoneGaps.reserve(folded.size() + 1);
+    m_notPhoneGaps.push_back(0);
+    bool gap = false, plain = true, phone = true;
     std::uint32_t value = 0, apart = 0;
     for (std::size_t at = 0; at < folded.size(); ++at) {
         if (!IsLetter(folded[at])) {
             gap = true;
             plain = plain && std::wstring_view(L" \t\r\n.:").find(folded[at]) != std::wstring_view::npos;
+            phone = phone && IsPhoneSeparator(folded[at]);
             continue;
         }
         m_plainBefore.push_back(plain);
@@ -58,6 +71,8 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
         const bool behind = gap && !m_letters.empty();
         const std::size_t k = m_letters.size();
         m_gaps.push_back(m_gaps.back() + (behind ? 1 : 0));
+        m_notPhoneGaps.push_back(m_notPhoneGaps.back() + (behind && !phone ? 1 : 0));
+        phone = true;
         m_gapHash.push_back(m_gapHash.back() + (behind ? m_power[k] : 0));
         m_power.push_back(m_power[k] * kPower);
         if (k == 0 || behind) {
@@ -94,7 +109,10 @@ TextLetters::TextLetters(std::wstring_view folded, std::wstring_view source, con
 
 bool TextLetters::SeparatedAsRuns(const Spelling& spelling, std::uint64_t runHash, std::size_t from, std::size_t to) const {
     const std::size_t inside = m_gaps[to + 1] - m_gaps[from + 1];
-    if (inside == 0 || spelling.AnySeparators()) return true;
+    if (inside == 0) return true;
+    // A phone number's digits are grouped only as numbers are: "12:34:56" is a time.
+    if (spelling.IsPhoneNumber()) return m_notPhoneGaps[to + 1] == m_notPhoneGaps[from + 1];
+    if (spelling.AnySeparators()) return true;
     const std::vector<std::size_t>& starts = spelling.RunStarts();
     if (inside > starts.size()) return false;
     // Separated exactly where the secret's runs begin (a long secret of many runs written as it

@@ -75,6 +75,7 @@ private:
     std::vector<std::uint32_t> m_apart;     // of each letter, the values set apart that began up to it; empty: none
     std::vector<std::uint32_t> m_value;     // of each letter, the values of the document ended before it; empty: one
     std::vector<std::uint32_t> m_gaps;      // m_gaps[k]: of the first k letters, those behind a separator
+    std::vector<std::uint32_t> m_notPhoneGaps;   // the same, behind separators that group no phone number
     std::vector<std::uint32_t> m_nextGap;   // the first letter from k on that is behind a separator
     std::vector<std::uint64_t> m_gapHash;   // prefix sums of kPower^k over the letters behind a separator
     std::vector<std::uint64_t> m_power;

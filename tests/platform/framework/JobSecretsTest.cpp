@@ -285,6 +285,15 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         {"AnExtensionBehindADash", {L"0711 4471 \u2013 Durchwahl 60"}, L"0711 4471-60, 711 447160", L"**** ****-**, *** ******"},
         {"AFullWidthPhone", {L"\uFF0B\uFF14\uFF19 \uFF17\uFF11\uFF11 \uFF14\uFF14\uFF17\uFF11\uFF0D\uFF16\uFF10"},
          L"0711 447160, 711 4471-60", L"**** ******, *** ****-**"},
+        // An extension written in a note in brackets ("(Durchwahl 301)", "（内線123）") is the number's extension: its digits behind the number are masked.
+        {"AnExtensionInBrackets", {L"+49 821 5566 (Durchwahl 301)", L"03-1234-5678（内線123）"}, L"0821 5566-301; 0821 5566 ext. 301; 0312345678-123",
+         L"**** ****-***; **** **** ext. ***; **********-***"},
+        // A number behind a label is a number whatever digit it begins with (a Chinese mobile, a North American number): each of its forms is masked.
+        {"ALabelledNumberOfAnyCountry", {L"手机：138 0013 8000", L"Tel: 555-123-4567"}, L"13800138000; 138-0013-8000; 555 123 4567; 5551234567",
+         L"***********; ***-****-****; *** *** ****; **********"},
+        // A "0" behind a dash between blanks that ends the value is the exchange's extension ("0821 / 5566 - 0"), no second number: each form of the whole number is masked.
+        {"ASpacedDashBeforeTheExchangesZero", {L"+49 (0) 821 / 5566 - 0", L"0711 / 4471 - 0"}, L"0821 5566-0; 0821 55660; +49 711 4471-0; 711 44710",
+         L"**** ****-*; **** *****; +49 *** ****-*; *** *****"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
     };
@@ -298,6 +307,9 @@ TEST_F(JobSecretsTest, NamesOfManyScriptsInTheirEverydaySpellings) {
     const MaskCase cases[] = {
         // A user name with a number in it is a name, no phone number: its umlauts spelt out are masked, and its number alone, no form of it, stays.
         {"ANameWithANumberIsNoPhone", {L"Jörg.Müller-20481"}, L"Joerg.Mueller-20481; Auftrag 20481", L"*****.*******-*****; Auftrag 20481"},
+        // A name whose number begins with a zero is a name still: its number alone, or without that zero, is no secret's and stays.
+        {"ANameWithANumberFromAZeroIsNoPhone", {L"j.meier012345", L"Kfz-Meier_07112"}, L"Auftrag 12345, Auftrag 012345, PLZ 07112",
+         L"Auftrag 12345, Auftrag 012345, PLZ 07112"},
         // ... and so does one of another script: its transliterations ICU ships are masked.
         {"ANameOfAnotherScriptWithANumberIsNoPhone", {L"Ελένη-20481", L"Игорь Ковальчук 30572", L"王小明 41963"},
          L"Eleni-20481; Igor Kovalchuk 30572; Wang Xiaoming 41963",
@@ -432,6 +444,9 @@ TEST_F(JobSecretsTest, ASecretIsMaskedOnlyAsAWholeToken) {
         {"ANumberInsideAPartNumber", {L"+49 1446 4502"},
          L"-s:0014464502 QZ-Sachnummer=0014464502 #E0014464502#, Tel. 01446-4502",
          L"-s:0014464502 QZ-Sachnummer=0014464502 #E0014464502#, Tel. *****-****"},
+        // A time is no phone number: a timestamp whose digits equal a national number stays ("Nov 30 12:34:56" for "+49 30 1234 56").
+        {"ANumberInATimestamp", {L"+49 30 1234 56"}, L"Nov 30 12:34:56 kestrin: Job 4; 2026-11-30 12:34:56,120",
+         L"Nov 30 12:34:56 kestrin: Job 4; 2026-11-30 12:34:56,120"},
         {"ANumberAmidATracesBytes", {L"+49 30 12345"}, L"<- 62 F1 31 30 12 34 50 00", L"<- 62 F1 31 30 12 34 50 00"},
         {"ANumberAndItsExtensionBehindAWord", {L"+49 821 5566 Durchwahl 301"},
          L"10821 5566 ext. 301; 0821 5566 ext. 3012; 0821 5566 ext. 4301; 0821 5566ext301; 0821 5566 ext. 301-2",

@@ -129,8 +129,11 @@ public:
     bool RunBeginsAt(std::size_t at) const;
     // Of every run but the first, in Letters().
     const std::vector<std::size_t>& RunStarts() const { return m_runStarts; }
-    // Every letter begins a run: any separators may stand between any two (a phone number).
+    // Every letter begins a run: any separators may stand between any two.
     bool AnySeparators() const { return m_anySeparators; }
+    // A phone number's digits: only what groups a number's digits (blanks, dashes, slashes,
+    // brackets, dots, a plus) may stand between them, so a time "12:34:56" spells none.
+    bool IsPhoneNumber() const { return m_phone; }
     // Of a phone number's form read with its extension behind a word of any letters ("ext.",
     // "App.", "Durchwahl"): the extension's digits, which must follow that one word as a token
     // of their own; the form alone spells nothing. Empty for every other form.
@@ -144,6 +147,7 @@ private:
     std::wstring m_literal;              // folded, blanks and ignored characters left out
     Reach m_reach = Reach::Anywhere;
     bool m_anySeparators = false;
+    bool m_phone = false;
     std::wstring m_extension;            // behind one word; empty: none
 };
 // The spellings of the secrets, each in all its forms, one of each.
