@@ -175,6 +175,12 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
          "<data id=\"phone\">+49 711 44710</data></responseData></response></f>",
          L"<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"
          L"<data id=\"phone\">*************</data></responseData></response></f>"},
+        // A phone value with more letters than digits (a dealer's name and label, an extension word) is a phone number in each of its forms.
+        {"APhoneValueOfMoreLettersThanDigits",
+         "<r><data id=\"phone\">Werkstatt M\xC3\xBC" "ller GmbH, Tel. 0711 4471</data><data id=\"fax\">Tel. 0711 4472 Durchwahl 60</data>"
+         "<m>07114471, +49 7114471</m><m>07114472-60</m></r>",
+         L"<r><data id=\"phone\">*************************************</data><data id=\"fax\">***************************</data>"
+         L"<m>********, +49 *******</m><m>********-**</m></r>"},
         // Line breaks stay as they are: the log writer makes the line one.
         {"LineBreaks", "<r>\r\n<m>a\nb</m></r>\n", L"<r>\r\n<m>a\nb</m></r>\n"},
     };

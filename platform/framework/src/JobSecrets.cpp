@@ -385,8 +385,31 @@ std::vector<std::wstring_view> PhoneStretches(std::wstring_view text) {
     return stretches;
 }
 
-// The phone numbers a secret gives, where its digits outnumber its other letters: each stretch
-// of five digits or more, with a label before it and a note in brackets left aside ("Tel. +49 821 5566", "+49 821 5566-0 (Mo-Fr 8.00-17.00)"), and
+// Whether a stretch of the text is written as a phone number is written, not as a name's or an
+// id's number ("Müller-20481", "j.meier012345") or a time ("8.00-17.00"): five digits or more,
+// from a "+", a "(" or a trunk zero that stands apart from a word, or in several groups of
+// which one has three digits or more ("TEL03-1234-5678"), or in one group of six or more that
+// stands apart from a word ("Fax 08215567").
+bool IsWrittenAsANumber(std::wstring_view text, std::wstring_view stretch) {
+    const std::size_t digits = DigitCount(stretch);
+    if (digits < kFewestPhoneDigits) return false;
+    const std::size_t at = static_cast<std::size_t>(stretch.data() - text.data());
+    const bool apart = at == 0 || (!IsLetter(text[at - 1]) && text[at - 1] != L'_');
+    if (apart && (stretch[0] == L'+' || stretch[0] == L'(' || stretch[0] == L'0')) return true;
+    std::size_t groups = 0, longest = 0, group = 0;
+    for (const wchar_t ch : stretch) {
+        if (IsDigit(ch)) {
+            groups += group == 0 ? 1 : 0;
+            longest = std::max(longest, ++group);
+        } else {
+            group = 0;
+        }
+    }
+    return longest >= 3 && (groups >= 2 || (apart && digits >= 6));
+}
+
+// The phone numbers a secret gives: each stretch written as a number is written, with a label
+// before it and a note in brackets left aside ("Tel. +49 821 5566", "+49 821 5566-0 (Mo-Fr 8.00-17.00)"), and
 // with the digits behind one word that follows it as its extension, where they are one group of
 // five digits at most ("0821 5566, Durchwahl 301"; "0711 4471 Mobil 0171998877" and "0711 4471
 // oder 0171 998877" are two numbers). A mail address holds none, whatever digits it has.
@@ -413,16 +436,11 @@ std::vector<PhoneLine> PhoneLinesIn(std::wstring text) {
             std::fill(text.begin() + static_cast<std::ptrdiff_t>(open), text.begin() + static_cast<std::ptrdiff_t>(close) + 1, L' ');
         }
     }
-    // A value whose digits outnumber its other letters is a phone value, its words labels and
-    // notes; a name or an id with a number in it ("j.meier012345") is none.
-    const std::size_t digits = DigitCount(text);
-    const auto letters = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](wchar_t ch) { return IsLetter(ch); }));
-    if (digits <= letters - digits) return {};
     const std::vector<std::wstring_view> stretches = PhoneStretches(text);
     std::vector<PhoneLine> lines;
     for (std::size_t index = 0; index < stretches.size(); ++index) {
         const std::wstring_view number = stretches[index];
-        if (DigitCount(number) < kFewestPhoneDigits) continue;
+        if (!IsWrittenAsANumber(text, number)) continue;
         PhoneLine line{std::wstring(number), {}, {}};
         std::size_t at = static_cast<std::size_t>(number.data() + number.size() - text.data());
         while (at < text.size() && std::wstring_view(L" ,-").find(text[at]) != std::wstring_view::npos) ++at;
@@ -529,7 +547,7 @@ std::vector<Spelling> Spelling::FormsOf(std::wstring_view secret) {
     // and any blank (a line end, a tab, a thin space) as a space and any dash as a hyphen.
     std::wstring folded = Folded(secret);
     for (wchar_t& ch : folded) {
-        if (u_charType(static_cast<UChar32>(ch)) == U_DASH_PUNCTUATION) ch = L'-';
+        if (u_charType(static_cast<UChar32>(ch)) == U_DASH_PUNCTUATION || ch == 0x2212) ch = L'-';
         if (u_isUWhiteSpace(static_cast<UChar32>(ch))) ch = L' ';
     }
     std::vector<PhoneLine> lines = PhoneLinesIn(folded);

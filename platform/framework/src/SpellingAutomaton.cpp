@@ -24,11 +24,11 @@ std::uint64_t RunHash(const Spelling& spelling) {
     }
     return hash;
 }
-// Whether the character groups a phone number's digits: a blank, a dash, a slash, a bracket, a
-// dot or a plus.
+// Whether the character groups a phone number's digits: a blank, a dash or a minus sign, a
+// slash, a bracket, a dot or a plus.
 bool IsPhoneSeparator(wchar_t ch) {
     const auto c = static_cast<UChar32>(ch);
-    return u_isUWhiteSpace(c) || u_charType(c) == U_DASH_PUNCTUATION || std::wstring_view(L"/().+").find(ch) != std::wstring_view::npos;
+    return u_isUWhiteSpace(c) || u_charType(c) == U_DASH_PUNCTUATION || ch == 0x2212 || std::wstring_view(L"/().+").find(ch) != std::wstring_view::npos;
 }
 
 // Whether the letter on the right is a part of the syllable the left one is in, as the maskers

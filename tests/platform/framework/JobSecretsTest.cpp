@@ -294,6 +294,15 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         // A "0" behind a dash between blanks that ends the value is the exchange's extension ("0821 / 5566 - 0"), no second number: each form of the whole number is masked.
         {"ASpacedDashBeforeTheExchangesZero", {L"+49 (0) 821 / 5566 - 0", L"0711 / 4471 - 0"}, L"0821 5566-0; 0821 55660; +49 711 4471-0; 711 44710",
          L"**** ****-*; **** *****; +49 *** ****-*; *** *****"},
+        // A phone value named by more letters than its number has digits (a dealer's name, a label, an extension word, a contact) is a phone number still: each of its forms is masked.
+        {"APhoneValueOfMoreLettersThanDigits",
+         {L"Zentrale Stuttgart 0711 4471", L"Werkstatt Müller GmbH, Tel. 0711 4472", L"Tel. 0711 4473 Durchwahl 60", L"+49 30 1234 Nebenstelle 56",
+          L"0711 4474-60 Herr Müller", L"Tel.: 0711/4475-0, Durchwahl: -60"},
+         L"0711 4471; +49 711 4472; 0711 4473-60; 030 1234-56; 711 447460; 0711 4475-0",
+         L"**** ****; +49 *** ****; **** ****-**; *** ****-**; *** ******; **** ****-*"},
+        // A minus sign that a typesetter put for the hyphen groups a number as a dash does, in the secret and on the line: the number and its extension are masked in each form.
+        {"AMinusSignForTheHyphen", {L"+49 711 4471-60", L"+49 711 4472\u221260"}, L"0711 4471\u221260; 0711 4472-60",
+         L"**** ****\u2212**; **** ****-**"},
         {"WordsForSeparators", {L"a.b@c.example"}, L"a b (at) c dot example; a b (@) c/example",
          L"a b (at) c dot example; * * (@) */*******"},
     };
