@@ -239,12 +239,13 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         {"AWordBehindTheNumbersPhraseIsNoExtensionWord", {L"0711 17-0", L"+49 821 5566-301"},
          L"0711 17, Status 0; (0711 17) Fehler 0; 0821 5566 / Auftrag 301; 0821 5566 ext.: 301",
          L"0711 17, Status 0; (0711 17) Fehler 0; 0821 5566 / Auftrag 301; **** **** ext.: ***"},
-        // The extension of no secret stays behind a secret's number, also where another secret
-        // is that number with an extension, whichever of them joined the set first.
         // A phone number given with a note in brackets is still a phone number: each of its forms is masked.
         {"APhoneWithANoteInBrackets", {L"+49 821 5566-0 (Zentrale)", L"+49 171 5566778 (mobil)"},
          L"Tel. 0821 5566-0, 08215566-0; Handy 0171 5566778, 171/5566778",
          L"Tel. **** ****-*, ********-*; Handy **** *******, ***/*******"},
+        // ... and so is one named by a word before it or with its extension behind a number sign.
+        {"APhoneNamedByAWordOrWithAnExtensionBehindANumberSign", {L"Tel. +49 821 5566", L"+1 555 123 4567 #301"},
+         L"Rückruf 0821 5566; Tel. 555 123 4567, 1-555-123-4567", L"Rückruf **** ****; Tel. *** *** ****, *-***-***-****"},
         // A second number behind its own label ("Fax", "Mobil:", "携帯") is a number of the value, not the first one's extension: alone it is masked.
         {"ASecondNumberBehindItsLabel", {L"Tel. 0821 5566 Fax 08215567", L"Tel: 0711 4471 Mobil: 0171998877", L"電話 03-1234-5678 携帯 09012345678"},
          L"Fax 08215567, 0821 5567; Handy 0171998877, 0171 998877; 携帯 090-1234-5678",
@@ -261,15 +262,14 @@ TEST_F(JobSecretsTest, TheSpellingsPeopleWriteAreMasked) {
         // A line end is a blank: an extension word on the number's next line, or the digits on the word's, is behind one word.
         {"AnExtensionBehindALineEnd", {L"+49 711 4471-60"}, L"Tel. 0711 4471\nApp. 60; 0711 4471 ext.\r\n60",
          L"Tel. **** ****\nApp. **; **** **** ext.\r\n**"},
-        // ... and so is one named by a word before it or with its extension behind a number sign.
-        {"APhoneNamedByAWordOrWithAnExtensionBehindANumberSign", {L"Tel. +49 821 5566", L"+1 555 123 4567 #301"},
-         L"Rückruf 0821 5566; Tel. 555 123 4567, 1-555-123-4567", L"Rückruf **** ****; Tel. *** *** ****, *-***-***-****"},
         // A value of two phone numbers (office and mobile) is each of them: either alone is masked in each of its forms.
         {"AValueOfTwoPhoneNumbers", {L"+49 821 5566 / +49 171 223344", L"0711 4471 oder 0171 998877"},
          L"Büro 0821 5566, mobil 0171 223344; 0711/4471, 171 998877", L"Büro **** ****, mobil **** ******; ****/****, *** ******"},
         // A byte of a dump the job writes in hex ("AB", "FE") is no word: the bytes behind it are no extension.
         {"AHexByteOfADumpIsNoExtensionWord", {L"+49 30 1234-56"}, L"083527:Antwort: 62 F1 90 03 01 23 4A B5 6F E5 6C 30 12 34 AB 56 00",
          L"083527:Antwort: 62 F1 90 03 01 23 4A B5 6F E5 6C 30 12 34 AB 56 00"},
+        // The extension of no secret stays behind a secret's number, also where another secret
+        // is that number with an extension, whichever of them joined the set first.
         {"AnExtensionOfNoSecretStays", {L"+49 821 5566"}, L"0821 5566 ext. 301", L"**** **** ext. 301"},
         {"TheNumberAloneAndWithAnExtension", {L"+49 821 5566", L"+49 821 5566-301"}, L"0821 5566 ext. 301; 0821 5566 ext. 302",
          L"**** **** ext. ***; **** **** ext. 302"},
