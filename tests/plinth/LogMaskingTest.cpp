@@ -160,6 +160,12 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         {"AKeyThatStatusAndVersionSpellTogether",
          "<f><response><status>10</status><version>10</version><responseData><data id=\"key\">1010</data></responseData></response></f>",
          L"<f><response><status>10</status><version>10</version><responseData><data id=\"key\">****</data></responseData></response></f>"},
+        // ... also where the status follows a number that only together with it spells a phone.
+        {"AStatusBehindANumberIsNoPartOfIt",
+         "<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"
+         "<data id=\"phone\">+49 711 44710</data></responseData></response></f>",
+         L"<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"
+         L"<data id=\"phone\">*************</data></responseData></response></f>"},
         // A line end is a blank: a number and its extension word on lines of their own are the number with its extension.
         {"AnExtensionOnALineOfItsOwn", "<r><data id=\"phone\">+49 711 4471-60</data><m>0711 4471\n  App. 60</m></r>",
          L"<r><data id=\"phone\">***************</data><m>**** ****\n  App. **</m></r>"},
@@ -169,12 +175,6 @@ TEST(MaskSecretsForLog, MasksEverySecretInPlace) {
         // A Hangul vowel written as its own letter ("ㅠㅠ") joins no syllable that has its final: the name before it is masked.
         {"ANameBesideAJamoOfNoSyllable", "<r><data id=\"userName\">이민</data><m>이민ㅠㅠ</m></r>",
          L"<r><data id=\"userName\">**</data><m>**ㅠㅠ</m></r>"},
-        // ... also where the status follows a number that only together with it spells a phone.
-        {"AStatusBehindANumberIsNoPartOfIt",
-         "<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"
-         "<data id=\"phone\">+49 711 44710</data></responseData></response></f>",
-         L"<f><response><dealer><tel>0711 4471</tel></dealer><status>0</status><responseData>"
-         L"<data id=\"phone\">*************</data></responseData></response></f>"},
         // A phone value with more letters than digits (a dealer's name and label, an extension word) is a phone number in each of its forms.
         {"APhoneValueOfMoreLettersThanDigits",
          "<r><data id=\"phone\">Werkstatt M\xC3\xBC" "ller GmbH, Tel. 0711 4471</data><data id=\"fax\">Tel. 0711 4472 Durchwahl 60</data>"
