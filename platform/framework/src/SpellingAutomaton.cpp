@@ -24,6 +24,7 @@ std::uint64_t RunHash(const Spelling& spelling) {
     }
     return hash;
 }
+
 // Whether the character groups a phone number's digits: a blank, a dash or a minus sign, a
 // slash, a bracket, a dot or a plus.
 bool IsPhoneSeparator(wchar_t ch) {
@@ -154,8 +155,8 @@ std::size_t TextLetters::BehindAWord(std::size_t k) const {
     const auto digit = [](wchar_t ch) { return OneToken(ch, L'0'); };   // of any script
     std::size_t at = k + 1;
     while (at < m_letters.size() && !digit(m_letters[at]) && (at == k + 1 || m_gaps[at + 1] == m_gaps[at])) ++at;
-    // Blanks, line ends, a dot or a colon around the word: a comma or a bracket ends the number's phrase
-    // ("0711 17, Status 0" is no extension).
+    // Blanks, line ends, a dot or a colon around the word: a comma or a bracket ends the
+    // number's phrase ("0711 17, Status 0" is no extension).
     if (at == k + 1 || at == m_letters.size() || !m_plainBefore[k + 1] || !m_plainBefore[at] || !OneValue(k, at)) return m_letters.size();
     // A word of hexadecimal letters alone is a byte of a dump ("30 12 34 AB 56"), no word.
     const std::wstring_view word = std::wstring_view(m_letters).substr(k + 1, at - k - 1);
