@@ -371,14 +371,15 @@ std::vector<std::wstring_view> PhoneStretches(std::wstring_view text) {
             ++at;
             continue;
         }
-        std::size_t begin = at;
+        std::size_t begin = at, digits = 0;   // of the stretch taken so far
         for (; at < text.size() && IsPhoneCharacter(text[at]); ++at) {
-            const std::wstring_view before = text.substr(begin, at - begin);
             const bool apart = at >= 3 && text[at - 1] == L' ' && (text[at - 2] == L'/' || text[at - 2] == L'-') && text[at - 3] == L' ';
-            if ((text[at] == L'+' || (text[at] == L'0' && apart && WholeNumberAt(text, at))) && DigitCount(before) >= kFewestPhoneDigits) {
+            if (digits >= kFewestPhoneDigits && (text[at] == L'+' || (text[at] == L'0' && apart && WholeNumberAt(text, at)))) {
                 take(begin, at);
                 begin = at;
+                digits = 0;
             }
+            if (IsDigit(text[at])) ++digits;
         }
         take(begin, at);
     }

@@ -28,6 +28,8 @@ std::uint64_t RunHash(const Spelling& spelling) {
 // Whether the character groups a phone number's digits: a blank, a dash or a minus sign, a
 // slash, a bracket, a dot or a plus.
 bool IsPhoneSeparator(wchar_t ch) {
+    // Every non-letter of every masked line asks: ASCII is told without ICU.
+    if (ch < 0x80) return std::wstring_view(L" \t\n\v\f\r-/().+").find(ch) != std::wstring_view::npos;
     const auto c = static_cast<UChar32>(ch);
     return u_isUWhiteSpace(c) || u_charType(c) == U_DASH_PUNCTUATION || ch == 0x2212 || std::wstring_view(L"/().+").find(ch) != std::wstring_view::npos;
 }
